@@ -1,0 +1,34 @@
+#include "resources/string_table.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <unordered_map>
+
+namespace res {
+
+// One line per area file. Add a new area's range here.
+extern const StringRange kCommonStrings;
+
+namespace {
+
+const std::unordered_map<int, const char*>& table() {
+    static const std::unordered_map<int, const char*> map = [] {
+        std::unordered_map<int, const char*> m;
+        for (const StringRange* range : {&kCommonStrings}) {
+            for (std::size_t i = 0; i < range->count; ++i)
+                m.emplace(range->entries[i].id, range->entries[i].text);
+        }
+        return m;
+    }();
+    return map;
+}
+
+} // namespace
+
+const char* findString(int id) {
+    const auto& t = table();
+    const auto it = t.find(id);
+    return it == t.end() ? nullptr : it->second;
+}
+
+} // namespace res

@@ -1,0 +1,25 @@
+#pragma once
+// The program's string table: every message and label text, by id. The texts
+// live in one file per area (strings_*.cpp); each defines a StringRange that
+// string_table.cpp lists.
+#include <cstddef>
+
+namespace res {
+
+struct StringEntry {
+    int id;
+    const char* text;   // UTF-8
+};
+
+struct StringRange {
+    const StringEntry* entries;
+    std::size_t count;
+};
+
+// The text of `id`, or nullptr when the table has no such id.
+const char* findString(int id);
+
+} // namespace res
+
+#define TAV_STRING_RANGE(name, array) \
+    const ::res::StringRange name{array, sizeof(array) / sizeof(array[0])}
