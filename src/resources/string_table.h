@@ -21,5 +21,7 @@ const char* findString(int id);
 
 } // namespace res
 
-#define TAV_STRING_RANGE(name, array) \
+// Defines an area's range with external linkage so string_table.cpp finds it.
+#define TAV_STRING_RANGE(name, array)      \
+    extern const ::res::StringRange name; \
     const ::res::StringRange name{array, sizeof(array) / sizeof(array[0])}
