@@ -7,6 +7,7 @@
 // state, which is how nested records get their own checksums.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/base/types.h"
 
@@ -61,9 +62,11 @@ public:
     ~CBinOStream();
 
     bool IsOpen() const;
-    void Close();                   // closes the shared file for every copy
+    // Closes the shared file for every copy. Throws the write error id when
+    // data still buffered cannot be written (unless a write already threw it).
+    void Close();
     i32 GetPosition() const;
-    void Seek(i32 position);
+    void Seek(i32 position);        // past the end is fine: the next write extends the file
     void SeekToEnd();
     void Flush();
 
@@ -107,15 +110,23 @@ public:
     ~CBinIStream();
 
     bool IsOpen() const;
-    void Close();
+    void Close();                   // closes the shared file for every copy
     i32 GetPosition() const;
-    void Seek(i32 position);
+    void Seek(i32 position);        // a negative position (a damaged offset) throws 5027
     i64 GetFileSize() const;
 
-    u32 ReadChunkBegin(u32 chunkId, i32 maxChunkVersion);     // 16-bit or 32-bit version word
+    // Both return the record's format version word. A word below 1296 means a
+    // record without header. A chunk id other than chunkId, or lengths that do
+    // not fit (length2 < length, or beyond the end of the file), throw 5027; a
+    // chunk version above maxChunkVersion (unsigned compare) throws 5029.
+    u32 ReadChunkBegin(u32 chunkId, i32 maxChunkVersion);     // 16-bit first, re-read as 32 bits from 1296 on
     u32 ReadChunkBegin32(u32 chunkId, i32 maxChunkVersion);   // 32-bit version word
     void ParseChunkHeader(u32 version, u32 chunkId, i32 maxChunkVersion);
+    // Past the end of the checked part: 5027. At its end: the running checksum
+    // must equal the stored one (5027). Before it: skips the fields this reader
+    // does not know, without a checksum test.
     void ReadChunkEnd();
+    // Past the end of the chunk: 5027; otherwise moves to the chunk's end.
     void SkipChunkTail();
 
     // Field reads, summed exactly as the writer summed them. Reading past the
@@ -126,8 +137,8 @@ public:
     u32 ReadU32(bool summed = true);
     float ReadFloat(bool summed = true);
     double ReadDouble(bool summed = true);
-    void ReadBytes(void* data, size_t size);
-    void Skip(size_t size);
+    void ReadBytes(void* data, size_t size);   // never summed
+    void Skip(size_t size);                    // moves on; reads nothing
 
     // Throws 5027 unless `bytes` more bytes lie before the end of the current
     // chunk (when it has a header) and before the end of the file. Readers call
@@ -152,3 +163,23 @@ private:
     i32 endOfChecked_ = -1;
     i32 endOfChunk_ = -1;
 };
+
+// File envelope shared by the chunked file kinds: the header text at 0,
+// zero-padded to 64 bytes; the header checksum at 0x40; the directory record
+// at 0x44 (written last); the first data record at 0x100.
+constexpr i32 kFileHeaderTextSize = 64;
+constexpr i32 kFileHeaderChecksumOffset = 0x40;
+constexpr i32 kFileDirectoryOffset = 0x44;
+constexpr i32 kFileFirstRecordOffset = 0x100;
+
+// Wrapping sum of the text's characters, each as a signed 8-bit value,
+// up to its first zero byte and never beyond maxLength characters.
+u32 FileHeaderChecksum(const char* text, size_t maxLength = kFileHeaderTextSize);
+// Writes the header text (at most 64 characters) at 0, zeros up to 0x100 and
+// the header checksum at 0x40; leaves the position at 0x100.
+void WriteFileHeader(CBinOStream& out, std::string_view text);
+// The header text: the first 64 bytes of the file (fewer when it is shorter)
+// up to the first zero byte.
+std::string ReadFileHeaderText(CBinIStream& in);
+// Throws 5027 unless the u32 at 0x40 is the checksum of `text`.
+void CheckFileHeaderChecksum(CBinIStream& in, const std::string& text);

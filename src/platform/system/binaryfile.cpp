@@ -1,0 +1,250 @@
+#include "platform/system/binaryfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+bool writeAll(int fd, i64 position, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(position));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        position += n;
+    }
+    return true;
+}
+
+size_t readSome(int fd, i64 position, char* data, size_t size) {
+    size_t total = 0;
+    while (total < size) {
+        const ssize_t n = ::pread(fd, data + total, size - total, static_cast<off_t>(position + static_cast<i64>(total)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+} // namespace
+
+// Files of this process with buffered writes, and a generation count that
+// grows whenever bytes reach a file, so that read buffers filled earlier are
+// known to be stale. The program has one thread.
+struct PendingWrites {
+    static std::vector<BinaryFile*>& list() {
+        static auto* files = new std::vector<BinaryFile*>();   // outlives static file objects
+        return *files;
+    }
+    static u64& generation() {
+        static u64 value = 1;
+        return value;
+    }
+    static void add(BinaryFile* f) {
+        auto& l = list();
+        if (std::find(l.begin(), l.end(), f) == l.end()) l.push_back(f);
+    }
+    static void remove(BinaryFile* f) {
+        auto& l = list();
+        l.erase(std::remove(l.begin(), l.end(), f), l.end());
+    }
+    static void writeOutAll() {
+        const std::vector<BinaryFile*> files = list();   // writeOut edits the list
+        for (BinaryFile* f : files) f->writeOut();
+    }
+};
+
+BinaryFile::BinaryFile(const std::string& path, Mode mode) : path_(path), mode_(mode) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::Update:
+    case Mode::Append: flags |= O_RDWR; break;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    if (mode == Mode::Append) pos_ = static_cast<i64>(st.st_size);
+}
+
+BinaryFile::~BinaryFile() {
+    close();
+}
+
+std::shared_ptr<BinaryFile> BinaryFile::open(const std::string& path, Mode mode) {
+    auto file = std::make_shared<BinaryFile>(path, mode);
+    if (!file->isOpen()) return nullptr;
+    return file;
+}
+
+bool BinaryFile::writeOut() {
+    if (!wbuf_.empty()) {
+        if (fd_ < 0 || !writeAll(fd_, wstart_, wbuf_.data(), wbuf_.size())) failed_ = true;
+        wbuf_.clear();
+        ++PendingWrites::generation();
+    }
+    PendingWrites::remove(this);
+    return !failed_;
+}
+
+size_t BinaryFile::read(void* data, size_t size) {
+    if (!isOpen() || size == 0) return 0;
+    PendingWrites::writeOutAll();
+    if (rgen_ != PendingWrites::generation()) dropReadBuffer();
+    char* out = static_cast<char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        if (rlen_ > 0 && pos_ >= rstart_ && pos_ < rstart_ + static_cast<i64>(rlen_)) {
+            const size_t offset = static_cast<size_t>(pos_ - rstart_);
+            const size_t n = std::min(size - done, rlen_ - offset);
+            std::memcpy(out + done, rbuf_.data() + offset, n);
+            done += n;
+            pos_ += static_cast<i64>(n);
+            continue;
+        }
+        const size_t want = size - done;
+        if (want >= kBufferSize) {
+            const size_t n = readSome(fd_, pos_, out + done, want);
+            done += n;
+            pos_ += static_cast<i64>(n);
+            break;
+        }
+        rbuf_.resize(kBufferSize);
+        rstart_ = pos_;
+        rlen_ = readSome(fd_, pos_, rbuf_.data(), kBufferSize);
+        rgen_ = PendingWrites::generation();
+        if (rlen_ == 0) break;
+    }
+    return done;
+}
+
+bool BinaryFile::write(const void* data, size_t size) {
+    if (!isWritable()) return false;
+    if (!put(data, size)) {
+        reported_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool BinaryFile::put(const void* data, size_t size) {
+    if (failed_) return false;
+    if (size == 0) return true;
+    dropReadBuffer();
+    if (!wbuf_.empty() && pos_ != wstart_ + static_cast<i64>(wbuf_.size()) && !writeOut()) return false;
+    const char* in = static_cast<const char*>(data);
+    if (size >= kBufferSize) {
+        if (!writeOut()) return false;
+        if (!writeAll(fd_, pos_, in, size)) {
+            failed_ = true;
+            return false;
+        }
+        ++PendingWrites::generation();
+    } else {
+        if (wbuf_.empty()) {
+            wstart_ = pos_;
+            wbuf_.reserve(kBufferSize);
+            PendingWrites::add(this);
+        }
+        wbuf_.insert(wbuf_.end(), in, in + size);
+        if (wbuf_.size() >= kBufferSize && !writeOut()) return false;
+    }
+    pos_ += static_cast<i64>(size);
+    return true;
+}
+
+bool BinaryFile::seek(i64 position) {
+    if (!isOpen() || position < 0) return false;
+    pos_ = position;
+    return true;
+}
+
+i64 BinaryFile::size() {
+    if (!isOpen()) return -1;
+    PendingWrites::writeOutAll();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return -1;
+    return static_cast<i64>(st.st_size);
+}
+
+bool BinaryFile::flush() {
+    if (!isOpen()) return false;
+    if (!writeOut()) reported_ = true;
+    return !failed_;
+}
+
+bool BinaryFile::close() {
+    if (fd_ < 0) return !failed_;
+    const bool ok = writeOut();
+    ::close(fd_);
+    fd_ = -1;
+    dropReadBuffer();
+    PendingWrites::remove(this);
+    if (!ok) reported_ = true;
+    return ok;
+}
+
+// --- text files ---
+
+TextFileWriter::TextFileWriter(const std::string& path, LineEnd lineEnd)
+    : file_(path, BinaryFile::Mode::CreateTruncate), lineEnd_(lineEnd) {}
+
+bool TextFileWriter::write(std::string_view text) {
+    ok_ = file_.write(text.data(), text.size()) && ok_;
+    return ok_;
+}
+
+bool TextFileWriter::writeLine(std::string_view line) {
+    write(line);
+    return write(lineEnd_ == LineEnd::CrLf ? std::string_view("\r\n") : std::string_view("\n"));
+}
+
+bool TextFileWriter::close() {
+    const bool closed = file_.close();
+    return closed && ok_;
+}
+
+TextFileReader::TextFileReader(const std::string& path) : file_(path, BinaryFile::Mode::Read) {}
+
+bool TextFileReader::readLine(std::string& line) {
+    line.clear();
+    char c;
+    bool any = false;
+    while (file_.read(&c, 1) == 1) {
+        any = true;
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+        line.push_back(c);
+    }
+    return any;
+}
+
+} // namespace plat

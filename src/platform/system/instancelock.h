@@ -1,0 +1,34 @@
+#pragma once
+// A named single-instance lock: a lock file in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else the temporary folder) held with flock. Only one
+// holder at a time, whether another process or another InstanceLock in this
+// one. The program's lock is named kTavInstance.
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class InstanceLock {
+public:
+    static constexpr const char* kTavInstance = "MutexObject_TAV";
+
+    InstanceLock() = default;
+    ~InstanceLock();   // releases
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // True when this object now holds the lock `name` (also when it already
+    // did); false when someone else holds it or the lock file cannot be made.
+    bool acquire(std::string_view name);
+    void release();
+    bool isHeld() const { return fd_ >= 0; }
+
+    // The lock file used for `name`.
+    static std::string lockPath(std::string_view name);
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+} // namespace plat

@@ -1,0 +1,37 @@
+#pragma once
+// File-system helpers: the program's directory, path splitting, temporary
+// files and free disk space. Stored paths may come from the original platform,
+// so the splitting helpers accept both '/' and '\' as separators.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/types.h"
+
+namespace plat {
+
+// The directory of the running program with a trailing '/', from
+// /proc/self/exe; the current directory (also with '/') when it is unknown.
+std::string programDirectory();
+
+// "C:\data\run.arz" -> "C:\data\" ; "run.arz" -> "" (the separator is kept,
+// so directoryPart(p) + filePart(p) == p).
+std::string directoryPart(std::string_view path);
+// "C:\data\run.arz" -> "run.arz"
+std::string filePart(std::string_view path);
+// The extension of the file part with its dot: "run.arz" -> ".arz",
+// "a.tar.gz" -> ".gz", "run" -> "", "dir.x/run" -> "".
+std::string extension(std::string_view path);
+
+// The folder for temporary files with a trailing '/': $TMPDIR, else /tmp.
+std::string tempDirectory();
+// Creates a new empty file only this user may read and write (mode 0600) in
+// the temporary folder, its name starting with `prefix`; returns its path,
+// or an empty string when it cannot be created.
+std::string createPrivateTempFile(std::string_view prefix);
+
+// Bytes available to this user on the file system holding `path`;
+// nullopt when the query fails.
+std::optional<u64> freeDiskSpace(const std::string& path);
+
+} // namespace plat

@@ -1,0 +1,218 @@
+#include "platform/system/binaryfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using plat::BinaryFile;
+
+namespace {
+
+class BinaryFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = (std::filesystem::temp_directory_path() /
+                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".bin"))
+                    .string();
+        std::filesystem::remove(path_);
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    void putFile(const std::string& bytes) {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string fileBytes() const {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::string readAll(BinaryFile& f, size_t n) {
+        std::string s(n, '\0');
+        s.resize(f.read(s.data(), n));
+        return s;
+    }
+
+    std::string path_;
+};
+
+TEST_F(BinaryFileTest, OpenModes) {
+    EXPECT_EQ(BinaryFile::open(path_, BinaryFile::Mode::Read), nullptr);
+    EXPECT_EQ(BinaryFile::open(path_, BinaryFile::Mode::Update), nullptr);
+    EXPECT_EQ(BinaryFile::open(path_, BinaryFile::Mode::Append), nullptr);
+    EXPECT_EQ(BinaryFile::open(std::filesystem::temp_directory_path().string(), BinaryFile::Mode::Read), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path_));   // nothing but CreateTruncate creates
+
+    putFile("abcdef");
+    {
+        auto f = BinaryFile::open(path_, BinaryFile::Mode::Update);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->tell(), 0);
+        EXPECT_TRUE(f->write("XY", 2));
+    }
+    EXPECT_EQ(fileBytes(), "XYcdef");
+    {
+        auto f = BinaryFile::open(path_, BinaryFile::Mode::Append);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->tell(), 6);
+        EXPECT_TRUE(f->write("gh", 2));
+    }
+    EXPECT_EQ(fileBytes(), "XYcdefgh");
+    {
+        auto f = BinaryFile::open(path_, BinaryFile::Mode::Read);
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->isWritable());
+        EXPECT_FALSE(f->write("z", 1));
+        EXPECT_EQ(readAll(*f, 100), "XYcdefgh");
+        EXPECT_EQ(f->read(nullptr, 0), 0u);
+    }
+    {
+        auto f = BinaryFile::open(path_, BinaryFile::Mode::CreateTruncate);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->size(), 0);
+    }
+    EXPECT_EQ(fileBytes(), "");
+}
+
+TEST_F(BinaryFileTest, WritePastEndExtendsWithZeros) {
+    BinaryFile f(path_, BinaryFile::Mode::CreateTruncate);
+    ASSERT_TRUE(f.write("ab", 2));
+    EXPECT_FALSE(f.seek(-1));
+    ASSERT_TRUE(f.seek(6));
+    EXPECT_EQ(f.size(), 2);   // a seek alone does not extend
+    ASSERT_TRUE(f.write("c", 1));
+    EXPECT_EQ(f.size(), 7);
+    ASSERT_TRUE(f.seek(0));
+    EXPECT_EQ(readAll(f, 10), std::string("ab\0\0\0\0c", 7));
+    EXPECT_EQ(f.tell(), 7);
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(f.read(nullptr, 1), 0u);
+    EXPECT_FALSE(f.write("d", 1));
+}
+
+// Sizes around the buffer size, mixed small and large pieces, random access.
+TEST_F(BinaryFileTest, LargeAndSmallPiecesRoundTrip) {
+    std::vector<char> data(400000);
+    std::iota(data.begin(), data.end(), 0);
+    {
+        BinaryFile f(path_, BinaryFile::Mode::CreateTruncate);
+        size_t at = 0;
+        for (size_t piece : {1, 3, 65535, 65536, 70000, 7, 100000}) {
+            ASSERT_TRUE(f.write(data.data() + at, piece));
+            at += piece;
+        }
+        ASSERT_TRUE(f.write(data.data() + at, data.size() - at));
+        // Overwrite inside data that is still buffered and inside data already out.
+        ASSERT_TRUE(f.seek(10));
+        ASSERT_TRUE(f.write("Q", 1));
+        ASSERT_TRUE(f.seek(299990));
+        ASSERT_TRUE(f.write("R", 1));
+        data[10] = 'Q';
+        data[299990] = 'R';
+    }
+    BinaryFile f(path_, BinaryFile::Mode::Read);
+    std::vector<char> back(data.size() + 10);
+    size_t at = 0;
+    for (size_t piece : {2, 65536, 5, 100000}) {
+        ASSERT_EQ(f.read(back.data() + at, piece), piece);
+        at += piece;
+    }
+    EXPECT_EQ(f.read(back.data() + at, back.size() - at), data.size() - at);
+    back.resize(data.size());
+    EXPECT_EQ(back, data);
+    ASSERT_TRUE(f.seek(299989));
+    EXPECT_EQ(readAll(f, 2), std::string({data[299989], 'R'}));
+}
+
+// A document reads a file through one object and extends or patches it
+// through another: each must see the other's bytes at once.
+TEST_F(BinaryFileTest, TwoObjectsOnOneFileStayCoherent) {
+    putFile("0123456789");
+    BinaryFile reader(path_, BinaryFile::Mode::Read);
+    BinaryFile writer(path_, BinaryFile::Mode::Append);
+    ASSERT_TRUE(reader.isOpen());
+    ASSERT_TRUE(writer.isOpen());
+
+    EXPECT_EQ(readAll(reader, 4), "0123");   // fills the reader's buffer
+    ASSERT_TRUE(writer.write("ab", 2));      // still pending in the writer
+    EXPECT_EQ(reader.size(), 12);
+    ASSERT_TRUE(writer.seek(5));
+    ASSERT_TRUE(writer.write("X", 1));       // inside the reader's buffered range
+    EXPECT_EQ(readAll(reader, 100), "4X6789ab");
+    EXPECT_TRUE(writer.close());
+    EXPECT_EQ(fileBytes(), "01234X6789ab");
+}
+
+// A full disk shows up where the buffered bytes go out: at close at the latest.
+TEST_F(BinaryFileTest, FailedBufferedWriteIsReportedAtClose) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BinaryFile f(path_, BinaryFile::Mode::CreateTruncate);
+    const std::string bytes(1000, 'x');
+    const bool written = f.write(bytes.data(), bytes.size());   // may still be buffered
+    const bool closed = f.close();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(f.failureReported());
+}
+
+TEST_F(BinaryFileTest, SharedHandleSharesPosition) {
+    putFile("abcdef");
+    auto a = BinaryFile::open(path_, BinaryFile::Mode::Read);
+    ASSERT_NE(a, nullptr);
+    auto b = a;
+    EXPECT_EQ(readAll(*a, 2), "ab");
+    EXPECT_EQ(readAll(*b, 2), "cd");
+    EXPECT_EQ(a->tell(), 4);
+    b.reset();
+    EXPECT_TRUE(a->isOpen());
+    EXPECT_EQ(readAll(*a, 9), "ef");
+}
+
+TEST_F(BinaryFileTest, TextFiles) {
+    struct Case {
+        plat::TextFileWriter::LineEnd end;
+        const char* bytes;
+    };
+    for (const Case& c : {Case{plat::TextFileWriter::LineEnd::CrLf, "Band No.\t1.5\r\n\r\nlast\r\n"},
+                          Case{plat::TextFileWriter::LineEnd::Lf, "Band No.\t1.5\n\nlast\n"}}) {
+        plat::TextFileWriter w(path_, c.end);
+        ASSERT_TRUE(w.isOpen());
+        w.write("Band No.");
+        w.write("\t1.5");
+        w.writeLine("");
+        w.writeLine("");
+        EXPECT_TRUE(w.writeLine("last"));
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(fileBytes(), c.bytes);
+
+        plat::TextFileReader r(path_);
+        std::vector<std::string> lines;
+        for (std::string line; r.readLine(line);) lines.push_back(line);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Band No.\t1.5", "", "last"}));
+    }
+    // A lone CR stays; a last line without a line end counts.
+    putFile("a\rb\r\nc");
+    plat::TextFileReader r(path_);
+    std::string line;
+    ASSERT_TRUE(r.readLine(line));
+    EXPECT_EQ(line, "a\rb");
+    ASSERT_TRUE(r.readLine(line));
+    EXPECT_EQ(line, "c");
+    EXPECT_FALSE(r.readLine(line));
+    EXPECT_FALSE(plat::TextFileReader(path_ + ".missing").isOpen());
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// Path splitting with both separators, program directory, temp files, disk space.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system/paths.h"
+
+TEST(Paths, SplitTable) {
+    struct Case { const char* path; const char* dir; const char* file; const char* ext; };
+    for (const Case& c : {Case{"C:\\data\\run.arz", "C:\\data\\", "run.arz", ".arz"},
+                          Case{"/home/u/scan.ptz", "/home/u/", "scan.ptz", ".ptz"},
+                          Case{"mixed/dir\\a.tar.gz", "mixed/dir\\", "a.tar.gz", ".gz"},
+                          Case{"run", "", "run", ""},
+                          Case{"dir.x/run", "dir.x/", "run", ""},
+                          Case{"dir.x\\", "dir.x\\", "", ""},
+                          Case{"name.", "", "name.", "."},
+                          Case{"", "", "", ""}}) {
+        EXPECT_EQ(plat::directoryPart(c.path), c.dir) << c.path;
+        EXPECT_EQ(plat::filePart(c.path), c.file) << c.path;
+        EXPECT_EQ(plat::extension(c.path), c.ext) << c.path;
+        EXPECT_EQ(plat::directoryPart(c.path) + plat::filePart(c.path), c.path);
+    }
+}
+
+TEST(Paths, ProgramDirectoryHoldsThisTestProgram) {
+    const std::string dir = plat::programDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_EQ(::access((dir + "platform_paths_test").c_str(), X_OK), 0) << dir;
+}
+
+TEST(Paths, PrivateTempFilesAreNewAndOwnerOnly) {
+    const std::string a = plat::createPrivateTempFile("tav"), b = plat::createPrivateTempFile("tav");
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(plat::directoryPart(a), plat::tempDirectory());
+    EXPECT_EQ(plat::filePart(a).rfind("tav", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    ::unlink(a.c_str());
+    ::unlink(b.c_str());
+}
+
+TEST(Paths, FreeDiskSpace) {
+    const auto free = plat::freeDiskSpace(plat::tempDirectory());
+    ASSERT_TRUE(free.has_value());
+    EXPECT_GT(*free, 0u);
+    EXPECT_FALSE(plat::freeDiskSpace("/no/such/folder/here").has_value());
+}
