@@ -8,16 +8,20 @@ namespace res {
 
 // One line per area file. Add a new area's range here.
 extern const StringRange kCommonStrings;
+extern const StringRange kFftStrings;
+extern const StringRange kNumericStrings;
 extern const StringRange kAdcStrings;
 extern const StringRange kSignalStrings;
 extern const StringRange kBandStrings;
+extern const StringRange kAppStrings;
+extern const StringRange kPicturesStrings;
 
 namespace {
 
 const std::unordered_map<int, const char*>& table() {
     static const std::unordered_map<int, const char*> map = [] {
         std::unordered_map<int, const char*> m;
-        for (const StringRange* range : {&kCommonStrings, &kAdcStrings, &kSignalStrings, &kBandStrings}) {
+        for (const StringRange* range : {&kCommonStrings, &kFftStrings, &kNumericStrings, &kAdcStrings, &kSignalStrings, &kBandStrings, &kAppStrings, &kPicturesStrings}) {
             for (std::size_t i = 0; i < range->count; ++i)
                 m.emplace(range->entries[i].id, range->entries[i].text);
         }

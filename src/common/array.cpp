@@ -1,0 +1,240 @@
+#include "common/array.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "common/bin_strm.h"
+
+namespace {
+
+void putU32(u8* p, u32 v) {
+    p[0] = u8(v);
+    p[1] = u8(v >> 8);
+    p[2] = u8(v >> 16);
+    p[3] = u8(v >> 24);
+}
+void putU16(u8* p, u16 v) {
+    p[0] = u8(v);
+    p[1] = u8(v >> 8);
+}
+u32 getU32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
+u16 getU16(const u8* p) { return u16(p[0] | p[1] << 8); }
+
+size_t toCount(i32 n) { return n > 0 ? size_t(n) : 0; }
+
+} // namespace
+
+// ---------------------------------------------------------------- CFloatArray
+
+void CFloatArray::Write(CBinOStream& out) const {
+    std::vector<u8> bytes(m_data.size() * 4);
+    for (size_t i = 0; i < m_data.size(); ++i)
+        putU32(&bytes[i * 4], std::bit_cast<u32>(m_data[i]));
+    if (!bytes.empty())
+        out.WriteBytes(bytes.data(), bytes.size());
+}
+
+void CFloatArray::Read(CBinIStream& in, i32 n) {
+    const size_t count = toCount(n);
+    in.CheckAvailable(u64(count) * 4);
+    std::vector<u8> bytes(count * 4);
+    if (!bytes.empty())
+        in.ReadBytes(bytes.data(), bytes.size());
+    SetSize(n);
+    u32 sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const u32 bits = getU32(&bytes[i * 4]);
+        sum += bits;
+        m_data[i] = std::bit_cast<float>(bits);
+    }
+    in.AddToChecksum(sum);
+}
+
+void CFloatArray::SetPowerFromPolar(const CPolarComplex* polar, i32 n) {
+    SetSize(n);
+    for (size_t i = 0; i < m_data.size(); ++i) {
+        const float m = polar[i].GetMagnitude();
+        m_data[i] = m * m;
+    }
+}
+
+void CFloatArray::SetCoherence(const CPolarComplex* cross, const float* x, const float* y, i32 n) {
+    // Inputs are read before the resize in case one of them is this array.
+    std::vector<float> result(toCount(n));
+    for (size_t i = 0; i < result.size(); ++i) {
+        const float m = cross[i].GetMagnitude();
+        result[i] = m * m / (x[i] * y[i]);
+    }
+    m_data.swap(result);
+}
+
+float CFloatArray::RmsOfLines(i32 first, i32 last) const {
+    if (first < 0)
+        first = 0;
+    if (last > GetSize() - 1)
+        last = GetSize() - 1;
+    float sum = 0.0f;
+    for (i32 k = first; k <= last; ++k)
+        sum += m_data[size_t(k)];
+    return float(std::sqrt(double(sum / 2.0f)));
+}
+
+float CFloatArray::RmsOfBand(float f1, float f2) const {
+    const i32 count = GetSize();
+    const float lowEdge = -0.5f;
+    const float highEdge = float(count) - 0.5f;
+    // Stored lines cover -0.5 .. count - 0.5; the part of the band outside
+    // them has no lines to weigh.
+    if (count == 0 || !(f2 >= lowEdge) || !(f1 <= highEdge))
+        return 0.0f;
+    if (f1 < lowEdge)
+        f1 = lowEdge;
+    if (f2 > highEdge)
+        f2 = highEdge;
+
+    const float lowRound = f1 + 0.50001f;
+    const float highRound = f2 + 0.49999f;
+    i32 first = i32(lowRound);
+    i32 last = i32(highRound);
+    first = std::clamp(first, 0, count - 1);
+    last = std::clamp(last, 0, count - 1);
+
+    const float wFirst = float(first) + 0.5f - f1;
+    const float wLast = f2 + 0.5f - float(last);
+    float sum = wFirst * m_data[size_t(first)] + wLast * m_data[size_t(last)];
+    for (i32 k = first + 1; k < last; ++k)
+        sum += m_data[size_t(k)];
+    return float(std::sqrt(double(sum / 2.0f)));
+}
+
+// ---------------------------------------------------------------- CShortArray
+
+void CShortArray::Write(CBinOStream& out) const {
+    std::vector<u8> bytes(m_data.size() * 2);
+    for (size_t i = 0; i < m_data.size(); ++i)
+        putU16(&bytes[i * 2], u16(m_data[i]));
+    if (!bytes.empty())
+        out.WriteBytes(bytes.data(), bytes.size());
+}
+
+void CShortArray::Read(CBinIStream& in, i32 n) {
+    const size_t count = toCount(n);
+    in.CheckAvailable(u64(count) * 2);
+    std::vector<u8> bytes(count * 2);
+    if (!bytes.empty())
+        in.ReadBytes(bytes.data(), bytes.size());
+    SetSize(n);
+    for (size_t i = 0; i < count; ++i)
+        m_data[i] = i16(getU16(&bytes[i * 2]));
+}
+
+// --------------------------------------------------------- CPolarComplexArray
+
+void CPolarComplexArray::Write(CBinOStream& out) const {
+    std::vector<u8> bytes(m_data.size() * 6);
+    u32 sum = 0;
+    for (size_t i = 0; i < m_data.size(); ++i) {
+        const u32 bits = std::bit_cast<u32>(m_data[i].GetMagnitude());
+        const u16 phase = m_data[i].GetPhase().GetUnits();
+        putU32(&bytes[i * 6], bits);
+        putU16(&bytes[i * 6 + 4], phase);
+        sum += bits + phase;
+    }
+    if (!bytes.empty())
+        out.WriteBytes(bytes.data(), bytes.size());
+    out.AddToChecksum(sum);
+}
+
+void CPolarComplexArray::Read(CBinIStream& in, i32 n) {
+    const size_t count = toCount(n);
+    in.CheckAvailable(u64(count) * 6);
+    std::vector<u8> bytes(count * 6);
+    if (!bytes.empty())
+        in.ReadBytes(bytes.data(), bytes.size());
+    SetSize(n);
+    u32 sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const u32 bits = getU32(&bytes[i * 6]);
+        const u16 phase = getU16(&bytes[i * 6 + 4]);
+        sum += bits + phase;
+        m_data[i] = CPolarComplex::FromPolar(std::bit_cast<float>(bits), CAngle(phase));
+    }
+    in.AddToChecksum(sum);
+}
+
+template <class Fn>
+void CPolarComplexArray::Produce(i32 n, Fn fn) {
+    const size_t count = toCount(n);
+    if (count == m_data.size()) {
+        for (size_t i = 0; i < count; ++i)
+            m_data[i] = fn(i);
+        return;
+    }
+    std::vector<CPolarComplex> result(count, CPolarComplex{});
+    for (size_t i = 0; i < count; ++i)
+        result[i] = fn(i);
+    m_data.swap(result);
+}
+
+void CPolarComplexArray::CopyFrom(const CPolarComplex* src, i32 n) {
+    Produce(n, [&](size_t i) { return src[i]; });
+}
+
+void CPolarComplexArray::SetProductConj(const CPolarComplex* y, const CPolarComplex* x, i32 n) {
+    Produce(n, [&](size_t i) { return x[i].MulConj(y[i]); });
+}
+
+void CPolarComplexArray::Divide(const CPolarComplex* divisor, const CPolarComplex* dividend, i32 n) {
+    Produce(n, [&](size_t i) {
+        if (!(divisor[i].GetMagnitude() > 0.0f))
+            return CPolarComplex::FromPolar(0.0f, CAngle(0));
+        return dividend[i] / divisor[i];
+    });
+}
+
+void CPolarComplexArray::DivideByReal(const CPolarComplex* elements, const float* divisors, i32 n) {
+    Produce(n, [&](size_t i) {
+        const CPolarComplex e = elements[i];
+        const float d = divisors[i];
+        return CPolarComplex::FromPolar(d > 0.0f ? e.GetMagnitude() / d : 0.0f, e.GetPhase());
+    });
+}
+
+void CPolarComplexArray::SetRealOverPolar(const CPolarComplex* elements, const float* real, i32 n) {
+    Produce(n, [&](size_t i) {
+        const CPolarComplex e = elements[i];
+        return CPolarComplex::FromPolar(real[i] / e.GetMagnitude(), e.GetPhase());
+    });
+}
+
+CPolarComplexArray& CPolarComplexArray::operator/=(float divisor) {
+    for (CPolarComplex& e : m_data)
+        e.SetMagnitude(divisor > 0.0f ? e.GetMagnitude() / divisor : 0.0f);
+    return *this;
+}
+
+void CPolarComplexArray::AddMagnitudes(const CPolarComplexArray& other) {
+    const size_t n = std::min(m_data.size(), other.m_data.size());
+    for (size_t i = 0; i < n; ++i)
+        m_data[i].SetMagnitude(m_data[i].GetMagnitude() + other.m_data[i].GetMagnitude());
+}
+
+void CPolarComplexArray::CopyPhases(const CPolarComplexArray& other) {
+    const size_t n = std::min(m_data.size(), other.m_data.size());
+    for (size_t i = 0; i < n; ++i)
+        m_data[i].SetPhase(other.m_data[i].GetPhase());
+}
+
+float CPolarComplexArray::MaxMagnitude() const {
+    float best = 0.0f;
+    for (const CPolarComplex& e : m_data)
+        if (e.GetMagnitude() > best)
+            best = e.GetMagnitude();
+    return best;
+}
+
+void CPolarComplexArray::Conjugate() {
+    for (CPolarComplex& e : m_data)
+        e.SetPhase(-e.GetPhase());
+}

@@ -1,0 +1,146 @@
+// Fill of grid points without a valid value. The fill does not average: it
+// copies the values of the one valid neighbour whose reference value is most
+// typical of the neighbourhood (the smallest sum of distances to the others),
+// so a filled point always shows a value that was really measured.
+#include <cmath>
+#include <vector>
+
+#include "common/band.h"
+#include "common/point.h"
+
+namespace {
+
+struct RingOffset {
+    i32 a, b;
+};
+
+// In order of growing distance. Only the first kSearchedRings are searched, so
+// no source lies farther than 4 grid steps; the last two are never reached.
+constexpr RingOffset kRings[] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}, {3, 0},
+                                 {3, 1}, {3, 2}, {4, 0}, {4, 1}, {3, 3}};
+constexpr i32 kSearchedRings = 9;
+constexpr size_t kWantedSources = 4;
+
+// The positions of a ring in direction order: four quarter turns, and four more
+// mirrored ones when the offset is neither axial nor diagonal.
+i32 ringPositions(RingOffset r, RingOffset out[8]) {
+    const i32 a = r.a, b = r.b;
+    out[0] = {a, b};
+    out[1] = {-b, a};
+    out[2] = {-a, -b};
+    out[3] = {b, -a};
+    if (b == 0 || a == b) return 4;
+    out[4] = {a, -b};
+    out[5] = {b, a};
+    out[6] = {-a, b};
+    out[7] = {-b, -a};
+    return 8;
+}
+
+} // namespace
+
+void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
+    const i32 nx = grid.GetNx();
+    const i32 ny = grid.GetNy();
+    if (x < 0 || y < 0 || x >= nx || y >= ny) return;
+    const i32 target = y * nx + x;
+    // Records whose point count does not match the grid are left alone rather
+    // than indexed past their arrays.
+    const i32 limit = std::min(points_, grid.GetCount());
+    if (target >= limit) return;
+
+    std::vector<i32> found;
+    for (i32 r = 0; r < kSearchedRings && found.size() < kWantedSources; ++r) {
+        RingOffset pos[8];
+        const i32 n = ringPositions(kRings[r], pos);
+        for (i32 k = 0; k < n; ++k) {
+            const i32 cx = x + pos[k].a;
+            const i32 cy = y + pos[k].b;
+            if (cx < 0 || cx >= nx || cy < 0 || cy >= ny) continue;
+            const i32 index = cy * nx + cx;
+            if (index >= limit) continue;
+            if (grid.GetStatus(index) & 0x10) found.push_back(index);
+        }
+    }
+
+    auto zeroPolar = [target](bool present, CPolarComplexArray& a) {
+        if (present) a[target] = CPolarComplex::FromPolar(0.0f, CAngle(0));
+    };
+    auto zeroFloat = [target](bool present, CFloatArray& a) {
+        if (present) a[target] = 0.0f;
+    };
+    if (found.size() < kWantedSources) {
+        zeroPolar(hasSpectrumB_, spectrumB_);
+        zeroPolar(hasSpectrumA_, spectrumA_);
+        zeroFloat(hasPowerB_, powerB_);
+        zeroFloat(hasPowerA_, powerA_);
+        zeroPolar(hasCross_, cross_);
+        zeroFloat(hasMagnitudeB_, magnitudeB_);
+        zeroFloat(hasMagnitudeA_, magnitudeA_);
+        return;
+    }
+
+    // Reference values: the cross spectrum, else the B spectrum, else the B
+    // magnitude. A record with none of them has nothing to judge by.
+    const size_t count = found.size();
+    std::vector<float> re(count), im(count, 0.0f);
+    if (hasCross_ || hasSpectrumB_) {
+        const CPolarComplexArray& ref = hasCross_ ? cross_ : spectrumB_;
+        for (size_t k = 0; k < count; ++k) {
+            re[k] = ref[found[k]].GetRe();
+            im[k] = ref[found[k]].GetIm();
+        }
+    } else if (hasMagnitudeB_) {
+        for (size_t k = 0; k < count; ++k) re[k] = magnitudeB_[found[k]];
+    } else {
+        return;
+    }
+
+    std::vector<float> sum(count, 0.0f);
+    for (size_t k = 0; k < count; ++k) {
+        for (size_t m = k + 1; m < count; ++m) {
+            const float dr = re[k] - re[m];
+            const float di = im[k] - im[m];
+            const float sq = dr * dr + di * di;
+            const float d = static_cast<float>(std::sqrt(static_cast<double>(sq)));
+            sum[k] += d;
+            sum[m] += d;
+        }
+    }
+    size_t best = 0;
+    for (size_t k = 1; k < count; ++k)
+        if (sum[k] < sum[best]) best = k;
+    const i32 source = found[best];
+
+    auto copyPolar = [target, source](bool present, CPolarComplexArray& a) {
+        if (present) a[target] = a[source];
+    };
+    auto copyFloat = [target, source](bool present, CFloatArray& a) {
+        if (present) a[target] = a[source];
+    };
+    copyPolar(hasSpectrumB_, spectrumB_);
+    copyPolar(hasSpectrumA_, spectrumA_);
+    copyFloat(hasPowerB_, powerB_);
+    copyFloat(hasPowerA_, powerA_);
+    copyPolar(hasCross_, cross_);
+    copyFloat(hasMagnitudeB_, magnitudeB_);
+    copyFloat(hasMagnitudeA_, magnitudeA_);
+}
+
+void CBandFrameData::InterpolateUnmeasured(const CScanPoints& grid) {
+    for (i32 y = 0; y < grid.GetNy(); ++y)
+        for (i32 x = 0; x < grid.GetNx(); ++x) {
+            const i32 index = y * grid.GetNx() + x;
+            if (index >= grid.GetCount()) return;
+            if (!(grid.GetStatus(index) & (0x10 | 0x4))) InterpolatePoint(grid, x, y);
+        }
+}
+
+void CBandFrameData::InterpolateInvalidated(const CScanPoints& grid) {
+    for (i32 y = 0; y < grid.GetNy(); ++y)
+        for (i32 x = 0; x < grid.GetNx(); ++x) {
+            const i32 index = y * grid.GetNx() + x;
+            if (index >= grid.GetCount()) return;
+            if (grid.GetStatus(index) & 0x4) InterpolatePoint(grid, x, y);
+        }
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The grid of scan points of an area scan: nx x ny points, each with a status
+// word and two small counters, and the map from a point's grid index to its
+// measurement index (its place among the selected points, which is where its
+// data blocks lie in a measurement file).
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+
+class CBinIStream;
+class CBinOStream;
+
+// One point, 6 bytes in files (little-endian, no padding).
+struct ScanPointRecord {
+    u16 status = 0;   // status bits below
+    u16 count = 0;    // averages measured at the point
+    u16 level = 0;    // vibrometer signal level code, level in the high byte
+};
+
+// Status bits.
+enum : u16 {
+    SPS_SELECTED = 0x1,
+    SPS_INVALIDATED = 0x4,
+    SPS_HAS_DATA = 0x8,
+    SPS_VALID = 0x10,
+    SPS_INVALID = 0x20,
+    SPS_OVERRANGE = 0x40,
+    SPS_LOW_LEVEL = 0x80,
+    SPS_FRAMES_INVALID = 0x100,
+};
+
+// Whole status words written for a measured point.
+enum : u16 {
+    SPS_MEASURED = 0x11,
+    SPS_TRIGGER_TIMEOUT = 0x21,
+    SPS_MEASURED_OVERRANGE = 0x61,
+    SPS_MEASURED_LOW_LEVEL = 0x91,
+    SPS_MEASURED_FRAMES_INVALID = 0x121,
+};
+
+class CScanPoints {
+public:
+    static constexpr i32 kRecordSize = 6;
+
+    explicit CScanPoints(i32 n = 0);
+    CScanPoints(const CScanPoints& other);
+    CScanPoints& operator=(const CScanPoints& other);
+    ~CScanPoints() = default;
+
+    void Reset();
+    void ResetVersion() { fileVersion_ = 1296; }
+
+    // Sizes in code are trusted; a product that does not fit or is not
+    // positive gives an empty grid.
+    void SetGrid(i32 nx, i32 ny);
+    void SetSize(i32 n);
+
+    void NumberSelected();
+    void SetDataFlagOfInvalid(bool on);
+
+    static std::string StatusText(u16 status);
+
+    // Chunk 10011 (or the headerless first-generation form when the grid was
+    // read from such a file). Damaged sizes give 5027.
+    void Write(CBinOStream out) const;
+    i32 Read(CBinIStream in);
+    // Builds the grid from one status byte per point of a previous-generation
+    // file, read at the stream's position.
+    void ConvertPrev(CBinIStream& in, i32 nx, i32 ny);
+
+    i32 GetNx() const { return nx_; }
+    i32 GetNy() const { return ny_; }
+    i32 GetCount() const { return count_; }
+    i32 GetSelectedCount() const { return selectedCount_; }
+    i32 GetFileVersion() const { return fileVersion_; }
+
+    // Grid index = row x nx + column. Callers pass an index below GetCount().
+    ScanPointRecord& Record(i32 index) { return records_[index]; }
+    const ScanPointRecord& Record(i32 index) const { return records_[index]; }
+    u16 GetStatus(i32 index) const { return records_[index].status; }
+    void SetStatus(i32 index, u16 status) { records_[index].status = status; }
+    // -1 for a point that is not selected, or an index outside the grid.
+    i32 GetMeasurementIndex(i32 index) const;
+
+private:
+    i32 nx_ = 0;
+    i32 ny_ = 0;
+    i32 count_ = 0;
+    std::vector<ScanPointRecord> records_;
+    std::vector<i32> measIndex_;
+    i32 selectedCount_ = 0;
+    i32 fileVersion_ = 1296;
+};

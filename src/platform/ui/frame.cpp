@@ -1,0 +1,336 @@
+#include "platform/ui/frame.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLayout>
+#include <QMenuBar>
+
+#include <algorithm>
+
+#include "platform/ui/application.h"
+#include "platform/ui/document.h"
+#include "platform/ui/window_p.h"
+
+namespace plat {
+
+struct FrameWindow::FrameImpl {
+    std::unique_ptr<Menu> menu;
+    QMenuBar* menuBar = nullptr;
+    std::vector<Accelerator> accelerators;
+    View* activeView = nullptr;
+    int barTop = 0;
+    int barBottom = 0;
+};
+
+namespace {
+
+FrameWindow* frameOf(Window* w) {
+    for (; w; w = w->parent())
+        if (auto* f = dynamic_cast<FrameWindow*>(w)) return f;
+    return nullptr;
+}
+
+void installAccelerators() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    detail::setAcceleratorHook([](Window* target, u32 k, u32 mods) {
+        // The innermost frame's table first (an MDI child's), then its owners'.
+        for (Window* w = target; w; w = w->parent())
+            if (auto* f = dynamic_cast<FrameWindow*>(w))
+                if (f->translateAccelerator(k, mods)) return true;
+        return false;
+    });
+}
+
+} // namespace
+
+FrameWindow::FrameWindow() : f_(std::make_unique<FrameImpl>()) {
+    setAutoDelete(true);
+    installAccelerators();
+}
+
+FrameWindow::~FrameWindow() = default;
+
+bool FrameWindow::createFrame(const std::string& title, const Rect& rect, u32 style) {
+    if (!create(nullptr, rect, style & ~ws::Child)) return false;
+    setText(title);
+    return true;
+}
+
+void FrameWindow::setMenu(std::unique_ptr<Menu> menu) {
+    f_->menu = std::move(menu);
+    drawMenuBar();
+}
+
+Menu* FrameWindow::menu() const { return f_->menu.get(); }
+
+void FrameWindow::drawMenuBar() {
+    if (!isCreated()) return;
+    if (!f_->menu) {
+        delete f_->menuBar;
+        f_->menuBar = nullptr;
+    } else {
+        if (!f_->menuBar) f_->menuBar = new QMenuBar(widget());
+        f_->menu->fillMenuBar(f_->menuBar, this);
+        f_->menuBar->show();
+    }
+    recalcLayout();
+}
+
+void FrameWindow::setAccelerators(std::vector<Accelerator> table) { f_->accelerators = std::move(table); }
+
+bool FrameWindow::translateAccelerator(u32 k, u32 mods) {
+    for (const Accelerator& a : f_->accelerators) {
+        if (a.key == k && a.mods == mods) {
+            executeCommand(*this, a.command);
+            // Matched: the key is consumed even when the command is disabled.
+            return true;
+        }
+    }
+    return false;
+}
+
+View* FrameWindow::activeView() const { return f_->activeView; }
+
+void FrameWindow::setActiveView(View* view) {
+    View* old = f_->activeView;
+    if (old == view) return;
+    f_->activeView = view;
+    if (old) old->onActivateView(false, view, old);
+    if (view) view->onActivateView(true, view, old);
+}
+
+Document* FrameWindow::activeDocument() const { return f_->activeView ? f_->activeView->document() : nullptr; }
+
+Rect FrameWindow::freeClientRect() const {
+    Rect r = clientRect();
+    if (f_->menuBar) r.top += f_->menuBar->sizeHint().height();
+    r.top += f_->barTop;
+    r.bottom -= f_->barBottom;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+
+void FrameWindow::setBarSpace(int top, int bottom) {
+    f_->barTop = std::max(0, top);
+    f_->barBottom = std::max(0, bottom);
+    recalcLayout();
+}
+
+void FrameWindow::recalcLayout() {
+    if (!isCreated()) return;
+    if (f_->menuBar) f_->menuBar->setGeometry(0, 0, clientRect().width(), f_->menuBar->sizeHint().height());
+    if (Window* pane = childById(kFirstPaneId)) pane->setWindowPos(freeClientRect());
+}
+
+void FrameWindow::updateCommandUi() {
+    if (f_->menu) {
+        f_->menu->updateCommandUi(*this);
+        if (f_->menuBar) f_->menu->fillMenuBar(f_->menuBar, this);
+    }
+}
+
+bool FrameWindow::routeCommand(u32 id, CmdUI* ui) {
+    if (View* v = f_->activeView)
+        if (v->routeCommand(id, ui)) return true;
+    if (handleOwnCommand(id, ui)) return true;
+    // A top-level frame ends the route at the application.
+    if (!parent())
+        if (Application* app = Application::instance()) return app->routeCommand(id, ui);
+    return false;
+}
+
+bool FrameWindow::onCreateClient(DocTemplate& t, Document* doc) {
+    if (!t.viewFactory()) return true;
+    View* v = t.viewFactory()();
+    if (!v) return false;
+    if (doc) doc->addView(v);
+    if (!v->create(this, freeClientRect(), ws::Child | ws::Visible, kFirstPaneId)) {
+        if (doc) doc->removeView(v);
+        delete v;
+        return false;
+    }
+    setActiveView(v);
+    return true;
+}
+
+void FrameWindow::onSize(SizeType, int, int) { recalcLayout(); }
+
+void FrameWindow::onDestroy() {
+    f_->activeView = nullptr;
+    if (Application* app = Application::instance()) {
+        if (app->mainWindow() == this) {
+            app->setMainWindow(nullptr);
+            requestQuit(0);
+        }
+    }
+}
+
+bool FrameWindow::onCommandMessage(u32 id) { return executeCommand(*this, id); }
+
+// ---------------------------------------------------------------- MDI
+
+struct MdiFrame::MdiImpl {
+    QMdiArea* area = nullptr;
+    std::vector<MdiChild*> children;
+    MdiChild* active = nullptr;
+    int cascade = 0;
+};
+
+MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {}
+MdiFrame::~MdiFrame() = default;
+
+QWidget* MdiFrame::childContainer() {
+    if (!m_->area && widget()) {
+        m_->area = new QMdiArea(widget());
+        m_->area->setGeometry(0, 0, std::max(1, clientRect().width()), std::max(1, clientRect().height()));
+        m_->area->show();
+        QObject::connect(m_->area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
+            if (!sub) return;
+            for (MdiChild* c : m_->children)
+                if (c->impl().outer == sub && c != m_->active) mdiActivate(c);
+        });
+        recalcLayout();
+    }
+    return m_->area ? m_->area->viewport() : widget();
+}
+
+Rect MdiFrame::mdiClientRect() const { return freeClientRect(); }
+
+void MdiFrame::recalcLayout() {
+    FrameWindow::recalcLayout();
+    if (m_->area) {
+        const Rect r = freeClientRect();
+        m_->area->setGeometry(r.left, r.top, r.width(), r.height());
+    }
+}
+
+std::vector<MdiChild*> MdiFrame::mdiChildren() const { return m_->children; }
+MdiChild* MdiFrame::activeChild() const { return m_->active; }
+
+void MdiFrame::mdiActivate(MdiChild* child) {
+    if (child == m_->active) return;
+    MdiChild* old = m_->active;
+    m_->active = child;
+    if (old) old->onMdiActivate(false);
+    if (child) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(child->impl().outer)) m_->area->setActiveSubWindow(sub);
+        child->onMdiActivate(true);
+    }
+}
+
+void MdiFrame::mdiMaximize(MdiChild* child) {
+    if (child) child->maximize();
+}
+
+void MdiFrame::mdiRestore(MdiChild* child) {
+    if (child) child->restore();
+}
+
+void MdiFrame::mdiCascade() {
+    if (m_->area) m_->area->cascadeSubWindows();
+}
+
+void MdiFrame::mdiTile(bool) {
+    if (m_->area) m_->area->tileSubWindows();
+}
+
+FrameWindow* MdiFrame::activeFrame() { return m_->active ? static_cast<FrameWindow*>(m_->active) : this; }
+
+bool MdiFrame::routeCommand(u32 id, CmdUI* ui) {
+    // The active child routes through its view, its document and itself.
+    if (MdiChild* c = m_->active) {
+        if (View* v = c->activeView())
+            if (v->routeCommand(id, ui)) return true;
+        if (c->handleOwnCommand(id, ui)) return true;
+    } else if (View* v = activeView()) {
+        if (v->routeCommand(id, ui)) return true;
+    }
+    if (handleOwnCommand(id, ui)) return true;
+    if (Application* app = Application::instance()) return app->routeCommand(id, ui);
+    return false;
+}
+
+MdiChild::MdiChild() = default;
+MdiChild::~MdiChild() = default;
+
+bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect& rect0) {
+    if (!frame || !frame->isCreated()) return false;
+    frame_ = frame;
+    QWidget* viewport = frame->childContainer();
+    (void)viewport;
+    Rect rect = rect0;
+    if (rect.isEmpty()) {
+        const Rect area = frame->mdiClientRect();
+        const int step = 24 * (frame->m_->cascade++ % 8);
+        rect = Rect(step, step, step + std::max(200, area.width() * 3 / 4), step + std::max(150, area.height() * 3 / 4));
+    }
+    impl().wrap = [frame](HostWidget* w) {
+        QMdiSubWindow* sub = frame->m_->area->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->owner->impl().outer = sub;
+    };
+    frame->m_->children.push_back(this);
+    if (!create(frame, rect, ws::Child)) {
+        auto& ch = frame->m_->children;
+        ch.erase(std::remove(ch.begin(), ch.end(), this), ch.end());
+        return false;
+    }
+    setText(title);
+    impl().outer->setWindowTitle(QString::fromStdString(title));
+    show(true);
+    frame->mdiActivate(this);
+    return true;
+}
+
+MdiFrame* MdiChild::mdiFrame() const { return frame_; }
+
+void MdiChild::activate() {
+    if (frame_) frame_->mdiActivate(this);
+}
+
+void MdiChild::maximize() {
+    maximized_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(impl().outer)) {
+        sub->showMaximized();
+        if (sub->layout()) sub->layout()->activate();
+        impl().adoptQtGeometry(impl().widget->geometry());
+    }
+}
+
+void MdiChild::restore() {
+    maximized_ = false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(impl().outer)) {
+        sub->showNormal();
+        if (sub->layout()) sub->layout()->activate();
+        impl().adoptQtGeometry(impl().widget->geometry());
+    }
+}
+
+bool MdiChild::isMaximized() const { return maximized_; }
+
+bool MdiChild::routeCommand(u32 id, CmdUI* ui) {
+    if (View* v = activeView())
+        if (v->routeCommand(id, ui)) return true;
+    if (handleOwnCommand(id, ui)) return true;
+    // On to the main frame's own table and the application.
+    if (frame_) {
+        if (frame_->handleOwnCommand(id, ui)) return true;
+    }
+    if (Application* app = Application::instance()) return app->routeCommand(id, ui);
+    return false;
+}
+
+void MdiChild::onDestroy() {
+    FrameWindow::onDestroy();
+    if (!frame_) return;
+    auto& ch = frame_->m_->children;
+    ch.erase(std::remove(ch.begin(), ch.end(), this), ch.end());
+    if (frame_->m_->active == this) {
+        frame_->m_->active = nullptr;
+        if (!ch.empty()) frame_->mdiActivate(ch.back());
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,128 @@
+#pragma once
+// Frames: a top-level frame with a menu bar, accelerators and a client area
+// its view fills; the MDI main frame with its child frames (activation,
+// maximise and restore, placement); the route of commands from the active
+// view through its document and frame to the main frame and the application.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+
+namespace plat {
+
+class Document;
+class DocTemplate;
+class View;
+class MdiChild;
+
+struct Accelerator {
+    u32 key;       // key:: code or upper-case letter / digit
+    u32 mods;      // mod:: flags
+    u32 command;
+};
+
+// The id of a frame's first pane (its view).
+constexpr int kFirstPaneId = 0xE900;
+
+class FrameWindow : public Window {
+public:
+    FrameWindow();
+    ~FrameWindow() override;
+
+    // A top-level frame (screen coordinates).
+    bool createFrame(const std::string& title, const Rect& rect, u32 style = ws::Visible);
+
+    void setMenu(std::unique_ptr<Menu> menu);
+    Menu* menu() const;
+    // Rebuilds the menu bar after the menu changed.
+    void drawMenuBar();
+    void setAccelerators(std::vector<Accelerator> table);
+    // Executes the command of a matching accelerator (true when one matched).
+    bool translateAccelerator(u32 key, u32 mods);
+
+    View* activeView() const;
+    void setActiveView(View* view);
+    Document* activeDocument() const;
+    // The frame whose view is current: itself, or the active MDI child.
+    virtual FrameWindow* activeFrame() { return this; }
+
+    // The client area less the menu bar and the bars placed on the frame.
+    Rect freeClientRect() const;
+    // Reserves `height` pixels at the top (toolbars) or bottom (status bar).
+    void setBarSpace(int top, int bottom);
+    virtual void recalcLayout();
+
+    // One update pass over the menu bar's items.
+    void updateCommandUi();
+
+    bool routeCommand(u32 id, CmdUI* ui) override;
+
+    // Creates the frame's view for `doc` (from the template's view factory).
+    virtual bool onCreateClient(DocTemplate& docTemplate, Document* doc);
+
+protected:
+    void onSize(SizeType type, int cx, int cy) override;
+    void onDestroy() override;
+    bool onCommandMessage(u32 id) override;
+
+    struct FrameImpl;
+    std::unique_ptr<FrameImpl> f_;
+};
+
+class MdiFrame : public FrameWindow {
+public:
+    MdiFrame();
+    ~MdiFrame() override;
+
+    std::vector<MdiChild*> mdiChildren() const;
+    MdiChild* activeChild() const;
+    void mdiActivate(MdiChild* child);
+    void mdiMaximize(MdiChild* child);
+    void mdiRestore(MdiChild* child);
+    void mdiCascade();
+    void mdiTile(bool horizontal = true);
+    // The area the children live in (the free client area).
+    Rect mdiClientRect() const;
+
+    FrameWindow* activeFrame() override;
+    bool routeCommand(u32 id, CmdUI* ui) override;
+    void recalcLayout() override;
+
+    QWidget* childContainer() override;
+
+    struct MdiImpl;
+
+private:
+    std::unique_ptr<MdiImpl> m_;
+    friend class MdiChild;
+};
+
+class MdiChild : public FrameWindow {
+public:
+    MdiChild();
+    ~MdiChild() override;
+
+    // An empty rect lets the frame place the child (cascading).
+    bool createChild(MdiFrame* frame, const std::string& title, const Rect& rect = Rect());
+    MdiFrame* mdiFrame() const;
+    void activate();
+    void maximize();
+    void restore();
+    bool isMaximized() const;
+
+    bool routeCommand(u32 id, CmdUI* ui) override;
+
+protected:
+    // Called when the child becomes (or stops being) the active one.
+    virtual void onMdiActivate(bool active) {}
+    void onDestroy() override;
+
+private:
+    MdiFrame* frame_ = nullptr;
+    bool maximized_ = false;
+    friend class MdiFrame;
+};
+
+} // namespace plat

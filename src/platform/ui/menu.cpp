@@ -1,0 +1,275 @@
+#include "platform/ui/menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "platform/ui/command.h"
+#include "platform/ui/loop.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/window.h"
+
+namespace plat {
+
+struct Menu::Impl {
+    QMenu* qmenu = nullptr;
+    bool dirty = true;
+    CommandTarget* target = nullptr;
+    Menu* parent = nullptr;
+    ~Impl() { delete qmenu; }
+};
+
+namespace {
+
+QString qtText(const std::string& text) {
+    // '&' marks the mnemonic in both conventions; a tab separates the shortcut text.
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+Menu::Menu() : d_(std::make_unique<Impl>()) {}
+Menu::~Menu() = default;
+
+std::unique_ptr<Menu> Menu::fromDefinition(const std::vector<MenuDef>& defs) {
+    auto m = std::make_unique<Menu>();
+    for (const MenuDef& d : defs) {
+        if (!d.items.empty()) m->appendPopup(d.text, fromDefinition(d.items));
+        else if (d.text.empty() && d.id == 0) m->appendSeparator();
+        else m->appendItem(d.text, d.id);
+    }
+    return m;
+}
+
+int Menu::itemCount() const { return int(items_.size()); }
+const Menu::Item& Menu::item(int pos) const { return items_.at(std::size_t(pos)); }
+u32 Menu::itemId(int pos) const { return pos >= 0 && pos < itemCount() && !items_[pos].popup ? items_[pos].id : 0; }
+Menu* Menu::subMenu(int pos) const { return pos >= 0 && pos < itemCount() ? items_[pos].popup.get() : nullptr; }
+
+int Menu::findItem(u32 id) const {
+    for (int i = 0; i < itemCount(); ++i)
+        if (!items_[i].popup && !items_[i].separator && items_[i].id == id) return i;
+    return -1;
+}
+
+Menu* Menu::findPopupByFirstCommand(u32 id) {
+    for (Item& it : items_) {
+        if (!it.popup) continue;
+        Menu* p = it.popup.get();
+        if (p->itemCount() > 0 && p->itemId(0) == id) return p;
+        if (Menu* deeper = p->findPopupByFirstCommand(id)) return deeper;
+    }
+    return nullptr;
+}
+
+Menu::Item* Menu::find(u32 id) {
+    for (Item& it : items_) {
+        if (it.popup) {
+            if (Item* i = it.popup->find(id)) return i;
+        } else if (!it.separator && it.id == id) {
+            return &it;
+        }
+    }
+    return nullptr;
+}
+
+const Menu::Item* Menu::find(u32 id) const { return const_cast<Menu*>(this)->find(id); }
+
+void Menu::changed() {
+    for (Menu* m = this; m; m = m->d_->parent) m->d_->dirty = true;
+}
+
+void Menu::appendItem(const std::string& text, u32 id) { insertItem(itemCount(), text, id); }
+
+void Menu::appendSeparator() {
+    Item it;
+    it.separator = true;
+    items_.push_back(std::move(it));
+    changed();
+}
+
+void Menu::appendPopup(const std::string& text, std::unique_ptr<Menu> popup) {
+    Item it;
+    it.text = text;
+    popup->d_->parent = this;
+    it.popup = std::move(popup);
+    items_.push_back(std::move(it));
+    changed();
+}
+
+void Menu::insertItem(int pos, const std::string& text, u32 id) {
+    Item it;
+    it.text = text;
+    it.id = id;
+    pos = std::clamp(pos, 0, itemCount());
+    items_.insert(items_.begin() + pos, std::move(it));
+    changed();
+}
+
+bool Menu::removeAt(int pos) {
+    if (pos < 0 || pos >= itemCount()) return false;
+    items_.erase(items_.begin() + pos);
+    changed();
+    return true;
+}
+
+bool Menu::removeItem(u32 id) {
+    for (int i = 0; i < itemCount(); ++i) {
+        Item& it = items_[i];
+        if (it.popup) {
+            if (it.popup->removeItem(id)) return true;
+        } else if (!it.separator && it.id == id) {
+            return removeAt(i);
+        }
+    }
+    return false;
+}
+
+void Menu::removeAll() {
+    items_.clear();
+    changed();
+}
+
+bool Menu::checkItem(u32 id, bool checked) {
+    Item* it = find(id);
+    if (!it) return false;
+    it->check = checked ? 1 : 0;
+    it->radio = false;
+    changed();
+    return true;
+}
+
+bool Menu::enableItem(u32 id, bool enabled) {
+    Item* it = find(id);
+    if (!it) return false;
+    it->enabled = enabled;
+    changed();
+    return true;
+}
+
+bool Menu::setItemText(u32 id, const std::string& text) {
+    Item* it = find(id);
+    if (!it) return false;
+    it->text = text;
+    changed();
+    return true;
+}
+
+int Menu::checkState(u32 id) const {
+    const Item* it = find(id);
+    return it ? it->check : -1;
+}
+
+bool Menu::isItemEnabled(u32 id) const {
+    const Item* it = find(id);
+    return it && it->enabled;
+}
+
+void Menu::updateCommandUi(CommandTarget& target) {
+    // Copy the ids first: an update handler may rebuild this menu.
+    std::vector<u32> ids;
+    std::vector<Menu*> popups;
+    for (Item& it : items_) {
+        if (it.popup) popups.push_back(it.popup.get());
+        else if (!it.separator) ids.push_back(it.id);
+    }
+    for (u32 id : ids) {
+        const CmdUI ui = queryCommand(target, id);
+        Item* it = nullptr;
+        for (Item& i : items_)
+            if (!i.popup && !i.separator && i.id == id) it = &i;
+        if (!it) continue;
+        it->enabled = ui.enabled();
+        if (ui.checkChanged()) {
+            it->check = ui.check();
+            it->radio = ui.radio();
+        }
+        if (ui.textChanged()) it->text = ui.text();
+    }
+    for (Menu* p : popups) {
+        bool stillThere = false;
+        for (Item& i : items_) stillThere = stillThere || i.popup.get() == p;
+        if (stillThere) p->updateCommandUi(target);
+    }
+    changed();
+}
+
+QMenu* Menu::qtMenu() {
+    ensureGuiApplication();
+    if (!d_->qmenu) {
+        d_->qmenu = new QMenu();
+        QObject::connect(d_->qmenu, &QMenu::aboutToShow, [this] {
+            if (d_->target) updateCommandUi(*d_->target);
+            qtMenu();
+        });
+    }
+    if (!d_->dirty) return d_->qmenu;
+    d_->dirty = false;
+    QMenu* q = d_->qmenu;
+    q->clear();
+    for (Item& it : items_) {
+        if (it.separator) {
+            q->addSeparator();
+        } else if (it.popup) {
+            it.popup->d_->target = d_->target;
+            QMenu* sub = it.popup->qtMenu();
+            sub->setTitle(qtText(it.text));
+            q->addMenu(sub);
+        } else {
+            QAction* a = q->addAction(qtText(it.text));
+            a->setEnabled(it.enabled);
+            a->setCheckable(it.check != 0);
+            a->setChecked(it.check != 0);
+            const u32 id = it.id;
+            QObject::connect(a, &QAction::triggered, [this, id] {
+                if (d_->target) executeCommand(*d_->target, id);
+            });
+        }
+    }
+    return q;
+}
+
+void Menu::fillMenuBar(QMenuBar* bar, CommandTarget* target) {
+    d_->target = target;
+    bar->clear();
+    for (Item& it : items_) {
+        if (it.popup) {
+            it.popup->d_->target = target;
+            QMenu* sub = it.popup->qtMenu();
+            sub->setTitle(qtText(it.text));
+            bar->addMenu(sub);
+        } else if (!it.separator) {
+            QAction* a = bar->addAction(qtText(it.text));
+            const u32 id = it.id;
+            QObject::connect(a, &QAction::triggered, [target, id] {
+                if (target) executeCommand(*target, id);
+            });
+        }
+    }
+    d_->dirty = false;
+}
+
+u32 Menu::trackPopup(Window& owner, Point screen) {
+    updateCommandUi(owner);
+    MenuChoiceRequest req;
+    for (const Item& it : items_)
+        if (!it.popup && !it.separator && it.enabled) req.items.push_back({it.id, it.text});
+    u32 chosen = 0;
+    if (auto scripted = detail::scriptedMenu(req)) {
+        chosen = *scripted;
+    } else {
+        d_->target = nullptr;   // the choice is executed below, once
+        d_->dirty = true;
+        QMenu* q = qtMenu();
+        QAction* a = q->exec(QPoint(screen.x, screen.y));
+        if (a) {
+            const int pos = q->actions().indexOf(a);
+            if (pos >= 0 && pos < itemCount()) chosen = itemId(pos);
+        }
+        d_->dirty = true;
+    }
+    if (chosen != 0) executeCommand(owner, chosen);
+    return chosen;
+}
+
+} // namespace plat

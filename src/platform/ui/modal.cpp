@@ -1,0 +1,308 @@
+#include "platform/ui/modal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <deque>
+
+#include "platform/base/text.h"
+#include "platform/ui/loop.h"
+#include "platform/ui/window.h"
+
+namespace plat {
+
+struct ModalScript::Impl {
+    struct Answer {
+        Kind kind;
+        int result = 0;
+        int expectId = 0;
+        std::optional<std::string> path;
+        u32 command = 0;
+        int dialogId = 0;
+        std::function<int(Window&)> dialog;
+    };
+    std::deque<Answer> answers;
+    std::vector<Asked> asked;
+    std::vector<std::string> unexpected;
+    ModalScript* previous = nullptr;
+};
+
+namespace {
+
+ModalScript* gScript = nullptr;
+ModalScript::Impl* gScriptImpl = nullptr;
+std::function<void(const std::string&)> gFailure;
+std::string gCaption;
+
+const char* kindName(ModalScript::Kind k) {
+    switch (k) {
+    case ModalScript::Kind::MessageBox: return "message box";
+    case ModalScript::Kind::FileDialog: return "file dialog";
+    case ModalScript::Kind::Menu: return "context menu";
+    case ModalScript::Kind::Dialog: return "dialog";
+    }
+    return "?";
+}
+
+// Takes the next answer when it is of `kind`; records a failure otherwise.
+std::optional<ModalScript::Impl::Answer> takeAnswer(ModalScript::Kind kind, const std::string& what) {
+    ModalScript::Impl& s = *gScriptImpl;
+    if (s.answers.empty() || s.answers.front().kind != kind) {
+        const std::string m = std::string("unexpected ") + kindName(kind) + ": " + what +
+                              (s.answers.empty() ? " (no answer left)"
+                                                 : std::string(" (next answer is for a ") +
+                                                       kindName(s.answers.front().kind) + ")");
+        s.unexpected.push_back(m);
+        if (gFailure) gFailure(m);
+        return std::nullopt;
+    }
+    ModalScript::Impl::Answer a = std::move(s.answers.front());
+    s.answers.pop_front();
+    return a;
+}
+
+QMessageBox::StandardButtons buttonsOf(u32 flags) {
+    switch (flags & mb::ButtonMask) {
+    case mb::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case mb::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case mb::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case mb::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case mb::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+    }
+}
+
+int resultOf(int button) {
+    switch (button) {
+    case QMessageBox::Ok: return id::Ok;
+    case QMessageBox::Cancel: return id::Cancel;
+    case QMessageBox::Abort: return id::Abort;
+    case QMessageBox::Retry: return id::Retry;
+    case QMessageBox::Ignore: return id::Ignore;
+    case QMessageBox::Yes: return id::Yes;
+    case QMessageBox::No: return id::No;
+    default: return id::Cancel;
+    }
+}
+
+// The answer a box gives when it is closed without a choice.
+int cancelResult(u32 flags) {
+    switch (flags & mb::ButtonMask) {
+    case mb::Ok: return id::Ok;
+    case mb::YesNo: return id::No;
+    case mb::AbortRetryIgnore: return id::Abort;
+    default: return id::Cancel;
+    }
+}
+
+int showBox(Window* owner, int stringId, std::string_view text, std::string_view caption, u32 flags) {
+    if (gScriptImpl) {
+        ModalScript::Asked a{ModalScript::Kind::MessageBox, stringId, std::string(text), flags, {}, 0};
+        gScriptImpl->asked.push_back(a);
+        auto answer = takeAnswer(ModalScript::Kind::MessageBox, "\"" + std::string(text) + "\"");
+        if (!answer) return cancelResult(flags);
+        if (answer->expectId != 0 && answer->expectId != stringId) {
+            const std::string m = "message box " + std::to_string(stringId) + " shown where " +
+                                  std::to_string(answer->expectId) + " was expected";
+            gScriptImpl->unexpected.push_back(m);
+            if (gFailure) gFailure(m);
+        }
+        return answer->result;
+    }
+    ensureGuiApplication();
+    QMessageBox box(owner ? owner->widget() : nullptr);
+    box.setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const std::string cap = caption.empty() ? (gCaption.empty() ? loadString(0xE000) : gCaption) : std::string(caption);
+    box.setWindowTitle(QString::fromStdString(cap));
+    box.setStandardButtons(buttonsOf(flags));
+    switch (flags & mb::IconMask) {
+    case mb::IconStop: box.setIcon(QMessageBox::Critical); break;
+    case mb::IconQuestion: box.setIcon(QMessageBox::Question); break;
+    case mb::IconExclamation: box.setIcon(QMessageBox::Warning); break;
+    case mb::IconInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    const int r = box.exec();
+    return r == 0 ? cancelResult(flags) : resultOf(r);
+}
+
+// "Text|*.a;*.b|Other|*.c||" -> Qt's "Text (*.a *.b);;Other (*.c)".
+QStringList qtFilters(const std::string& filter) {
+    QStringList out;
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        QString text = parts[i];
+        if (!text.contains('(')) text += " (" + patterns + ")";
+        else if (!text.contains(patterns)) text = text.left(text.indexOf('(')).trimmed() + " (" + patterns + ")";
+        out << text;
+    }
+    return out;
+}
+
+std::string withDefaultExt(const std::string& path, const std::string& ext) {
+    if (ext.empty()) return path;
+    const QFileInfo fi(QString::fromStdString(path));
+    if (!fi.suffix().isEmpty()) return path;
+    return path + "." + ext;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ModalScript
+
+ModalScript::ModalScript() : d_(std::make_unique<Impl>()) {
+    d_->previous = gScript;
+    gScript = this;
+    gScriptImpl = d_.get();
+}
+
+ModalScript::~ModalScript() {
+    if (gScript == this) {
+        gScript = d_->previous;
+        gScriptImpl = gScript ? gScript->d_.get() : nullptr;
+    }
+}
+
+ModalScript& ModalScript::answerMessage(int result, int expectId) {
+    Impl::Answer a{Kind::MessageBox};
+    a.result = result;
+    a.expectId = expectId;
+    d_->answers.push_back(std::move(a));
+    return *this;
+}
+
+ModalScript& ModalScript::answerFile(std::optional<std::string> path) {
+    Impl::Answer a{Kind::FileDialog};
+    a.path = std::move(path);
+    d_->answers.push_back(std::move(a));
+    return *this;
+}
+
+ModalScript& ModalScript::answerMenu(u32 command) {
+    Impl::Answer a{Kind::Menu};
+    a.command = command;
+    d_->answers.push_back(std::move(a));
+    return *this;
+}
+
+ModalScript& ModalScript::answerDialog(int dialogId, std::function<int(Window&)> answer) {
+    Impl::Answer a{Kind::Dialog};
+    a.dialogId = dialogId;
+    a.dialog = std::move(answer);
+    d_->answers.push_back(std::move(a));
+    return *this;
+}
+
+const std::vector<ModalScript::Asked>& ModalScript::asked() const { return d_->asked; }
+const std::vector<std::string>& ModalScript::unexpected() const { return d_->unexpected; }
+std::size_t ModalScript::pending() const { return d_->answers.size(); }
+void ModalScript::setFailureHandler(std::function<void(const std::string&)> handler) { gFailure = std::move(handler); }
+
+namespace detail {
+
+std::optional<int> scriptedDialog(int dialogId, Window& dialog) {
+    if (!gScriptImpl) return std::nullopt;
+    ModalScript::Asked a{ModalScript::Kind::Dialog, 0, dialog.text(), 0, {}, dialogId};
+    gScriptImpl->asked.push_back(a);
+    auto answer = takeAnswer(ModalScript::Kind::Dialog, "dialog " + std::to_string(dialogId));
+    if (!answer) return id::Cancel;
+    if (answer->dialogId != 0 && answer->dialogId != dialogId) {
+        const std::string m = "dialog " + std::to_string(dialogId) + " shown where " +
+                              std::to_string(answer->dialogId) + " was expected";
+        gScriptImpl->unexpected.push_back(m);
+        if (gFailure) gFailure(m);
+        return id::Cancel;
+    }
+    return answer->dialog ? answer->dialog(dialog) : id::Ok;
+}
+
+std::optional<u32> scriptedMenu(const MenuChoiceRequest& request) {
+    if (!gScriptImpl) return std::nullopt;
+    ModalScript::Asked a{ModalScript::Kind::Menu};
+    for (const auto& [cmd, text] : request.items) a.text += (a.text.empty() ? "" : "|") + text;
+    gScriptImpl->asked.push_back(a);
+    auto answer = takeAnswer(ModalScript::Kind::Menu, a.text);
+    if (!answer) return 0u;
+    return answer->command;
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------- message boxes
+
+void setMessageBoxCaption(const std::string& caption) { gCaption = caption; }
+
+int messageBox(std::string_view text, u32 flags) { return showBox(nullptr, 0, text, {}, flags); }
+
+int messageBoxId(int stringId, u32 flags) { return showBox(nullptr, stringId, loadString(stringId), {}, flags); }
+
+int messageBox(Window* owner, std::string_view text, std::string_view caption, u32 flags) {
+    return showBox(owner, 0, text, caption, flags);
+}
+
+// ---------------------------------------------------------------- file dialogs
+
+std::optional<std::string> fileDialog(const FileDialogRequest& r) {
+    if (gScriptImpl) {
+        ModalScript::Asked a{ModalScript::Kind::FileDialog, 0, r.title, 0, r, 0};
+        gScriptImpl->asked.push_back(a);
+        auto answer = takeAnswer(ModalScript::Kind::FileDialog, r.open ? "open" : "save");
+        if (!answer || !answer->path) return std::nullopt;
+        return withDefaultExt(*answer->path, r.defaultExt);
+    }
+    ensureGuiApplication();
+    QFileDialog dlg(nullptr, QString::fromStdString(r.title.empty() ? (r.open ? "Open" : "Save As") : r.title));
+    dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(r.open && r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+    const QStringList filters = qtFilters(r.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dlg.selectNameFilter(filters[r.filterIndex - 1]);
+    }
+    if (!r.defaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(r.defaultExt));
+    if (!r.initialDir.empty()) dlg.setDirectory(QString::fromStdString(r.initialDir));
+    if (!r.initialName.empty()) dlg.selectFile(QString::fromStdString(r.initialName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return withDefaultExt(dlg.selectedFiles().front().toStdString(), r.defaultExt);
+}
+
+// ---------------------------------------------------------------- clipboard, wait cursor
+
+bool setClipboardText(const std::string& text) {
+    ensureGuiApplication();
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c) return false;
+    c->setText(QString::fromStdString(text));
+    return true;
+}
+
+std::string clipboardText() {
+    ensureGuiApplication();
+    QClipboard* c = QGuiApplication::clipboard();
+    return c ? c->text().toStdString() : std::string();
+}
+
+namespace {
+int gWaitDepth = 0;
+}
+
+WaitCursor::WaitCursor() {
+    ensureGuiApplication();
+    if (gWaitDepth++ == 0) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+WaitCursor::~WaitCursor() {
+    if (--gWaitDepth == 0) QGuiApplication::restoreOverrideCursor();
+}
+
+int WaitCursor::depth() { return gWaitDepth; }
+
+} // namespace plat

@@ -1,0 +1,684 @@
+#include "platform/ui/window_p.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "platform/ui/loop.h"
+
+namespace plat {
+
+namespace {
+
+Window* gCapture = nullptr;
+Window* gFocus = nullptr;
+Rect gClip;
+int gShowCount = 0;
+
+QColor toQ(ColorRef c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+
+Qt::CursorShape shapeOf(Cursor c) {
+    switch (c) {
+    case Cursor::Arrow: return Qt::ArrowCursor;
+    case Cursor::Wait: return Qt::WaitCursor;
+    case Cursor::Cross: return Qt::CrossCursor;
+    case Cursor::IBeam: return Qt::IBeamCursor;
+    case Cursor::SizeWE: return Qt::SizeHorCursor;
+    case Cursor::SizeNS: return Qt::SizeVerCursor;
+    case Cursor::SizeAll: return Qt::SizeAllCursor;
+    case Cursor::Hand: return Qt::PointingHandCursor;
+    case Cursor::Blank: return Qt::BlankCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+u32 mouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    u32 f = 0;
+    if (buttons & Qt::LeftButton) f |= mk::LButton;
+    if (buttons & Qt::RightButton) f |= mk::RButton;
+    if (buttons & Qt::MiddleButton) f |= mk::MButton;
+    if (mods & Qt::ShiftModifier) f |= mk::Shift;
+    if (mods & Qt::ControlModifier) f |= mk::Control;
+    return f;
+}
+
+u32 keyMods(Qt::KeyboardModifiers mods) {
+    u32 m = 0;
+    if (mods & Qt::ShiftModifier) m |= mod::Shift;
+    if (mods & Qt::ControlModifier) m |= mod::Control;
+    if (mods & Qt::AltModifier) m |= mod::Alt;
+    return m;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- HostWidget
+
+HostWidget::HostWidget(Window* w, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), owner(w) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+}
+
+void HostWidget::paintEvent(QPaintEvent* event) {
+    if (!owner) return;
+    Window::Impl& d = owner->impl();
+    if (!d.update.isEmpty() && !d.inPaint) d.paintPending();
+    QPainter p(this);
+    const QRect r = event->rect();
+    if (!d.backing.isNull()) p.drawImage(r, d.backing, r);
+}
+
+void HostWidget::resizeEvent(QResizeEvent*) {
+    if (owner) owner->impl().adoptQtGeometry(geometry());
+}
+
+void HostWidget::moveEvent(QMoveEvent*) {
+    if (owner) owner->impl().adoptQtGeometry(geometry());
+}
+
+void HostWidget::mousePressEvent(QMouseEvent* e) {
+    if (!owner) return;
+    const u32 f = mouseFlags(e->buttons(), e->modifiers());
+    const Point p{int(e->position().x()), int(e->position().y())};
+    u32 m = msg::LButtonDown;
+    if (e->button() == Qt::RightButton) m = msg::RButtonDown;
+    else if (e->button() == Qt::MiddleButton) m = msg::MButtonDown;
+    detail::deliverMouse(owner, m, f, p);
+}
+
+void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (!owner) return;
+    const u32 f = mouseFlags(e->buttons(), e->modifiers());
+    const Point p{int(e->position().x()), int(e->position().y())};
+    u32 m = msg::LButtonUp;
+    if (e->button() == Qt::RightButton) m = msg::RButtonUp;
+    else if (e->button() == Qt::MiddleButton) m = msg::MButtonUp;
+    detail::deliverMouse(owner, m, f, p);
+}
+
+void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!owner) return;
+    const u32 f = mouseFlags(e->buttons(), e->modifiers());
+    const Point p{int(e->position().x()), int(e->position().y())};
+    u32 m = msg::LButtonDblClk;
+    if (e->button() == Qt::RightButton) m = msg::RButtonDblClk;
+    else if (e->button() == Qt::MiddleButton) m = msg::MButtonDblClk;
+    detail::deliverMouse(owner, m, f, p);
+}
+
+void HostWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (!owner) return;
+    detail::deliverMouse(owner, msg::MouseMove, mouseFlags(e->buttons(), e->modifiers()),
+                         {int(e->position().x()), int(e->position().y())});
+}
+
+void HostWidget::keyPressEvent(QKeyEvent* e) {
+    if (!owner) return;
+    const u32 k = detail::keyFromQt(e->key());
+    const QString t = e->text();
+    const u32 ch = (!t.isEmpty() && t.at(0).isPrint()) || k == key::Return || k == key::Back || k == key::Escape ||
+                           k == key::Tab
+                       ? u32(t.isEmpty() ? 0 : t.at(0).unicode())
+                       : 0;
+    detail::deliverKey(owner, true, k, keyMods(e->modifiers()), ch);
+}
+
+void HostWidget::keyReleaseEvent(QKeyEvent* e) {
+    if (!owner) return;
+    detail::deliverKey(owner, false, detail::keyFromQt(e->key()), keyMods(e->modifiers()), 0);
+}
+
+void HostWidget::focusInEvent(QFocusEvent*) {
+    if (!owner) return;
+    if (gFocus != owner && owner->isCreated()) owner->setFocus();
+}
+
+void HostWidget::focusOutEvent(QFocusEvent*) {}
+
+void HostWidget::closeEvent(QCloseEvent* e) {
+    // The window decides: the default onClose destroys it.
+    e->ignore();
+    if (owner) owner->post(msg::Close);
+}
+
+// ---------------------------------------------------------------- Impl
+
+void Window::Impl::resizeBacking(Size size) {
+    const int w = std::max(0, size.cx), h = std::max(0, size.cy);
+    if (!backing.isNull() && backing.width() == w && backing.height() == h) return;
+    QImage next;
+    if (w > 0 && h > 0) {
+        next = QImage(w, h, QImage::Format_RGB32);
+        next.fill(toQ(background));
+        if (!backing.isNull()) {
+            QPainter p(&next);
+            p.drawImage(0, 0, backing);
+        }
+    }
+    backing = std::move(next);
+}
+
+void Window::Impl::paintPending() {
+    if (update.isEmpty() || inPaint) return;
+    const Rect r = intersect(update, Rect(0, 0, rect.width(), rect.height()));
+    const bool erase = updateErase;
+    update = Rect();
+    updateErase = false;
+    if (r.isEmpty() || backing.isNull()) return;
+    inPaint = true;
+    {
+        Dc dc(backing, r, [this](const Rect& touched) {
+            if (widget) widget->update(QRect(0, 0, rect.width(), rect.height()));
+        });
+        if (erase) self->onEraseBackground(dc);
+        self->onPaint(dc);
+    }
+    inPaint = false;
+    if (widget) widget->update();
+}
+
+void Window::Impl::applyGeometry() {
+    if (!widget) return;
+    if (!outer) {
+        widget->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+        return;
+    }
+    // A wrapped window: the wrapper takes the rectangle, the client gets what
+    // the wrapper's layout leaves, at once also while hidden.
+    outer->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+    if (outer->layout()) {
+        outer->layout()->invalidate();
+        outer->layout()->activate();
+    }
+}
+
+void Window::Impl::deliverSize() {
+    resizeBacking(rect.size());
+    update = Rect(0, 0, rect.width(), rect.height());
+    updateErase = true;
+    if (created) {
+        self->onSize(SizeType::Restored, rect.width(), rect.height());
+        detail::schedulePaint(handle);
+    }
+}
+
+void Window::Impl::adoptQtGeometry(const QRect& g) {
+    Rect r(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
+    if (outer) {
+        // The client is the hosted widget; its position is the wrapper's.
+        const QRect og = outer->geometry();
+        r = Rect(og.x(), og.y(), og.x() + g.width(), og.y() + g.height());
+    }
+    const bool sized = r.size() != rect.size();
+    const bool moved = r.topLeft() != rect.topLeft();
+    rect = r;
+    if (sized) deliverSize();
+    if (moved && created) self->onMove(rect.left, rect.top);
+}
+
+// ---------------------------------------------------------------- Window
+
+Window::Window() : d_(std::make_unique<Impl>()) { d_->self = this; }
+
+Window::~Window() {
+    if (d_->created) {
+        d_->destroying = true;
+        destroy();
+    }
+    if (d_->parent) {
+        auto& sib = d_->parent->d_->children;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+}
+
+bool Window::create(Window* parent, const Rect& rect, u32 style, int id) {
+    if (d_->created) return false;
+    ensureGuiApplication();
+    if (parent && !parent->isCreated()) return false;
+    d_->parent = parent;
+    d_->id = id;
+    d_->style = style;
+    d_->rect = rect.normalised();
+    d_->enabled = !(style & ws::Disabled);
+    QWidget* qparent = nullptr;
+    Qt::WindowFlags flags = Qt::Widget;
+    if (parent && (style & ws::Floating)) {
+        qparent = parent->topLevel()->widget();
+        flags = Qt::Tool;
+    } else if (parent && (style & ws::Popup)) {
+        qparent = parent->topLevel()->widget();
+        flags = Qt::Window;
+    } else if (parent) {
+        qparent = parent->childContainer();
+    } else {
+        flags = Qt::Window;
+    }
+    d_->widget = new HostWidget(this, qparent, flags);
+    if (!d_->enabled) d_->widget->setEnabled(false);
+    d_->handle = detail::registerWindow(this);
+    if (parent) parent->d_->children.push_back(this);
+    if (d_->wrap) d_->wrap(d_->widget);
+    d_->applyGeometry();
+    if (d_->outer) {
+        const QRect g = d_->widget->geometry();
+        d_->rect = Rect(d_->rect.left, d_->rect.top, d_->rect.left + g.width(), d_->rect.top + g.height());
+    }
+    d_->resizeBacking(d_->rect.size());
+    d_->created = true;
+    if (!onCreate() || !d_->created) {
+        if (d_->created) destroy();
+        return false;
+    }
+    if (style & ws::Visible) show(true);
+    // The first size, as the window was created with it.
+    onSize(SizeType::Restored, d_->rect.width(), d_->rect.height());
+    d_->update = Rect(0, 0, d_->rect.width(), d_->rect.height());
+    d_->updateErase = true;
+    detail::schedulePaint(d_->handle);
+    return true;
+}
+
+void Window::destroy() {
+    if (!d_->created) return;
+    // Parents hear it first, then the children.
+    onDestroy();
+    const std::vector<Window*> kids = d_->children;
+    for (Window* c : kids)
+        if (c->isCreated()) c->destroy();
+    d_->created = false;
+    if (gCapture == this) releaseCapture();
+    if (gFocus == this) gFocus = nullptr;
+    detail::killTimers(d_->handle);
+    detail::unregisterWindow(d_->handle);
+    if (d_->parent) {
+        auto& sib = d_->parent->d_->children;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        d_->parent = nullptr;
+    }
+    QWidget* w = d_->outer ? d_->outer : static_cast<QWidget*>(d_->widget);
+    if (d_->widget) d_->widget->owner = nullptr;   // late Qt events find no window
+    d_->widget = nullptr;
+    d_->outer = nullptr;
+    if (w) {
+        w->hide();
+        w->deleteLater();
+        // Detach so that a parent's widget does not delete it twice.
+        w->setParent(nullptr);
+    }
+    d_->backing = QImage();
+    if (!d_->destroying) {
+        const bool selfDelete = d_->autoDelete;
+        onFinalDestroy();
+        if (selfDelete) delete this;
+    }
+}
+
+bool Window::isCreated() const { return d_->created; }
+Window* Window::parent() const { return d_->parent; }
+const std::vector<Window*>& Window::children() const { return d_->children; }
+
+Window* Window::childById(int id) const {
+    for (Window* c : d_->children)
+        if (c->id() == id) return c;
+    return nullptr;
+}
+
+Window* Window::topLevel() {
+    Window* w = this;
+    while (w->d_->parent && !(w->d_->style & (ws::Popup | ws::Floating))) w = w->d_->parent;
+    return w;
+}
+
+int Window::id() const { return d_->id; }
+u32 Window::style() const { return d_->style; }
+Rect Window::windowRect() const { return d_->rect; }
+Rect Window::clientRect() const { return Rect(0, 0, d_->rect.width(), d_->rect.height()); }
+
+void Window::setWindowPos(const Rect& r0) {
+    const Rect r = r0.normalised();
+    const bool sized = r.size() != d_->rect.size();
+    const bool moved = r.topLeft() != d_->rect.topLeft();
+    if (d_->outer) {
+        // The rectangle is the wrapper's; the client size follows from it.
+        d_->rect = r;
+        d_->applyGeometry();
+        const QRect g = d_->widget->geometry();
+        d_->rect = Rect(r.left, r.top, r.left + g.width(), r.top + g.height());
+        d_->resizeBacking(d_->rect.size());
+        if (d_->created) d_->deliverSize();
+        if (moved && d_->created) onMove(r.left, r.top);
+        return;
+    }
+    d_->rect = r;
+    d_->applyGeometry();
+    if (sized && d_->created) {
+        d_->deliverSize();
+    } else if (sized) {
+        d_->resizeBacking(r.size());
+    }
+    if (moved && d_->created) onMove(r.left, r.top);
+}
+
+void Window::move(Point p) { setWindowPos(Rect(p, d_->rect.size())); }
+void Window::resize(Size s) { setWindowPos(Rect(d_->rect.topLeft(), s)); }
+
+Point Window::clientToScreen(Point p) const {
+    if (d_->widget) {
+        const QPoint q = d_->widget->mapToGlobal(QPoint(p.x, p.y));
+        return {q.x(), q.y()};
+    }
+    return p;
+}
+
+Point Window::screenToClient(Point p) const {
+    if (d_->widget) {
+        const QPoint q = d_->widget->mapFromGlobal(QPoint(p.x, p.y));
+        return {q.x(), q.y()};
+    }
+    return p;
+}
+
+void Window::show(bool visible) {
+    if (!d_->created) return;
+    const bool changed = d_->visible != visible;
+    d_->visible = visible;
+    QWidget* w = d_->outer ? d_->outer : static_cast<QWidget*>(d_->widget);
+    if (visible) {
+        w->show();
+        // Qt may adjust a top-level window on show; keep ours.
+        d_->applyGeometry();
+    } else {
+        w->hide();
+    }
+    if (changed) {
+        onShow(visible);
+        if (visible) invalidate(true);
+    }
+}
+
+bool Window::isVisible() const {
+    if (!d_->created || !d_->visible) return false;
+    if (d_->parent && !(d_->style & (ws::Popup | ws::Floating))) return d_->parent->isVisible();
+    return true;
+}
+
+void Window::enable(bool enabled) {
+    d_->enabled = enabled;
+    if (d_->widget) d_->widget->setEnabled(enabled);
+}
+
+bool Window::isEnabled() const { return d_->enabled; }
+
+void Window::setText(const std::string& text) {
+    d_->text = text;
+    if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(QString::fromStdString(text));
+}
+
+const std::string& Window::text() const { return d_->text; }
+
+LResult Window::send(u32 message, WParam wParam, LParam lParam) {
+    if (!d_->created) return 0;
+    return windowProc(message, wParam, lParam);
+}
+
+bool Window::post(u32 message, WParam wParam, LParam lParam) {
+    if (!d_->created) return false;
+    detail::postMessage({d_->handle, message, wParam, lParam});
+    return true;
+}
+
+void Window::sendToDescendants(u32 message, WParam wParam, LParam lParam, bool deep) {
+    const u64 self = d_->handle;
+    const std::vector<Window*> kids = d_->children;
+    std::vector<u64> handles;
+    for (Window* c : kids) handles.push_back(c->d_->handle);
+    for (u64 h : handles) {
+        // A handler may have destroyed a sibling.
+        Window* c = detail::windowFromHandle(h);
+        if (!c) continue;
+        c->send(message, wParam, lParam);
+        if (deep && detail::windowFromHandle(h)) c->sendToDescendants(message, wParam, lParam, true);
+    }
+    (void)self;
+}
+
+bool Window::setTimer(u32 timerId, u32 ms) {
+    if (!d_->created) return false;
+    return detail::setTimer(d_->handle, timerId, ms);
+}
+
+bool Window::killTimer(u32 timerId) { return d_->created && detail::killTimer(d_->handle, timerId); }
+bool Window::hasTimer(u32 timerId) const { return d_->created && detail::hasTimer(d_->handle, timerId); }
+
+void Window::invalidate(bool erase) { invalidateRect(clientRect(), erase); }
+
+void Window::invalidateRect(const Rect& r, bool erase) {
+    if (!d_->created) return;
+    const Rect clipped = intersect(r.normalised(), clientRect());
+    if (clipped.isEmpty()) return;
+    d_->update = unite(d_->update, clipped);
+    d_->updateErase = d_->updateErase || erase;
+    detail::schedulePaint(d_->handle);
+}
+
+void Window::validate() {
+    d_->update = Rect();
+    d_->updateErase = false;
+}
+
+Rect Window::updateRect() const { return d_->update; }
+
+void Window::updateNow() {
+    if (d_->created) d_->paintPending();
+}
+
+void Window::redrawNow(bool erase) {
+    invalidate(erase);
+    updateNow();
+}
+
+Dc Window::windowDc() {
+    if (d_->backing.isNull()) d_->resizeBacking(Size{std::max(1, d_->rect.width()), std::max(1, d_->rect.height())});
+    return Dc(d_->backing, Rect(), [this](const Rect&) {
+        if (d_->widget) d_->widget->update();
+    });
+}
+
+void Window::setBackground(ColorRef color) { d_->background = color; }
+ColorRef Window::background() const { return d_->background; }
+
+ColorRef Window::pixel(Point p) const {
+    if (d_->backing.isNull() || p.x < 0 || p.y < 0 || p.x >= d_->backing.width() || p.y >= d_->backing.height())
+        return 0xFFFFFFFF;
+    const QRgb c = d_->backing.pixel(p.x, p.y);
+    return rgb(u8(qRed(c)), u8(qGreen(c)), u8(qBlue(c)));
+}
+
+Size Window::backingSize() const { return {d_->backing.width(), d_->backing.height()}; }
+const QImage& Window::backingStore() const { return d_->backing; }
+
+void Window::setCapture() {
+    if (!d_->created || gCapture == this) return;
+    Window* old = gCapture;
+    gCapture = this;
+    if (old) {
+        if (old->d_->widget) old->d_->widget->releaseMouse();
+        old->send(msg::CaptureChanged, 0, 0);
+    }
+    if (d_->widget && d_->widget->isVisible()) d_->widget->grabMouse();
+}
+
+void Window::releaseCapture() {
+    Window* old = gCapture;
+    if (!old) return;
+    gCapture = nullptr;
+    if (old->d_->widget) old->d_->widget->releaseMouse();
+    old->send(msg::CaptureChanged, 0, 0);
+}
+
+Window* Window::capture() { return gCapture; }
+
+void Window::setFocus() {
+    if (!d_->created || gFocus == this) return;
+    Window* old = gFocus;
+    gFocus = this;
+    if (d_->widget) {
+        d_->widget->setFocusPolicy(Qt::StrongFocus);
+        d_->widget->setFocus(Qt::OtherFocusReason);
+    }
+    if (old) old->send(msg::KillFocus, 0, 0);
+    if (gFocus == this) send(msg::SetFocus, 0, 0);
+}
+
+Window* Window::focus() { return gFocus; }
+
+void Window::clipCursor(const Rect& r) { gClip = r.normalised(); }
+Rect Window::cursorClip() { return gClip; }
+
+void Window::setCursor(Cursor cursor) {
+    d_->cursor = cursor;
+    if (d_->widget) d_->widget->setCursor(shapeOf(cursor));
+}
+
+int Window::showCursor(bool show) {
+    ensureGuiApplication();
+    const int before = gShowCount;
+    gShowCount += show ? 1 : -1;
+    if (before >= 0 && gShowCount < 0) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    if (before < 0 && gShowCount >= 0) QGuiApplication::restoreOverrideCursor();
+    return gShowCount;
+}
+
+int Window::cursorShowCount() { return gShowCount; }
+
+QWidget* Window::widget() const { return d_->widget; }
+void Window::setAutoDelete(bool on) { d_->autoDelete = on; }
+bool Window::autoDelete() const { return d_->autoDelete; }
+QWidget* Window::childContainer() { return d_->widget; }
+
+void Window::addHandler(u32 message, MessageHandler handler) { d_->handlers[message] = std::move(handler); }
+
+bool Window::onEraseBackground(Dc& dc) {
+    dc.fillRect(dc.clipBox(), d_->background);
+    return true;
+}
+
+bool Window::onCommandMessage(u32 id) { return executeCommand(*this, id); }
+
+bool Window::routeCommand(u32 id, CmdUI* ui) { return handleOwnCommand(id, ui); }
+
+LResult Window::windowProc(u32 message, WParam w, LParam l) {
+    if (auto it = d_->handlers.find(message); it != d_->handlers.end()) {
+        MessageHandler h = it->second;   // the handler may replace itself
+        return h(w, l);
+    }
+    const Point p{xOf(l), yOf(l)};
+    const u32 f = u32(w);
+    switch (message) {
+    case msg::Timer: onTimer(u32(w)); return 0;
+    case msg::Command: return onCommandMessage(u32(w)) ? 1 : 0;
+    case msg::Close: onClose(); return 0;
+    case msg::Size: setWindowPos(Rect(d_->rect.topLeft(), Size{xOf(l), yOf(l)})); return 0;
+    case msg::EraseBackground: return 0;   // erasing is done by the paint with its context
+    case msg::MouseMove: onMouseMove(f, p); return 0;
+    case msg::LButtonDown: onLButtonDown(f, p); return 0;
+    case msg::LButtonUp: onLButtonUp(f, p); return 0;
+    case msg::LButtonDblClk: onLButtonDblClk(f, p); return 0;
+    case msg::RButtonDown: onRButtonDown(f, p); return 0;
+    case msg::RButtonUp: onRButtonUp(f, p); return 0;
+    case msg::RButtonDblClk: onRButtonDblClk(f, p); return 0;
+    case msg::MButtonDown: onMButtonDown(f, p); return 0;
+    case msg::MButtonUp: onMButtonUp(f, p); return 0;
+    case msg::KeyDown: onKeyDown(u32(w), u32(l) & 0xFFFF, u32(l) >> 16); return 0;
+    case msg::KeyUp: onKeyUp(u32(w), u32(l) & 0xFFFF, u32(l) >> 16); return 0;
+    case msg::Char: onChar(u32(w), u32(l) & 0xFFFF); return 0;
+    case msg::SetFocus: onSetFocus(); return 0;
+    case msg::KillFocus: onKillFocus(); return 0;
+    case msg::CaptureChanged: onCaptureChanged(); return 0;
+    case msg::SetCursor:
+        if (!onSetCursor() && d_->widget) d_->widget->setCursor(shapeOf(d_->cursor));
+        return 1;
+    default: return onMessage(message, w, l);
+    }
+}
+
+// ---------------------------------------------------------------- input delivery
+
+namespace detail {
+
+void deliverMouse(Window* owner, u32 message, u32 flags, Point p) {
+    Window* target = gCapture ? gCapture : owner;
+    if (!target || !target->isCreated()) return;
+    Point screen = owner->clientToScreen(p);
+    if (!gClip.isEmpty()) {
+        screen.x = std::clamp(screen.x, gClip.left, gClip.right - 1);
+        screen.y = std::clamp(screen.y, gClip.top, gClip.bottom - 1);
+    }
+    const Point local = (target == owner && gClip.isEmpty()) ? p : target->screenToClient(screen);
+    if (message == msg::MouseMove && !gCapture) target->send(msg::SetCursor, 0, 0);
+    target->send(message, flags, packPoint(local.x, local.y));
+}
+
+void deliverKey(Window* target, bool down, u32 k, u32 mods, u32 ch) {
+    if (!target || !target->isCreated()) return;
+    if (down) {
+        if (k && accelerator(target, k, mods)) return;
+        const u64 h = target->impl().handle;
+        target->send(msg::KeyDown, k, LParam(1 | (mods << 16)));
+        if (ch && windowFromHandle(h)) target->send(msg::Char, ch, 1);
+    } else {
+        target->send(msg::KeyUp, k, LParam(1 | (mods << 16)));
+    }
+}
+
+u32 keyFromQt(int q) {
+    if (q >= Qt::Key_A && q <= Qt::Key_Z) return u32('A' + (q - Qt::Key_A));
+    if (q >= Qt::Key_0 && q <= Qt::Key_9) return u32('0' + (q - Qt::Key_0));
+    if (q >= Qt::Key_F1 && q <= Qt::Key_F12) return key::F1 + u32(q - Qt::Key_F1);
+    switch (q) {
+    case Qt::Key_Backspace: return key::Back;
+    case Qt::Key_Tab: return key::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return key::Return;
+    case Qt::Key_Shift: return key::Shift;
+    case Qt::Key_Control: return key::Control;
+    case Qt::Key_Alt: return key::Alt;
+    case Qt::Key_Escape: return key::Escape;
+    case Qt::Key_Space: return key::Space;
+    case Qt::Key_PageUp: return key::PageUp;
+    case Qt::Key_PageDown: return key::PageDown;
+    case Qt::Key_End: return key::End;
+    case Qt::Key_Home: return key::Home;
+    case Qt::Key_Left: return key::Left;
+    case Qt::Key_Up: return key::Up;
+    case Qt::Key_Right: return key::Right;
+    case Qt::Key_Down: return key::Down;
+    case Qt::Key_Insert: return key::Insert;
+    case Qt::Key_Delete: return key::Delete;
+    case Qt::Key_Plus: return key::Add;
+    case Qt::Key_Minus: return key::Subtract;
+    default: return 0;
+    }
+}
+
+u32 currentMouseFlags() {
+    return mouseFlags(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
+}
+
+} // namespace detail
+namespace input {
+void mouse(Window& target, u32 message, u32 flags, Point p) { detail::deliverMouse(&target, message, flags, p); }
+void keyDown(Window& target, u32 k, u32 mods, u32 ch) { detail::deliverKey(&target, true, k, mods, ch); }
+void keyUp(Window& target, u32 k, u32 mods) { detail::deliverKey(&target, false, k, mods, 0); }
+} // namespace input
+
+} // namespace plat

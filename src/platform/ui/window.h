@@ -1,0 +1,195 @@
+#pragma once
+// Windows: a tree of windows, each with a client area, a backing store that
+// all painting and all drawing outside a paint go to, messages by number with
+// two parameters, timers by id, mouse and keyboard input with capture and
+// focus. Geometry changes take effect at once, also for hidden windows: the
+// size is delivered (onSize) before the call returns.
+//
+// A window class derives from Window and overrides the handlers it needs;
+// messages of the program's own (from msg::App) are registered with
+// addHandler(number, handler) or answered in the virtual onMessage().
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
+#include "platform/ui/command.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/message.h"
+
+class QWidget;
+
+namespace plat {
+
+class FrameWindow;
+
+// Window styles.
+namespace ws {
+constexpr u32 Child = 0x0001;     // inside its parent's client area (default when a parent is given)
+constexpr u32 Visible = 0x0002;
+constexpr u32 Popup = 0x0004;     // a top-level window (owned by its parent, if any)
+constexpr u32 Floating = 0x0008;  // a small top-level tool window owned by its parent (floating bar)
+constexpr u32 Disabled = 0x0010;
+} // namespace ws
+
+enum class Cursor { Arrow, Wait, Cross, IBeam, SizeWE, SizeNS, SizeAll, Hand, Blank };
+
+class Window : public CommandTarget {
+public:
+    Window();
+    ~Window() override;
+
+    // Creates the window (calls onCreate; false from it, or a missing parent
+    // window, fails the creation). `rect` is in the parent's client
+    // coordinates (screen coordinates for top-level windows).
+    bool create(Window* parent, const Rect& rect, u32 style = ws::Child | ws::Visible, int id = 0);
+    // Destroys the window and its descendants (onDestroy, parents first);
+    // afterwards onFinalDestroy runs, where self-owning windows delete
+    // themselves.
+    void destroy();
+    bool isCreated() const;
+
+    Window* parent() const;
+    const std::vector<Window*>& children() const;
+    Window* childById(int id) const;
+    Window* topLevel();
+    int id() const;
+    u32 style() const;
+
+    // Geometry. windowRect: in the parent's client coordinates.
+    Rect windowRect() const;
+    Rect clientRect() const;   // (0, 0, width, height)
+    void setWindowPos(const Rect& rect);
+    void move(Point topLeft);
+    void resize(Size size);
+    Point clientToScreen(Point p) const;
+    Point screenToClient(Point p) const;
+
+    void show(bool visible = true);
+    bool isVisible() const;     // itself and all its ancestors shown
+    void enable(bool enabled = true);
+    bool isEnabled() const;
+    void setText(const std::string& text);
+    const std::string& text() const;
+
+    // Messages.
+    LResult send(u32 message, WParam wParam = 0, LParam lParam = 0);
+    // Queued, delivered by the loop in the order posted; false when the
+    // window does not exist.
+    bool post(u32 message, WParam wParam = 0, LParam lParam = 0);
+    // Sends to every descendant (children first-to-last, depth first),
+    // floating bars included; `deep` false: the direct children only.
+    void sendToDescendants(u32 message, WParam wParam = 0, LParam lParam = 0, bool deep = true);
+
+    // Timers: one per id; setting an existing id restarts it. False when the
+    // timer is refused (no window, or refused by the layer).
+    bool setTimer(u32 timerId, u32 milliseconds);
+    bool killTimer(u32 timerId);
+    bool hasTimer(u32 timerId) const;
+
+    // Painting.
+    void invalidate(bool erase = true);
+    void invalidateRect(const Rect& rect, bool erase = true);
+    void validate();
+    Rect updateRect() const;          // the pending update area (empty: none)
+    void updateNow();                 // paints a pending update at once
+    void redrawNow(bool erase = true);  // invalidates and paints at once
+    // A context on the backing store outside a paint; what is drawn shows at once.
+    Dc windowDc();
+    void setBackground(ColorRef color);
+    ColorRef background() const;
+    // The backing store (tests read its pixels).
+    ColorRef pixel(Point p) const;
+    Size backingSize() const;
+    const QImage& backingStore() const;
+
+    // Input.
+    void setCapture();
+    static void releaseCapture();
+    static Window* capture();
+    void setFocus();
+    static Window* focus();
+    // Confines the coordinates of every delivered mouse position to `screenRect`
+    // (an empty rectangle lifts the confinement).
+    static void clipCursor(const Rect& screenRect);
+    static Rect cursorClip();
+    void setCursor(Cursor cursor);
+    // The show counter: the cursor shows while it is >= 0. Returns the new count.
+    static int showCursor(bool show);
+    static int cursorShowCount();
+
+    // Dispatch of a message to the handlers. Overridable for a class that
+    // must see every message.
+    virtual LResult windowProc(u32 message, WParam wParam, LParam lParam);
+
+    // The command route of a plain window: its own table, then its parent's
+    // route for child notifications is not taken (frames and views route on).
+    bool routeCommand(u32 id, CmdUI* ui) override;
+
+    QWidget* widget() const;
+    // A self-owning window deletes itself once destroyed (frames and views
+    // are; plain windows are not).
+    void setAutoDelete(bool on);
+    bool autoDelete() const;
+
+protected:
+    using MessageHandler = std::function<LResult(WParam, LParam)>;
+    void addHandler(u32 message, MessageHandler handler);
+
+    virtual bool onCreate() { return true; }
+    virtual void onDestroy() {}
+    virtual void onFinalDestroy() {}
+    virtual void onSize(SizeType type, int cx, int cy) {}
+    virtual void onMove(int x, int y) {}
+    virtual void onShow(bool visible) {}
+    // True when the background was erased (the default fills the background colour).
+    virtual bool onEraseBackground(Dc& dc);
+    virtual void onPaint(Dc& dc) {}
+    virtual void onTimer(u32 timerId) {}
+    virtual void onClose() { destroy(); }
+    virtual void onMouseMove(u32 flags, Point p) {}
+    virtual void onLButtonDown(u32 flags, Point p) {}
+    virtual void onLButtonUp(u32 flags, Point p) {}
+    virtual void onLButtonDblClk(u32 flags, Point p) {}
+    virtual void onRButtonDown(u32 flags, Point p) {}
+    virtual void onRButtonUp(u32 flags, Point p) {}
+    virtual void onRButtonDblClk(u32 flags, Point p) {}
+    virtual void onMButtonDown(u32 flags, Point p) {}
+    virtual void onMButtonUp(u32 flags, Point p) {}
+    virtual void onKeyDown(u32 key, u32 repeat, u32 flags) {}
+    virtual void onKeyUp(u32 key, u32 repeat, u32 flags) {}
+    virtual void onChar(u32 ch, u32 repeat) {}
+    virtual void onSetFocus() {}
+    virtual void onKillFocus() {}
+    virtual void onCaptureChanged() {}
+    // True when the handler set the cursor itself.
+    virtual bool onSetCursor() { return false; }
+    // Commands sent as msg::Command: routed like menu commands.
+    virtual bool onCommandMessage(u32 id);
+    // Any other message.
+    virtual LResult onMessage(u32 message, WParam wParam, LParam lParam) { return 0; }
+
+    // For classes of the layer that host the window's client in a widget of
+    // their own (frames, MDI children): the Qt widget that receives children.
+    virtual QWidget* childContainer();
+
+public:
+    struct Impl;
+    Impl& impl() const { return *d_; }
+
+private:
+    std::unique_ptr<Impl> d_;
+    friend class Application;
+};
+
+// Input as the user gives it, for tests: goes the way of real events
+// (capture, confinement, accelerators).
+namespace input {
+void mouse(Window& target, u32 message, u32 flags, Point clientPoint);
+void keyDown(Window& target, u32 key, u32 mods = 0, u32 ch = 0);
+void keyUp(Window& target, u32 key, u32 mods = 0);
+} // namespace input
+
+} // namespace plat

@@ -1,0 +1,112 @@
+#pragma once
+// Inside of the window layer: the Qt widget that hosts a window, the window's
+// state and the loop's queues. Only the layer's own sources include this.
+#include <QImage>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <unordered_map>
+
+#include "platform/ui/window.h"
+
+namespace plat {
+
+class HostWidget : public QWidget {
+public:
+    HostWidget(Window* owner, QWidget* parent, Qt::WindowFlags flags);
+    Window* owner;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
+struct Window::Impl {
+    Window* self = nullptr;
+    Window* parent = nullptr;
+    std::vector<Window*> children;
+    int id = 0;
+    u32 style = 0;
+    u64 handle = 0;
+    bool created = false;
+    bool destroying = false;
+    HostWidget* widget = nullptr;
+    QWidget* outer = nullptr;   // a wrapper the layer put around the widget (MDI child), or null
+    Rect rect;                  // in the parent's client coordinates (screen for top-level)
+    bool visible = false;
+    bool enabled = true;
+    std::string text;
+    QImage backing;
+    ColorRef background = rgb(255, 255, 255);
+    Rect update;
+    bool updateErase = false;
+    bool inPaint = false;
+    Cursor cursor = Cursor::Arrow;
+    std::unordered_map<u32, MessageHandler> handlers;
+    bool autoDelete = false;
+    // Set by a layer class before create(): puts the new widget into a wrapper.
+    std::function<void(HostWidget*)> wrap;
+
+    void resizeBacking(Size size);
+    void paintPending();
+    void applyGeometry();   // our rect -> Qt
+    void deliverSize();
+    void adoptQtGeometry(const QRect& geometry);   // Qt changed it (user, MDI)
+};
+
+namespace detail {
+
+// Live windows by handle, so that queued messages and timers for a
+// destroyed window are dropped.
+Window* windowFromHandle(u64 handle);
+u64 registerWindow(Window* w);
+void unregisterWindow(u64 handle);
+
+struct Posted {
+    u64 handle;
+    u32 message;
+    WParam wParam;
+    LParam lParam;
+};
+void postMessage(const Posted& p);
+
+bool setTimer(u64 handle, u32 id, u32 ms);
+bool killTimer(u64 handle, u32 id);
+bool hasTimer(u64 handle, u32 id);
+void killTimers(u64 handle);
+
+void schedulePaint(u64 handle);
+void wake();
+
+// Mouse and key delivery, shared with the test drivers.
+void deliverMouse(Window* target, u32 message, u32 flags, Point clientPoint);
+void deliverKey(Window* target, bool down, u32 key, u32 mods, u32 ch);
+
+// Accelerators: frames install the translator.
+using AcceleratorHook = std::function<bool(Window* target, u32 key, u32 mods)>;
+void setAcceleratorHook(AcceleratorHook hook);
+bool accelerator(Window* target, u32 key, u32 mods);
+// Something happened that calls for an idle pass afterwards.
+void noteActivity();
+
+// Idle: the application object installs its idle handler.
+using IdleHook = std::function<bool(long count)>;
+void setIdleHook(IdleHook hook);
+
+u32 keyFromQt(int qtKey);
+u32 currentMouseFlags();
+
+} // namespace detail
+} // namespace plat

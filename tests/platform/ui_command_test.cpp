@@ -1,0 +1,323 @@
+// Command routing, update handlers, accelerators, menus, documents and the
+// scripted modal interactions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/system/clock.h"
+#include "platform/ui/application.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/modal.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr u32 ID_SHARED = 0x8001;    // handled everywhere: the view wins
+constexpr u32 ID_DOC = 0x8002;       // document
+constexpr u32 ID_CHILD = 0x8003;     // child frame
+constexpr u32 ID_MAIN = 0x8004;      // main frame
+constexpr u32 ID_APP = 0x8005;       // application
+constexpr u32 ID_LOCKED = 0x8006;    // disabled by its update handler
+constexpr u32 ID_RADIO = 0x8007;
+constexpr u32 ID_NOBODY = 0x8008;
+
+std::vector<std::string> gLog;
+
+class TestApp : public Application {
+public:
+    TestApp() {
+        onCommand(ID_SHARED, [] { gLog.push_back("app shared"); });
+        onCommand(ID_APP, [] { gLog.push_back("app"); });
+    }
+};
+
+class TestDoc : public Document {
+public:
+    TestDoc() {
+        onCommand(ID_SHARED, [] { gLog.push_back("doc shared"); });
+        onCommand(ID_DOC, [] { gLog.push_back("doc"); });
+    }
+    bool onOpenDocument(const std::string& path) override {
+        opened = path;
+        return path.find("bad") == std::string::npos;
+    }
+    bool onSaveDocument(const std::string& path) override {
+        saved = path;
+        return true;
+    }
+    std::string opened, saved;
+};
+
+class TestView : public View {
+public:
+    TestView() {
+        onCommand(ID_SHARED, [] { gLog.push_back("view shared"); });
+        onCommand(ID_LOCKED, [] { gLog.push_back("locked ran"); });
+        onUpdateUi(ID_LOCKED, [](CmdUI& ui) { ui.enable(false); });
+        onUpdateUi(ID_RADIO, [this](CmdUI& ui) { ui.setRadio(mode == 2); });
+        onCommand(ID_RADIO, [this] { mode = 2; });
+    }
+    void onUpdate(View* sender, LParam hint, void*) override {
+        hints.push_back(hint);
+        View::onUpdate(sender, hint, nullptr);
+    }
+    std::vector<LParam> hints;
+    int mode = 0;
+};
+
+class TestChild : public MdiChild {
+public:
+    TestChild() {
+        onCommand(ID_SHARED, [] { gLog.push_back("child shared"); });
+        onCommand(ID_CHILD, [] { gLog.push_back("child"); });
+    }
+};
+
+class TestMain : public MdiFrame {
+public:
+    TestMain() {
+        onCommand(ID_SHARED, [] { gLog.push_back("main shared"); });
+        onCommand(ID_MAIN, [] { gLog.push_back("main"); });
+    }
+};
+
+class FrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLog.clear();
+        Clock::setVirtual(true, 0);
+        app = std::make_unique<TestApp>();
+        main = new TestMain;
+        ASSERT_TRUE(main->createFrame("tav", Rect(0, 0, 800, 600)));
+        app->setMainWindow(main);
+        main->setMenu(Menu::fromDefinition({
+            {"&File", 0, {{"&Open...\tCtrl+O", cmd::FileOpen}, MenuDef::separator(), {"E&xit", cmd::AppExit}}},
+            {"&View", 0, {{"Shared", ID_SHARED}, {"Locked", ID_LOCKED}, {"Radio", ID_RADIO}, {"Nobody", ID_NOBODY}}},
+            {"&Signal", 0, {{"A", 0x8100}, {"B", 0x8101}}},
+        }));
+        main->setAccelerators({{key::F6, 0, ID_SHARED}, {'L', mod::Control, ID_LOCKED}});
+        tmpl = app->addDocTemplate(std::make_unique<DocTemplate>(
+            129, "\nAnalyzer\nAnalyzer\nAnalyzer Files (*.ana)\n.ana\n\n",
+            [] { return std::make_unique<TestDoc>(); }, [] { return new TestChild; }, [] { return new TestView; }));
+        app->addDocTemplate(std::make_unique<DocTemplate>(
+            130, "\nGraph\nGraph\n\n\n\n", [] { return std::make_unique<TestDoc>(); }, [] { return new TestChild; },
+            [] { return new TestView; }));
+    }
+    void TearDown() override {
+        if (app->mainWindow()) main->destroy();
+        app.reset();
+        Clock::setVirtual(false);
+    }
+    std::unique_ptr<TestApp> app;
+    TestMain* main = nullptr;
+    DocTemplate* tmpl = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameworkTest, CommandsRouteViewDocumentFrameMainApplication) {
+    Document* doc = tmpl->openDocumentFile(std::nullopt);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(main->activeChild(), nullptr);
+    struct Case { u32 id; const char* who; };
+    const Case cases[] = {{ID_SHARED, "view shared"}, {ID_DOC, "doc"}, {ID_CHILD, "child"},
+                          {ID_MAIN, "main"},          {ID_APP, "app"}};
+    for (const Case& c : cases) {
+        gLog.clear();
+        EXPECT_TRUE(executeCommand(*main, c.id)) << c.who;
+        EXPECT_EQ(gLog, std::vector<std::string>{c.who});
+    }
+    // Without an active view the main frame's own handler answers.
+    main->activeChild()->destroy();
+    gLog.clear();
+    EXPECT_TRUE(executeCommand(*main, ID_SHARED));
+    EXPECT_EQ(gLog, std::vector<std::string>{"main shared"});
+}
+
+TEST_F(FrameworkTest, UpdateHandlersDecideAndADisabledCommandIsRefused) {
+    tmpl->openDocumentFile(std::nullopt);
+    auto* view = static_cast<TestView*>(main->activeChild()->activeView());
+    EXPECT_FALSE(queryCommand(*main, ID_LOCKED).enabled());
+    EXPECT_FALSE(executeCommand(*main, ID_LOCKED));
+    EXPECT_FALSE(main->send(msg::Command, ID_LOCKED));
+    // An accelerator of a disabled command does nothing either.
+    input::keyDown(*view, 'L', mod::Control);
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_FALSE(executeCommand(*main, ID_NOBODY));
+    // The idle pass writes the update state into the menu.
+    app->updateCommandUi();
+    Menu* m = main->menu();
+    EXPECT_FALSE(m->isItemEnabled(ID_LOCKED));
+    EXPECT_FALSE(m->isItemEnabled(ID_NOBODY));
+    EXPECT_TRUE(m->isItemEnabled(ID_SHARED));
+    EXPECT_EQ(m->checkState(ID_RADIO), 0);
+    input::keyDown(*view, key::F6, 0);
+    EXPECT_EQ(gLog, std::vector<std::string>{"view shared"});
+    executeCommand(*main, ID_RADIO);
+    pumpEvents();   // the idle pass after the command
+    EXPECT_EQ(m->checkState(ID_RADIO), 1);
+    EXPECT_TRUE(m->item(m->findPopupByFirstCommand(ID_SHARED) == m->subMenu(1) ? 1 : 0).popup->item(2).radio);
+}
+
+TEST_F(FrameworkTest, MenusChangeAtRunTime) {
+    Menu* signal = main->menu()->findPopupByFirstCommand(0x8100);
+    ASSERT_NE(signal, nullptr);
+    EXPECT_EQ(signal, main->menu()->subMenu(2));
+    EXPECT_EQ(main->menu()->findPopupByFirstCommand(0x8101), nullptr);
+    signal->removeAll();
+    signal->appendItem("Channel A", 0x8200);
+    signal->appendSeparator();
+    signal->appendItem("Channel B", 0x8201);
+    EXPECT_EQ(main->menu()->findPopupByFirstCommand(0x8200), signal);
+    EXPECT_TRUE(main->menu()->checkItem(0x8201, true));
+    EXPECT_EQ(signal->checkState(0x8201), 1);
+    EXPECT_TRUE(main->menu()->removeItem(0x8200));
+    EXPECT_EQ(signal->itemCount(), 2);
+    EXPECT_FALSE(main->menu()->removeItem(0x8200));
+    main->drawMenuBar();
+    // A context menu: the choice is executed on the owner's route.
+    tmpl->openDocumentFile(std::nullopt);
+    View* view = main->activeChild()->activeView();
+    auto popup = Menu::fromDefinition({{"Shared", ID_SHARED}, {"Locked", ID_LOCKED}});
+    ModalScript script;
+    script.answerMenu(ID_SHARED).answerMenu(ID_LOCKED);
+    EXPECT_EQ(popup->trackPopup(*view, {10, 10}), ID_SHARED);
+    EXPECT_EQ(gLog, std::vector<std::string>{"view shared"});
+    popup->trackPopup(*view, {10, 10});
+    EXPECT_EQ(gLog.size(), 1u);   // disabled: not executed
+    EXPECT_EQ(script.asked()[0].text, "Shared");   // only enabled items are offered
+    EXPECT_TRUE(script.ok());
+}
+
+TEST_F(FrameworkTest, TemplatesAreFoundByTheirSecondField) {
+    EXPECT_EQ(app->findDocTemplate("Analyzer"), tmpl);
+    ASSERT_NE(app->findDocTemplate("Graph"), nullptr);
+    EXPECT_EQ(app->findDocTemplate("Graph")->resourceId(), 130);
+    EXPECT_EQ(app->findDocTemplate("Frequency Band Selection"), nullptr);
+    EXPECT_EQ(tmpl->docString(DocTemplate::FilterExt), ".ana");
+    EXPECT_EQ(tmpl->docString(DocTemplate::WindowTitle), "");
+    EXPECT_EQ(tmpl->docString(DocTemplate::RegFileTypeName), "");
+}
+
+TEST_F(FrameworkTest, UpdateAllViewsSkipsTheSenderAndPassesTheHint) {
+    Document* doc = tmpl->openDocumentFile(std::nullopt);
+    auto* first = static_cast<TestView*>(doc->views().at(0));
+    // A second frame and view on the same document.
+    FrameWindow* second = tmpl->createNewFrame(doc);
+    ASSERT_NE(second, nullptr);
+    tmpl->initialUpdateFrame(second, doc);
+    ASSERT_EQ(doc->views().size(), 2u);
+    auto* other = static_cast<TestView*>(doc->views().at(1));
+    first->hints.clear();
+    other->hints.clear();
+    doc->updateAllViews(first, 0x100000);
+    EXPECT_TRUE(first->hints.empty());
+    EXPECT_EQ(other->hints, std::vector<LParam>{0x100000});
+    doc->updateAllViews(nullptr, 3);
+    EXPECT_EQ(first->hints, std::vector<LParam>{3});
+    // Closing the last frame closes the document.
+    second->destroy();
+    EXPECT_EQ(doc->views().size(), 1u);
+    main->activeChild()->destroy();
+    EXPECT_TRUE(tmpl->documents().empty());
+}
+
+TEST_F(FrameworkTest, MdiChildrenActivateMaximiseAndRestore) {
+    tmpl->openDocumentFile(std::nullopt);
+    MdiChild* a = main->activeChild();
+    tmpl->openDocumentFile(std::nullopt);
+    MdiChild* b = main->activeChild();
+    ASSERT_NE(a, b);
+    EXPECT_EQ(main->mdiChildren().size(), 2u);
+    a->activate();
+    EXPECT_EQ(main->activeChild(), a);
+    EXPECT_EQ(main->activeFrame(), a);
+    main->mdiMaximize(a);
+    EXPECT_TRUE(a->isMaximized());
+    main->mdiRestore(a);
+    EXPECT_FALSE(a->isMaximized());
+    // The view fills its child's client area.
+    EXPECT_EQ(a->activeView()->windowRect().size(), a->freeClientRect().size());
+    a->destroy();
+    EXPECT_EQ(main->activeChild(), b);
+    EXPECT_FALSE(main->freeClientRect().isEmpty());
+}
+
+TEST_F(FrameworkTest, OpenAndSaveByPathWithScriptedDialogs) {
+    ModalScript script;
+    script.answerFile(std::string("/data/run1.ana")).answerFile(std::nullopt).answerFile(std::string("/data/out"));
+    // File > Open through the application's handler.
+    EXPECT_TRUE(executeCommand(*main, cmd::FileOpen));
+    ASSERT_EQ(tmpl->documents().size(), 1u);
+    auto* doc = static_cast<TestDoc*>(tmpl->documents()[0]);
+    EXPECT_EQ(doc->opened, "/data/run1.ana");
+    EXPECT_EQ(doc->pathName(), "/data/run1.ana");
+    EXPECT_EQ(doc->title(), "run1.ana");
+    EXPECT_NE(script.asked()[0].file.filter.find("*.ana"), std::string::npos);
+    EXPECT_TRUE(script.asked()[0].file.open);
+    // Cancelled open: nothing new.
+    executeCommand(*main, cmd::FileOpen);
+    EXPECT_EQ(tmpl->documents().size(), 1u);
+    // Save As: the default extension is added, overwrite prompt asked for.
+    EXPECT_TRUE(doc->doSave(""));
+    EXPECT_EQ(doc->saved, "/data/out.ana");
+    EXPECT_FALSE(script.asked()[2].file.open);
+    EXPECT_TRUE(script.asked()[2].file.overwritePrompt);
+    EXPECT_EQ(script.asked()[2].file.defaultExt, "ana");
+    EXPECT_TRUE(script.ok());
+    // A file that fails to open leaves no document or frame behind.
+    EXPECT_EQ(app->openDocumentFile("/data/bad.ana"), nullptr);
+    EXPECT_EQ(tmpl->documents().size(), 1u);
+    EXPECT_EQ(main->mdiChildren().size(), 1u);
+}
+
+TEST_F(FrameworkTest, RecentFileListKeepsNineNewestFirst) {
+    RecentFileList& r = app->recentFiles();
+    for (int i = 0; i < 12; ++i) app->addToRecentFileList("/f" + std::to_string(i));
+    app->addToRecentFileList("/f5");
+    ASSERT_EQ(r.count(), 9);
+    EXPECT_EQ(r[0], "/f5");
+    EXPECT_EQ(r[1], "/f11");
+    EXPECT_EQ(r[8], "/f3");
+    app->loadStdProfileSettings(9);   // read back from the profile
+    EXPECT_EQ(app->recentFiles()[0], "/f5");
+    EXPECT_EQ(app->recentFiles().count(), 9);
+    EXPECT_TRUE(queryCommand(*main, cmd::FileMruFirst + 8).enabled());
+    EXPECT_FALSE(queryCommand(*main, cmd::FileMruFirst + 9).enabled());
+}
+
+TEST(ModalScriptTest, AnswersInOrderRecordsAndReportsTheUnexpected) {
+    std::vector<std::string> failures;
+    ModalScript::setFailureHandler([&](const std::string& m) { failures.push_back(m); });
+    {
+        ModalScript script;
+        script.answerMessage(id::Yes, 6201).answerMessage(id::Retry);
+        EXPECT_EQ(messageBoxId(6201, mb::YesNo | mb::IconQuestion), id::Yes);
+        EXPECT_EQ(messageBox("Board busy", mb::RetryCancel | mb::IconExclamation), id::Retry);
+        ASSERT_EQ(script.asked().size(), 2u);
+        EXPECT_EQ(script.asked()[0].stringId, 6201);
+        EXPECT_EQ(script.asked()[0].flags, mb::YesNo | mb::IconQuestion);
+        EXPECT_EQ(script.asked()[1].text, "Board busy");
+        EXPECT_TRUE(script.ok());
+        // Not scripted: reported, and answered as if closed.
+        EXPECT_EQ(messageBox("surprise", mb::YesNo), id::No);
+        EXPECT_EQ(fileDialog({}), std::nullopt);
+        EXPECT_EQ(script.unexpected().size(), 2u);
+        EXPECT_FALSE(script.ok());
+    }
+    EXPECT_EQ(failures.size(), 2u);
+    ModalScript::setFailureHandler({});
+}
+
+TEST(ClipboardTest, TextRoundTrips) {
+    ASSERT_TRUE(setClipboardText("1\t2.5\n"));
+    EXPECT_EQ(clipboardText(), "1\t2.5\n");
+    {
+        WaitCursor a;
+        WaitCursor b;
+        EXPECT_EQ(WaitCursor::depth(), 2);
+    }
+    EXPECT_EQ(WaitCursor::depth(), 0);
+}
