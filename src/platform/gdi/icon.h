@@ -1,0 +1,15 @@
+#pragma once
+// Icons by resource id: the resources register each icon's pixels (32-bit
+// 0xAARRGGBB, rows top-down) once at start-up; Dc::drawIcon draws the
+// pixels whose alpha is at least half and leaves the others.
+#include "platform/base/geometry.h"
+#include "platform/base/types.h"
+
+namespace plat {
+
+// False (nothing registered) for a side that is not positive or no pixels.
+bool registerIcon(int iconId, int width, int height, const u32* argb);
+bool hasIcon(int iconId);
+Size iconSize(int iconId);   // 0 x 0 when not registered
+
+} // namespace plat

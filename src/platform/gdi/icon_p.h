@@ -1,0 +1,5 @@
+#pragma once
+class QImage;
+namespace plat::detail {
+const QImage* iconImage(int iconId);
+}

@@ -1,0 +1,229 @@
+#include "platform/ui/print.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPageSetupDialog>
+
+#include <algorithm>
+
+#include "platform/ui/loop.h"
+#include "platform/ui/modal.h"
+
+namespace plat {
+
+namespace {
+
+std::unique_ptr<QPrinter> makePrinter(const PrintSettings& s, const std::string& docName) {
+    ensureGuiApplication();
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!s.outputFile.empty()) {
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(QString::fromStdString(s.outputFile));
+    } else if (!s.printerName.empty()) {
+        p->setPrinterName(QString::fromStdString(s.printerName));
+    }
+    p->setResolution(std::clamp(s.resolution, 72, 2400));
+    p->setPageSize(QPageSize(s.paper == PaperSize::Letter ? QPageSize::Letter : QPageSize::A4));
+    p->setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    p->setCopyCount(std::max(1, s.copies));
+    p->setFullPage(false);
+    p->setDocName(QString::fromStdString(docName));
+    return p;
+}
+
+DeviceInfo deviceOf(QPrinter& printer) {
+    DeviceInfo d;
+    const QPageLayout layout = printer.pageLayout();
+    const QRect px = layout.paintRectPixels(printer.resolution());
+    const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
+    d.width = px.width();
+    d.height = px.height();
+    d.widthMm = int(mm.width() + 0.5);
+    d.heightMm = int(mm.height() + 0.5);
+    d.dpiX = d.dpiY = printer.resolution();
+    d.bitsPerPixel = 24;
+    d.printing = true;
+    return d;
+}
+
+void settingsFromPrinter(const QPrinter& p, PrintSettings& s) {
+    s.outputFile = p.outputFormat() == QPrinter::PdfFormat ? p.outputFileName().toStdString() : std::string();
+    s.printerName = p.printerName().toStdString();
+    s.landscape = p.pageLayout().orientation() == QPageLayout::Landscape;
+    s.copies = p.copyCount();
+    s.paper = p.pageLayout().pageSize().id() == QPageSize::Letter ? PaperSize::Letter : PaperSize::A4;
+}
+
+// The pages of one job: onBeginPrinting, each page, onEndPrinting. `nextPage`
+// starts a page after the first; false from it ends the job.
+template <class NextPage>
+void runPages(Printable& view, PrintInfo& info, Dc& dc, const DeviceInfo& dev, NextPage nextPage) {
+    view.onBeginPrinting(dc, info);
+    const int first = std::max(info.minPage, info.fromPage);
+    const int last = std::min(info.maxPage, info.toPage);
+    bool started = false;
+    for (int page = first; page <= last; ++page) {
+        info.currentPage = page;
+        info.continuePrinting = true;
+        view.onPrepareDc(dc, info);
+        if (!info.continuePrinting) break;
+        if (!nextPage(started)) break;
+        started = true;
+        info.rectDraw = Rect(0, 0, dev.width, dev.height);
+        view.onPrint(dc, info);
+    }
+    view.onEndPrinting(dc, info);
+}
+
+bool printJob(Printable& view, PrintInfo& info) {
+    auto printer = makePrinter(printSettings(), info.docName);
+    QPainter painter;
+    if (!painter.begin(printer.get())) {
+        messageBox("The document could not be printed: the printer could not be started.", mb::Ok | mb::IconStop);
+        return false;
+    }
+    const DeviceInfo dev = deviceOf(*printer);
+    Dc dc(painter, dev);
+    runPages(view, info, dc, dev, [&](bool started) { return !started || printer->newPage(); });
+    painter.end();
+    return true;
+}
+
+} // namespace
+
+PrintSettings& printSettings() {
+    static PrintSettings s;
+    return s;
+}
+
+DeviceInfo printerDevice() {
+    auto printer = makePrinter(printSettings(), "TAV");
+    return deviceOf(*printer);
+}
+
+bool Printable::onPreparePrinting(PrintInfo& info) { return doPreparePrinting(info); }
+
+void Printable::onPrepareDc(Dc& dc, PrintInfo& info) {
+    if (info.maxPage == PrintInfo::kUnknown) info.continuePrinting = info.currentPage == 1;
+}
+
+bool doPreparePrinting(PrintInfo& info) {
+    if (info.preview) return true;
+    PrintDialog dlg;
+    dlg.setText("Print");
+    dlg.settings = printSettings();
+    dlg.minPage = info.minPage;
+    dlg.maxPage = info.maxPage;
+    dlg.fromPage = info.minPage;
+    dlg.toPage = info.maxPage;
+    if (auto scripted = detail::scriptedDialog(kPrintDialogId, dlg)) {
+        if (*scripted != id::Ok) return false;
+    } else {
+        auto printer = makePrinter(dlg.settings, info.docName);
+        if (info.maxPage != PrintInfo::kUnknown) printer->setFromTo(0, 0);
+        QPrintDialog qd(printer.get());
+        if (info.maxPage != PrintInfo::kUnknown) qd.setMinMax(info.minPage, info.maxPage);
+        if (qd.exec() != QDialog::Accepted) return false;
+        settingsFromPrinter(*printer, dlg.settings);
+        dlg.allPages = qd.printRange() != QAbstractPrintDialog::PageRange;
+        dlg.fromPage = printer->fromPage();
+        dlg.toPage = printer->toPage();
+    }
+    printSettings() = dlg.settings;
+    if (dlg.allPages) {
+        info.fromPage = info.minPage;
+        info.toPage = info.maxPage;
+    } else {
+        info.fromPage = std::max(info.minPage, dlg.fromPage);
+        info.toPage = std::min(info.maxPage, std::max(dlg.fromPage, dlg.toPage));
+    }
+    return true;
+}
+
+bool pageSetup() {
+    PrintDialog dlg;
+    dlg.setText("Print Setup");
+    dlg.settings = printSettings();
+    if (auto scripted = detail::scriptedDialog(kPageSetupDialogId, dlg)) {
+        if (*scripted != id::Ok) return false;
+    } else {
+        auto printer = makePrinter(dlg.settings, "TAV");
+        QPageSetupDialog qd(printer.get());
+        if (qd.exec() != QDialog::Accepted) return false;
+        settingsFromPrinter(*printer, dlg.settings);
+    }
+    printSettings() = dlg.settings;
+    return true;
+}
+
+bool printDocument(Printable& view) {
+    PrintInfo info;
+    if (!view.onPreparePrinting(info)) return false;
+    return printJob(view, info);
+}
+
+bool PrintPreview::print() {
+    if (!client) return false;
+    printed = printDocument(*client);
+    return printed;
+}
+
+bool printPreview(Printable& view) {
+    PrintInfo info;
+    info.preview = true;
+    if (!view.onPreparePrinting(info)) return false;
+    auto printer = makePrinter(printSettings(), info.docName);
+    const DeviceInfo dev = deviceOf(*printer);
+
+    PrintPreview preview;
+    preview.setText("Print Preview");
+    preview.client = &view;
+    {
+        // The pages at 96 dots per inch, drawn through the printer's geometry.
+        const double scale = 96.0 / std::max(1, dev.dpiX);
+        const int w = std::max(1, int(dev.width * scale + 0.5)), h = std::max(1, int(dev.height * scale + 0.5));
+        QImage scratch(1, 1, QImage::Format_RGB32);
+        QPainter idle(&scratch);
+        Dc dc(idle, dev);
+        std::unique_ptr<QPainter> painter;
+        auto finishPage = [&] {
+            if (painter) painter->end();
+            painter.reset();
+        };
+        runPages(view, info, dc, dev, [&](bool) {
+            finishPage();
+            preview.pages.emplace_back(w, h, rgb(255, 255, 255));
+            painter = std::make_unique<QPainter>(&preview.pages.back().image());
+            painter->scale(scale, scale);
+            dc.setPainter(*painter);
+            return true;
+        });
+        dc.setPainter(idle);
+        finishPage();
+    }
+
+    if (auto scripted = detail::scriptedDialog(kPrintPreviewId, preview)) {
+        (void)scripted;
+    } else {
+        QPrintPreviewDialog qd(printer.get());
+        QObject::connect(&qd, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
+            QPainter painter;
+            if (!painter.begin(target)) return;
+            const DeviceInfo d = deviceOf(*target);
+            Dc dc(painter, d);
+            PrintInfo again = info;
+            runPages(view, again, dc, d, [&](bool started) { return !started || target->newPage(); });
+        });
+        qd.exec();
+    }
+    Dc dc = Dc::recording(dev);
+    view.onEndPrintPreview(dc, info);
+    return true;
+}
+
+} // namespace plat

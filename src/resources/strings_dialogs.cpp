@@ -1,0 +1,23 @@
+// Texts of the dialog framework (data exchange and validation) and of the
+// About box.
+#include "resources/string_table.h"
+
+namespace res {
+namespace {
+
+const StringEntry kEntries[] = {
+    {114, " %lu KB"},
+    {115, " %lu KB Free on %c:"},
+    {116, "Unavailable"},
+    {0xF120, "Please enter an integer."},
+    {0xF121, "Please enter a number."},
+    {0xF122, "Please enter an integer between %1 and %2."},
+    {0xF123, "Please enter a number between %1 and %2."},
+    {0xF124, "Please enter no more than %1 characters."},
+};
+
+} // namespace
+
+TAV_STRING_RANGE(kDialogsStrings, kEntries);
+
+} // namespace res

@@ -1,0 +1,184 @@
+// The printing protocol: a two-page job to PDF through the scripted print
+// dialog, the preview driving the same routine, and cancelling.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/modal.h"
+#include "platform/ui/print.h"
+
+using namespace plat;
+
+namespace {
+
+class TwoPageTable : public Printable {
+public:
+    std::vector<std::string> calls;
+    Rect drawRect;
+    int lineHeight = 0;   // twips
+
+    bool onPreparePrinting(PrintInfo& info) override {
+        calls.push_back(info.preview ? "prepare preview" : "prepare");
+        info.setMaxPage(2);
+        return doPreparePrinting(info);
+    }
+    void onBeginPrinting(Dc& dc, PrintInfo&) override {
+        calls.push_back(dc.isPrinting() ? "begin printing" : "begin");
+    }
+    void onPrepareDc(Dc& dc, PrintInfo& info) override {
+        Printable::onPrepareDc(dc, info);
+        calls.push_back("prepare page " + std::to_string(info.currentPage));
+    }
+    void onPrint(Dc& dc, PrintInfo& info) override {
+        calls.push_back("print page " + std::to_string(info.currentPage));
+        drawRect = info.rectDraw;
+        dc.setMapMode(MapMode::Twips);
+        dc.selectFont(makeLogFont("Arial", -200, 700));
+        dc.setBkTransparent(true);
+        lineHeight = dc.textMetrics().height;
+        dc.textOut({1440, -1440}, info.currentPage == 1 ? "Band table first" : "Band table second");
+        dc.setPen(rgb(0, 0, 0), 1);
+        dc.moveTo({1440, -1800});
+        dc.lineTo({5000, -1800});
+    }
+    void onEndPrinting(Dc&, PrintInfo&) override { calls.push_back("end"); }
+    void onEndPrintPreview(Dc&, PrintInfo&) override { calls.push_back("end preview"); }
+};
+
+std::string pdfText(const std::string& pdf, int page) {
+    const std::string txt = pdf + "." + std::to_string(page) + ".txt";
+    const std::string cmd = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                            "' '" + txt + "'";
+    if (std::system(cmd.c_str()) != 0) return "<pdftotext failed>";
+    std::string out;
+    if (FILE* f = std::fopen(txt.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+std::string tempPdf(const char* name) {
+    const char* tmp = std::getenv("TMPDIR");
+    return (std::filesystem::path(tmp ? tmp : "/tmp") / name).string();
+}
+
+TEST(Printing, TwoPagesToPdf) {
+    const std::string pdf = tempPdf("gdi_print_test.pdf");
+    std::filesystem::remove(pdf);
+    TwoPageTable view;
+    ModalScript script;
+    script.answerDialog(kPrintDialogId, [&](Window& w) {
+        auto& dlg = dynamic_cast<PrintDialog&>(w);
+        EXPECT_EQ(dlg.maxPage, 2);
+        dlg.settings.outputFile = pdf;
+        return id::Ok;
+    });
+    ASSERT_TRUE(printDocument(view));
+    EXPECT_TRUE(script.ok());
+    const std::vector<std::string> want = {"prepare",       "begin printing", "prepare page 1", "print page 1",
+                                           "prepare page 2", "print page 2",  "end"};
+    EXPECT_EQ(view.calls, want);
+    // A4 at 600 dpi, less the printer margins.
+    EXPECT_GT(view.drawRect.width(), 4000);
+    EXPECT_GT(view.drawRect.height(), 6000);
+    // Font heights are logical on the printer too: a 200-twip font has a cell of about 1.16 em.
+    EXPECT_NEAR(view.lineHeight, 232, 30);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string p1 = pdfText(pdf, 1), p2 = pdfText(pdf, 2);
+    EXPECT_NE(p1.find("Band table first"), std::string::npos) << p1;
+    EXPECT_EQ(p1.find("second"), std::string::npos) << p1;
+    EXPECT_NE(p2.find("Band table second"), std::string::npos) << p2;
+    printSettings() = PrintSettings();
+}
+
+TEST(Printing, PageRangeAndCancel) {
+    const std::string pdf = tempPdf("gdi_print_range.pdf");
+    TwoPageTable view;
+    ModalScript script;
+    script.answerDialog(kPrintDialogId, [](Window&) { return id::Cancel; });
+    script.answerDialog(kPrintDialogId, [&](Window& w) {
+        auto& dlg = dynamic_cast<PrintDialog&>(w);
+        dlg.settings.outputFile = pdf;
+        dlg.allPages = false;
+        dlg.fromPage = dlg.toPage = 2;
+        return id::Ok;
+    });
+    EXPECT_FALSE(printDocument(view));
+    EXPECT_EQ(view.calls, std::vector<std::string>{"prepare"});
+    view.calls.clear();
+    ASSERT_TRUE(printDocument(view));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"prepare", "begin printing", "prepare page 2", "print page 2", "end"}));
+    EXPECT_NE(pdfText(pdf, 1).find("Band table second"), std::string::npos);
+    EXPECT_TRUE(script.ok());
+    printSettings() = PrintSettings();
+}
+
+TEST(Printing, PreviewDrivesTheSameRoutine) {
+    TwoPageTable view;
+    ModalScript script;
+    int pages = 0;
+    bool inked = false;
+    script.answerDialog(kPrintPreviewId, [&](Window& w) {
+        auto& pv = dynamic_cast<PrintPreview&>(w);
+        pages = pv.pageCount();
+        for (int i = 0; i < pv.pageCount(); ++i) {
+            const Bitmap& b = pv.page(i);
+            for (int y = 0; y < b.height() && !inked; ++y)
+                for (int x = 0; x < b.width(); ++x)
+                    if (b.pixel(x, y) != rgb(255, 255, 255)) {
+                        inked = true;
+                        break;
+                    }
+        }
+        return id::Cancel;
+    });
+    ASSERT_TRUE(printPreview(view));
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(inked);
+    const std::vector<std::string> want = {"prepare preview", "begin printing", "prepare page 1", "print page 1",
+                                           "prepare page 2",  "print page 2",   "end",           "end preview"};
+    EXPECT_EQ(view.calls, want);
+}
+
+TEST(Printing, UnknownLengthJobsPrintOnePage) {
+    struct OnePage : Printable {
+        int printed = 0;
+        bool onPreparePrinting(PrintInfo& info) override { return doPreparePrinting(info); }
+        void onPrint(Dc&, PrintInfo&) override { ++printed; }
+    } view;
+    const std::string pdf = tempPdf("gdi_print_one.pdf");
+    ModalScript script;
+    script.answerDialog(kPrintDialogId, [&](Window& w) {
+        dynamic_cast<PrintDialog&>(w).settings.outputFile = pdf;
+        return id::Ok;
+    });
+    ASSERT_TRUE(printDocument(view));
+    EXPECT_EQ(view.printed, 1);
+    printSettings() = PrintSettings();
+}
+
+TEST(Printing, PageSetupChangesTheApplicationsPrinter) {
+    ModalScript script;
+    script.answerDialog(kPageSetupDialogId, [](Window& w) {
+        auto& dlg = dynamic_cast<PrintDialog&>(w);
+        dlg.settings.landscape = true;
+        dlg.settings.paper = PaperSize::Letter;
+        return id::Ok;
+    });
+    ASSERT_TRUE(pageSetup());
+    EXPECT_TRUE(printSettings().landscape);
+    const DeviceInfo dev = printerDevice();
+    EXPECT_GT(dev.width, dev.height);   // landscape
+    EXPECT_TRUE(dev.printing);
+    printSettings() = PrintSettings();
+}
+
+} // namespace
