@@ -1,5 +1,7 @@
 #include "common/kestapp.h"
 
+#include "common/aboutdlg.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,7 +31,10 @@ bool CKestApp::initInstance() {
 
 int CKestApp::exitInstance() { return plat::Application::exitInstance(); }
 
-void CKestApp::OnAppAbout() {}
+void CKestApp::OnAppAbout() {
+    CAboutDlg aboutDlg;
+    aboutDlg.doModal();
+}
 
 int CKestApp::GetRegInt(std::string_view section, std::string_view entry, int defaultValue, bool bPerUser) {
     return plat::settingsStore(bPerUser).getInt(section, entry, defaultValue);

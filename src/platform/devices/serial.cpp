@@ -1,0 +1,358 @@
+#include "platform/devices/serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "platform/system/settings.h"
+
+namespace plat {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string_view stripDevicePrefix(std::string_view name) {
+    if (name.substr(0, 4) == "\\\\.\\") name.remove_prefix(4);
+    return name;
+}
+
+std::map<std::string, std::string>& portMap() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+struct Pumps {
+    std::map<i32, std::function<void()>> fns;
+    i32 next = 1;
+};
+Pumps& pumps() {
+    static Pumps p;
+    return p;
+}
+
+void runPumps() {
+    // Copy: a pump may add or remove pumps.
+    std::vector<std::function<void()>> fns;
+    for (auto& [id, fn] : pumps().fns) fns.push_back(fn);
+    for (auto& fn : fns) fn();
+}
+
+struct BaudEntry {
+    i32 baud;
+    speed_t code;
+};
+const BaudEntry kBauds[] = {{110, B110},     {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},
+                            {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
+                            {115200, B115200}};
+
+using Clock = std::chrono::steady_clock;
+i64 msSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Waits up to `ms` (negative: no limit) for the fd to become ready, running
+// the pumps in between. Returns the poll revents, 0 on time-out.
+short waitReady(int fd, short events, i64 ms) {
+    const auto start = Clock::now();
+    for (;;) {
+        runPumps();
+        pollfd p{fd, events, 0};
+        const i64 left = ms < 0 ? 5 : ms - msSince(start);
+        const int slice = int(std::max<i64>(0, std::min<i64>(left, 5)));
+        const int r = ::poll(&p, 1, slice);
+        if (r > 0) return p.revents;
+        if (r < 0 && errno != EINTR) return POLLERR;
+        if (ms >= 0 && msSince(start) >= ms) {
+            runPumps();
+            pollfd q{fd, events, 0};
+            return ::poll(&q, 1, 0) > 0 ? q.revents : 0;
+        }
+    }
+}
+
+} // namespace
+
+bool parseSerialSettings(std::string_view text, SerialLineSettings& settings) {
+    SerialLineSettings s = settings;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size()) break;
+        size_t j = i;
+        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+        const std::string_view item = text.substr(i, j - i);
+        i = j;
+        const size_t eq = item.find('=');
+        if (eq == std::string_view::npos || eq + 1 >= item.size()) return false;
+        const std::string key = upper(item.substr(0, eq));
+        const std::string value = upper(item.substr(eq + 1));
+        int n = 0;
+        bool numeric = !value.empty();
+        for (char c : value) {
+            if (!std::isdigit(static_cast<unsigned char>(c)) || n > 10000000) { numeric = false; break; }
+            n = n * 10 + (c - '0');
+        }
+        if (key == "BAUD") {
+            bool known = false;
+            for (const BaudEntry& b : kBauds) known = known || (numeric && b.baud == n);
+            if (!known) return false;
+            s.baud = n;
+        } else if (key == "PARITY") {
+            if (value != "N" && value != "E" && value != "O") return false;
+            s.parity = value[0];
+        } else if (key == "DATA") {
+            if (!numeric || n < 5 || n > 8) return false;
+            s.dataBits = n;
+        } else if (key == "STOP") {
+            if (!numeric || (n != 1 && n != 2)) return false;
+            s.stopBits = n;
+        } else {
+            return false;
+        }
+    }
+    settings = s;
+    return true;
+}
+
+std::string serialPortPath(std::string_view name) {
+    const std::string_view bare = stripDevicePrefix(name);
+    if (!bare.empty() && bare[0] == '/') return std::string(bare);
+    const std::string key = upper(bare);
+    auto it = portMap().find(key);
+    if (it != portMap().end()) return it->second;
+    if (auto configured = machineSettings().readString("Serial Ports", key); configured && !configured->empty())
+        return *configured;
+    if (key.size() > 3 && key.substr(0, 3) == "COM") {
+        int n = 0;
+        for (char c : key.substr(3)) {
+            if (!std::isdigit(static_cast<unsigned char>(c)) || n > 1000) return {};
+            n = n * 10 + (c - '0');
+        }
+        if (n >= 1) return "/dev/ttyS" + std::to_string(n - 1);
+    }
+    return {};
+}
+
+void setSerialPortPath(std::string_view name, std::string path) {
+    const std::string key = upper(stripDevicePrefix(name));
+    if (path.empty()) portMap().erase(key);
+    else portMap()[key] = std::move(path);
+}
+
+i32 addSerialPump(std::function<void()> pump) {
+    const i32 id = pumps().next++;
+    pumps().fns[id] = std::move(pump);
+    return id;
+}
+
+void removeSerialPump(i32 id) { pumps().fns.erase(id); }
+
+SerialPort::~SerialPort() { close(); }
+
+bool SerialPort::open(std::string_view name) {
+    close();
+    const std::string path = serialPortPath(name);
+    if (path.empty()) {
+        error_ = ENOENT;
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
+    termios t{};
+    if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+        error_ = isatty(fd) ? errno : ENOTTY;
+        ::close(fd);
+        return false;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        // Exclusive use is best effort (pseudo-terminals may refuse it).
+    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+    fd_ = fd;
+    error_ = 0;
+    return true;
+}
+
+void SerialPort::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool SerialPort::getSettings(SerialLineSettings& settings) {
+    termios t{};
+    if (fd_ < 0 || tcgetattr(fd_, &t) != 0) {
+        error_ = fd_ < 0 ? EBADF : errno;
+        return false;
+    }
+    const speed_t speed = cfgetospeed(&t);
+    for (const BaudEntry& b : kBauds)
+        if (b.code == speed) settings.baud = b.baud;
+    settings.parity = (t.c_cflag & PARENB) ? ((t.c_cflag & PARODD) ? 'O' : 'E') : 'N';
+    switch (t.c_cflag & CSIZE) {
+    case CS5: settings.dataBits = 5; break;
+    case CS6: settings.dataBits = 6; break;
+    case CS7: settings.dataBits = 7; break;
+    default: settings.dataBits = 8; break;
+    }
+    settings.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    return true;
+}
+
+bool SerialPort::setSettings(const SerialLineSettings& s) {
+    termios t{};
+    if (fd_ < 0 || tcgetattr(fd_, &t) != 0) {
+        error_ = fd_ < 0 ? EBADF : errno;
+        return false;
+    }
+    speed_t code = 0;
+    bool known = false;
+    for (const BaudEntry& b : kBauds)
+        if (b.baud == s.baud) { code = b.code; known = true; }
+    if (!known || s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2)) {
+        error_ = EINVAL;
+        return false;
+    }
+    cfsetispeed(&t, code);
+    cfsetospeed(&t, code);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
+    t.c_cflag |= s.dataBits == 5 ? CS5 : s.dataBits == 6 ? CS6 : s.dataBits == 7 ? CS7 : CS8;
+    if (s.parity == 'E') t.c_cflag |= PARENB;
+    if (s.parity == 'O') t.c_cflag |= PARENB | PARODD;
+    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool SerialPort::write(const void* data, u32 count, u32& done) {
+    done = 0;
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    const u64 totalMs = u64(timeouts_.writeTotalMultiplier) * count + timeouts_.writeTotalConstant;
+    const bool limited = timeouts_.writeTotalMultiplier != 0 || timeouts_.writeTotalConstant != 0;
+    const auto start = Clock::now();
+    const auto* p = static_cast<const u8*>(data);
+    while (done < count) {
+        const ssize_t n = ::write(fd_, p + done, count - done);
+        if (n > 0) {
+            done += u32(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            error_ = errno;
+            return false;
+        }
+        const i64 left = limited ? i64(totalMs) - msSince(start) : -1;
+        if (limited && left <= 0) break;
+        const short ev = waitReady(fd_, POLLOUT, left);
+        if (ev & (POLLERR | POLLNVAL)) {
+            error_ = EIO;
+            return false;
+        }
+        if (!(ev & POLLOUT) && limited && msSince(start) >= i64(totalMs)) break;
+    }
+    runPumps();   // let the far end see the bytes at once
+    return true;
+}
+
+bool SerialPort::read(void* buffer, u32 count, u32& done) {
+    done = 0;
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    const bool totalLimited = timeouts_.readTotalMultiplier != 0 || timeouts_.readTotalConstant != 0;
+    const i64 totalMs = i64(u64(timeouts_.readTotalMultiplier) * count + timeouts_.readTotalConstant);
+    const auto start = Clock::now();
+    auto lastByte = start;
+    auto* p = static_cast<u8*>(buffer);
+    for (;;) {
+        runPumps();
+        const ssize_t n = ::read(fd_, p + done, count - done);
+        if (n > 0) {
+            done += u32(n);
+            lastByte = Clock::now();
+            if (done == count) break;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
+            error_ = errno;
+            return false;
+        }
+        if (done == count) break;
+        // Time left under the total and the interval limits, if any.
+        bool limited = false;
+        i64 left = 0;
+        if (totalLimited) {
+            limited = true;
+            left = totalMs - msSince(start);
+        }
+        if (timeouts_.readInterval != 0 && done > 0) {
+            const i64 interval = i64(timeouts_.readInterval) - msSince(lastByte);
+            left = limited ? std::min(left, interval) : interval;
+            limited = true;
+        }
+        if (limited && left <= 0) break;
+        const short ev = waitReady(fd_, POLLIN, limited ? left : -1);
+        if (ev & POLLNVAL) {
+            error_ = EBADF;
+            return false;
+        }
+        if (!(ev & POLLIN) && (ev & (POLLHUP | POLLERR))) break;   // nobody at the other end
+    }
+    return true;
+}
+
+bool SerialPort::clearErrors(u32& errors) {
+    errors = 0;
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLNVAL))) errors = 1;
+    return true;
+}
+
+bool SerialPort::purge(u32 flags) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    const bool rx = flags & (kSerialPurgeRxAbort | kSerialPurgeRxClear);
+    const bool tx = flags & (kSerialPurgeTxAbort | kSerialPurgeTxClear);
+    if (rx || tx) tcflush(fd_, rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH);
+    if (rx) {
+        // A pseudo-terminal may keep bytes in flight; drain what is readable.
+        u8 scratch[256];
+        while (::read(fd_, scratch, sizeof scratch) > 0) {
+        }
+    }
+    return true;
+}
+
+} // namespace plat

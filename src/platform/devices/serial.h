@@ -1,0 +1,95 @@
+#pragma once
+// Serial ports over termios, with the semantics the camera link expects of
+// its port: opened by name ("\\.\COM1", "COM1" or a device path), exclusive,
+// raw bytes, line settings from a "baud=9600 parity=N data=8 stop=1" text,
+// read and write time-outs (interval, per-byte multiplier, constant, in
+// milliseconds; 0 means no limit of that kind) and purges.
+//
+// Port names map to device files: a mapping set with setSerialPortPath()
+// (the simulated station maps its camera's port to a pseudo-terminal), else
+// machine-wide "Serial Ports"/<name> ("COM1"="/dev/ttyUSB0"), else COMn is
+// /dev/ttyS<n-1>. A name beginning with '/' is a path.
+//
+// No thread serves a simulated device at the far end of a pseudo-terminal:
+// while a port waits for data or for room to write, it runs the registered
+// pumps (addSerialPump), which let such devices answer.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/types.h"
+
+namespace plat {
+
+struct SerialLineSettings {
+    i32 baud = 9600;
+    char parity = 'N';   // N, E, O
+    i32 dataBits = 8;    // 5..8
+    i32 stopBits = 1;    // 1, 2
+    bool operator==(const SerialLineSettings&) const = default;
+};
+
+// Applies "baud=9600 parity=N data=8 stop=1" (any subset, any order, letter
+// case of the keys ignored) on top of `settings`. False on an unknown key or
+// value; `settings` is then unchanged.
+bool parseSerialSettings(std::string_view text, SerialLineSettings& settings);
+
+struct SerialTimeouts {
+    u32 readInterval = 0;
+    u32 readTotalMultiplier = 0;
+    u32 readTotalConstant = 0;
+    u32 writeTotalMultiplier = 0;
+    u32 writeTotalConstant = 0;
+};
+
+enum SerialPurgeFlags : u32 {
+    kSerialPurgeTxAbort = 0x1,
+    kSerialPurgeRxAbort = 0x2,
+    kSerialPurgeTxClear = 0x4,
+    kSerialPurgeRxClear = 0x8,
+};
+
+// The device file a port name stands for.
+std::string serialPortPath(std::string_view name);
+// Maps a port name ("COM1", letter case ignored, with or without "\\.\") to a
+// path; an empty path removes the mapping.
+void setSerialPortPath(std::string_view name, std::string path);
+
+// Pumps run while a port waits. Returns an id for removeSerialPump.
+i32 addSerialPump(std::function<void()> pump);
+void removeSerialPump(i32 id);
+
+class SerialPort {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    bool open(std::string_view name);   // false: see lastError() (errno value)
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    bool getSettings(SerialLineSettings& settings);
+    bool setSettings(const SerialLineSettings& settings);
+    void setTimeouts(const SerialTimeouts& timeouts) { timeouts_ = timeouts; }
+    const SerialTimeouts& timeouts() const { return timeouts_; }
+
+    // Transfers up to `count` bytes within the time-outs; `done` gets the count
+    // moved. False only on a failure of the port (not on a time-out).
+    bool write(const void* data, u32 count, u32& done);
+    bool read(void* buffer, u32 count, u32& done);
+    // Reports and clears the port's error state (non-zero `errors`: the line
+    // failed or hung up).
+    bool clearErrors(u32& errors);
+    bool purge(u32 flags);
+
+    int lastError() const { return error_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    SerialTimeouts timeouts_;
+};
+
+} // namespace plat

@@ -1,0 +1,523 @@
+#include "platform/ui/bar.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLayout>
+#include <QPixmap>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+
+#include "platform/ui/application.h"
+#include "platform/ui/window_p.h"
+
+namespace plat {
+
+namespace {
+
+struct FrameBars {
+    std::vector<ControlBar*> bars;
+    int top = 0, bottom = 0;   // the space last reserved
+    QObject* filter = nullptr;
+};
+
+std::map<const FrameWindow*, FrameBars>& registry() {
+    static std::map<const FrameWindow*, FrameBars> r;
+    return r;
+}
+
+// Lays the bars out again when the frame's size changes.
+class ResizeFilter : public QObject {
+public:
+    explicit ResizeFilter(FrameWindow* f) : frame_(f) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize && registry().count(frame_) && frame_->isCreated()) {
+            busy_ = true;
+            recalcBarLayout(*frame_);
+            busy_ = false;
+        }
+        return false;
+    }
+
+private:
+    FrameWindow* frame_;
+    bool busy_ = false;
+};
+
+// Docked bars live in the frame's own widget, not in an MDI client area.
+void adoptIntoFrame(Window& bar, FrameWindow& frame) {
+    QWidget* w = bar.widget();
+    if (w && frame.widget() && w->parentWidget() != frame.widget()) {
+        w->setParent(frame.widget());
+        if (bar.style() & ws::Visible) w->show();
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ControlBar
+
+ControlBar::~ControlBar() { detach(); }
+
+void ControlBar::attach(FrameWindow& frame, DockSide side) {
+    frame_ = &frame;
+    side_ = side;
+    FrameBars& fb = registry()[&frame];
+    fb.bars.push_back(this);
+    if (!fb.filter && frame.widget()) {
+        fb.filter = new ResizeFilter(&frame);
+        fb.filter->setParent(frame.widget());
+        frame.widget()->installEventFilter(fb.filter);
+    }
+    adoptIntoFrame(barWindow(), frame);
+    if (Application* app = Application::instance())
+        updateToken_ = app->addUpdateClient([this] {
+            if (visible_ && barWindow().isCreated()) updateCommandUi();
+        });
+    onOrientation(side != DockSide::Left && side != DockSide::Right);
+    recalcBarLayout(frame);
+}
+
+void ControlBar::detach() {
+    if (updateToken_ >= 0)
+        if (Application* app = Application::instance()) app->removeUpdateClient(updateToken_);
+    updateToken_ = -1;
+    if (!frame_) return;
+    FrameWindow* f = frame_;
+    frame_ = nullptr;
+    auto it = registry().find(f);
+    if (it == registry().end()) return;
+    auto& v = it->second.bars;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (f->isCreated()) recalcBarLayout(*f);
+}
+
+void ControlBar::dock(DockSide side) {
+    if (!frame_ || side == DockSide::Floating) return;
+    Window& w = barWindow();
+    if (side_ == DockSide::Floating && w.widget()) {
+        w.impl().style &= ~ws::Floating;
+        w.widget()->setParent(frame_->widget(), Qt::Widget);
+        if (visible_) w.widget()->show();
+    }
+    side_ = side;
+    // Docking again puts the bar after the others of its edge.
+    auto& v = registry()[frame_].bars;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    v.push_back(this);
+    onOrientation(side != DockSide::Left && side != DockSide::Right);
+    recalcBarLayout(*frame_);
+}
+
+void ControlBar::floatAt(Point screenPos) {
+    if (!frame_) return;
+    Window& w = barWindow();
+    side_ = DockSide::Floating;
+    onOrientation(true);
+    if (w.widget()) {
+        w.impl().style |= ws::Floating;
+        w.widget()->setParent(frame_->widget(), Qt::Tool);
+        if (visible_) w.widget()->show();
+    }
+    const Size s = calcFixedLayout(true);
+    w.setWindowPos(Rect(screenPos, s));
+    recalcBarLayout(*frame_);
+}
+
+void ControlBar::showBar(bool show) {
+    visible_ = show;
+    barWindow().show(show);
+    if (frame_) recalcBarLayout(*frame_);
+}
+
+std::vector<ControlBar*> barsOf(const FrameWindow& frame) {
+    auto it = registry().find(&frame);
+    return it == registry().end() ? std::vector<ControlBar*>{} : it->second.bars;
+}
+
+void recalcBarLayout(FrameWindow& frame) {
+    auto it = registry().find(&frame);
+    if (it == registry().end() || !frame.isCreated()) return;
+    FrameBars& fb = it->second;
+    const Rect client = frame.clientRect();
+    const int menuTop = frame.freeClientRect().top - fb.top;
+    int top = menuTop, bottom = client.bottom;
+    for (ControlBar* b : fb.bars) {
+        if (!b->isBarVisible() || b->dockSide() != DockSide::Top) continue;
+        const int h = b->calcFixedLayout(true).cy;
+        b->barWindow().setWindowPos(Rect(0, top, client.width(), top + h));
+        top += h;
+    }
+    std::vector<ControlBar*> bottoms;
+    for (ControlBar* b : fb.bars)
+        if (b->isBarVisible() && b->dockSide() == DockSide::Bottom) bottoms.push_back(b);
+    // The first bottom bar docked lies lowest (the status bar).
+    for (ControlBar* b : bottoms) {
+        const int h = b->calcFixedLayout(true).cy;
+        b->barWindow().setWindowPos(Rect(0, bottom - h, client.width(), bottom));
+        bottom -= h;
+    }
+    int left = 0, right = client.width();
+    for (ControlBar* b : fb.bars) {
+        if (!b->isBarVisible()) continue;
+        if (b->dockSide() == DockSide::Left) {
+            const int w = b->calcFixedLayout(false).cx;
+            b->barWindow().setWindowPos(Rect(left, top, left + w, bottom));
+            left += w;
+        } else if (b->dockSide() == DockSide::Right) {
+            const int w = b->calcFixedLayout(false).cx;
+            b->barWindow().setWindowPos(Rect(right - w, top, right, bottom));
+            right -= w;
+        }
+    }
+    fb.top = top - menuTop;
+    fb.bottom = client.bottom - bottom;
+    frame.setBarSpace(fb.top, fb.bottom);
+    // Side bars narrow the frame's view pane.
+    if (left > 0 || right < client.width())
+        if (Window* pane = frame.childById(kFirstPaneId)) pane->setWindowPos(Rect(left, top, std::max(left, right), bottom));
+}
+
+// ---------------------------------------------------------------- ToolBar
+
+struct ToolBar::BarImpl {
+    res::ToolbarDef def;
+    std::vector<QWidget*> cells;        // one per button (separators and placeholders too)
+    std::vector<bool> enabled;
+    std::vector<int> checked;
+    QGridLayout* grid = nullptr;
+    bool horizontal = true;
+};
+
+ToolBar::ToolBar() : t_(std::make_unique<BarImpl>()) {}
+ToolBar::~ToolBar() {
+    detach();
+    if (isCreated()) destroy();
+}
+
+bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide side, int id) {
+    t_->def = def;
+    if (!Window::create(&frame, Rect(0, 0, 1, 1), ws::Child | ws::Visible, id)) return false;
+    setBackground(sysColor(SysColor::BtnFace));
+    QWidget* host = widget();
+    t_->grid = new QGridLayout(host);
+    t_->grid->setContentsMargins(2, 2, 2, 2);
+    t_->grid->setSpacing(1);
+    const res::BitmapDef* strip = res::findBitmap(def.bitmap);
+    for (std::size_t i = 0; i < def.buttons.size(); ++i) {
+        const res::ToolButtonDef& b = def.buttons[i];
+        QWidget* cell = nullptr;
+        if (b.kind == res::ToolButtonDef::Separator) {
+            auto* f = new QFrame(host);
+            f->setFrameShape(QFrame::VLine);
+            f->setFixedWidth(6);
+            cell = f;
+        } else if (b.kind == res::ToolButtonDef::Placeholder) {
+            cell = new QWidget(host);
+            cell->setFixedWidth(std::max(1, b.width));
+        } else {
+            auto* tb = new QToolButton(host);
+            tb->setAutoRaise(true);
+            tb->setCheckable(b.kind == res::ToolButtonDef::Check);
+            tb->setToolTip(QString::fromStdString(b.tip));
+            if (strip && b.image >= 0) {
+                QImage img(def.imageWidth, def.imageHeight, QImage::Format_RGB32);
+                img.fill(Qt::white);
+                for (int y = 0; y < def.imageHeight && y < int(strip->rows.size()); ++y)
+                    for (int x = 0; x < def.imageWidth; ++x) {
+                        const std::size_t sx = std::size_t(b.image * def.imageWidth + x);
+                        if (sx < strip->rows[std::size_t(y)].size() && strip->rows[std::size_t(y)][sx] == '#')
+                            img.setPixel(x, y, qRgb(0, 0, 0));
+                    }
+                tb->setIcon(QIcon(QPixmap::fromImage(img)));
+                tb->setIconSize(QSize(def.imageWidth, def.imageHeight));
+            } else {
+                tb->setText(QString::fromStdString(b.tip.empty() ? std::to_string(b.command) : b.tip));
+            }
+            const int index = int(i);
+            QObject::connect(tb, &QToolButton::clicked, tb, [this, index] { pressButton(index); });
+            cell = tb;
+        }
+        t_->cells.push_back(cell);
+    }
+    t_->enabled.assign(def.buttons.size(), true);
+    t_->checked.assign(def.buttons.size(), 0);
+    attach(frame, side);
+    return true;
+}
+
+void ToolBar::onDestroy() { detach(); }
+
+void ToolBar::placeButtons(bool horizontal) {
+    if (!t_->grid) return;
+    for (QWidget* c : t_->cells) t_->grid->removeWidget(c);
+    int row = 0, col = 0;
+    for (std::size_t i = 0; i < t_->cells.size(); ++i) {
+        t_->grid->addWidget(t_->cells[i], row, col);
+        t_->cells[i]->show();
+        const bool wrap = horizontal ? t_->def.buttons[i].wrap : true;
+        if (wrap) {
+            ++row;
+            col = 0;
+        } else {
+            ++col;
+        }
+    }
+    if (horizontal) t_->grid->setColumnStretch(col + 1, 1);
+}
+
+void ToolBar::onOrientation(bool horizontal) {
+    t_->horizontal = horizontal;
+    placeButtons(horizontal);
+}
+
+Size ToolBar::calcFixedLayout(bool) {
+    if (!t_->grid) return {0, 0};
+    t_->grid->activate();
+    const QSize s = t_->grid->sizeHint();
+    return {s.width(), s.height()};
+}
+
+int ToolBar::buttonCount() const { return int(t_->def.buttons.size()); }
+
+u32 ToolBar::commandOf(int index) const {
+    return index >= 0 && index < buttonCount() ? t_->def.buttons[std::size_t(index)].command : 0;
+}
+
+int ToolBar::commandToIndex(u32 command) const {
+    for (int i = 0; i < buttonCount(); ++i)
+        if (command != 0 && commandOf(i) == command) return i;
+    return -1;
+}
+
+bool ToolBar::isButtonEnabled(int index) const {
+    return index >= 0 && index < buttonCount() && t_->enabled[std::size_t(index)];
+}
+
+int ToolBar::buttonCheck(int index) const {
+    return index >= 0 && index < buttonCount() ? t_->checked[std::size_t(index)] : 0;
+}
+
+Rect ToolBar::buttonRect(int index) const {
+    if (index < 0 || index >= buttonCount()) return {};
+    detail::layoutNow(const_cast<ToolBar&>(*this));
+    const QRect g = t_->cells[std::size_t(index)]->geometry();
+    return Rect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
+}
+
+void ToolBar::hostWindow(int index, Window& child) {
+    if (index < 0 || index >= buttonCount() || !child.widget()) return;
+    QWidget* old = t_->cells[std::size_t(index)];
+    QWidget* cw = child.widget();
+    if (cw->parentWidget() != widget()) cw->setParent(widget());
+    cw->setFixedWidth(std::max(old->width(), t_->def.buttons[std::size_t(index)].width));
+    delete t_->grid->replaceWidget(old, cw);
+    old->hide();
+    t_->cells[std::size_t(index)] = cw;
+    cw->show();
+    if (frame()) recalcBarLayout(*frame());
+    detail::layoutNow(*this);
+}
+
+void ToolBar::pressButton(int index) {
+    const u32 cmd = commandOf(index);
+    if (!cmd || !frame()) return;
+    updateCommandUi();
+    if (!isButtonEnabled(index)) return;
+    executeCommand(*frame(), cmd);
+}
+
+void ToolBar::updateCommandUi() {
+    if (!frame()) return;
+    for (int i = 0; i < buttonCount(); ++i) {
+        const res::ToolButtonDef& b = t_->def.buttons[std::size_t(i)];
+        if (b.kind == res::ToolButtonDef::Separator || b.kind == res::ToolButtonDef::Placeholder || !b.command) continue;
+        const CmdUI ui = queryCommand(*frame(), b.command);
+        t_->enabled[std::size_t(i)] = ui.enabled();
+        t_->checked[std::size_t(i)] = ui.check();
+        if (auto* tb = qobject_cast<QToolButton*>(t_->cells[std::size_t(i)])) {
+            tb->setEnabled(ui.enabled());
+            if (tb->isCheckable()) tb->setChecked(ui.check() != 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- DialogBar
+
+DialogBar::~DialogBar() {
+    detach();
+    if (isCreated()) destroy();
+}
+
+bool DialogBar::create(FrameWindow& frame, DockSide side, int id) {
+    if (!createChild(&frame, Rect(), true)) return false;
+    impl().id = id;
+    attach(frame, side);
+    return true;
+}
+
+void DialogBar::onDestroy() { detach(); }
+
+Size DialogBar::calcFixedLayout(bool) {
+    if (!widget() || !widget()->layout()) return {0, 0};
+    widget()->layout()->activate();
+    const QSize s = widget()->layout()->sizeHint();
+    return {s.width(), s.height()};
+}
+
+LResult DialogBar::onControlNotify(int id, u32 code, Control& control) {
+    if (isExchanging()) return 0;
+    if (hasNotifyHandler(id, code)) return Dialog::onControlNotify(id, code, control);
+    if (code == notify::Clicked && frame() && id > 0) executeCommand(*frame(), u32(id));
+    return 0;
+}
+
+void DialogBar::updateCommandUi() {
+    if (!frame()) return;
+    for (Window* w : children()) {
+        auto* c = dynamic_cast<Control*>(w);
+        if (!c || c->id() <= 0 || c->isClass("Static")) continue;
+        CmdUI ui(u32(c->id()));
+        if (!frame()->routeCommand(u32(c->id()), &ui) || !ui.handled) continue;
+        c->enable(ui.enabled());
+        if (ui.checkChanged())
+            if (auto* b = dynamic_cast<Button*>(c)) b->setCheck(ui.check());
+        if (ui.textChanged()) c->setWindowText(ui.text());
+    }
+}
+
+// ---------------------------------------------------------------- StatusBar
+
+StatusBar::~StatusBar() {
+    detach();
+    if (isCreated()) destroy();
+}
+
+bool StatusBar::create(FrameWindow& frame, std::vector<StatusPane> panes, int id) {
+    panes_ = std::move(panes);
+    if (!Window::create(&frame, Rect(0, 0, 1, 1), ws::Child | ws::Visible, id)) return false;
+    setBackground(sysColor(SysColor::BtnFace));
+    refreshClock();
+    if (std::any_of(panes_.begin(), panes_.end(), [](const StatusPane& p) { return p.style & sbp::Clock; }))
+        setTimer(1, 1000);
+    attach(frame, DockSide::Bottom);
+    return true;
+}
+
+void StatusBar::onDestroy() { detach(); }
+
+Size StatusBar::calcFixedLayout(bool) {
+    QImage img(4, 4, QImage::Format_RGB32);
+    Dc dc(img, Rect());
+    ControlFont().select(dc);
+    return {0, dc.textExtent("W").cy + 6};
+}
+
+int StatusBar::commandToIndex(u32 id) const {
+    for (int i = 0; i < paneCount(); ++i)
+        if (id != 0 && panes_[std::size_t(i)].id == id) return i;
+    return -1;
+}
+
+void StatusBar::setPaneText(int index, const std::string& text) {
+    if (index < 0 || index >= paneCount() || panes_[std::size_t(index)].text == text) return;
+    panes_[std::size_t(index)].text = text;
+    invalidateRect(itemRect(index), true);
+}
+
+std::string StatusBar::paneText(int index) const {
+    return index >= 0 && index < paneCount() ? panes_[std::size_t(index)].text : std::string();
+}
+
+void StatusBar::setPaneInfo(int index, u32 id, u32 style, int width) {
+    if (index < 0 || index >= paneCount()) return;
+    StatusPane& p = panes_[std::size_t(index)];
+    p.id = id;
+    p.style = style;
+    p.width = width;
+    invalidate(true);
+}
+
+Rect StatusBar::itemRect(int index) const {
+    if (index < 0 || index >= paneCount()) return {};
+    const Rect rc = clientRect();
+    int fixed = 0;
+    for (const StatusPane& p : panes_) fixed += p.width + 4;
+    const int spare = std::max(0, rc.width() - 2 - fixed);
+    int x = 2;
+    bool stretched = false;
+    for (int i = 0; i < paneCount(); ++i) {
+        const StatusPane& p = panes_[std::size_t(i)];
+        int w = p.width;
+        if ((p.style & sbp::Stretch) && !stretched) {
+            w += spare;
+            stretched = true;
+        }
+        if (i == index) return Rect(x + 1, 3, x + 1 + w, rc.height() - 2);
+        x += w + 4;
+    }
+    return {};
+}
+
+std::string StatusBar::clockText(i64 t) {
+    const std::time_t tt = std::time_t(t);
+    std::tm tmv{};
+    localtime_r(&tt, &tmv);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%H:%M", &tmv);
+    return buf;
+}
+
+void StatusBar::refreshClock() {
+    for (int i = 0; i < paneCount(); ++i)
+        if (panes_[std::size_t(i)].style & sbp::Clock) setPaneText(i, clockText(i64(std::time(nullptr))));
+}
+
+void StatusBar::onTimer(u32 timerId) {
+    if (timerId == 1) refreshClock();
+}
+
+void StatusBar::onSize(SizeType, int, int) { invalidate(true); }
+
+void StatusBar::onPaint(Dc& dc) {
+    ControlFont().select(dc);
+    dc.setBkTransparent(true);
+    for (int i = 0; i < paneCount(); ++i) {
+        const StatusPane& p = panes_[std::size_t(i)];
+        const Rect r = itemRect(i);
+        if (!(p.style & sbp::NoBorders)) {
+            dc.setPen(sysColor(SysColor::GrayText));
+            dc.setNullBrush();
+            dc.rectangle(Rect(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1));
+        }
+        if (p.style & sbp::OwnerDraw) {
+            if (drawPane) drawPane(i, dc, r);
+            continue;
+        }
+        if (p.style & sbp::Disabled) continue;
+        dc.setTextColor(sysColor(SysColor::BtnText));
+        dc.textOut({r.left + 2, r.top}, p.text);
+    }
+}
+
+void StatusBar::updateCommandUi() {
+    if (!frame()) return;
+    for (int i = 0; i < paneCount(); ++i) {
+        StatusPane& p = panes_[std::size_t(i)];
+        if (!p.id || (p.style & (sbp::Clock | sbp::OwnerDraw))) continue;
+        CmdUI ui(p.id);
+        if (!frame()->routeCommand(p.id, &ui) || !ui.handled) continue;
+        const u32 style = ui.enabled() ? (p.style & ~sbp::Disabled) : (p.style | sbp::Disabled);
+        if (style != p.style) {
+            p.style = style;
+            invalidateRect(itemRect(i), true);
+        }
+        if (ui.textChanged()) setPaneText(i, ui.text());
+    }
+}
+
+} // namespace plat

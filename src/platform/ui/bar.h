@@ -1,0 +1,163 @@
+#pragma once
+// Bars of a frame: tool bars from resource data, dialog bars from dialog
+// templates and the status bar. Each docks at the top, bottom, left or right
+// edge of its frame, or floats in a small window of its own, and can be shown
+// and hidden; the frame's layout follows at once (the bars take their room
+// with FrameWindow::setBarSpace). Bars take part in the application's update
+// pass: tool-bar buttons, dialog-bar controls and status panes with command
+// ids are enabled, checked and labelled by the update handlers along the
+// frame's command route, and a button or control click executes its command.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
+#include "resources/toolbars.h"
+
+namespace plat {
+
+enum class DockSide { Top, Bottom, Left, Right, Floating };
+
+class ControlBar {
+public:
+    virtual ~ControlBar();
+    virtual Window& barWindow() = 0;
+    // The size the bar wants: docked horizontally (its height counts) or
+    // vertically (its width counts).
+    virtual Size calcFixedLayout(bool horizontal) = 0;
+    // One pass of the update handlers.
+    virtual void updateCommandUi() {}
+
+    FrameWindow* frame() const { return frame_; }
+    DockSide dockSide() const { return side_; }
+    // Docks at an edge (appended after the bars already there).
+    void dock(DockSide side);
+    // Floats in its own window at `screenPos`.
+    void floatAt(Point screenPos);
+    void showBar(bool show);
+    bool isBarVisible() const { return visible_; }
+
+protected:
+    // Registers the bar with its frame (after its window exists).
+    void attach(FrameWindow& frame, DockSide side);
+    void detach();
+    // The bar's content must follow a change of orientation.
+    virtual void onOrientation(bool horizontal) {}
+
+private:
+    FrameWindow* frame_ = nullptr;
+    DockSide side_ = DockSide::Top;
+    bool visible_ = true;
+    int updateToken_ = -1;
+};
+
+// Places the frame's visible docked bars and gives the frame the rest.
+void recalcBarLayout(FrameWindow& frame);
+// The bars registered with `frame`, in docking order.
+std::vector<ControlBar*> barsOf(const FrameWindow& frame);
+
+class ToolBar : public Window, public ControlBar {
+public:
+    ToolBar();
+    ~ToolBar() override;
+    bool create(FrameWindow& frame, const res::ToolbarDef& def, DockSide side = DockSide::Top, int id = 0xE800);
+
+    Window& barWindow() override { return *this; }
+    Size calcFixedLayout(bool horizontal) override;
+    void updateCommandUi() override;
+
+    int buttonCount() const;
+    u32 commandOf(int index) const;
+    int commandToIndex(u32 command) const;
+    bool isButtonEnabled(int index) const;
+    int buttonCheck(int index) const;
+    // In the bar's client coordinates.
+    Rect buttonRect(int index) const;
+    // A placeholder position shows `child` (created by the caller with the
+    // bar as its parent) in its place.
+    void hostWindow(int index, Window& child);
+    // As the user clicks the button: executes its command along the
+    // frame's route unless it is disabled.
+    void pressButton(int index);
+
+protected:
+    void onOrientation(bool horizontal) override;
+    void onDestroy() override;
+
+private:
+    void placeButtons(bool horizontal);
+    struct BarImpl;
+    std::unique_ptr<BarImpl> t_;
+};
+
+class DialogBar : public Dialog, public ControlBar {
+public:
+    explicit DialogBar(int templateId) : Dialog(templateId) {}
+    explicit DialogBar(const res::DialogDef& def) : Dialog(def) {}
+    ~DialogBar() override;
+    bool create(FrameWindow& frame, DockSide side = DockSide::Top, int id = 0xE805);
+
+    Window& barWindow() override { return *this; }
+    Size calcFixedLayout(bool horizontal) override;
+    void updateCommandUi() override;
+    void onOK() override {}
+    void onCancel() override {}
+
+protected:
+    // A click without a handler of the bar's own executes the control's id
+    // as a command along the frame's route.
+    LResult onControlNotify(int id, u32 code, Control& control) override;
+    void onDestroy() override;
+};
+
+// Panes of the status bar.
+namespace sbp {
+constexpr u32 Stretch = 0x01;    // takes the room the others leave
+constexpr u32 OwnerDraw = 0x02;  // drawn by drawPane
+constexpr u32 Clock = 0x04;      // shows the time of day, updated every second
+constexpr u32 NoBorders = 0x08;
+constexpr u32 Disabled = 0x10;   // shows no text
+} // namespace sbp
+
+struct StatusPane {
+    u32 id = 0;           // command id for the update pass (0: none)
+    int width = 0;        // pixels (stretch panes: the least width)
+    u32 style = 0;
+    std::string text;
+};
+
+class StatusBar : public Window, public ControlBar {
+public:
+    ~StatusBar() override;
+    bool create(FrameWindow& frame, std::vector<StatusPane> panes, int id = 0xE801);
+
+    Window& barWindow() override { return *this; }
+    Size calcFixedLayout(bool horizontal) override;
+    void updateCommandUi() override;
+
+    int paneCount() const { return int(panes_.size()); }
+    int commandToIndex(u32 id) const;
+    void setPaneText(int index, const std::string& text);
+    std::string paneText(int index) const;
+    void setPaneInfo(int index, u32 id, u32 style, int width);
+    const StatusPane& pane(int index) const { return panes_.at(std::size_t(index)); }
+    // In the bar's client coordinates, inside the pane's border.
+    Rect itemRect(int index) const;
+    // The text of the clock pane at the time `t` (seconds since the epoch).
+    static std::string clockText(i64 t);
+    // Draws an owner-drawn pane.
+    std::function<void(int index, Dc& dc, const Rect& r)> drawPane;
+
+protected:
+    void onPaint(Dc& dc) override;
+    void onTimer(u32 timerId) override;
+    void onSize(SizeType type, int cx, int cy) override;
+    void onDestroy() override;
+
+private:
+    void refreshClock();
+    std::vector<StatusPane> panes_;
+};
+
+} // namespace plat

@@ -1,0 +1,296 @@
+#include "platform/ui/propsheet.h"
+
+#include <QAbstractEventDispatcher>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "platform/system/clock.h"
+#include "platform/ui/loop.h"
+#include "platform/ui/modal.h"
+
+namespace plat {
+
+void PropertyPage::setModified(bool modified) {
+    modified_ = modified;
+    if (sheet_) sheet_->updateApplyButton();
+}
+
+struct PropertySheet::SheetImpl {
+    QTabBar* tabs = nullptr;
+    QStackedWidget* stack = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* apply = nullptr;
+    bool applyShown = true;
+    bool switching = false;
+};
+
+PropertySheet::PropertySheet(std::string caption, Window* owner, int startPage, int scriptId)
+    : s_(std::make_unique<SheetImpl>()), caption_(std::move(caption)), owner_(owner), start_(startPage),
+      scriptId_(scriptId) {}
+
+PropertySheet::~PropertySheet() {
+    if (isCreated()) destroy();
+    for (PropertyPage* p : pages_)
+        if (p->sheet_ == this) p->sheet_ = nullptr;
+}
+
+PropertyPage* PropertySheet::page(int index) const {
+    return index >= 0 && index < int(pages_.size()) ? pages_[std::size_t(index)] : nullptr;
+}
+
+int PropertySheet::pageIndex(const PropertyPage* p) const {
+    const auto it = std::find(pages_.begin(), pages_.end(), p);
+    return it == pages_.end() ? -1 : int(it - pages_.begin());
+}
+
+void PropertySheet::addPage(PropertyPage* p) {
+    if (!p || pageIndex(p) >= 0) return;
+    p->sheet_ = this;
+    pages_.push_back(p);
+    if (!isCreated()) return;
+    {
+        const bool old = s_->switching;
+        s_->switching = true;
+        s_->tabs->addTab(QString::fromStdString(p->caption()));
+        s_->switching = old;
+    }
+    if (active_ < 0) setActivePage(0);
+}
+
+void PropertySheet::removePage(PropertyPage* p) { removePage(pageIndex(p)); }
+
+void PropertySheet::removePage(int index) {
+    PropertyPage* p = page(index);
+    if (!p) return;
+    if (isCreated() && index == active_) {
+        // A neighbour takes over first, without asking the leaving page.
+        const int next = index + 1 < pageCount() ? index + 1 : index - 1;
+        active_ = -1;
+        if (next >= 0 && ensurePage(next)) {
+            pages_[std::size_t(next)]->onSetActive();
+            s_->stack->setCurrentWidget(pages_[std::size_t(next)]->widget());
+            active_ = next;
+        }
+    }
+    if (isCreated()) {
+        const bool old = s_->switching;
+        s_->switching = true;
+        s_->tabs->removeTab(index);
+        s_->switching = old;
+        if (p->isCreated()) {
+            s_->stack->removeWidget(p->widget());
+            p->destroy();
+        }
+    }
+    pages_.erase(pages_.begin() + index);
+    p->sheet_ = nullptr;
+    if (active_ > index) --active_;
+    if (!isCreated()) {
+        if (start_ >= pageCount()) start_ = std::max(0, pageCount() - 1);
+        return;
+    }
+    if (active_ >= 0) {
+        const bool old = s_->switching;
+        s_->switching = true;
+        s_->tabs->setCurrentIndex(active_);
+        s_->switching = old;
+    }
+    updateApplyButton();
+}
+
+bool PropertySheet::ensurePage(int index) {
+    PropertyPage* p = page(index);
+    if (!p) return false;
+    if (p->isCreated()) return true;
+    if (!p->createChild(this, Rect(), false)) return false;
+    s_->stack->addWidget(p->widget());
+    p->widget()->show();
+    fitToPages();
+    return true;
+}
+
+void PropertySheet::fitToPages() {
+    if (!isCreated() || !widget()->layout()) return;
+    widget()->layout()->activate();
+    const QSize hint = widget()->layout()->sizeHint();
+    const Rect r = windowRect();
+    if (hint.width() > r.width() || hint.height() > r.height())
+        setWindowPos(Rect(r.left, r.top, r.left + std::max(hint.width(), r.width()),
+                          r.top + std::max(hint.height(), r.height())));
+    detail::layoutNow(*this);
+}
+
+bool PropertySheet::setActivePage(int index) {
+    if (!page(index)) return false;
+    if (!isCreated()) {
+        start_ = index;
+        return true;
+    }
+    if (index == active_) return true;
+    if (PropertyPage* cur = activePage(); cur && !cur->onKillActive()) return false;
+    if (!ensurePage(index)) return false;
+    PropertyPage* next = pages_[std::size_t(index)];
+    if (!next->onSetActive()) return false;
+    s_->stack->setCurrentWidget(next->widget());
+    active_ = index;
+    const bool old = s_->switching;
+    s_->switching = true;
+    s_->tabs->setCurrentIndex(index);
+    s_->switching = old;
+    detail::layoutNow(*this);
+    return true;
+}
+
+bool PropertySheet::onCreate() {
+    setText(caption_);
+    setBackground(sysColor(SysColor::BtnFace));
+    QWidget* host = widget();
+    auto* v = new QVBoxLayout(host);
+    s_->tabs = new QTabBar(host);
+    s_->stack = new QStackedWidget(host);
+    v->addWidget(s_->tabs);
+    v->addWidget(s_->stack, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    s_->ok = new QPushButton("OK", host);
+    s_->cancel = new QPushButton("Cancel", host);
+    s_->apply = new QPushButton("&Apply", host);
+    s_->ok->setDefault(true);
+    for (QPushButton* b : {s_->ok, s_->cancel, s_->apply}) row->addWidget(b);
+    v->addLayout(row);
+    s_->apply->setVisible(s_->applyShown);
+    QObject::connect(s_->ok, &QPushButton::clicked, host, [this] { onOK(); });
+    QObject::connect(s_->cancel, &QPushButton::clicked, host, [this] { onCancel(); });
+    QObject::connect(s_->apply, &QPushButton::clicked, host, [this] { onApplyNow(); });
+    QObject::connect(s_->tabs, &QTabBar::currentChanged, host, [this](int i) {
+        if (s_->switching) return;
+        if (!setActivePage(i)) {
+            s_->switching = true;
+            s_->tabs->setCurrentIndex(active_);
+            s_->switching = false;
+        }
+    });
+    s_->switching = true;
+    for (PropertyPage* p : pages_) s_->tabs->addTab(QString::fromStdString(p->caption()));
+    s_->switching = false;
+    active_ = -1;
+    ended_ = false;
+    const int first = std::clamp(start_, 0, std::max(0, pageCount() - 1));
+    if (pageCount() > 0 && !setActivePage(first)) setActivePage(0);
+    updateApplyButton();
+    return true;
+}
+
+void PropertySheet::onSize(SizeType, int, int) { detail::layoutNow(*this); }
+
+void PropertySheet::onClose() { onCancel(); }
+
+bool PropertySheet::createModeless(Window* owner, bool visible) {
+    if (owner) owner_ = owner;
+    if (!create(owner_, Rect(0, 0, 1, 1), owner_ ? ws::Popup : 0)) return false;
+    fitToPages();
+    if (visible) show(true);
+    return true;
+}
+
+int PropertySheet::doModal() {
+    result_ = id::Cancel;
+    if (!create(owner_, Rect(0, 0, 1, 1), owner_ ? ws::Popup : 0)) return -1;
+    fitToPages();
+    if (auto scripted = detail::scriptedDialog(scriptId_, *this)) {
+        if (!ended_ && isCreated()) pressButton(*scripted);
+        if (!ended_) endSheet(id::Cancel);
+    } else {
+        widget()->setWindowModality(Qt::ApplicationModal);
+        show(true);
+        while (!ended_ && isCreated() && !quitRequested()) {
+            const bool busy = pumpEvents();
+            if (ended_ || busy || !isCreated()) continue;
+            if (Clock::isVirtual()) pumpFor(Clock::fromMs(1));
+            else if (QAbstractEventDispatcher* disp = QAbstractEventDispatcher::instance())
+                disp->processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    if (!ended_) endSheet(id::Cancel);
+    const int r = result_;
+    if (isCreated()) destroy();
+    return r;
+}
+
+void PropertySheet::endSheet(int result) {
+    ended_ = true;
+    result_ = result;
+    lastPage_ = std::max(0, active_);
+}
+
+void PropertySheet::pressButton(int id) {
+    if (!isButtonEnabled(id)) return;
+    if (id == id::Ok) onOK();
+    else if (id == id::Cancel) onCancel();
+    else if (id == kApplyNow) onApplyNow();
+}
+
+bool PropertySheet::isButtonEnabled(int id) const {
+    if (id == kApplyNow) return s_->applyShown && applyEnabled();
+    return id == id::Ok || id == id::Cancel;
+}
+
+void PropertySheet::showApplyButton(bool show) {
+    s_->applyShown = show;
+    if (s_->apply) s_->apply->setVisible(show);
+}
+
+bool PropertySheet::applyEnabled() const {
+    return std::any_of(pages_.begin(), pages_.end(), [](const PropertyPage* p) { return p->isModified(); });
+}
+
+void PropertySheet::updateApplyButton() {
+    if (s_->apply) s_->apply->setEnabled(applyEnabled());
+}
+
+bool PropertySheet::applyAll() {
+    if (PropertyPage* cur = activePage(); cur && !cur->onKillActive()) return false;
+    for (int i = 0; i < pageCount(); ++i) {
+        PropertyPage* p = pages_[std::size_t(i)];
+        if (!p->isCreated()) continue;
+        if (!p->onApply()) {
+            setActivePage(i);
+            return false;
+        }
+    }
+    for (PropertyPage* p : pages_) p->modified_ = false;
+    updateApplyButton();
+    return true;
+}
+
+void PropertySheet::onOK() {
+    if (applyAll()) endSheet(id::Ok);
+}
+
+void PropertySheet::onCancel() {
+    for (PropertyPage* p : pages_)
+        if (p->isCreated()) p->onReset();
+    endSheet(id::Cancel);
+}
+
+bool PropertySheet::onApplyNow() {
+    const bool ok = applyAll();
+    // The active page goes on being edited.
+    if (ok && activePage()) activePage()->onSetActive();
+    return ok;
+}
+
+LResult PropertySheet::querySiblings(WParam w, LParam l) {
+    for (PropertyPage* p : pages_)
+        if (p->isCreated())
+            if (const LResult r = p->onQuerySiblings(w, l)) return r;
+    return 0;
+}
+
+} // namespace plat

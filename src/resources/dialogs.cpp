@@ -1,0 +1,95 @@
+// The dialog templates of the program's small dialogs, and the bitmaps and
+// item lists that dialogs share.
+#include "resources/dialogs.h"
+
+#include <algorithm>
+
+namespace res {
+namespace {
+
+using C = ControlDef;
+
+std::vector<DialogDef> makeDialogs() {
+    std::vector<DialogDef> d;
+    d.push_back(DialogDef{
+        IDD_ABOUTBOX, "About tav", ds::Center, "Sans Serif", 8,
+        {
+            C{.id = -1, .kind = Ctl::Picture, .row = 0, .col = 0, .rowSpan = 2, .bitmap = 229},
+            C{.id = 2170, .kind = Ctl::Static, .text = "tav", .row = 0, .col = 1, .colSpan = 2},
+            C{.id = 2171, .kind = Ctl::Static, .text = "Version 1.0", .row = 1, .col = 1, .colSpan = 2},
+            C{.id = 2172, .kind = Ctl::Static, .text = "Copyright (C)", .row = 2, .col = 1, .colSpan = 2},
+            C{.id = 2173, .kind = Ctl::Static, .text = "Kestrin", .row = 3, .col = 1, .colSpan = 2},
+            C{.id = -1, .kind = Ctl::Picture, .row = 4, .col = 0, .rowSpan = 2, .bitmap = 231},
+            C{.id = -1, .kind = Ctl::Static, .text = "Total Physical Memory :", .row = 4, .col = 1},
+            C{.id = 1044, .kind = Ctl::Static, .row = 4, .col = 2, .width = 90},
+            C{.id = -1, .kind = Ctl::Static, .text = "Disk Space :", .row = 5, .col = 1},
+            C{.id = 1045, .kind = Ctl::Static, .row = 5, .col = 2, .width = 90},
+            C{.id = 1, .kind = Ctl::DefButton, .text = "OK", .row = 0, .col = 3},
+        }});
+    d.push_back(DialogDef{
+        IDD_PROGRESS, "", ds::NoSysMenu | ds::Center, "Sans Serif", 8,
+        {
+            C{.id = 1188, .kind = Ctl::Progress, .row = 0, .col = 0, .width = 200},
+            C{.id = 2091, .kind = Ctl::Static, .row = 1, .col = 0, .width = 200},
+        }});
+    return d;
+}
+
+std::vector<BitmapDef> makeBitmaps() {
+    std::vector<BitmapDef> b;
+    // Curve markers: black symbols on white.
+    b.push_back({141, 7, 7, {"...#...", "..###..", ".#####.", "#######", ".#####.", "..###..", "...#..."}});
+    b.push_back({142, 5, 5, {".###.", "#####", "#####", "#####", ".###."}});
+    b.push_back({145, 5, 5, {"#####", "#####", "#####", "#####", "#####"}});
+    b.push_back({147, 5, 5, {"..#..", "..#..", "#####", "..#..", "..#.."}});
+    b.push_back({148, 7, 7, {"...#...", "..#.#..", ".#...#.", "#.....#", ".#...#.", "..#.#..", "...#..."}});
+    b.push_back({144, 5, 5, {".###.", "#...#", "#...#", "#...#", ".###."}});
+    b.push_back({143, 5, 5, {"#####", "#...#", "#...#", "#...#", "#####"}});
+    b.push_back({146, 5, 5, {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"}});
+    // The About box's pictures: the program's emblem and the company's.
+    b.push_back({229, 16, 16,
+                 {"................", "..############..", ".#............#.", ".#..##....##..#.", ".#..##...##...#.",
+                  ".#..##..##....#.", ".#..##.##.....#.", ".#..####......#.", ".#..##.##.....#.", ".#..##..##....#.",
+                  ".#..##...##...#.", ".#..##....##..#.", ".#............#.", "..############..", "................",
+                  "................"}});
+    b.push_back({231, 16, 16,
+                 {"................", "................", "......####......", "....##....##....", "...#........#...",
+                  "..#....##....#..", "..#...####...#..", ".#...######...#.", ".#...######...#.", "..#...####...#..",
+                  "..#....##....#..", "...#........#...", "....##....##....", "......####......", "................",
+                  "................"}});
+    return b;
+}
+
+} // namespace
+
+const DialogDef* findDialog(int id) {
+    static const std::vector<DialogDef> all = makeDialogs();
+    const auto it = std::find_if(all.begin(), all.end(), [id](const DialogDef& d) { return d.id == id; });
+    return it == all.end() ? nullptr : &*it;
+}
+
+const BitmapDef* findBitmap(int id) {
+    static const std::vector<BitmapDef> all = makeBitmaps();
+    const auto it = std::find_if(all.begin(), all.end(), [id](const BitmapDef& b) { return b.id == id; });
+    return it == all.end() ? nullptr : &*it;
+}
+
+const std::vector<std::string>& colorComboItems() {
+    static const std::vector<std::string> items = {
+        "000 000 000 Black", "128 000 000 Maroon", "000 128 000 Green",  "128 128 000 Olive",
+        "000 000 128 Navy",  "128 000 128 Purple", "000 128 128 Teal",   "128 128 128 Gray",
+        "192 192 192 Silver", "255 000 000 Red",   "000 255 000 Lime",   "255 255 000 Yellow",
+        "000 000 255 Blue",  "255 000 255 Fuschia", "000 255 255 Aqua",  "255 255 255 White",
+    };
+    return items;
+}
+
+const std::vector<std::string>& markerComboItems() {
+    static const std::vector<std::string> items = {
+        "141 Diamond", "142 Circle", "145 Square", "147 Cross",
+        "148 Diamond", "144 Circle", "143 Square", "146 Cross",
+    };
+    return items;
+}
+
+} // namespace res

@@ -1,0 +1,301 @@
+#include "simulator/rig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/base/types.h"
+#include "platform/system/settings.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kFullScaleVolts = 10.0;
+constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
+constexpr double kMinLevel = 0.02;
+constexpr double kSubSteps = 32.0;      // grid points per period of a mode, at least
+constexpr int kMaxSubSteps = 16;        // per sample
+constexpr i64 kWorkBudget = 40'000'000; // mode steps per block
+
+double readDouble(plat::SettingsStore& s, const char* section, const char* entry, double def) {
+    return double(s.getFloat(section, entry, float(def)));
+}
+
+} // namespace
+
+RigConfig RigConfig::fromSettings(plat::SettingsStore& s) {
+    RigConfig c;
+    const char* plate = "Simulator\\Plate";
+    c.width = readDouble(s, plate, "Width", c.width);
+    c.height = readDouble(s, plate, "Height", c.height);
+    c.thickness = readDouble(s, plate, "Thickness", c.thickness);
+    c.youngsModulus = readDouble(s, plate, "YoungsModulus", c.youngsModulus);
+    c.density = readDouble(s, plate, "Density", c.density);
+    c.poisson = readDouble(s, plate, "Poisson", c.poisson);
+    c.damping = readDouble(s, plate, "Damping", c.damping);
+    c.maxModeFrequency = readDouble(s, plate, "MaxModeFrequency", c.maxModeFrequency);
+    const char* shaker = "Simulator\\Shaker";
+    c.shakerX = readDouble(s, shaker, "X", c.shakerX);
+    c.shakerY = readDouble(s, shaker, "Y", c.shakerY);
+    c.shakerGain = readDouble(s, shaker, "Gain", c.shakerGain);
+    c.forceSensitivity = readDouble(s, shaker, "ForceSensitivity", c.forceSensitivity);
+    c.forceNoise = readDouble(s, shaker, "ForceNoise", c.forceNoise);
+    const char* vib = "Simulator\\Vibrometer";
+    c.velocityNoise = readDouble(s, vib, "VelocityNoise", c.velocityNoise);
+    c.edgeWidth = readDouble(s, vib, "EdgeWidth", c.edgeWidth);
+    c.edgeLevel = readDouble(s, vib, "EdgeLevel", c.edgeLevel);
+    const char* geo = "Simulator\\Geometry";
+    c.distance = readDouble(s, geo, "Distance", c.distance);
+    c.axisX = readDouble(s, geo, "AxisX", c.axisX);
+    c.axisY = readDouble(s, geo, "AxisY", c.axisY);
+    c.rotationDeg = readDouble(s, geo, "Rotation", c.rotationDeg);
+    c.maxAngleDeg = readDouble(s, geo, "MaxAngle", c.maxAngleDeg);
+    c.invertY = s.getInt(geo, "InvertY", c.invertY ? 1 : 0) != 0;
+    c.seed = unsigned(s.getInt("Simulator", "Seed", i32(c.seed)));
+    return c;
+}
+
+Rig::Rig(const RigConfig& config) : cfg_(config) {
+    // Keep the model physical whatever the settings say.
+    auto positive = [](double v, double def) { return std::isfinite(v) && v > 0 ? v : def; };
+    const RigConfig d;
+    cfg_.width = positive(cfg_.width, d.width);
+    cfg_.height = positive(cfg_.height, d.height);
+    cfg_.thickness = positive(cfg_.thickness, d.thickness);
+    cfg_.youngsModulus = positive(cfg_.youngsModulus, d.youngsModulus);
+    cfg_.density = positive(cfg_.density, d.density);
+    if (!(cfg_.poisson >= 0 && cfg_.poisson < 0.5)) cfg_.poisson = d.poisson;
+    if (!(cfg_.damping > 0 && cfg_.damping < 0.5)) cfg_.damping = d.damping;
+    cfg_.maxModeFrequency = std::min(positive(cfg_.maxModeFrequency, d.maxModeFrequency), 2e6);
+    cfg_.distance = positive(cfg_.distance, d.distance);
+    if (!(cfg_.edgeWidth >= 0)) cfg_.edgeWidth = d.edgeWidth;
+
+    const double a = cfg_.width, b = cfg_.height, h = cfg_.thickness;
+    const double D = cfg_.youngsModulus * h * h * h / (12.0 * (1.0 - cfg_.poisson * cfg_.poisson));
+    const double rhoH = cfg_.density * h;
+    const double c = 0.5 * kPi * std::sqrt(D / rhoH);   // f = c ((m/a)^2 + (n/b)^2)
+    const double mass = rhoH * a * b / 4.0;
+    const double fmax = cfg_.maxModeFrequency;
+    for (int m = 1; c * (m / a) * (m / a) <= fmax && m < 2000; ++m) {
+        for (int n = 1; m < 2000 && n < 2000; ++n) {
+            const double f = c * ((m / a) * (m / a) + (n / b) * (n / b));
+            if (f > fmax) break;
+            modes_.push_back({m, n, f, cfg_.damping, mass});
+        }
+    }
+    std::sort(modes_.begin(), modes_.end(), [](const Mode& x, const Mode& y) { return x.frequency < y.frequency; });
+
+    const PlatePoint drive{cfg_.shakerX, cfg_.shakerY};
+    for (size_t i = 0; i < modes_.size(); ++i) {
+        const double w = 2.0 * kPi * modes_[i].frequency, z = modes_[i].damping;
+        const double wd = w * std::sqrt(1.0 - z * z);
+        const std::complex<double> p(-z * w, wd);
+        pole_.push_back(p);
+        // s / (s^2 + 2 z w s + w^2) = rho / (s - p) + conj(rho) / (s - conj p)
+        residue_.push_back(p / std::complex<double>(0.0, 2.0 * wd) * (modeShape(i, drive) / modes_[i].mass));
+    }
+    state_.assign(modes_.size(), {0.0, 0.0});
+    if (!modes_.empty()) slowestDecay_ = 1.0 / (modes_[0].damping * 2.0 * kPi * modes_[0].frequency);
+    source_ = std::make_shared<SilentExcitation>();
+}
+
+void Rig::setExcitation(std::shared_ptr<const Excitation> source) {
+    source_ = source ? std::move(source) : std::make_shared<SilentExcitation>();
+}
+
+void Rig::setVelocityRange(double mmPerSecondPerVolt) {
+    if (std::isfinite(mmPerSecondPerVolt) && mmPerSecondPerVolt > 0) rangeMmsV_ = mmPerSecondPerVolt;
+}
+
+bool Rig::isOnPlate(PlatePoint p) const {
+    return p.x >= 0 && p.x <= cfg_.width && p.y >= 0 && p.y <= cfg_.height;
+}
+
+double Rig::signalLevel(PlatePoint p) const {
+    if (!isOnPlate(p)) return 0.0;
+    const double edge = std::min(std::min(p.x, cfg_.width - p.x), std::min(p.y, cfg_.height - p.y));
+    if (cfg_.edgeWidth <= 0 || edge >= cfg_.edgeWidth) return 1.0;
+    return cfg_.edgeLevel + (1.0 - cfg_.edgeLevel) * edge / cfg_.edgeWidth;
+}
+
+double Rig::modeShape(size_t i, PlatePoint p) const {
+    if (i >= modes_.size() || !isOnPlate(p)) return 0.0;
+    return std::sin(modes_[i].m * kPi * p.x / cfg_.width) * std::sin(modes_[i].n * kPi * p.y / cfg_.height);
+}
+
+std::complex<double> Rig::transferFunction(PlatePoint p, double f, double maxModeFrequency) const {
+    const PlatePoint drive{cfg_.shakerX, cfg_.shakerY};
+    const double w = 2.0 * kPi * f;
+    std::complex<double> sum = 0.0;
+    for (size_t i = 0; i < modes_.size(); ++i) {
+        if (maxModeFrequency > 0 && modes_[i].frequency > maxModeFrequency) break;
+        const double wi = 2.0 * kPi * modes_[i].frequency;
+        const std::complex<double> den(wi * wi - w * w, 2.0 * modes_[i].damping * wi * w);
+        sum += modeShape(i, p) * modeShape(i, drive) / modes_[i].mass * std::complex<double>(0.0, w) / den;
+    }
+    return sum;
+}
+
+std::complex<double> Rig::channelTransfer(PlatePoint p, double f, double maxModeFrequency) const {
+    // B volts = v / (range x 0.001); A volts = F x sensitivity.
+    return transferFunction(p, f, maxModeFrequency) / (rangeMmsV_ * 0.001) / cfg_.forceSensitivity;
+}
+
+PlatePoint Rig::pointFromCounts(int x, int y) const {
+    const double deg = kPi / 180.0;
+    const double ax = double(x) / 32768.0 * cfg_.maxAngleDeg * deg;
+    const double ay = double(y) / 32768.0 * cfg_.maxAngleDeg * deg * (cfg_.invertY ? -1.0 : 1.0);
+    const double X = cfg_.distance * std::tan(ax), Y = cfg_.distance * std::tan(ay);
+    const double r = cfg_.rotationDeg * deg;
+    return {cfg_.axisX + std::cos(r) * X + std::sin(r) * Y, cfg_.axisY - std::sin(r) * X + std::cos(r) * Y};
+}
+
+void Rig::reset(double t) {
+    std::fill(state_.begin(), state_.end(), std::complex<double>(0.0, 0.0));
+    stateTime_ = t;
+}
+
+RigBlock Rig::record(double start, double sampleRate, int count) {
+    RigBlock out;
+    if (count <= 0 || !(sampleRate > 0) || !std::isfinite(sampleRate)) return out;
+    const double T = 1.0 / sampleRate;
+    if (start < stateTime_ + T) start = stateTime_ + T;
+    const size_t n = size_t(count);
+    out.force.assign(n, 0.0f);
+    out.velocity.assign(n, 0.0f);
+
+    size_t active = 0;
+    while (active < modes_.size() && modes_[active].frequency < 0.5 * sampleRate) ++active;
+
+    // Each mode is integrated exactly for a force that is linear between the
+    // points of its own grid, kSubSteps points per period of the mode or
+    // finer (a power of two per sample), so its state is that of the
+    // continuous plate to a fraction of a percent whatever the grid.
+    std::vector<int> sub(active, 1);
+    i64 work = 0;
+    for (size_t i = 0; i < active; ++i) {
+        // Fine for the mode and for any excitation up to half the sample rate.
+        const double need = kSubSteps * std::max(modes_[i].frequency, 0.25 * sampleRate) / sampleRate;
+        while (sub[i] < kMaxSubSteps && sub[i] < need) sub[i] *= 2;
+        work += i64(sub[i]) * count;
+    }
+    while (work > kWorkBudget) {   // very high rates: coarser grids rather than minutes
+        work = 0;
+        for (size_t i = 0; i < active; ++i) {
+            if (sub[i] > 1) sub[i] /= 2;
+            work += i64(sub[i]) * count;
+        }
+        if (std::all_of(sub.begin(), sub.end(), [](int r) { return r == 1; })) break;
+    }
+
+    // The gap since the last computed point: each mode needs only its own
+    // last kSettleTimeConstants time constants of it.
+    const double gap = start - stateTime_;
+    std::vector<long long> gapPoints(active, 0);
+    std::vector<char> truncated(active, 0);
+    for (size_t i = 0; i < active; ++i) {
+        const double tau = 1.0 / (modes_[i].damping * 2.0 * kPi * modes_[i].frequency);
+        truncated[i] = gap > kSettleTimeConstants * tau;
+        const double h = T / sub[i];
+        const double window = std::min(gap, kSettleTimeConstants * tau);
+        gapPoints[i] = std::max(0LL, (long long)std::floor(window / h - 1e-9));
+    }
+
+    // Forces on the finest grid used (every mode's grid is a subset of it):
+    // block points start + k h (k = 0..(n-1) R), gap points start - q h.
+    const double gain = cfg_.shakerGain;
+    auto force = [&](double t) { return gain * source_->voltage(t); };
+    int finest = 1;
+    for (size_t i = 0; i < active; ++i) finest = std::max(finest, sub[i]);
+    const double hFine = T / finest;
+    long long gapFine = 0;
+    for (size_t i = 0; i < active; ++i) gapFine = std::max(gapFine, gapPoints[i] * (finest / sub[i]));
+    std::vector<double> blockGrid(active ? (n - 1) * size_t(finest) + 1 : 0);
+    std::vector<double> gapGrid(static_cast<size_t>(gapFine));
+    for (size_t k = 0; k < blockGrid.size(); ++k) blockGrid[k] = force(start + double(k) * hFine);
+    for (size_t q = 1; q <= gapGrid.size(); ++q) gapGrid[q - 1] = force(start - double(q) * hFine);
+    std::vector<double> blockForce(n);
+    for (size_t s = 0; s < n; ++s) blockForce[s] = force(start + double(s) * T);
+    const double stateForce = force(stateTime_);
+
+    const PlatePoint p = aimedPoint();
+    std::vector<double> vel(n, 0.0);
+    for (size_t i = 0; i < modes_.size(); ++i) {
+        std::complex<double>& z = state_[i];
+        const std::complex<double> pole = pole_[i], rho = residue_[i];
+        if (i >= active) {
+            z *= std::exp(pole * (start + double(n - 1) * T - stateTime_));
+            continue;
+        }
+        // One exact step of length h from force f0 to f1.
+        struct Step {
+            std::complex<double> e, i0, i1;
+            double h;
+        };
+        auto makeStep = [&](double h) {
+            const std::complex<double> e = std::exp(pole * h);
+            return Step{e, (e - 1.0) / pole, (e - 1.0 - pole * h) / (pole * pole), h};
+        };
+        auto advance = [&](const Step& st, double f0, double f1) {
+            z = st.e * z + rho * (f0 * st.i0 + (f1 - f0) / st.h * st.i1);
+        };
+        const size_t stride = size_t(finest / sub[i]);
+        auto gapForce = [&](long long q) { return gapGrid[size_t(q) * stride - 1]; };
+        const double h = T / sub[i];
+        const Step step = makeStep(h);
+        const long long q0 = gapPoints[i];
+        double f0;
+        if (truncated[i]) {
+            z = 0.0;   // everything before the window has died away
+            f0 = q0 > 0 ? gapForce(q0) : blockGrid[0];
+        } else {
+            const double first = start - double(q0) * h;
+            const double f1 = q0 > 0 ? gapForce(q0) : blockGrid[0];
+            if (first > stateTime_) advance(makeStep(first - stateTime_), stateForce, f1);
+            f0 = f1;
+        }
+        for (long long q = q0 - 1; q >= 1; --q) {
+            const double f1 = gapForce(q);
+            advance(step, f0, f1);
+            f0 = f1;
+        }
+        if (q0 > 0) {
+            advance(step, f0, blockGrid[0]);
+            f0 = blockGrid[0];
+        }
+        const double shape = modeShape(i, p);
+        const size_t r = size_t(sub[i]);
+        vel[0] += shape * 2.0 * z.real();
+        const size_t points = (n - 1) * r + 1;
+        for (size_t k = 1; k < points; ++k) {
+            const double f1 = blockGrid[k * stride];
+            advance(step, f0, f1);
+            f0 = f1;
+            if (k % r == 0) vel[k / r] += shape * 2.0 * z.real();
+        }
+    }
+    stateTime_ = start + double(n - 1) * T;
+
+    const double level = signalLevel(p);
+    const double toVolts = 1.0 / (rangeMmsV_ * 0.001);
+    const double vNoise = cfg_.velocityNoise / std::max(level, kMinLevel);
+    for (size_t s = 0; s < n; ++s) {
+        double a = blockForce[s];
+        if (cfg_.forceNoise > 0) a += cfg_.forceNoise * gaussianHash(cfg_.seed * 2u + 2u, noiseIndex_);
+        double v = level > 0 ? vel[s] : 0.0;
+        if (vNoise > 0) v += vNoise * gaussianHash(cfg_.seed * 2u + 1u, noiseIndex_);
+        ++noiseIndex_;
+        double bv = v * toVolts;
+        if (std::fabs(bv) > kFullScaleVolts) {
+            out.overRange = true;
+            bv = std::copysign(kFullScaleVolts, bv);
+        }
+        out.force[s] = float(a * cfg_.forceSensitivity);
+        out.velocity[s] = float(bv);
+    }
+    return out;
+}
+
+} // namespace sim

@@ -1,0 +1,155 @@
+#pragma once
+// The physical model behind every simulated device: a rectangular plate,
+// simply supported at its edges, at a known distance in front of the scanner,
+// driven at one point by a shaker and watched by the vibrometer.
+//
+//  - Bending modes (m, n): shape sin(m pi x / a) sin(n pi y / b), natural
+//    frequency f = (pi / 2) sqrt(D / (rho h)) ((m/a)^2 + (n/b)^2), with
+//    D = E h^3 / (12 (1 - nu^2)), modal mass rho h a b / 4, one damping ratio.
+//  - Force: the shaker turns the excitation voltage into newtons (gain N/V);
+//    the force sensor gives channel A (sensitivity V/N) plus sensor noise.
+//  - Velocity at the aimed point: the sum of the modal responses there; the
+//    vibrometer output (channel B) is velocity / (range x 0.001) volts, plus a
+//    noise floor that grows where the signal level is low. The signal level is
+//    1 inside the plate, falls towards its edges and is 0 off the plate (where
+//    the output is noise only). Over-range: |output| above 10 V.
+//  - Beam: mirror counts (16-bit, +-32768 = +-maximum deflection) aim the
+//    beam through a hidden geometry (distance, offset of the optical axis on
+//    the plate, a slight rotation) that calibration has to recover.
+//
+// The modal state is advanced lazily whenever a block is recorded: each
+// mode's complex state is integrated exactly for a force that is linear
+// between the points of a grid of at least 32 points per period of the mode,
+// so the motion is that of the continuous plate (to a fraction of a percent)
+// and continues across blocks, gaps and changes of the sample rate. A gap is
+// simulated too (only its last part once earlier motion has decayed below
+// 1e-13). No thread, no timer.
+// Modes above half the sample rate are left out of a block (they only decay).
+//
+// The truth: transferFunction() (velocity over force, m/s/N) at any point and
+// frequency, the modes with their shapes, and pointFromCounts().
+#include <complex>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "simulator/excitation.h"
+
+namespace plat { class SettingsStore; }
+
+namespace sim {
+
+struct RigConfig {
+    // Plate (metres, SI units): 300 x 200 x 3 mm of aluminium.
+    double width = 0.300;
+    double height = 0.200;
+    double thickness = 0.003;
+    double youngsModulus = 70e9;
+    double density = 2700.0;
+    double poisson = 0.33;
+    double damping = 0.01;              // modal damping ratio
+    double maxModeFrequency = 250000.0; // modes up to here (past the widest bandwidth)
+    // Shaker and force sensor.
+    double shakerX = 0.063;             // drive point, from the plate's lower left corner
+    double shakerY = 0.047;
+    double shakerGain = 1.0;            // N per V of excitation
+    double forceSensitivity = 0.1;      // V per N (channel A)
+    double forceNoise = 0.0;            // N RMS per sample
+    // Vibrometer.
+    double velocityNoise = 0.0;         // m/s RMS per sample at full signal level
+    double edgeWidth = 0.010;           // m over which the signal level falls at the edges
+    double edgeLevel = 0.2;             // signal level right at the edge
+    // Hidden scanner geometry.
+    double distance = 1.200;            // m from the scanner to the plate
+    double axisX = 0.155;               // where the optical axis meets the plate (plate coordinates)
+    double axisY = 0.097;
+    double rotationDeg = 1.5;           // plate rotated against the scanner axes
+    double maxAngleDeg = 20.0;          // optical deflection at full-scale counts
+    bool invertY = true;                // positive Y counts move the beam down
+    unsigned seed = 1;
+
+    // Reads "Simulator\Plate", "Simulator\Shaker", "Simulator\Vibrometer" and
+    // "Simulator\Geometry" of the store; missing values keep the defaults.
+    static RigConfig fromSettings(plat::SettingsStore& store);
+};
+
+struct Mode {
+    int m = 1, n = 1;
+    double frequency = 0;   // Hz
+    double damping = 0;     // ratio
+    double mass = 0;        // kg (modal mass)
+};
+
+struct PlatePoint {
+    double x = 0, y = 0;    // m from the lower left corner
+};
+
+// One recorded block.
+struct RigBlock {
+    std::vector<float> force;      // channel A, volts (force sensor)
+    std::vector<float> velocity;   // channel B, volts (vibrometer output)
+    bool overRange = false;        // the vibrometer output exceeded 10 V
+};
+
+class Rig {
+public:
+    explicit Rig(const RigConfig& config = RigConfig());
+
+    const RigConfig& config() const { return cfg_; }
+
+    // --- drive ---------------------------------------------------------------
+    // The source of the shaker's voltage (nullptr = silent). Shared: the
+    // instrument simulators keep theirs and may change its parameters by
+    // installing a new one.
+    void setExcitation(std::shared_ptr<const Excitation> source);
+    std::shared_ptr<const Excitation> excitation() const { return source_; }
+
+    // --- vibrometer and beam -----------------------------------------------------
+    void setVelocityRange(double mmPerSecondPerVolt);   // default 25 mm/s/V
+    double velocityRange() const { return rangeMmsV_; }
+    void setVelocityNoise(double rms) { cfg_.velocityNoise = rms; }
+    void setForceNoise(double rms) { cfg_.forceNoise = rms; }
+    void setBeamCounts(int x, int y) { beamX_ = x; beamY_ = y; }
+    int beamX() const { return beamX_; }
+    int beamY() const { return beamY_; }
+    // Where the beam hits the plate's plane (plate coordinates; may be off it).
+    PlatePoint aimedPoint() const { return pointFromCounts(beamX_, beamY_); }
+    bool isOnPlate(PlatePoint p) const;
+    // 0 off the plate, edgeLevel at the edge rising to 1 edgeWidth inside.
+    double signalLevel(PlatePoint p) const;
+
+    // --- recording ---------------------------------------------------------------
+    // Records `count` samples at `sampleRate` starting at time `start` (seconds
+    // on plat::Clock), at the aimed point. Blocks must not go back in time: a
+    // start before the end of the previous block begins at that end.
+    RigBlock record(double start, double sampleRate, int count);
+    // Time up to which the motion has been computed.
+    double stateTime() const { return stateTime_; }
+    // Forgets all motion (the plate at rest at time t).
+    void reset(double t = 0.0);
+
+    // --- truth -----------------------------------------------------------------
+    const std::vector<Mode>& modes() const { return modes_; }
+    double modeShape(size_t mode, PlatePoint p) const;
+    // Velocity at p over shaker force, m/s per N, at f Hz (modes up to
+    // maxModeFrequency, or all when it is <= 0).
+    std::complex<double> transferFunction(PlatePoint p, double f, double maxModeFrequency = 0.0) const;
+    // Channel B volts over channel A volts at the current velocity range.
+    std::complex<double> channelTransfer(PlatePoint p, double f, double maxModeFrequency = 0.0) const;
+    PlatePoint pointFromCounts(int x, int y) const;
+
+private:
+    RigConfig cfg_;
+    std::vector<Mode> modes_;
+    std::vector<std::complex<double>> pole_;      // s-plane pole of each mode
+    std::vector<std::complex<double>> residue_;   // unit residue x drive-point shape / mass
+    std::vector<std::complex<double>> state_;     // modal state; velocity = sum shape x 2 Re(state)
+    std::shared_ptr<const Excitation> source_;
+    double rangeMmsV_ = 25.0;
+    int beamX_ = 0, beamY_ = 0;
+    double stateTime_ = 0.0;
+    long long noiseIndex_ = 0;
+    double slowestDecay_ = 1.0;   // s, the longest modal time constant
+};
+
+} // namespace sim

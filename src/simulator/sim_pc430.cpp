@@ -1,0 +1,397 @@
+#include "simulator/sim_pc430.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/array.h"
+#include "common/fft.h"
+#include "platform/devices/lebytes.h"
+#include "platform/system/clock.h"
+#include "platform/system/settings.h"
+
+namespace sim {
+
+namespace {
+
+// I/O control codes of the driver.
+constexpr u32 kReadPort8 = 0x9C406400, kReadPort16 = 0x9C406404, kReadPort32 = 0x9C406408;
+constexpr u32 kWritePort8 = 0x9C40A440, kWritePort16 = 0x9C40A444, kWritePort32 = 0x9C40A448;
+constexpr u32 kReadMemory = 0x9C406488, kWriteMemory = 0x9C40A4C8;
+
+// Mailbox words.
+constexpr u32 kIdentity = 0x4C0, kHandshake = 0x4C1, kDisplacement = 0x4C3, kBoundaries = 0x4E6;
+constexpr u32 kBusy = 0x6C0, kError = 0x6C1, kCommand = 0x6C2, kOversampling = 0x6C3, kSamples = 0x6C4,
+              kRate = 0x6C5, kPretrigger = 0x6C6, kWindowFlagA = 0x6C7, kWindowFlagB = 0x6C8, kDspFft = 0x6C9,
+              kPreOffset = 0x6CA, kControl = 0x6CB, kLevel = 0x6CD, kTimeReady = 0x6CE, kSpectraReady = 0x6CF,
+              kTimeAddrA = 0x6D0, kTimeAddrB = 0x6D1, kSpecAddrA = 0x6D2, kSpecAddrB = 0x6D3, kChannels = 0x6D4,
+              kWinAddrA = 0x6D5, kWinAddrB = 0x6D6, kOverA = 0x6D7, kOverB = 0x6D8, kDataReady = 0x6DA,
+              kSingleA = 0x6DB, kSingleB = 0x6DC, kBeam = 0x6DD, kInputs = 0x6DF, kOutputs = 0x6E0,
+              kTriggerState = 0x6E2, kFirLength = 0x6E3, kPulseWord = 0x6E4;
+constexpr u32 kProgramIdentity = 0x208;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+u32 floatBits(float f) {
+    u32 u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+float bitsFloat(u32 u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+double nowSeconds() { return double(plat::Clock::now()) / double(plat::Clock::kFrequency); }
+
+// Full scale of a gain code (bits 0-3 of B, 4-7 of A).
+double gainFullScale(u32 code) {
+    switch (code & 0xF) {
+    case 7: return 0.1;
+    case 6: return 0.2;
+    case 5: return 0.5;
+    case 3: return 1.0;
+    case 2: return 2.0;
+    case 1: return 5.0;
+    default: return 10.0;
+    }
+}
+
+bool isPowerOfTwo(u32 n) { return n && (n & (n - 1)) == 0; }
+
+i32 toCounts(float v, double fullScale) {
+    const double c = std::nearbyint(double(v) / fullScale * 32768.0);
+    return i32(std::clamp(c, -32768.0, 32767.0));
+}
+
+} // namespace
+
+Pc430Options Pc430Options::fromSettings() {
+    Pc430Options o;
+    plat::SettingsStore& s = plat::machineSettings();
+    o.memorySize = u32(s.getInt("Simulator\\PC430", "MemorySize", i32(o.memorySize)));
+    o.fault = deviceFault("PC430");
+    o.startGate = s.getInt("Simulator\\PC430", "StartGate", 1) != 0;
+    return o;
+}
+
+SimPc430::SimPc430(const Pc430Options& options, Rig* rig) : opt_(options), rig_(rig) {
+    // Sizes the host knows: 0x80000, 0x100000, 0x200000, 0x800000.
+    u32 size = std::clamp<u32>(opt_.memorySize, 0x80000, 0x800000);
+    backedWords_ = size / 4;
+    memory_.assign(backedWords_, 0);
+    put(kTriggerState, 1);
+}
+
+Rig& SimPc430::rig() const { return rig_ ? *rig_ : sim::rig(); }
+
+bool SimPc430::open(u32& error) {
+    ++openCount_;
+    return true;
+}
+
+void SimPc430::close() { openCount_ = 0; }
+
+int SimPc430::commandCount(u32 command) const {
+    return command < commandCounts_.size() ? commandCounts_[command] : 0;
+}
+
+u32 SimPc430::word(u32 address) {
+    advance();
+    if (address == kBusy && busyStuck_) return 1;
+    return mem(address);
+}
+
+void SimPc430::setWord(u32 address, u32 value) { put(address, value); }
+
+void SimPc430::setBusyStuck(bool stuck) {
+    busyStuck_ = stuck;
+    put(kBusy, stuck ? 1 : 0);
+}
+
+bool SimPc430::ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) {
+    returned = 0;
+    if (failCount_ > 0) {
+        --failCount_;
+        error = failError_;
+        return false;
+    }
+    advance();
+    plat::LeReader r(in);
+    switch (code) {
+    case kReadPort8:
+    case kReadPort16:
+    case kReadPort32: {
+        const u32 size = code == kReadPort8 ? 1 : code == kReadPort16 ? 2 : 4;
+        if (in.size() != 4 || out.size() < size) { error = plat::kDevInvalidParameter; return false; }
+        std::fill(out.begin(), out.begin() + size, u8(0));
+        returned = size;
+        return true;
+    }
+    case kWritePort8:
+    case kWritePort16:
+    case kWritePort32: {
+        const size_t size = code == kWritePort8 ? 5 : code == kWritePort16 ? 6 : 8;
+        if (in.size() != size) { error = plat::kDevInvalidParameter; return false; }
+        const u32 port = r.u32v();
+        const u32 value = size == 5 ? r.u8v() : size == 6 ? r.u16v() : r.u32v();
+        portLog_.push_back((port << 16) | (value & 0xFFFF));
+        if (port == 0) {
+            control_ = u8(value);
+            if (value & 0x80) {
+                inReset_ = true;
+                runningProgram_ = false;
+                running_ = false;
+            } else if (inReset_) {
+                inReset_ = false;
+                restart();
+            }
+        } else if (port == 2) {
+            aux_ = u8(value);
+        }
+        return true;
+    }
+    case kReadMemory: {
+        if (in.size() != 8) { error = plat::kDevInvalidParameter; return false; }
+        const u32 address = r.u32v(), count = r.u32v();
+        if (count == 0 || out.size() < size_t(count) * 4) { error = plat::kDevInvalidParameter; return false; }
+        for (u32 i = 0; i < count; ++i) {
+            const u32 a = address + i;
+            plat::putLe32(&out[size_t(i) * 4], (a == kBusy && busyStuck_) ? 1u : mem(a));
+        }
+        returned = count * 4;
+        return true;
+    }
+    case kWriteMemory: {
+        if (in.size() < 8) { error = plat::kDevInvalidParameter; return false; }
+        const u32 address = r.u32v(), count = r.u32v();
+        if (count == 0 || in.size() != 8 + size_t(count) * 4) { error = plat::kDevInvalidParameter; return false; }
+        // The busy word belongs to the DSP; the program takes a command when
+        // the command word itself is written.
+        for (u32 i = 0; i < count; ++i) {
+            const u32 v = r.u32v();
+            if (address + i != kBusy) put(address + i, v);
+        }
+        if (address == kCommand && count == 1 && runningProgram_) execute(mem(kCommand));
+        return true;
+    }
+    default:
+        error = plat::kDevInvalidFunction;
+        return false;
+    }
+}
+
+void SimPc430::restart() {
+    ++resets_;
+    running_ = false;
+    put(kTriggerState, 1);
+    if (!busyStuck_) put(kBusy, 0);
+    // The program runs only when the loaded image brought its identity.
+    runningProgram_ = mem(kIdentity) == kProgramIdentity;
+    if (runningProgram_ && resetAnswered_) put(kHandshake, 0xFFFFFFFF);
+}
+
+double SimPc430::fullScale(bool channelA) const {
+    const u32 cw = mem(kControl);
+    return gainFullScale(channelA ? (cw >> 4) : cw);
+}
+
+void SimPc430::execute(u32 command) {
+    if (command < commandCounts_.size()) ++commandCounts_[command];
+    u32 err = 0;
+    switch (command) {
+    case 1: configure(); err = mem(kError); break;
+    case 2: start(false); break;
+    case 3: start(true); break;
+    case 5: break;   // the window coefficients are in their buffers
+    case 7: break;
+    case 10: {
+        const u32 v = mem(kBeam);
+        rig().setBeamCounts(int(i16(u16(v))) * 16, int(i16(u16(v >> 16))) * 16);
+        break;
+    }
+    case 0x15: put(kInputs, opt_.startGate ? 0x80u : 0u); break;
+    case 0x16: outputs_ = mem(kOutputs); break;
+    default: err = 1; break;
+    }
+    put(kError, err);
+    // The hanging board: the first acquisition start leaves the DSP busy.
+    if (opt_.fault == Fault::Timeout && (command == 2 || command == 3)) busyStuck_ = true;
+    if (busyStuck_) put(kBusy, 1);
+}
+
+void SimPc430::configure() {
+    const u32 n = mem(kSamples);
+    const bool fft = mem(kDspFft) == 1;
+    u32 err = 0;
+    if (nextError_) {
+        err = nextError_;
+        nextError_ = 0;
+    } else if (n == 0 || (fft && (!isPowerOfTwo(n) || n < 64 || n > 16384))) {
+        err = fft ? 2 : 3;
+    } else if (u64(kBufferBase) + 6ull * n > backedWords_) {
+        err = 3;
+    } else if (mem(kPreOffset) > 2ull * n * std::max<u32>(1, mem(kOversampling)) + 16) {
+        err = 4;
+    }
+    put(kError, err);
+    if (err) return;
+    // Windows A and B, time blocks A and B, spectra A and B.
+    put(kWinAddrA, kBufferBase);
+    put(kWinAddrB, kBufferBase + n);
+    put(kTimeAddrA, kBufferBase + 2 * n);
+    put(kTimeAddrB, kBufferBase + 3 * n);
+    put(kSpecAddrA, kBufferBase + 4 * n);
+    put(kSpecAddrB, kBufferBase + 5 * n);
+}
+
+CapturedBlock captureBlock(Rig& rg, double t0, double rate, int n, const TriggerSpec& trigger, bool noTrigger) {
+    CapturedBlock out;
+    if (n <= 0 || !(rate > 0)) return out;
+    if (!trigger.enabled) {
+        RigBlock b = rg.record(t0, rate, n);
+        out.a = std::move(b.force);
+        out.b = std::move(b.velocity);
+        out.overRange = b.overRange;
+        out.triggered = true;
+        out.beginTime = out.triggerTime = t0;
+        out.doneTime = t0 + double(n) / rate;
+        return out;
+    }
+    out.triggerTime = out.doneTime = out.beginTime = kInf;
+    if (noTrigger) return out;
+    // Record from t0 until the trigger has fired with the pretrigger samples
+    // behind it, then to the end of the block.
+    const long long first = std::max<long long>(trigger.pre, 1);
+    const long long limit = first + std::max<long long>(4LL * n, (long long)(0.25 * rate));
+    std::vector<float> a, b;
+    bool over = false;
+    auto extend = [&](long long upTo) {
+        while ((long long)b.size() < upTo) {
+            const int chunk = int(std::min<long long>(upTo - (long long)b.size(), 1 << 16));
+            RigBlock blk = rg.record(t0 + double(b.size()) / rate, rate, chunk);
+            a.insert(a.end(), blk.force.begin(), blk.force.end());
+            b.insert(b.end(), blk.velocity.begin(), blk.velocity.end());
+            over = over || blk.overRange;
+        }
+    };
+    long long trig = -1;
+    if (trigger.external) {
+        trig = first;
+    } else {
+        long long i = first;
+        while (trig < 0 && i < limit) {
+            extend(std::min(limit, i + 4096));
+            const std::vector<float>& s = trigger.onA ? a : b;
+            for (; i < (long long)s.size(); ++i) {
+                const double p = s[size_t(i - 1)], c = s[size_t(i)];
+                if (trigger.falling ? (p > trigger.level && c <= trigger.level)
+                                    : (p < trigger.level && c >= trigger.level)) {
+                    trig = i;
+                    break;
+                }
+            }
+        }
+    }
+    if (trig < 0) return out;
+    const long long begin = trig - trigger.pre;
+    extend(begin + n);
+    out.a.assign(a.begin() + begin, a.begin() + begin + n);
+    out.b.assign(b.begin() + begin, b.begin() + begin + n);
+    out.overRange = over;
+    out.triggered = true;
+    out.beginTime = t0 + double(begin) / rate;
+    out.triggerTime = t0 + double(trig) / rate;
+    out.doneTime = t0 + double(begin + n) / rate;
+    return out;
+}
+
+void SimPc430::start(bool trigger) {
+    const u32 n = mem(kSamples);
+    const double rate = double(mem(kRate));
+    running_ = false;
+    if (mem(kError) != 0 || n == 0 || !(rate > 0) || u64(kBufferBase) + 6ull * n > backedWords_) return;
+    running_ = true;
+    TriggerSpec spec;
+    if (trigger) {
+        const u32 cw = mem(kControl);
+        spec.enabled = true;
+        spec.external = (cw & 0x1000) != 0;
+        spec.onA = !spec.external && (cw & 0x2000) != 0;
+        spec.falling = spec.external ? (cw & 0x2000) != 0 : (cw & 0x4000) != 0;
+        spec.level = (double(mem(kLevel) & 0x3FFF) / 8192.0 - 1.0) * fullScale(spec.onA);
+        spec.pre = (long long)std::floor(double(n) * double(i32(mem(kPretrigger))) / 100.0);
+    }
+    block_ = captureBlock(rig(), nowSeconds(), rate, int(n), spec, opt_.fault == Fault::NoTrigger);
+    put(kTriggerState, trigger ? 0 : 1);
+}
+
+void SimPc430::advance() {
+    if (!running_) return;
+    const double t = nowSeconds();
+    if (t >= block_.triggerTime) put(kTriggerState, 1);
+    if (t >= block_.doneTime) deliver();
+}
+
+void SimPc430::deliver() {
+    running_ = false;
+    const u32 n = mem(kSamples);
+    const bool two = mem(kChannels) == 2;
+    const bool fft = mem(kDspFft) == 1;
+    const bool forceOver = opt_.fault == Fault::OverRange;
+    CFft transform;
+    auto channel = [&](const std::vector<float>& volts, bool isA) {
+        const double fs = fullScale(isA);
+        const u32 timeAddr = mem(isA ? kTimeAddrA : kTimeAddrB);
+        bool over = forceOver || (!isA && block_.overRange);
+        double sumSq = 0;
+        std::vector<float> x(n);
+        for (u32 i = 0; i < n; ++i) {
+            const float v = i < volts.size() ? volts[i] : 0.0f;
+            over = over || std::fabs(double(v)) > fs;
+            const i32 c = forceOver ? (v < 0 ? -32768 : 32767) : toCounts(v, fs);
+            put(timeAddr + i, u32(c));
+            sumSq += double(c) * double(c);
+            x[i] = float(c);
+        }
+        put(isA ? kOverA : kOverB, over ? 1 : 0);
+        if (fft) {
+            if (mem(isA ? kWindowFlagA : kWindowFlagB) == 1) {
+                const u32 w = mem(isA ? kWinAddrA : kWinAddrB);
+                for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(mem(w + i));
+            }
+            transform.Transform(x.data(), i32(n));
+            const u32 specAddr = mem(isA ? kSpecAddrA : kSpecAddrB);
+            const float unscale = float(n) / 2.0f;
+            for (u32 i = 0; i < n; ++i) put(specAddr + i, floatBits(x[i] * unscale));
+        } else {
+            put(isA ? kSingleA : kSingleB, floatBits(float(std::sqrt(sumSq / double(n)))));
+        }
+    };
+    channel(block_.b, false);
+    if (two) channel(block_.a, true);
+    else put(kOverA, 0);
+
+    // Frame boundaries found from the pulses: equal frames filling 90 % of
+    // the block (one boundary, the end of the cycle, in half-automatic mode).
+    const u32 pulses = mem(kPulseWord);
+    if (pulses == 1) {
+        put(kBoundaries, u32(i32(0.9 * n) - 1));
+    } else if (pulses > 1 && pulses <= 12) {
+        const u32 d = u32(0.9 * n / pulses);
+        for (u32 k = 0; k < pulses; ++k) put(kBoundaries + k, (k + 1) * d - 1);
+    }
+    (void)mem(kDisplacement);   // the host integrates channel B itself
+    put(kTimeReady, 1);
+    if (fft) put(kSpectraReady, 1);
+    put(kDataReady, 1);
+}
+
+std::shared_ptr<SimPc430> installPc430Simulator() {
+    auto board = std::make_shared<SimPc430>(Pc430Options::fromSettings());
+    plat::registerDriver(SimPc430::kDeviceName, board);
+    return board;
+}
+
+} // namespace sim

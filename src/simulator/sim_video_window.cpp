@@ -1,0 +1,40 @@
+// The simulated board's overlay: a frameless window of the program, placed
+// where the host puts its overlay (screen coordinates), showing the live
+// camera picture. Only while a Qt application with widgets runs.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+#include "simulator/sim_video.h"
+
+namespace sim {
+
+struct SimVideo::Window {
+    QLabel label;
+    Window() {
+        label.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                             Qt::WindowTransparentForInput);
+        label.setAttribute(Qt::WA_ShowWithoutActivating);
+        label.setScaledContents(true);
+    }
+};
+
+SimVideo::SimVideo(const VideoOptions& options, Rig* rig) : opt_(options), rig_(rig) {}
+SimVideo::~SimVideo() = default;
+
+void SimVideo::showOverlay() {
+    if (!overlayShown_) {
+        if (window_) window_->label.hide();
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (!window_) window_ = std::make_unique<Window>();
+    const std::vector<u8> frame = renderFrame();
+    QImage image(frame.data(), opt_.width, opt_.height, opt_.width, QImage::Format_Grayscale8);
+    window_->label.setPixmap(QPixmap::fromImage(image.copy()));
+    window_->label.setGeometry(overlay_.left, overlay_.top, overlay_.width(), overlay_.height());
+    window_->label.show();
+}
+
+} // namespace sim

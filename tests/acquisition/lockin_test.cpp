@@ -1,0 +1,328 @@
+// The lock-in amplifier against the simulated amplifier: verified settings,
+// both measurement paths, status, the time-constant table and chunk 10007
+// with its three layouts.
+#include "acquisition/lockin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "acquisition/adcboard.h"
+#include "common/bin_strm.h"
+#include "common/kestapp.h"
+#include "platform/base/error.h"
+#include "platform/devices/gpib.h"
+#include "platform/system/clock.h"
+#include "platform/ui/modal.h"
+#include "simulator/sim_lockin.h"
+#include "simulator/station.h"
+
+namespace {
+
+std::string tempPath(const char* name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
+
+std::vector<char> fileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+int thrownId(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const plat::ErrorId& e) {
+        return e.id();
+    }
+    return 12345;
+}
+
+// A board that delivers given X/Y samples (or none) for a fast transfer.
+class CaptureBoard : public CAdcBoard {
+public:
+    void SetupCapture(i32 samples, i32 rate) override {
+        setupSamples = samples;
+        setupRate = rate;
+    }
+    void ReadRawTimeData(i32 count) override {
+        ++reads;
+        m_timeA.SetSize(deliver ? count : 0);
+        m_timeB.SetSize(deliver ? count : 0);
+        for (i32 i = 0; deliver && i < count; ++i) {
+            m_timeA[i] = x(i);
+            m_timeB[i] = y(i);
+        }
+    }
+    i32 GetOverloadStatus() override { return overload; }
+
+    std::function<float(int)> x = [](int) { return 1.0f; };
+    std::function<float(int)> y = [](int) { return 0.0f; };
+    bool deliver = true;
+    i32 overload = 0;
+    int setupSamples = 0, setupRate = 0, reads = 0;
+};
+
+class LockInTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::Clock::setVirtual(true);
+        plat::GpibBus::instance().detachAll();
+        plat::GpibBus::instance().setInterfacePresent(true);
+        sim::setRig(std::make_unique<sim::Rig>());
+        CKestApp::SetRegInt("Peripheral Hardware", "LockIn_Active", 1, false);
+        CKestApp::SetRegInt("Lock In Amplifier", "IEEE-Address", 6, false);
+        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+    }
+    void TearDown() override {
+        plat::GpibBus::instance().detachAll();
+        sim::setRig(nullptr);
+        plat::Clock::setVirtual(false);
+    }
+    std::shared_ptr<sim::SimLockIn> attach(sim::SimLockIn::Options o = {}) {
+        auto s = std::make_shared<sim::SimLockIn>(o);
+        plat::GpibBus::instance().attach(6, s);
+        return s;
+    }
+};
+
+TEST_F(LockInTest, InitSetsUpTheAmplifierWithVerifiedSettings) {
+    auto s = attach();
+    CLockInAmplifier lockIn;
+    const i64 start = plat::Clock::now();
+    lockIn.Init(nullptr);
+    EXPECT_EQ(lockIn.IsPresent(), 1);
+    EXPECT_EQ(s->commands().front(), "GP6 0");
+    EXPECT_EQ(s->value("AUTOMATIC"), 1);
+    EXPECT_EQ(s->value("DD"), 44);
+    EXPECT_EQ(s->value("FET"), 1);
+    // Three verified settings of three 40 ms waits each.
+    EXPECT_GE(plat::Clock::now() - start, plat::Clock::fromMs(360));
+}
+
+TEST_F(LockInTest, ApplySendsClampedSettingsInTheirUnits) {
+    auto s = attach();
+    CLockInAmplifier lockIn;
+    lockIn.Init(nullptr);
+    struct Case {
+        double f, a;
+        int ref;
+        int of, oa, ie;
+        double fKept, aKept;
+    };
+    const Case cases[] = {
+        {1000.0, 0.1, 1, 1000000, 100, 2, 1000.0, 0.1},
+        {300000.0, 7.0, 2, 250000000, 5000, 1, 250000.0, 5.0},
+        {0.0, -1.0, 5, 1, 0, 0, 0.001, 0.0},
+    };
+    for (const Case& c : cases) {
+        lockIn.m_dFrequency = c.f;
+        lockIn.m_dAmplitude = c.a;
+        lockIn.m_nReferenceMode = c.ref;
+        lockIn.m_nSensitivity = 20;
+        lockIn.m_nTimeConstant = 9;
+        lockIn.Apply();
+        EXPECT_EQ(s->value("OF"), c.of);
+        EXPECT_EQ(s->value("OA"), c.oa);
+        EXPECT_EQ(s->value("IE"), c.ie);
+        EXPECT_EQ(s->value("SEN"), 20);
+        EXPECT_EQ(s->value("TC"), 9);
+        EXPECT_DOUBLE_EQ(lockIn.m_dFrequency, c.fKept);
+        EXPECT_DOUBLE_EQ(lockIn.m_dAmplitude, c.aKept);
+    }
+}
+
+TEST_F(LockInTest, SetAndVerifyTriesTwiceThenFails) {
+    sim::SimLockIn::Options o;
+    o.mismatch = true;
+    auto s = attach(o);
+    CLockInAmplifier lockIn;
+    EXPECT_EQ(thrownId([&] { lockIn.Init(nullptr); }), 0);
+    EXPECT_EQ(lockIn.IsPresent(), 0);
+    EXPECT_EQ(std::count(s->commands().begin(), s->commands().end(), "AUTOMATIC 1"), 2);
+    EXPECT_EQ(std::count(s->commands().begin(), s->commands().end(), "DD 44"), 0);
+}
+
+TEST_F(LockInTest, MissingAmplifierGivesItsMessageAndMinusOne) {
+    sim::SimLockIn::Options o;
+    o.switchedOff = true;
+    attach(o);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    CLockInAmplifier lockIn;
+    EXPECT_EQ(thrownId([&] { lockIn.Init(nullptr); }), -1);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text.rfind("Failed to initialize IEEE board.\n\nDevice: Lock-in Amplifier \nAddress: 6", 0),
+              0u);
+    EXPECT_EQ(lockIn.IsPresent(), 0);
+    // Not present: nothing measured, no reference.
+    EXPECT_EQ(lockIn.Measure().GetMagnitude(), 0.0f);
+    EXPECT_EQ(lockIn.GetReferenceFrequency(), 0.0);
+}
+
+TEST_F(LockInTest, MeasuresTheModelsResponseAtAMode) {
+    auto s = attach();
+    sim::Rig& rig = sim::rig();
+    rig.setBeamCounts(-6000, 4000);
+    const sim::PlatePoint p = rig.aimedPoint();
+    ASSERT_TRUE(rig.isOnPlate(p));
+    CLockInAmplifier lockIn;
+    lockIn.Init(nullptr);
+    lockIn.m_dCalibration = std::sqrt(2.0) * rig.velocityRange() * 0.001 * 10.0;
+    for (size_t mode : {size_t(0), size_t(2)}) {
+        const double f = std::round(rig.modes()[mode].frequency * 1000.0) / 1000.0;
+        lockIn.m_dFrequency = f;
+        lockIn.m_dAmplitude = 0.5;
+        lockIn.Apply();
+        const std::complex<double> v = rig.transferFunction(p, f) * rig.config().shakerGain * 0.5;
+        const CPolarComplex m = lockIn.Measure();
+        EXPECT_NEAR(m.GetMagnitude(), std::abs(v), std::abs(v) * 1e-5) << mode;
+        const double degrees = std::arg(v) * 180.0 / M_PI;
+        const double measured = m.GetPhase().GetDegrees();
+        EXPECT_NEAR(std::remainder(measured - degrees, 360.0), 0.0, 0.02) << mode;
+        EXPECT_NEAR(lockIn.GetReferenceFrequency(), f, 1e-3);
+    }
+    // At resonance the velocity is in phase with the force (about 0 degrees).
+    const double f0 = rig.modes()[0].frequency;
+    lockIn.m_dFrequency = f0;
+    lockIn.Apply();
+    const double ph = std::remainder(lockIn.Measure().GetPhase().GetDegrees(), 360.0);
+    EXPECT_TRUE(std::fabs(ph) < 5.0 || std::fabs(std::fabs(ph) - 180.0) < 5.0) << ph;
+    EXPECT_EQ(lockIn.GetStatus(), 0);
+    s->options().overload = true;
+    EXPECT_EQ(lockIn.GetStatus(), 8);
+}
+
+TEST_F(LockInTest, MagnitudeAndPhaseReplies) {
+    struct Case {
+        const char* reply;
+        float magnitude;
+        u16 units;
+    };
+    const Case cases[] = {
+        {"0.0123,-45.0", 0.0123f, 57344}, {"0.0123", 0.0123f, 0}, {"1.5,90", 1.5f, 16384},
+        {"2.0,180.0", 2.0f, 32768},        {"junk", 0.0f, 0},      {"", 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        const CPolarComplex v = CLockInAmplifier::ParseMagnitudePhase(c.reply, ',', 1.0);
+        EXPECT_FLOAT_EQ(v.GetMagnitude(), c.magnitude) << c.reply;
+        EXPECT_EQ(v.GetPhase().GetUnits(), c.units) << c.reply;
+    }
+    EXPECT_FLOAT_EQ(CLockInAmplifier::ParseMagnitudePhase("0.5,0", ',', 4.0).GetMagnitude(), 2.0f);
+}
+
+TEST_F(LockInTest, FastTransferStatisticsAndRate) {
+    int invalid = -1;
+    const float ones[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const float zeros[16] = {};
+    CPolarComplex v = CLockInAmplifier::FromSamples(ones, zeros, 16, false, 1.0, invalid);
+    EXPECT_FLOAT_EQ(v.GetMagnitude(), 1.0f);
+    EXPECT_EQ(v.GetPhase().GetUnits(), 0);
+    EXPECT_EQ(invalid, 0);
+    float alternating[16];
+    for (int i = 0; i < 16; ++i) alternating[i] = i % 2 ? -1.0f : 1.0f;
+    CLockInAmplifier::FromSamples(alternating, zeros, 16, false, 1.0, invalid);
+    EXPECT_EQ(invalid, 1);
+    CLockInAmplifier::FromSamples(ones, zeros, 16, true, 1.0, invalid);
+    EXPECT_EQ(invalid, 1);
+    v = CLockInAmplifier::FromSamples(zeros, zeros, 16, false, 1.0, invalid);
+    EXPECT_EQ(v.GetPhase().GetUnits(), 49152);   // -90 degrees
+    EXPECT_EQ(invalid, 0);
+
+    EXPECT_EQ(CLockInAmplifier::CaptureRate(16, 100000), 150);
+    EXPECT_EQ(CLockInAmplifier::CaptureRate(16, 10), 1024000);
+    EXPECT_EQ(CLockInAmplifier::CaptureRate(16, 2e9), 1);
+}
+
+TEST_F(LockInTest, FastTransferMeasuresThroughTheBoard) {
+    attach();
+    CaptureBoard board;
+    CLockInAmplifier lockIn;
+    lockIn.Init(&board);
+    lockIn.m_bFastTransfer = 1;
+    lockIn.m_nTimeConstant = 11;
+    lockIn.Apply();
+    EXPECT_EQ(board.setupSamples, 16);
+    EXPECT_EQ(board.setupRate, 150);
+
+    board.x = [](int) { return 0.0f; };
+    board.y = [](int) { return 0.5f; };
+    CPolarComplex v = lockIn.Measure();
+    EXPECT_FLOAT_EQ(v.GetMagnitude(), 0.5f);
+    EXPECT_EQ(v.GetPhase().GetUnits(), 16384);
+    EXPECT_EQ(lockIn.GetStatus(), 0);
+
+    // A board that delivers no samples never gives a valid value; the status
+    // measures once more before it reports.
+    board.deliver = false;
+    lockIn.Measure();
+    const int reads = board.reads;
+    EXPECT_EQ(lockIn.GetStatus(), 8);
+    EXPECT_EQ(board.reads, reads + 1);
+}
+
+TEST_F(LockInTest, TimeConstantTable) {
+    CLockInAmplifier lockIn;
+    const std::tuple<int, double, const char*> cases[] = {
+        {0, 10, "10 µs"}, {7, 5000, "5 ms"}, {11, 100000, "100 ms"}, {24, 2e9, "2 ks"}, {30, 100000, "100 ms"},
+        {-1, 100000, "100 ms"}};
+    for (auto [index, us, label] : cases) {
+        lockIn.m_nTimeConstant = index;
+        EXPECT_DOUBLE_EQ(lockIn.GetTimeConstant(), us) << index;
+        EXPECT_EQ(lockIn.GetTimeConstantText(), label) << index;
+        EXPECT_DOUBLE_EQ(lockIn.GetSettleTime(), 4 * us) << index;
+    }
+}
+
+TEST_F(LockInTest, ChunkRoundTripsAndReadsItsOlderLayouts) {
+    CLockInAmplifier lockIn;
+    lockIn.m_dFrequency = 1234.5;
+    lockIn.m_dAmplitude = 0.25;
+    lockIn.m_nSensitivity = 22;
+    lockIn.m_nTimeConstant = 5;
+    lockIn.m_nReferenceMode = 2;
+    lockIn.m_bFastTransfer = 1;
+    const std::string a = tempPath("lockin_a.chunk"), b = tempPath("lockin_b.chunk");
+    const auto save = [](const CLockInAmplifier& l, const std::string& path) {
+        CBinOStream out(path);
+        l.Save(CBinOStream(out));
+        out.Close();
+    };
+    save(lockIn, a);
+    const std::vector<char> bytes = fileBytes(a);
+    ASSERT_EQ(bytes.size(), 24u + 36u);
+    CLockInAmplifier back;
+    back.Load(CBinIStream(a));
+    save(back, b);
+    EXPECT_EQ(fileBytes(b), bytes);
+
+    // Records without header, by format word: 0 has no fast-transfer flag,
+    // 1 has it, later ones also the reserved word.
+    for (int version : {0, 1, 1280}) {
+        const std::string old = tempPath("lockin_old.rec");
+        {
+            CBinOStream out(old);
+            out.WriteI16(i16(version), false);
+            out.WriteDouble(1234.5, false);
+            out.WriteDouble(0.25, false);
+            out.WriteI32(22, false);
+            out.WriteI32(5, false);
+            out.WriteI32(2, false);
+            if (version >= 1) out.WriteI32(1, false);
+            if (version >= 1280) out.WriteI32(0, false);
+            out.WriteI32(0x7777, false);   // the next record
+            out.Close();
+        }
+        CLockInAmplifier read;
+        read.m_bFastTransfer = version == 0 ? 1 : 0;   // format 0 keeps the previous flag
+        CBinIStream in(old);
+        read.Load(CBinIStream(in));
+        EXPECT_EQ(in.ReadI32(false), 0x7777) << version;
+        save(read, b);
+        EXPECT_EQ(fileBytes(b), bytes) << version;
+    }
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// The About box and the progress window.
+#include <gtest/gtest.h>
+
+#include "common/aboutdlg.h"
+#include "common/kestapp.h"
+#include "common/progressdlg.h"
+#include "platform/system/sysinfo.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/modal.h"
+
+using namespace plat;
+
+namespace {
+
+TEST(AboutTest, MemoryAndDiskTextsInKilobytesWithout32BitTruncation) {
+    EXPECT_EQ(CAboutDlg::MemoryText(8ull << 30), " 8388608 KB");
+    EXPECT_EQ(CAboutDlg::DiskText(5ull << 30, '/'), " 5242880 KB Free on /:");
+    EXPECT_EQ(CAboutDlg::DiskText(u64(9) << 40, '/'), " 9663676416 KB Free on /:");
+    EXPECT_EQ(CAboutDlg::DiskText(std::nullopt, '/'), "Unavailable");
+}
+
+TEST(AboutTest, AboutCommandShowsTheVersionTextsOrTheTemplateDefaults) {
+    CKestApp app;
+    ModalScript script;
+    script.answerDialog(CAboutDlg::IDD, [](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        EXPECT_EQ(d.itemText(CAboutDlg::IDC_PRODUCT), versionValue("ProductName").value_or("tav"));
+        EXPECT_EQ(d.itemText(CAboutDlg::IDC_VERSION), versionValue("ProductVersion").value_or("Version 1.0"));
+        EXPECT_EQ(d.itemText(CAboutDlg::IDC_COPYRIGHT), versionValue("LegalCopyright").value_or("Copyright (C)"));
+        EXPECT_EQ(d.itemText(CAboutDlg::IDC_COMPANY), versionValue("CompanyName").value_or("Kestrin"));
+        EXPECT_EQ(d.itemText(CAboutDlg::IDC_MEMORY), CAboutDlg::MemoryText(memoryStatus().totalPhysical));
+        EXPECT_NE(d.itemText(CAboutDlg::IDC_DISK).find(" KB Free on /:"), std::string::npos);
+        EXPECT_STREQ(d.item(CAboutDlg::IDC_PRODUCT)->font().logFont().faceName, "System");
+        return id::Ok;
+    });
+    EXPECT_TRUE(executeCommand(app, cmd::AppAbout));
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].dialogId, CAboutDlg::IDD);
+}
+
+// Notices when the window it lives in goes.
+struct Watcher : Window {
+    bool gone = false;
+    void onDestroy() override { gone = true; }
+};
+
+TEST(ProgressTest, StepsTo100AndGoesWithItsScopeAlsoOnAnError) {
+    Watcher watcher;
+    try {
+        CProgressDlg dlg(0xE000, 116);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.text(), "tav");
+        EXPECT_EQ(dlg.itemText(CProgressDlg::IDC_TEXT), "Unavailable");
+        EXPECT_EQ(dlg.item(CProgressDlg::IDC_PROGRESS), &dlg.m_Progress);
+        dlg.m_Progress.setStep(10);
+        dlg.m_Progress.setPos(0);
+        for (int i = 0; i < 10; ++i) dlg.m_Progress.stepIt();
+        EXPECT_EQ(dlg.m_Progress.getPos(), 100);
+        const Rect rc = dlg.m_Progress.clientRect();
+        EXPECT_EQ(dlg.m_Progress.pixel({rc.width() - 2, rc.height() / 2}), sysColor(SysColor::Highlight));
+        // The user cannot close it.
+        dlg.send(msg::Close);
+        dlg.pressButton(id::Cancel);
+        EXPECT_TRUE(dlg.isCreated());
+        ASSERT_TRUE(watcher.create(&dlg, Rect(0, 0, 1, 1)));
+        throw 5;
+    } catch (int) {
+    }
+    EXPECT_TRUE(watcher.gone);
+    EXPECT_FALSE(watcher.isCreated());
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/devices/serial.h"
+
+using namespace plat;
+
+namespace {
+
+// A pseudo-terminal pair: the port opens the slave, the test plays the device
+// on the master.
+class PtyPair : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slave = ptsname(master);
+        setSerialPortPath("COM3", slave);
+    }
+    void TearDown() override {
+        setSerialPortPath("COM3", "");
+        if (pump) removeSerialPump(pump);
+        ::close(master);
+    }
+    std::string drainMaster() {
+        std::string s;
+        char buf[64];
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
+        return s;
+    }
+    int master = -1;
+    std::string slave;
+    i32 pump = 0;
+};
+
+long long msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+}
+
+} // namespace
+
+TEST(SerialSettings, ParsesTheLineSettingsText) {
+    struct Case { const char* text; bool ok; SerialLineSettings expect; };
+    const Case cases[] = {
+        {"baud=9600 parity=N data=8 stop=1", true, {9600, 'N', 8, 1}},
+        {"BAUD=19200 parity=e", true, {19200, 'E', 8, 1}},
+        {"stop=2 data=7", true, {9600, 'N', 7, 2}},
+        {"baud=9601", false, {}},
+        {"parity=X", false, {}},
+        {"speed=9600", false, {}},
+        {"data=", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SerialLineSettings s;
+        EXPECT_EQ(parseSerialSettings(c.text, s), c.ok);
+        if (c.ok) EXPECT_EQ(s, c.expect);
+        else EXPECT_EQ(s, SerialLineSettings{});
+    }
+}
+
+TEST(SerialNames, MapToDeviceFiles) {
+    EXPECT_EQ(serialPortPath("\\\\.\\COM1"), "/dev/ttyS0");
+    EXPECT_EQ(serialPortPath("com4"), "/dev/ttyS3");
+    EXPECT_EQ(serialPortPath("/dev/ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(serialPortPath("\\\\.\\None"), "");
+    setSerialPortPath("\\\\.\\COM2", "/tmp/x");
+    EXPECT_EQ(serialPortPath("COM2"), "/tmp/x");
+    setSerialPortPath("COM2", "");
+    EXPECT_EQ(serialPortPath("COM2"), "/dev/ttyS1");
+}
+
+TEST_F(PtyPair, OpensByNameAndTransfersBytesBothWays) {
+    SerialPort port;
+    ASSERT_TRUE(port.open("\\\\.\\COM3"));
+    SerialLineSettings s;
+    ASSERT_TRUE(parseSerialSettings("baud=9600 parity=N data=8 stop=1", s));
+    ASSERT_TRUE(port.setSettings(s));
+    SerialLineSettings back;
+    ASSERT_TRUE(port.getSettings(back));
+    EXPECT_EQ(back, s);
+
+    const u8 packet[] = {0x81, 0x09, 0x04, 0x38, 0xFF};
+    u32 done = 0;
+    ASSERT_TRUE(port.write(packet, 5, done));
+    EXPECT_EQ(done, 5u);
+    EXPECT_EQ(drainMaster(), std::string(reinterpret_cast<const char*>(packet), 5));
+
+    ASSERT_EQ(::write(master, "\x90\x50\x02\xFF", 4), 4);
+    port.setTimeouts({500, 1, 300, 1, 500});
+    u8 reply[4] = {};
+    ASSERT_TRUE(port.read(reply, 4, done));
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(reply[1], 0x50);
+    u32 errors = 1;
+    EXPECT_TRUE(port.clearErrors(errors));
+    EXPECT_EQ(errors, 0u);
+}
+
+TEST_F(PtyPair, ReadEndsAtTheTotalTimeoutWithWhatCame) {
+    SerialPort port;
+    ASSERT_TRUE(port.open(slave));
+    port.setTimeouts({0, 0, 80, 0, 500});
+    ASSERT_EQ(::write(master, "ab", 2), 2);
+    char buf[8] = {};
+    u32 done = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(port.read(buf, 8, done));
+    const long long ms = msSince(start);
+    EXPECT_EQ(done, 2u);
+    EXPECT_GE(ms, 75);
+    EXPECT_LT(ms, 1000);
+}
+
+TEST_F(PtyPair, PurgeDropsPendingInputAndPumpsServeTheFarEnd) {
+    SerialPort port;
+    ASSERT_TRUE(port.open("COM3"));
+    ASSERT_EQ(::write(master, "stale", 5), 5);
+    usleep(20000);
+    EXPECT_TRUE(port.purge(kSerialPurgeRxClear | kSerialPurgeTxClear));
+    // A device served without a thread: it answers each byte it reads with
+    // that byte plus one.
+    pump = addSerialPump([this] {
+        char c;
+        while (::read(master, &c, 1) == 1) {
+            const char r = char(c + 1);
+            (void)!::write(master, &r, 1);
+        }
+    });
+    port.setTimeouts({100, 1, 200, 1, 500});
+    u32 done = 0;
+    ASSERT_TRUE(port.write("A", 1, done));
+    char r = 0;
+    ASSERT_TRUE(port.read(&r, 1, done));
+    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(r, 'B');
+}

@@ -1,0 +1,167 @@
+// Bars: tool bars driven by update handlers, dialog bars, status panes,
+// docking and the frame's layout.
+#include <gtest/gtest.h>
+
+#include "platform/ui/application.h"
+#include "platform/ui/bar.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/loop.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr u32 ID_GO = 0x8101, ID_STOP = 0x8102, ID_HOLD = 0x8103, ID_PANE = 0x8110;
+
+res::ToolbarDef toolbarDef() {
+    using B = res::ToolButtonDef;
+    res::ToolbarDef d;
+    d.id = 0x80;
+    d.buttons = {B{ID_GO, B::Button, -1, 0, false, "Go"}, B{0, B::Separator}, B{ID_STOP, B::Button, -1, 0, true, "Stop"},
+                 B{0, B::Placeholder, -1, 80}, B{ID_HOLD, B::Check, -1, 0, false, "Hold"}};
+    return d;
+}
+
+class TestFrame : public FrameWindow {
+public:
+    TestFrame() {
+        setAutoDelete(false);
+        onCommand(ID_GO, [this] { ++go; });
+        onUpdateUi(ID_GO, [this](CmdUI& ui) { ui.enable(canGo); });
+        onCommand(ID_STOP, [this] { ++stop; });
+        onCommand(ID_HOLD, [] {});
+        onUpdateUi(ID_HOLD, [this](CmdUI& ui) { ui.setCheck(hold ? 1 : 0); });
+        onUpdateUi(ID_PANE, [this](CmdUI& ui) { ui.setText(paneText); });
+    }
+    bool canGo = true;
+    bool hold = false;
+    int go = 0, stop = 0;
+    std::string paneText = "ready";
+};
+
+struct BarsTest : ::testing::Test {
+    Application app;
+    TestFrame frame;
+    Window view;
+    void SetUp() override {
+        ASSERT_TRUE(frame.createFrame("Bars", Rect(0, 0, 640, 480)));
+        app.setMainWindow(&frame);
+        ASSERT_TRUE(view.create(&frame, frame.freeClientRect(), ws::Child | ws::Visible, kFirstPaneId));
+    }
+    void TearDown() override { app.setMainWindow(nullptr); }
+};
+
+TEST_F(BarsTest, ToolBarButtonIsDisabledByItsUpdateHandler) {
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    EXPECT_EQ(bar.buttonCount(), 5);
+    EXPECT_EQ(bar.commandToIndex(ID_STOP), 2);
+    app.updateCommandUi();
+    EXPECT_TRUE(bar.isButtonEnabled(0));
+    bar.pressButton(0);
+    EXPECT_EQ(frame.go, 1);
+    frame.canGo = false;
+    frame.hold = true;
+    app.updateCommandUi();
+    EXPECT_FALSE(bar.isButtonEnabled(0));
+    EXPECT_EQ(bar.buttonCheck(4), 1);
+    bar.pressButton(0);
+    EXPECT_EQ(frame.go, 1);   // a disabled button runs nothing
+    bar.pressButton(2);
+    EXPECT_EQ(frame.stop, 1);
+    // The wrap after "Stop" starts a second row.
+    EXPECT_GT(bar.buttonRect(3).top, bar.buttonRect(2).top);
+    EXPECT_EQ(bar.buttonRect(0).top, bar.buttonRect(2).top);
+}
+
+TEST_F(BarsTest, PlaceholderHostsAChildWindow) {
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    Window child;
+    ASSERT_TRUE(child.create(&bar, Rect(0, 0, 80, 20)));
+    bar.hostWindow(3, child);
+    const Rect slot = bar.buttonRect(3);
+    EXPECT_EQ(child.windowRect(), slot);
+    EXPECT_GE(slot.width(), 80);
+}
+
+TEST_F(BarsTest, DockingShowingAndHidingRecalculateTheFrameLayout) {
+    const int freeTop = frame.freeClientRect().top;
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    const int h = bar.calcFixedLayout(true).cy;
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(frame.freeClientRect().top, freeTop + h);
+    EXPECT_EQ(bar.windowRect().top, freeTop);
+    EXPECT_EQ(view.windowRect().top, freeTop + h);
+
+    StatusBar status;
+    ASSERT_TRUE(status.create(frame, {StatusPane{0, 100, sbp::Stretch, "Ready"}}));
+    const int sh = status.calcFixedLayout(true).cy;
+    EXPECT_EQ(status.windowRect().bottom, frame.clientRect().bottom);
+    EXPECT_EQ(frame.freeClientRect().bottom, frame.clientRect().bottom - sh);
+
+    bar.showBar(false);
+    EXPECT_EQ(frame.freeClientRect().top, freeTop);
+    bar.showBar(true);
+    bar.dock(DockSide::Left);
+    EXPECT_EQ(frame.freeClientRect().top, freeTop);
+    EXPECT_EQ(bar.windowRect().left, 0);
+    EXPECT_EQ(view.windowRect().left, bar.windowRect().right);
+    bar.dock(DockSide::Right);
+    EXPECT_EQ(bar.windowRect().right, frame.clientRect().right);
+    EXPECT_EQ(view.windowRect().right, bar.windowRect().left);
+    bar.floatAt({100, 100});
+    EXPECT_EQ(bar.dockSide(), DockSide::Floating);
+    EXPECT_TRUE(bar.style() & ws::Floating);
+    EXPECT_EQ(view.windowRect().left, 0);
+    EXPECT_EQ(view.windowRect().right, frame.clientRect().right);
+    bar.dock(DockSide::Top);
+    EXPECT_EQ(frame.freeClientRect().top, freeTop + h);
+}
+
+TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
+    StatusBar status;
+    int drawn = 0;
+    status.drawPane = [&](int index, Dc& dc, const Rect& r) {
+        ++drawn;
+        dc.fillRect(r, rgb(0, 0, 255));
+    };
+    ASSERT_TRUE(status.create(frame, {StatusPane{0, 100, sbp::Stretch, "Ready"}, StatusPane{ID_PANE, 60, 0, ""},
+                                      StatusPane{0, 40, sbp::OwnerDraw, ""}, StatusPane{0, 50, sbp::Clock, ""}}));
+    app.updateCommandUi();
+    EXPECT_EQ(status.paneText(1), "ready");
+    frame.paneText = "busy";
+    app.updateCommandUi();
+    EXPECT_EQ(status.paneText(status.commandToIndex(ID_PANE)), "busy");
+    EXPECT_EQ(status.paneText(3), StatusBar::clockText(i64(std::time(nullptr))));
+    EXPECT_EQ(status.paneText(3).size(), 5u);
+    status.redrawNow();
+    EXPECT_GT(drawn, 0);
+    const Rect r = status.itemRect(2);
+    EXPECT_EQ(r.width(), 40);
+    EXPECT_EQ(status.pixel({r.left + 5, r.top + 2}), rgb(0, 0, 255));
+    // The stretch pane takes the room the others leave.
+    EXPECT_EQ(status.itemRect(3).right, status.clientRect().right - 3);
+    EXPECT_GT(status.itemRect(0).width(), 100);
+}
+
+TEST_F(BarsTest, DialogBarFromATemplateRoutesItsButtonsToTheFrame) {
+    res::DialogDef def;
+    def.id = 0x90;
+    def.controls = {res::ControlDef{.id = int(ID_GO), .kind = res::Ctl::Button, .text = "Go", .row = 0, .col = 0},
+                    res::ControlDef{.id = 1200, .kind = res::Ctl::Edit, .row = 0, .col = 1}};
+    DialogBar bar(def);
+    ASSERT_TRUE(bar.create(frame, DockSide::Top));
+    EXPECT_GT(frame.freeClientRect().top, 0);
+    app.updateCommandUi();
+    EXPECT_TRUE(bar.item(int(ID_GO))->isEnabled());
+    bar.pressButton(int(ID_GO));
+    EXPECT_EQ(frame.go, 1);
+    frame.canGo = false;
+    app.updateCommandUi();
+    EXPECT_FALSE(bar.item(int(ID_GO))->isEnabled());
+    EXPECT_TRUE(bar.item(1200)->isEnabled());   // no handler: left alone
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "simulator/rig.h"
+
+using namespace sim;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Least-squares amplitude and phase of a sine of known frequency.
+std::complex<double> phasor(const std::vector<float>& x, double f, double fs, double t0) {
+    std::complex<double> acc = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = t0 + double(i) / fs;
+        acc += double(x[i]) * std::exp(std::complex<double>(0, -2 * kPi * f * t));
+    }
+    return acc * (2.0 / double(x.size()));
+}
+
+RigConfig quiet() {
+    RigConfig c;
+    c.velocityNoise = 0;
+    c.forceNoise = 0;
+    return c;
+}
+
+} // namespace
+
+TEST(RigModes, FollowThePlateFormulaFromAFewHundredHertzPastTheWidestBand) {
+    Rig rig(quiet());
+    const auto& m = rig.modes();
+    ASSERT_GT(m.size(), 100u);
+    const RigConfig& c = rig.config();
+    const double D = c.youngsModulus * std::pow(c.thickness, 3) / (12 * (1 - c.poisson * c.poisson));
+    const double f11 = kPi / 2 * std::sqrt(D / (c.density * c.thickness)) *
+                       (1 / (c.width * c.width) + 1 / (c.height * c.height));
+    EXPECT_EQ(m[0].m, 1);
+    EXPECT_EQ(m[0].n, 1);
+    EXPECT_NEAR(m[0].frequency, f11, 1e-9 * f11);
+    EXPECT_GT(m[0].frequency, 200.0);
+    EXPECT_LT(m[0].frequency, 500.0);
+    EXPECT_GT(m.back().frequency, 200000.0);
+    for (size_t i = 1; i < m.size(); ++i) ASSERT_LE(m[i - 1].frequency, m[i].frequency);
+    // The shape vanishes at the edges and off the plate.
+    EXPECT_DOUBLE_EQ(rig.modeShape(0, {0.0, 0.1}), 0.0);
+    EXPECT_NEAR(rig.modeShape(0, {c.width / 2, c.height / 2}), 1.0, 1e-12);
+    EXPECT_EQ(rig.modeShape(0, {-0.01, 0.1}), 0.0);
+}
+
+TEST(RigResponse, SteadySineMatchesTheTransferFunction) {
+    Rig rig(quiet());
+    const double fs = 10240.0;
+    const double f1 = rig.modes()[0].frequency, f2 = rig.modes()[1].frequency;
+    // On resonance, between modes, above the second mode.
+    for (double f : {f1, 0.5 * (f1 + f2), f2, 1.7 * f2}) {
+        SCOPED_TRACE(f);
+        rig.reset(0.0);
+        rig.setExcitation(std::make_shared<SineExcitation>(f, 0.5));
+        rig.setBeamCounts(-3000, 2000);
+        const double t0 = 3.0;   // > 30 time constants of the lowest mode
+        RigBlock b = rig.record(t0, fs, 8192);
+        const auto a = phasor(b.force, f, fs, t0);
+        const auto v = phasor(b.velocity, f, fs, t0);
+        const auto truth = rig.channelTransfer(rig.aimedPoint(), f, fs / 2);
+        EXPECT_NEAR(std::abs(a), 0.5 * rig.config().shakerGain * rig.config().forceSensitivity, 1e-3);
+        EXPECT_NEAR(std::abs(v / a) / std::abs(truth), 1.0, 0.005);
+        EXPECT_NEAR(std::arg((v / a) / truth), 0.0, 0.005);
+    }
+}
+
+TEST(RigResponse, MotionIsContinuousAcrossBlocksGapsAndRates) {
+    const double fs = 5120.0;
+    auto make = [] {
+        auto r = std::make_unique<Rig>(quiet());
+        r->setExcitation(std::make_shared<SweepExcitation>(100, 2000, 0.7, 1.0, false));
+        r->setBeamCounts(1000, 1000);
+        return r;
+    };
+    auto whole = make();
+    RigBlock w = whole->record(1.0, fs, 4096);   // 0.8 s
+    // Same samples from two blocks, and from a late block after a gap.
+    auto split = make();
+    RigBlock s1 = split->record(1.0, fs, 1024);
+    RigBlock s2 = split->record(1.0 + 1024 / fs, fs, 1024);
+    auto gapped = make();
+    gapped->record(1.0, fs, 256);
+    RigBlock g = gapped->record(1.0 + 3072 / fs, fs, 1024);
+    double peak = 0;
+    for (float x : w.velocity) peak = std::max(peak, double(std::fabs(x)));
+    ASSERT_GT(peak, 0.01);
+    for (int i = 0; i < 1024; ++i) {
+        ASSERT_NEAR(s1.velocity[i], w.velocity[i], 1e-5 * peak);
+        ASSERT_NEAR(s2.velocity[i], w.velocity[1024 + i], 1e-5 * peak);
+        ASSERT_NEAR(g.velocity[i], w.velocity[3072 + i], 1e-5 * peak);
+    }
+    // A block at another rate continues the same motion: its first sample at
+    // a time of the whole record matches it.
+    auto rated = make();
+    rated->record(1.0, fs, 1024);
+    RigBlock r = rated->record(1.0 + 2048 / fs, 2 * fs, 64);
+    EXPECT_NEAR(r.velocity[0], w.velocity[2048], 0.02 * peak);
+}
+
+TEST(RigVibrometer, SignalLevelNoiseOffPlateAndOverRange) {
+    RigConfig c = quiet();
+    c.velocityNoise = 1e-5;
+    Rig rig(c);
+    struct Case { PlatePoint p; double level; };
+    const Case cases[] = {{{0.15, 0.10}, 1.0}, {{0.0, 0.10}, c.edgeLevel}, {{0.005, 0.10}, 0.6}, {{0.31, 0.1}, 0.0}};
+    for (const Case& k : cases) EXPECT_NEAR(rig.signalLevel(k.p), k.level, 1e-12);
+
+    // Off the plate: only the noise floor, scaled up; no plate motion at all.
+    rig.setExcitation(std::make_shared<SineExcitation>(rig.modes()[0].frequency, 1.0));
+    rig.setBeamCounts(32767, 0);
+    ASSERT_FALSE(rig.isOnPlate(rig.aimedPoint()));
+    RigBlock off = rig.record(2.0, 5120, 2048);
+    double rms = 0;
+    for (float v : off.velocity) rms += double(v) * v;
+    rms = std::sqrt(rms / 2048) * rig.velocityRange() * 0.001;   // back to m/s
+    EXPECT_NEAR(rms, c.velocityNoise / 0.02, 0.1 * c.velocityNoise / 0.02);
+    EXPECT_FALSE(off.overRange);
+
+    // On resonance with a sensitive range the output clips at 10 V.
+    rig.setVelocityRange(1.0);
+    rig.setBeamCounts(0, 0);
+    RigBlock over = rig.record(4.0, 5120, 2048);
+    EXPECT_TRUE(over.overRange);
+    float peak = 0;
+    for (float v : over.velocity) peak = std::max(peak, std::fabs(v));
+    EXPECT_FLOAT_EQ(peak, 10.0f);
+}
+
+TEST(RigGeometry, CountsAimThroughTheHiddenGeometry) {
+    Rig rig(quiet());
+    const RigConfig& c = rig.config();
+    const PlatePoint axis = rig.pointFromCounts(0, 0);
+    EXPECT_DOUBLE_EQ(axis.x, c.axisX);
+    EXPECT_DOUBLE_EQ(axis.y, c.axisY);
+    const PlatePoint px = rig.pointFromCounts(8192, 0);   // 5 degrees
+    const double dx = px.x - axis.x, dy = px.y - axis.y;
+    EXPECT_NEAR(std::hypot(dx, dy), c.distance * std::tan(5.0 * kPi / 180), 1e-12);
+    EXPECT_NEAR(std::atan2(dy, dx) * 180 / kPi, -c.rotationDeg, 1e-9);
+    EXPECT_LT(rig.pointFromCounts(0, 4000).y, axis.y);   // Y inverted
+}
+
+TEST(RigNoise, SameConfigurationGivesTheSameNumbers) {
+    RigConfig c;
+    c.velocityNoise = 1e-4;
+    c.forceNoise = 1e-3;
+    auto run = [&](unsigned seed) {
+        c.seed = seed;
+        Rig rig(c);
+        rig.setExcitation(std::make_shared<NoiseExcitation>(5120, 1.0, 7));
+        return rig.record(0.5, 5120, 512);
+    };
+    const RigBlock a = run(1), b = run(1), d = run(2);
+    EXPECT_EQ(a.velocity, b.velocity);
+    EXPECT_EQ(a.force, b.force);
+    EXPECT_NE(a.velocity, d.velocity);
+}
