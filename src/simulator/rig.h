@@ -65,7 +65,9 @@ struct RigConfig {
     double axisY = 0.097;
     double rotationDeg = 1.5;           // plate rotated against the scanner axes
     double maxAngleDeg = 20.0;          // optical deflection at full-scale counts
-    bool invertY = true;                // positive Y counts move the beam down
+    // Positive Y counts move the beam up the picture, against the image rows:
+    // that is what the default "Scanner_Y"="Inverted" compensates for.
+    bool invertY = false;
     unsigned seed = 1;
 
     // Reads "Simulator\Plate", "Simulator\Shaker", "Simulator\Vibrometer" and

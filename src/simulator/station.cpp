@@ -4,9 +4,12 @@
 
 #include "platform/devices/driver.h"
 #include "platform/devices/gpib.h"
+#include "platform/devices/video.h"
 #include "platform/system/settings.h"
+#include "simulator/sim_dac.h"
 #include "simulator/sim_instruments.h"
 #include "simulator/sim_pc430.h"
+#include "simulator/sim_video.h"
 #include "simulator/sim_xr470.h"
 
 namespace sim {
@@ -68,6 +71,8 @@ bool installStation() {
     // One call per simulated device; each checks its own "Present" and fault.
     if (devicePresent("PC430")) installPc430Simulator();
     if (devicePresent("XR470")) installXr470Simulator();
+    installDacSimulator();     // both check their own "Present"
+    installVideoSimulator();
     plat::GpibBus::instance().setInterfacePresent(true);
     installInstruments();
     return true;
@@ -77,6 +82,7 @@ void uninstallStation() {
     uninstallInstruments();
     plat::GpibBus::instance().detachAll();
     plat::clearDrivers();
+    plat::installVideoLibrary(nullptr);
     setRig(nullptr);
 }
 

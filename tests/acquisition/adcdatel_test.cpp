@@ -407,6 +407,16 @@ TEST_F(Xr470, GainsMapToTheFullScaleTable) {
     i32 overload = 0;
     ASSERT_TRUE(acquire(b, &overload));
     EXPECT_EQ(overload & 1, 1);
+
+    // 0.8 V on B at the first mode: over-range in 0.5 V, not in 1 V.
+    drive(rig_->modes()[0].frequency, 0.2);
+    b.m_dRangeA = 10.0;
+    for (double range : {0.5, 1.0}) {
+        b.m_dRangeB = range;
+        configure(b);
+        ASSERT_TRUE(acquire(b, &overload));
+        EXPECT_EQ(overload, range < 0.8 ? 2 : 0) << range;
+    }
 }
 
 TEST_F(Xr470, StreamFillsAtTheSampleRate) {

@@ -577,6 +577,48 @@ TEST_F(Pc430, GainsMapToTheFullScaleTable) {
     ASSERT_TRUE(acquire(b, &overload));
     EXPECT_EQ(overload & 1, 1);
     EXPECT_EQ(b.m_bSpectraValid, 0);
+
+    // 0.8 V on B at the first mode: over-range in 0.5 V, not in 1 V.
+    drive(rig_->modes()[0].frequency, 0.2);
+    b.m_dRangeA = 10.0;
+    for (double range : {0.5, 1.0}) {
+        b.m_dRangeB = range;
+        configure(b);
+        ASSERT_TRUE(acquire(b, &overload));
+        EXPECT_EQ(overload, range < 0.8 ? 2 : 0) << range;
+    }
+}
+
+TEST_F(Pc430, FastScanMeasuresItsBandWithoutTrigger) {
+    CAdcPc430& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dRangeA = 0.1;
+    b.m_dRangeB = 1.0;
+    b.m_nTriggerSource = 1;
+    b.m_nPretrigger = 20;
+    b.m_nTriggerFailure = 2;
+    float cutoff = 0;
+    b.m_fastScan.Validate(float(rig_->modes()[1].frequency), 75, &cutoff);
+    b.m_fastScan.m_bOn = 1;
+    b.m_nTimeoutTicks = -1;
+    configure(b);
+    EXPECT_EQ(sim_->word(0x6CB) & 0xF000, 0u);
+    EXPECT_EQ(sim_->word(0x6CD), 0u);
+    EXPECT_EQ(sim_->word(0x6C6), 0u);
+    EXPECT_EQ(sim_->word(0x6CA), 0u);
+    EXPECT_EQ(b.m_nTimeoutTicks, -1) << "no time-out limit in fast scan";
+    EXPECT_EQ(sim_->word(0x6C8), 1u) << "the band's window on B";
+    EXPECT_EQ(sim_->word(0x6C7), 1u) << "and on A";
+    const i32 n = b.GetFftSize();
+    ASSERT_EQ(sim_->word(0x6C4), u32(n));
+    const i32 k = b.m_fastScan.m_nDivider;
+    const double f = k * double(sim_->word(0x6C5)) / n;
+    drive(f);
+    ASSERT_TRUE(acquire(b));
+    const std::complex<double> h = rig_->channelTransfer(rig_->aimedPoint(), f);
+    const std::complex<double> r = lineOf(b.m_fftBufferB[0], n, k) / lineOf(b.m_fftBufferA[0], n, k);
+    EXPECT_NEAR(std::abs(r), std::abs(h), 0.01 * std::abs(h));
+    EXPECT_NEAR(phaseDiffDeg(r, h), 0.0, 1.0);
 }
 
 TEST_F(Pc430, TriggerThatNeverComesTimesOut) {

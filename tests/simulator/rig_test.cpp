@@ -145,7 +145,11 @@ TEST(RigGeometry, CountsAimThroughTheHiddenGeometry) {
     const double dx = px.x - axis.x, dy = px.y - axis.y;
     EXPECT_NEAR(std::hypot(dx, dy), c.distance * std::tan(5.0 * kPi / 180), 1e-12);
     EXPECT_NEAR(std::atan2(dy, dx) * 180 / kPi, -c.rotationDeg, 1e-9);
-    EXPECT_LT(rig.pointFromCounts(0, 4000).y, axis.y);   // Y inverted
+    // Positive Y counts move the beam up the plate unless the mirror is mounted inverted.
+    EXPECT_GT(rig.pointFromCounts(0, 4000).y, axis.y);
+    RigConfig inverted = quiet();
+    inverted.invertY = true;
+    EXPECT_LT(Rig(inverted).pointFromCounts(0, 4000).y, axis.y);
 }
 
 TEST(RigNoise, SameConfigurationGivesTheSameNumbers) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/devices/driver.h"
 #include "platform/devices/gpib.h"
+#include "platform/devices/video.h"
 #include "platform/system/settings.h"
 #include "simulator/station.h"
 
@@ -38,6 +40,10 @@ TEST(Station, InstallsFromTheSettingsAndFaultsAreSettings) {
     EXPECT_TRUE(installStation());
     EXPECT_EQ(rig().modes().size(), Rig().modes().size());
     EXPECT_TRUE(devicePresent("PC430"));
+    // Every board of the default configuration answers: scanner mirrors and camera too.
+    for (const char* device : {"\\\\.\\PC430Dev", "\\\\.\\DacDev"})
+        EXPECT_TRUE(plat::isDriverRegistered(device)) << device;
+    EXPECT_TRUE(plat::isVideoLibraryInstalled());
     struct Case { const char* text; Fault fault; };
     const Case cases[] = {{"none", Fault::None}, {"No Trigger", Fault::NoTrigger}, {"timeout", Fault::Timeout},
                           {"over-range", Fault::OverRange}, {"missing", Fault::Missing}, {"???", Fault::None}};
@@ -48,5 +54,7 @@ TEST(Station, InstallsFromTheSettingsAndFaultsAreSettings) {
     EXPECT_FALSE(devicePresent("PC430"));
     ASSERT_TRUE(plat::machineSettings().setInt("Simulator", "Active", 0));
     EXPECT_FALSE(installStation());
+    EXPECT_FALSE(plat::isDriverRegistered("\\\\.\\DacDev"));
+    EXPECT_FALSE(plat::isVideoLibraryInstalled());
     uninstallStation();
 }
