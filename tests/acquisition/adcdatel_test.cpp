@@ -53,6 +53,9 @@ void writeText(const std::string& path, const std::string& text) {
 class Xr470 : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every message box a test does not script fails the test.
+        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+        guard_ = std::make_unique<plat::ModalScript>();
         Clock::setVirtual(true, Clock::fromMs(20000));
         dir_ = plat::tempDirectory() + "xr470-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         std::filesystem::create_directories(dir_);
@@ -64,6 +67,8 @@ protected:
         board_.reset();
         plat::unregisterDriver(sim::SimXr470::kDeviceName);
         Clock::setVirtual(false);
+        guard_.reset();
+        plat::ModalScript::setFailureHandler(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -116,6 +121,7 @@ protected:
         return rig_->channelTransfer(rig_->aimedPoint(), f, 1.28 * b.m_dBandwidth);
     }
 
+    std::unique_ptr<plat::ModalScript> guard_;
     std::string dir_;
     std::unique_ptr<sim::Rig> rig_;
     std::shared_ptr<sim::SimXr470> sim_;

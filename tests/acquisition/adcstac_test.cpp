@@ -53,6 +53,9 @@ void writeBytes(const std::string& path, const std::vector<u8>& bytes) {
 class Pc430 : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every message box a test does not script fails the test.
+        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+        guard_ = std::make_unique<plat::ModalScript>();
         Clock::setVirtual(true, Clock::fromMs(20000));   // 20 s: the plate is in its steady state
         dir_ = plat::tempDirectory() + "boards-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
@@ -66,6 +69,8 @@ protected:
         plat::unregisterDriver(sim::SimPc430::kDeviceName);
         plat::clearQuit();
         Clock::setVirtual(false);
+        guard_.reset();
+        plat::ModalScript::setFailureHandler(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -120,6 +125,7 @@ protected:
         return i32(std::lround(rig_->modes()[0].frequency / b.m_dBandwidth * b.m_nFftLines));
     }
 
+    std::unique_ptr<plat::ModalScript> guard_;
     std::string dir_;
     std::unique_ptr<sim::Rig> rig_;
     std::shared_ptr<sim::SimPc430> sim_;

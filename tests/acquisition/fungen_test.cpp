@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/support/instrument_bench.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,13 +20,6 @@
 #include "simulator/sim_hp33120a.h"
 
 namespace {
-
-std::string tempPath(const char* name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
-
-std::vector<char> fileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 double doubleAt(const std::vector<char>& bytes, size_t offset) {
     double v;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/support/instrument_bench.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -21,15 +23,6 @@
 #include "simulator/station.h"
 
 namespace {
-
-int thrownId(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 12345;
-}
 
 struct ProgressRecord {
     std::string title, text;
@@ -60,16 +53,10 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-class HPFunGenTest : public ::testing::Test {
+class HPFunGenTest : public SimulatedBusTest {
 protected:
     void SetUp() override {
-        plat::Clock::setVirtual(true);
-        plat::GpibBus::instance().detachAll();
-        plat::GpibBus::instance().setInterfacePresent(true);
-        sim::setRig(std::make_unique<sim::Rig>());
-        CKestApp::SetRegInt("Peripheral Hardware", "Generator_Active", 1, false);
-        CKestApp::SetRegInt("Generator", "IEEE-Address", 10, false);
-        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+        SetUpBus("Generator_Active", "Generator", 10);
         // 400 lines over 400 Hz (1 Hz apart), band 5 .. 400 Hz, 1024 samples.
         adc.m_nFftLines = 400;
         adc.m_nSamples = 1024;
@@ -88,9 +75,7 @@ protected:
         CHPFunGen::SetProgressFactory(nullptr);
         CHPFunGen::SetRandomSeed(0);
         CFunGen::SetLiveSettings(nullptr);
-        plat::GpibBus::instance().detachAll();
-        sim::setRig(nullptr);
-        plat::Clock::setVirtual(false);
+        TearDownBus();
     }
     std::shared_ptr<sim::SimHp33120a> attach(sim::SimHp33120a::Options o = {}) {
         auto s = std::make_shared<sim::SimHp33120a>(o);

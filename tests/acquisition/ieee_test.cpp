@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/support/instrument_bench.h"
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -66,15 +68,6 @@ protected:
 
     std::shared_ptr<ScriptedInstrument> instrument = std::make_shared<ScriptedInstrument>();
 };
-
-int thrownId(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 12345;
-}
 
 TEST_F(IeeeDeviceTest, MissingInstrumentShowsItsMessageAndThrowsMinusOneThenStaysOffTheBus) {
     plat::GpibBus::instance().detach(kAddress);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/support/instrument_bench.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -23,22 +25,6 @@
 #include "simulator/station.h"
 
 namespace {
-
-std::string tempPath(const char* name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
-
-std::vector<char> fileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-int thrownId(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 12345;
-}
 
 // A board that delivers given X/Y samples (or none) for a fast transfer.
 class CaptureBoard : public CAdcBoard {
@@ -65,21 +51,13 @@ public:
     int setupSamples = 0, setupRate = 0, reads = 0;
 };
 
-class LockInTest : public ::testing::Test {
+class LockInTest : public SimulatedBusTest {
 protected:
     void SetUp() override {
-        plat::Clock::setVirtual(true);
-        plat::GpibBus::instance().detachAll();
-        plat::GpibBus::instance().setInterfacePresent(true);
-        sim::setRig(std::make_unique<sim::Rig>());
-        CKestApp::SetRegInt("Peripheral Hardware", "LockIn_Active", 1, false);
-        CKestApp::SetRegInt("Lock In Amplifier", "IEEE-Address", 6, false);
-        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+        SetUpBus("LockIn_Active", "Lock In Amplifier", 6);
     }
     void TearDown() override {
-        plat::GpibBus::instance().detachAll();
-        sim::setRig(nullptr);
-        plat::Clock::setVirtual(false);
+        TearDownBus();
     }
     std::shared_ptr<sim::SimLockIn> attach(sim::SimLockIn::Options o = {}) {
         auto s = std::make_shared<sim::SimLockIn>(o);

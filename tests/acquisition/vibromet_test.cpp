@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/support/instrument_bench.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -24,38 +26,14 @@
 
 namespace {
 
-std::string tempPath(const char* name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
-
-std::vector<char> fileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-int thrownId(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 12345;
-}
-
-class VibControllerTest : public ::testing::Test {
+class VibControllerTest : public SimulatedBusTest {
 protected:
     void SetUp() override {
-        plat::Clock::setVirtual(true);
-        plat::GpibBus::instance().detachAll();
-        plat::GpibBus::instance().setInterfacePresent(true);
-        sim::setRig(std::make_unique<sim::Rig>());
-        CKestApp::SetRegInt("Peripheral Hardware", "Controller_Active", 1, false);
-        CKestApp::SetRegInt("VibController", "IEEE-Address", 5, false);
-        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+        SetUpBus("Controller_Active", "VibController", 5);
         CVibController::SetLockInModeQuery(nullptr);
     }
     void TearDown() override {
-        plat::GpibBus::instance().detachAll();
-        sim::setRig(nullptr);
-        plat::Clock::setVirtual(false);
+        TearDownBus();
     }
     std::shared_ptr<sim::SimVibController> attach(sim::SimVibController::Options o = {}) {
         auto s = std::make_shared<sim::SimVibController>(o);
