@@ -55,6 +55,7 @@ CAdcXr470::CAdcXr470(i32 boardType) : CAdcBoard(boardType) {
     m_bStreaming = m_bRunning = 0;
     ValidateSettings();
     if (boardType == BOARD_XR470) Open();
+    if (m_strProgramDir.empty()) m_strProgramDir = plat::programDirectory();
     LoadRippleTable();
     m_samplesA.assign(kBufferSamples, 0);
     m_samplesB.assign(kBufferSamples, 0);

@@ -2,6 +2,7 @@
 // point data blocks and the import of previous-generation settings and
 // spectra.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -22,18 +23,6 @@ i32 filePosition(i64 base, i64 index, i64 size, i64 offset = 0) {
     return i32(p);
 }
 
-u32 floatBits(float f) {
-    u32 u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
-float bitsFloat(u32 u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 void put32(u8* p, u32 v) {
     for (int i = 0; i < 4; ++i) p[i] = u8(v >> (8 * i));
 }
@@ -49,7 +38,7 @@ void writePolar(CBinOStream& out, const CPolarComplexArray* a, i32 n) {
     for (i32 i = 0; i < have; ++i) {
         const CPolarComplex& c = (*a)[i];
         u8* p = &bytes[size_t(i) * 6];
-        put32(p, floatBits(c.GetMagnitude()));
+        put32(p, std::bit_cast<u32>(c.GetMagnitude()));
         const u16 units = c.GetPhase().GetUnits();
         p[4] = u8(units);
         p[5] = u8(units >> 8);
@@ -60,7 +49,7 @@ void writePolar(CBinOStream& out, const CPolarComplexArray* a, i32 n) {
 void writeFloats(CBinOStream& out, const CFloatArray* a, i32 n) {
     std::vector<u8> bytes(size_t(n) * 4, 0);
     const i32 have = a ? std::min(n, a->GetSize()) : 0;
-    for (i32 i = 0; i < have; ++i) put32(&bytes[size_t(i) * 4], floatBits((*a)[i]));
+    for (i32 i = 0; i < have; ++i) put32(&bytes[size_t(i) * 4], std::bit_cast<u32>((*a)[i]));
     if (n > 0) out.WriteBytes(bytes.data(), bytes.size());
 }
 
@@ -71,7 +60,7 @@ void readPolar(CBinIStream& in, i32 pos, CPolarComplexArray& a, i32 n) {
     a.SetSize(n);
     for (i32 i = 0; i < n; ++i) {
         const u8* p = &bytes[size_t(i) * 6];
-        a[i] = CPolarComplex::FromPolar(bitsFloat(get32(p)), CAngle(u16(p[4] | (p[5] << 8))));
+        a[i] = CPolarComplex::FromPolar(std::bit_cast<float>(get32(p)), CAngle(u16(p[4] | (p[5] << 8))));
     }
 }
 
@@ -80,7 +69,7 @@ void readFloats(CBinIStream& in, i32 pos, CFloatArray& a, i32 n) {
     std::vector<u8> bytes(size_t(n) * 4);
     if (n > 0) in.ReadBytes(bytes.data(), bytes.size());
     a.SetSize(n);
-    for (i32 i = 0; i < n; ++i) a[i] = bitsFloat(get32(&bytes[size_t(i) * 4]));
+    for (i32 i = 0; i < n; ++i) a[i] = std::bit_cast<float>(get32(&bytes[size_t(i) * 4]));
 }
 
 template <class Frames>
@@ -502,7 +491,7 @@ void CAdc::ReadPrevSettings(CBinIStream* in) {
     case 87: m_calib.m_unitA.m_nQuantity = 0; break;
     default: m_calib.m_unitA.m_nQuantity = 1; break;
     }
-    const float sensitivity = bitsFloat(get32(block + 0x54));
+    const float sensitivity = std::bit_cast<float>(get32(block + 0x54));
     m_calib.m_dFactorA = m_calib.m_unitA.GetFactor() * sensitivity;
     m_nAverageMode = AVERAGE_OFF;
     m_nReserved = 0;

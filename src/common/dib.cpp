@@ -1,6 +1,7 @@
 #include "common/dib.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,8 +10,10 @@
 
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
+#include "platform/gdi/dc.h"
 #include "platform/system/binaryfile.h"
 #include "platform/ui/modal.h"
+#include "resources/bitmaps_pictures.h"
 
 using plat::BitmapCoreHeader;
 using plat::BitmapInfoHeader;
@@ -130,6 +133,7 @@ void CDIB::FreeOwned() {
     m_pBits = nullptr;
     m_headerBytes = 0;
     m_bitsBytes = 0;
+    m_bPaletteIndexTable = false;
 }
 
 bool CDIB::Create(int width, int height) {
@@ -177,6 +181,40 @@ bool CDIB::Attach(void* header, void* bits, std::size_t headerBytes, std::size_t
     }
     m_bitsBytes = bitsBytes;
     return true;
+}
+
+bool CDIB::AttachSection(plat::DibSection& section) {
+    if (!section.isCreated()) return false;
+    Attach(section.headerBlock(), section.bits(), plat::DibSection::kHeaderBytes, section.bitsSize());
+    m_bPaletteIndexTable = true;
+    return true;
+}
+
+bool CDIB::LoadFromResource(u16 id) {
+    const std::span<u8> block = res::findPackedBitmap(id);
+    if (block.empty()) {
+        Trace("DIB resource not found");
+        return false;
+    }
+    // The block is one of ours, but its sizes are checked like any other.
+    BitmapInfoHeader h;
+    bool sound = block.size() >= sizeof h;
+    std::size_t headerSize = 0, area = 0;
+    if (sound) {
+        std::memcpy(&h, block.data(), sizeof h);
+        sound = h.biSize == sizeof h && h.biBitCount == 8 && h.biCompression == 0 && h.biWidth > 0 &&
+                h.biHeight != 0 && h.biWidth <= plat::kMaxDibSide && std::abs(h.biHeight) <= plat::kMaxDibSide;
+    }
+    if (sound) {
+        headerSize = h.biSize + 4 * std::size_t(CountColors(&h));
+        area = plat::dibStride(h.biWidth, 8) * std::size_t(std::abs(h.biHeight));
+        sound = headerSize <= block.size() && block.size() - headerSize >= area;
+    }
+    if (!sound) {
+        Trace("Failed to load DIB resource");
+        return false;
+    }
+    return Attach(block.data(), block.data() + headerSize, headerSize, block.size() - headerSize);
 }
 
 bool CDIB::CreateFromPacked(const void* packed, std::size_t totalSize) {
@@ -543,6 +581,51 @@ bool CDIB::SaveWithDialog(std::string_view name) {
     ok = file->close() && ok;
     if (!ok) plat::messageBox("Failed to save file");
     return ok;
+}
+
+// ---- drawing -----------------------------------------------------------------
+
+void CDIB::Draw(plat::Dc& dc, int x, int y) const {
+    if (IsEmpty() || GetHeader()->biBitCount != 8) return;
+    const int w = GetWidth(), h = std::abs(GetHeight());
+    if (w <= 0 || h <= 0) return;
+
+    // The colours of the 256 byte values: through the colour table, and for
+    // a palette-index table on through the context's palette. Entries the
+    // table does not hold stay black.
+    std::array<plat::PaletteEntry, 256> colours{};
+    if (m_bPaletteIndexTable) {
+        const plat::Palette* palette = dc.palette();
+        if (!palette) return;
+        const std::size_t n = std::min<std::size_t>(256, (m_headerBytes - sizeof(BitmapInfoHeader)) / sizeof(u16));
+        for (std::size_t i = 0; i < n; ++i) {
+            u16 index;
+            std::memcpy(&index, m_pHeader + sizeof(BitmapInfoHeader) + i * sizeof(u16), sizeof index);
+            colours[i] = palette->entry(index);
+        }
+    } else {
+        const std::size_t room = m_headerBytes > sizeof(BitmapInfoHeader)
+                                     ? (m_headerBytes - sizeof(BitmapInfoHeader)) / sizeof(RgbQuad)
+                                     : 0;
+        const std::size_t n = std::min<std::size_t>(std::size_t(std::max(GetNumColors(), 0)), std::min<std::size_t>(256, room));
+        const RgbQuad* table = GetColorTable();
+        for (std::size_t i = 0; i < n; ++i) colours[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+    }
+    plat::Palette lookup;
+    lookup.create(colours.data(), int(colours.size()));
+
+    // An index section holding the picture bottom-up, whatever the row
+    // order here; rows the bits block does not hold stay 0.
+    plat::DibSection section;
+    if (!section.create(w, h)) return;
+    const std::size_t stride = GetStride();
+    for (int row = 0; row < h; ++row) {
+        const u8* from = RowFromTop(row);
+        if (std::size_t(from - m_pBits) + std::size_t(w) > m_bitsBytes) continue;
+        std::memcpy(section.bits() + std::size_t(h - 1 - row) * stride, from, std::size_t(w));
+    }
+    const plat::Dc source(section, lookup);
+    dc.bitBlt(plat::Point{x, y}, plat::Size{w, h}, source, plat::Point{0, 0});
 }
 
 // ---- palette remapping and block copy --------------------------------------

@@ -22,7 +22,10 @@
 
 class CBinIStream;
 class CBinOStream;
-namespace plat { class BinaryFile; }
+namespace plat {
+class BinaryFile;
+class Dc;
+} // namespace plat
 
 // Where the debug trace messages of the bitmap code go (default: nowhere).
 // Returns the previous sink.
@@ -51,6 +54,14 @@ public:
     // the size of the header block (a palette-index section's header holds
     // only 16-bit table entries); `bitsBytes` 0 means stride x height.
     bool Attach(void* header, void* bits, std::size_t headerBytes = kHeaderBlockSize, std::size_t bitsBytes = 0);
+    // Lays the object over a palette-index section: the raster primitives
+    // write their indices into the section's bits, where a device context on
+    // the section draws too, and the colour table is the section's table of
+    // palette indices. The section stays the caller's and must outlive the
+    // use (or the next create, load or attach); false for an empty section.
+    bool AttachSection(plat::DibSection& section);
+    // True while the colour table holds palette indices (AttachSection).
+    bool HasPaletteIndexTable() const { return m_bPaletteIndexTable; }
     // Copies a packed bitmap (info header, colour table, bits) of `totalSize`
     // bytes. Only uncompressed 8-bit pictures that fit into `totalSize` are
     // taken; a negative height (rows top-down) is kept.
@@ -66,6 +77,11 @@ public:
     virtual bool LoadFromStream(CBinIStream& in);
     // Asks for a file when `name` is empty, then reads it.
     virtual bool LoadWithDialog(std::string_view name);
+    // Lays the object over the program's bitmap resource `id` without
+    // copying (see resources/bitmaps_pictures.h); remapping and drawing
+    // change the resource in place. False when there is no such 8-bit
+    // picture; the previous picture then stays.
+    virtual bool LoadFromResource(u16 id);
 
     // BMP writer: file header, the 1064-byte header block (256 table
     // entries), the pixel rows. False when a write fails.
@@ -74,6 +90,12 @@ public:
     virtual bool SaveToStream(CBinOStream& out);
     // Asks for a file name when `name` is empty, creates the file and writes it.
     virtual bool SaveWithDialog(std::string_view name);
+
+    // Draws the whole picture 1:1 with its top-left corner at (x, y), in the
+    // logical units of `dc` (a mapping scales it as any blit). Each byte goes
+    // through the colour table; a palette-index table goes on through the
+    // palette selected into `dc` (nothing is drawn without one).
+    virtual void Draw(plat::Dc& dc, int x, int y) const;
 
     virtual int GetWidth() const;
     virtual int GetHeight() const;
@@ -139,6 +161,7 @@ private:
     u8* m_pHeader = nullptr;
     u8* m_pBits = nullptr;
     bool m_bOwnsMemory = true;
+    bool m_bPaletteIndexTable = false;
     std::unique_ptr<u8[]> m_ownedHeader;
     std::unique_ptr<u8[]> m_ownedBits;
     std::size_t m_headerBytes = 0;
