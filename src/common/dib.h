@@ -94,7 +94,9 @@ public:
     // Draws the whole picture 1:1 with its top-left corner at (x, y), in the
     // logical units of `dc` (a mapping scales it as any blit). Each byte goes
     // through the colour table; a palette-index table goes on through the
-    // palette selected into `dc` (nothing is drawn without one).
+    // palette selected into `dc`. On an 8-bit target each colour becomes the
+    // nearest index of the target's palette. Nothing is drawn when a palette
+    // is needed and none is selected.
     virtual void Draw(plat::Dc& dc, int x, int y) const;
 
     virtual int GetWidth() const;

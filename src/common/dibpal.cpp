@@ -5,7 +5,8 @@
 #include "common/dib.h"
 
 bool CDIBPal::Create(const CDIB* dib) {
-    const int n = dib ? dib->GetNumColors() : 0;
+    // A table of palette indices holds no colours to build a palette from.
+    const int n = dib && !dib->HasPaletteIndexTable() ? dib->GetNumColors() : 0;
     if (n == 0) {
         DibTrace("No color table");
         return false;

@@ -9,6 +9,7 @@
 #include "platform/devices/lebytes.h"
 #include "platform/system/clock.h"
 #include "platform/system/settings.h"
+#include "simulator/sim_instruments.h"
 
 namespace sim {
 
@@ -324,7 +325,20 @@ void SimPc430::start(bool trigger) {
         spec.pre = (long long)std::floor(double(n) * double(i32(mem(kPretrigger))) / 100.0);
     }
     block_ = captureBlock(rig(), nowSeconds(), rate, int(n), spec, opt_.fault == Fault::NoTrigger);
+    if (mem(kControl) == kLockInCapture) takeLockInOutputs();
     put(kTriggerState, trigger ? 0 : 1);
+}
+
+void SimPc430::takeLockInOutputs() {
+    // In the lock-in's fast transfer its X and Y outputs are wired to inputs A
+    // and B; a capture reads them in counts of 1/16384 of the measured value.
+    const std::shared_ptr<SimLockIn> lockIn = simLockIn();
+    if (!lockIn) return;
+    double x = 0, y = 0;
+    lockIn->outputs(x, y);
+    block_.a.assign(block_.a.size(), float(x * fullScale(true) / 2.0));
+    block_.b.assign(block_.b.size(), float(y * fullScale(false) / 2.0));
+    block_.overRange = false;
 }
 
 void SimPc430::advance() {

@@ -75,6 +75,7 @@ public:
     static constexpr const char* kDeviceName = "\\\\.\\PC430Dev";
     // Backed DSP addresses of the data buffers the program allocates.
     static constexpr u32 kBufferBase = 0x1000;
+    static constexpr u32 kLockInCapture = 0x1011;   // control word of the lock-in capture
 
     // `rig` (nullptr: the station's shared rig at each use).
     explicit SimPc430(const Pc430Options& options = Pc430Options(), Rig* rig = nullptr);
@@ -114,6 +115,7 @@ private:
     void start(bool trigger);
     void advance();            // delivers a completed acquisition
     void deliver();
+    void takeLockInOutputs();
     double fullScale(bool channelA) const;
 
     Pc430Options opt_;

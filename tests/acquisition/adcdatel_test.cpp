@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acquisition/adcdatel.h"
+#include "common/fft.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/devices/lebytes.h"
@@ -518,4 +519,28 @@ TEST_F(Xr470, ValidationOfThisBoard) {
     EXPECT_EQ(b.m_dRangeB, 10.0);
     EXPECT_EQ(b.m_nFftLines, 3200);
     EXPECT_EQ(b.m_nOversampling, 64);
+}
+
+// With channel B in displacement the spectra are those of the integrated
+// signal, as the time signal is.
+TEST_F(Xr470, DisplacementSpectraComeFromTheIntegratedSignal) {
+    CAdcXr470& b = boot();
+    b.m_calib.m_nChannels = 0;
+    b.m_dRangeB = 1.0;
+    b.m_nFftLines = 400;
+    b.ValidateSettings();
+    b.m_calib.m_unitB.m_nQuantity = CUnit::Displacement;
+    b.Configure();
+    const double f = 100 * 2.5;   // line 100
+    drive(f);
+    ASSERT_TRUE(acquire(b));
+    CFloatArray expect(1024);
+    for (i32 i = 0; i < 1024; ++i) expect[i] = b.m_timeB[i];
+    CFft fft;
+    fft.Transform(expect);
+    for (i32 i = 0; i < 1024; ++i) ASSERT_NEAR(b.m_fftBufferB[0][i], expect[i], 1e-6f) << i;
+    // Displacement amplitude = velocity amplitude / (2 pi f), within the
+    // rectangle rule's error at this line.
+    const double v = std::abs(truth(b, f)) * 0.02;
+    EXPECT_NEAR(std::abs(lineOf(b.m_fftBufferB[0], 1024, 100)) * 2 * kPi * f, v, 0.03 * v);
 }

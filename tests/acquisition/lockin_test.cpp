@@ -8,6 +8,7 @@
 #include "acquisition/support/instrument_bench.h"
 
 #include <cmath>
+#include <filesystem>
 #include <complex>
 #include <cstdlib>
 #include <fstream>
@@ -15,13 +16,19 @@
 #include <memory>
 
 #include "acquisition/adcboard.h"
+#include "acquisition/adcstac.h"
 #include "common/bin_strm.h"
 #include "common/kestapp.h"
 #include "platform/base/error.h"
+#include "platform/devices/driver.h"
 #include "platform/devices/gpib.h"
 #include "platform/system/clock.h"
+#include "platform/system/paths.h"
 #include "platform/ui/modal.h"
+#include "simulator/board_files.h"
+#include "simulator/sim_instruments.h"
 #include "simulator/sim_lockin.h"
+#include "simulator/sim_pc430.h"
 #include "simulator/station.h"
 
 namespace {
@@ -239,6 +246,42 @@ TEST_F(LockInTest, FastTransferMeasuresThroughTheBoard) {
     const int reads = board.reads;
     EXPECT_EQ(lockIn.GetStatus(), 8);
     EXPECT_EQ(board.reads, reads + 1);
+}
+
+// The fast transfer end to end: the PC430's capture of the simulated
+// amplifier's X and Y outputs gives what the amplifier itself would answer.
+TEST_F(LockInTest, FastTransferOnThePc430ReadsTheAmplifiersOutputs) {
+    const std::string dir = plat::tempDirectory() + "lockin-pc430/";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(sim::writeBoardFiles(dir));
+    sim::installInstruments();
+    sim::installPc430Simulator();
+    CAdcPc430 board(CAdc::BOARD_NONE);
+    board.m_nBoardType = CAdc::BOARD_PC430;
+    board.m_strProgramDir = dir;
+    board.InitBoard();
+
+    sim::Rig& rig = sim::rig();
+    rig.setBeamCounts(-6000, 4000);
+    CLockInAmplifier lockIn;
+    lockIn.Init(&board);
+    lockIn.m_dCalibration = std::sqrt(2.0) * rig.velocityRange() * 0.001 * 10.0;
+    lockIn.m_bFastTransfer = 1;
+    const double f = std::round(rig.modes()[0].frequency * 1000.0) / 1000.0;
+    lockIn.m_dFrequency = f;
+    lockIn.m_dAmplitude = 0.5;
+    lockIn.Apply();
+
+    const std::complex<double> v = rig.transferFunction(rig.aimedPoint(), f) * rig.config().shakerGain * 0.5;
+    const CPolarComplex m = lockIn.Measure();
+    EXPECT_NEAR(m.GetMagnitude(), std::abs(v), std::abs(v) * 0.01);
+    EXPECT_NEAR(std::remainder(m.GetPhase().GetDegrees() - std::arg(v) * 180.0 / M_PI, 360.0), 0.0, 0.5);
+    EXPECT_EQ(lockIn.GetStatus(), 0);
+
+    sim::uninstallInstruments();
+    plat::unregisterDriver(sim::SimPc430::kDeviceName);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(LockInTest, TimeConstantTable) {

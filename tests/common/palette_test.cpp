@@ -140,6 +140,43 @@ TEST_F(PaletteTest, ChoosingRealisesOnlyOnOkAndNotWhileDeferred) {
     CColorPalettes::SetChooser(previousChooser);
 }
 
+TEST_F(PaletteTest, RealizeHandsTheWholeCurrentPaletteToTheInstalledHandler) {
+    int firstCalls = 0, secondCalls = 0;
+    const plat::Palette* handed = nullptr;
+    const auto original = CColorPalettes::SetRealizeHandler([&](const plat::Palette&) { ++firstCalls; });
+    const auto first = CColorPalettes::SetRealizeHandler([&](const plat::Palette& p) {
+        ++secondCalls;
+        handed = &p;
+    });
+    {
+        CColorPalettes set;
+        set.Realize();   // nothing built yet: nothing to realise
+        EXPECT_EQ(secondCalls, 0);
+        ASSERT_TRUE(set.Init());   // not deferred: realised once at start-up
+        EXPECT_EQ(secondCalls, 1);
+        EXPECT_EQ(handed, &set.GetCurrentPalette());
+        EXPECT_EQ(handed->entryCount(), 256);
+
+        // Only the handler installed last is called; handing back the
+        // previous one restores it, and without any realising does nothing.
+        auto second = CColorPalettes::SetRealizeHandler(first);
+        set.Realize();
+        EXPECT_EQ(firstCalls, 1);
+        EXPECT_EQ(secondCalls, 1);
+        CColorPalettes::SetRealizeHandler({});
+        set.Realize();
+        EXPECT_EQ(firstCalls, 1);
+        CColorPalettes::SetRealizeHandler(second);
+        set.SetRealizationDeferred(true);
+        set.Realize();
+        EXPECT_EQ(secondCalls, 1);
+        set.SetRealizationDeferred(false);
+        set.Realize();
+        EXPECT_EQ(secondCalls, 2);
+    }
+    CColorPalettes::SetRealizeHandler(original);
+}
+
 TEST_F(PaletteTest, FiftyPalettesAtMost) {
     CColorPalettes set;
     set.Init();

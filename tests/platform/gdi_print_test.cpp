@@ -148,6 +148,58 @@ TEST(Printing, PreviewDrivesTheSameRoutine) {
     EXPECT_EQ(view.calls, want);
 }
 
+// A graph view lays out from its client rectangle; while it prints, that is
+// the page's virtual client rectangle, and its real window stays as it is.
+class GraphView : public Window, public Printable {
+public:
+    std::vector<Rect> seen;   // clientRect() in begin, print, end
+    int sizes = 0;
+    bool onPreparePrinting(PrintInfo& info) override {
+        info.setMaxPage(1);
+        return doPreparePrinting(info);
+    }
+    void onBeginPrinting(Dc&, PrintInfo&) override { seen.push_back(clientRect()); }
+    void onPrepareDc(Dc& dc, PrintInfo& info) override {
+        Printable::onPrepareDc(dc, info);
+        info.virtualClient = Rect(0, 0, 915, 670);
+    }
+    void onPrint(Dc& dc, PrintInfo&) override {
+        const Rect c = clientRect();
+        seen.push_back(c);
+        dc.fillRect(Rect(c.width() / 2, 0, c.width(), c.height()), rgb(0, 0, 0));   // the right half
+    }
+    void onEndPrinting(Dc&, PrintInfo&) override { seen.push_back(clientRect()); }
+
+protected:
+    void onSize(SizeType, int, int) override { ++sizes; }
+};
+
+TEST(Printing, AViewLaysOutOnTheVirtualClientRectangle) {
+    GraphView view;
+    ASSERT_TRUE(view.create(nullptr, Rect(0, 0, 300, 200), 0));
+    view.sizes = 0;
+    ModalScript script;
+    ColorRef inRightHalf = 0, beyond = 0;
+    script.answerDialog(kPrintPreviewId, [&](Window& w) {
+        // 96 / 600 of the device: the right half of 915 pixels lies at 73..146.
+        const Bitmap& page = dynamic_cast<PrintPreview&>(w).page(0);
+        inRightHalf = page.pixel(120, 50);
+        beyond = page.pixel(150, 50);
+        return id::Cancel;
+    });
+    ASSERT_TRUE(printPreview(view));
+    EXPECT_TRUE(script.ok());
+    const std::vector<Rect> want = {Rect(0, 0, 300, 200), Rect(0, 0, 915, 670), Rect(0, 0, 915, 670)};
+    EXPECT_EQ(view.seen, want);
+    EXPECT_EQ(inRightHalf, rgb(0, 0, 0));
+    EXPECT_EQ(beyond, rgb(255, 255, 255));
+    // The real window never changed.
+    EXPECT_EQ(view.sizes, 0);
+    EXPECT_EQ(view.windowRect().size(), (Size{300, 200}));
+    EXPECT_EQ(view.clientRect(), Rect(0, 0, 300, 200));
+    view.destroy();
+}
+
 TEST(Printing, UnknownLengthJobsPrintOnePage) {
     struct OnePage : Printable {
         int printed = 0;

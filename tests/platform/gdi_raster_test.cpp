@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dibsection.h"
+
+#include <QImage>
+#include <QPainter>
 
 using namespace plat;
 
@@ -398,6 +402,137 @@ TEST(WindowImage, PaintLimitSurvivesAClipReset) {
     EXPECT_EQ(b.pixel(5, 5), kRed);
     EXPECT_EQ(b.pixel(10, 9), kGrey);
     EXPECT_EQ(done, Rect(5, 5, 10, 10));
+}
+
+// ---- monochrome sources: marker blits (SrcAnd, then SrcPaint with the
+// text colour set to the curve colour and the background to black)
+
+const std::vector<std::string> kDiamond = {"..#..", ".###.", "##.##", ".###.", "..#.."};
+
+// Draws the marker at `at` the way the graph views do.
+void drawMarker(Dc& d, Point at, ColorRef curve) {
+    MonoBitmap mark = MonoBitmap::fromRows(kDiamond);
+    Dc m(mark);
+    d.bitBlt(at, Size{5, 5}, m, {0, 0}, BlitOp::SrcAnd);
+    const ColorRef oldText = d.setTextColor(curve), oldBk = d.setBkColor(kBlack);
+    d.bitBlt(at, Size{5, 5}, m, {0, 0}, BlitOp::SrcPaint);
+    d.setTextColor(oldText);
+    d.setBkColor(oldBk);
+}
+
+TEST(MonoBlit, MarkerOnRgbImagePaintsItsBlackPixelsInTheCurveColour) {
+    Bitmap b(12, 8, kGrey);
+    b.setPixel(4, 3, kGreen);   // under the symbol's hole (a white bit)
+    b.setPixel(3, 1, kBlue);    // under a white corner
+    b.setPixel(4, 1, kBlue);    // under the top tip (a black bit)
+    {
+        Dc d(b);
+        drawMarker(d, {2, 1}, kRed);
+    }
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool inside = x >= 2 && x < 7 && y >= 1 && y < 6;
+            const bool black = inside && kDiamond[std::size_t(y - 1)][std::size_t(x - 2)] == '#';
+            ColorRef want = black ? kRed : kGrey;
+            if (x == 4 && y == 3) want = kGreen;
+            if (x == 3 && y == 1) want = kBlue;
+            EXPECT_EQ(b.pixel(x, y), want) << x << "," << y;
+        }
+    // Each step by hand: the first blit ANDs 0 bits (text colour, black) and
+    // leaves 1 bits (background, white); other colours combine bit by bit.
+    Bitmap c(2, 1, rgb(0x5A, 0xC3, 0x0F));
+    MonoBitmap two(2, 1);
+    two.setBit(0, 0, false);
+    {
+        Dc d(c), m(two);
+        d.setTextColor(rgb(0xF0, 0x0F, 0x33));
+        d.setBkColor(rgb(0x81, 0x42, 0x24));
+        d.bitBlt({0, 0}, Size{2, 1}, m, {0, 0}, BlitOp::SrcAnd);
+    }
+    EXPECT_EQ(c.pixel(0, 0), rgb(0x5A & 0xF0, 0xC3 & 0x0F, 0x0F & 0x33));
+    EXPECT_EQ(c.pixel(1, 0), rgb(0x5A & 0x81, 0xC3 & 0x42, 0x0F & 0x24));
+    {
+        Dc d(c), m(two);
+        d.setTextColor(rgb(0x01, 0x02, 0x04));
+        d.setBkColor(rgb(0x10, 0x20, 0x40));
+        d.bitBlt({0, 0}, Size{2, 1}, m, {0, 0}, BlitOp::SrcPaint);
+    }
+    EXPECT_EQ(c.pixel(0, 0), rgb((0x5A & 0xF0) | 0x01, (0xC3 & 0x0F) | 0x02, (0x0F & 0x33) | 0x04));
+    EXPECT_EQ(c.pixel(1, 0), rgb((0x5A & 0x81) | 0x10, (0xC3 & 0x42) | 0x20, (0x0F & 0x24) | 0x40));
+}
+
+TEST(MonoBlit, MarkerOnIndexBitmapCombinesPaletteIndices) {
+    // Black at 0 and white at 255, as on a system palette: AND with white and
+    // OR with black leave an index as it is.
+    std::vector<PaletteEntry> e(256, PaletteEntry{});
+    for (int i = 1; i < 255; ++i) e[std::size_t(i)] = PaletteEntry{u8(i), u8(255 - i), u8(i / 2), 0};
+    e[255] = {255, 255, 255, 0};
+    e[0x21] = {250, 10, 10, 0};   // the curve colour's nearest entry
+    Palette pal;
+    ASSERT_TRUE(pal.create(e.data(), 256));
+    DibSection dib;
+    ASSERT_TRUE(dib.create(8, 7));
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 8; ++x) dib.setIndex(x, y, 0x5C);
+    {
+        Dc d(dib, pal);
+        drawMarker(d, {1, 1}, rgb(255, 0, 0));
+    }
+    for (int y = 1; y < 6; ++y)
+        for (int x = 1; x < 6; ++x)
+            EXPECT_EQ(dib.index(x, y), kDiamond[std::size_t(y - 1)][std::size_t(x - 1)] == '#' ? 0x21 : 0x5C) << x << "," << y;
+    EXPECT_EQ(dib.index(6, 3), 0x5C);
+    // Index by index: 0 bits take the text colour's index, 1 bits the background's.
+    MonoBitmap two(2, 1);
+    two.setBit(1, 0, false);
+    {
+        Dc d(dib, pal), m(two);
+        d.setTextColor(paletteIndex(0x0F));
+        d.setBkColor(paletteIndex(0x30));
+        d.bitBlt({0, 0}, Size{2, 1}, m, {0, 0}, BlitOp::SrcPaint);
+    }
+    EXPECT_EQ(dib.index(0, 0), 0x5C | 0x30);
+    EXPECT_EQ(dib.index(1, 0), 0x5C | 0x0F);
+}
+
+TEST(MonoBlit, MonochromeContextsAndMasksFromColourPictures) {
+    MonoBitmap mask(6, 2, false);
+    {
+        Dc m(mask);
+        EXPECT_EQ(m.deviceCaps(DeviceCap::BitsPixel), 1);
+        m.fillRect(Rect(0, 0, 3, 1), rgb(200, 200, 200));   // nearer white
+        m.fillRect(Rect(3, 0, 6, 1), rgb(120, 120, 120));   // nearer black
+        EXPECT_EQ(m.getPixel({1, 0}), kWhite);
+        EXPECT_EQ(m.getPixel({4, 0}), kBlack);
+        // Colour to monochrome: the source's background colour gives 1.
+        Bitmap pic(6, 1, kBlue);
+        pic.setPixel(2, 0, kRed);
+        Dc s(pic);
+        s.setBkColor(kBlue);
+        m.bitBlt({0, 1}, Size{6, 1}, s, {0, 0});
+    }
+    EXPECT_TRUE(mask.bit(2, 0));
+    EXPECT_FALSE(mask.bit(3, 0));
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(mask.bit(x, 1), x != 2) << x;
+    EXPECT_FALSE(mask.bit(6, 0));   // outside
+}
+
+TEST(MonoBlit, MarkerOnAVectorDevicePaintsOnlyTheSymbol) {
+    QImage page(10, 8, QImage::Format_RGB32);
+    page.fill(QColor(128, 128, 128));
+    {
+        QPainter p(&page);
+        DeviceInfo dev;
+        dev.width = 10;
+        dev.height = 8;
+        Dc d(p, dev);
+        drawMarker(d, {2, 1}, kRed);
+    }
+    for (int y = 1; y < 6; ++y)
+        for (int x = 2; x < 7; ++x) {
+            const bool black = kDiamond[std::size_t(y - 1)][std::size_t(x - 2)] == '#';
+            EXPECT_EQ(page.pixel(x, y) & 0xFFFFFF, black ? 0xFF0000u : 0x808080u) << x << "," << y;
+        }
 }
 
 } // namespace

@@ -120,6 +120,45 @@ TEST_F(BarsTest, DockingShowingAndHidingRecalculateTheFrameLayout) {
     EXPECT_EQ(frame.freeClientRect().top, freeTop + h);
 }
 
+TEST_F(BarsTest, FourSidedBarSpaceNarrowsTheFreeClientArea) {
+    const Rect whole = frame.freeClientRect();
+    frame.setBarSpace(10, 20, 30, 40);
+    EXPECT_EQ(frame.freeClientRect(), Rect(whole.left + 10, whole.top + 20, whole.right - 30, whole.bottom - 40));
+    EXPECT_EQ(view.windowRect(), frame.freeClientRect());
+    // The two-sided form keeps the sides.
+    frame.setBarSpace(0, 0);
+    EXPECT_EQ(frame.freeClientRect(), Rect(whole.left + 10, whole.top, whole.right - 30, whole.bottom));
+    frame.setBarSpace(0, 0, 0, 0);
+    EXPECT_EQ(frame.freeClientRect(), whole);
+}
+
+TEST_F(BarsTest, SideBarsOfAnMdiFrameShrinkItsClientArea) {
+    auto* mdi = new MdiFrame;   // frames own themselves
+    ASSERT_TRUE(mdi->createFrame("MDI", Rect(0, 0, 640, 480)));
+    auto* child = new MdiChild;
+    ASSERT_TRUE(child->createChild(mdi, "child", Rect(0, 0, 200, 150)));
+    const Rect whole = mdi->mdiClientRect();
+    {
+        ToolBar left, right;
+        ASSERT_TRUE(left.create(*mdi, toolbarDef(), DockSide::Left));
+        ASSERT_TRUE(right.create(*mdi, toolbarDef(), DockSide::Right));
+        const int lw = left.calcFixedLayout(false).cx, rw = right.calcFixedLayout(false).cx;
+        EXPECT_EQ(mdi->mdiClientRect(), Rect(whole.left + lw, whole.top, whole.right - rw, whole.bottom));
+        EXPECT_EQ(left.windowRect().right, mdi->mdiClientRect().left);
+        EXPECT_EQ(right.windowRect().left, mdi->mdiClientRect().right);
+        // A maximised child fills what is left, not the room under the bars.
+        child->maximize();
+        EXPECT_EQ(child->clientRect().size(), mdi->mdiClientRect().size());
+        EXPECT_EQ(child->clientToScreen({0, 0}), mdi->clientToScreen(mdi->mdiClientRect().topLeft()));
+        right.showBar(false);
+        EXPECT_EQ(mdi->mdiClientRect().right, whole.right);
+        EXPECT_EQ(child->clientRect().size(), mdi->mdiClientRect().size());
+    }
+    // The bars are gone: the whole area again.
+    EXPECT_EQ(mdi->mdiClientRect(), whole);
+    mdi->destroy();
+}
+
 TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     StatusBar status;
     int drawn = 0;

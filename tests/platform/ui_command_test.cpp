@@ -2,6 +2,9 @@
 // scripted modal interactions.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <string>
 #include <vector>
 
@@ -64,7 +67,11 @@ public:
         View::onUpdate(sender, hint, nullptr);
     }
     std::vector<LParam> hints;
+    std::vector<Size> sizes;
     int mode = 0;
+
+protected:
+    void onSize(SizeType, int cx, int cy) override { sizes.push_back({cx, cy}); }
 };
 
 class TestChild : public MdiChild {
@@ -245,6 +252,39 @@ TEST_F(FrameworkTest, MdiChildrenActivateMaximiseAndRestore) {
     EXPECT_FALSE(main->freeClientRect().isEmpty());
 }
 
+TEST_F(FrameworkTest, MaximisedChildFillsTheMdiClientAreaAndRestoreBringsBackItsPlace) {
+    tmpl->openDocumentFile(std::nullopt);
+    MdiChild* a = main->activeChild();
+    tmpl->openDocumentFile(std::nullopt);
+    MdiChild* b = main->activeChild();
+    a->setWindowPos(Rect(30, 20, 330, 220));
+    const Rect placed = a->windowRect();
+    const Size clientBefore = a->clientRect().size();
+    auto* view = static_cast<TestView*>(a->activeView());
+    view->sizes.clear();
+    main->mdiMaximize(a);
+    const Rect area = main->mdiClientRect();
+    // The whole MDI client area is the child's client area, delivered at once.
+    EXPECT_EQ(a->windowRect(), Rect(Point{0, 0}, area.size()));
+    EXPECT_EQ(a->clientRect().size(), area.size());
+    ASSERT_FALSE(view->sizes.empty());
+    EXPECT_EQ(view->sizes.back(), area.size());
+    EXPECT_EQ(view->windowRect(), Rect(Point{0, 0}, area.size()));
+    EXPECT_EQ(main->activeChild(), a);
+    // The maximised child follows the frame.
+    main->setWindowPos(Rect(0, 0, 900, 700));
+    EXPECT_EQ(a->clientRect().size(), main->mdiClientRect().size());
+    EXPECT_EQ(view->sizes.back(), main->mdiClientRect().size());
+    main->mdiRestore(a);
+    EXPECT_FALSE(a->isMaximized());
+    EXPECT_EQ(a->windowRect(), placed);
+    EXPECT_EQ(a->clientRect().size(), clientBefore);
+    EXPECT_EQ(view->sizes.back(), a->freeClientRect().size());
+    // The other child kept its place throughout.
+    EXPECT_FALSE(b->isMaximized());
+    EXPECT_LT(b->windowRect().width(), main->mdiClientRect().width());
+}
+
 TEST_F(FrameworkTest, OpenAndSaveByPathWithScriptedDialogs) {
     ModalScript script;
     script.answerFile(std::string("/data/run1.ana")).answerFile(std::nullopt).answerFile(std::string("/data/out"));
@@ -286,6 +326,56 @@ TEST_F(FrameworkTest, RecentFileListKeepsNineNewestFirst) {
     EXPECT_EQ(app->recentFiles().count(), 9);
     EXPECT_TRUE(queryCommand(*main, cmd::FileMruFirst + 8).enabled());
     EXPECT_FALSE(queryCommand(*main, cmd::FileMruFirst + 9).enabled());
+}
+
+TEST_F(FrameworkTest, RecentFilesAreWrittenIntoTheFileMenuAndOpenFromThere) {
+    main->setMenu(Menu::fromDefinition({{"&File", 0,
+                                         {{"&Open...", cmd::FileOpen}, MenuDef::separator(), {"Recent File", cmd::FileMruFirst},
+                                          MenuDef::separator(), {"E&xit", cmd::AppExit}}}}));
+    Menu* file = main->menu()->subMenu(0);
+    auto texts = [&] {
+        std::vector<std::string> t;
+        for (int i = 0; i < file->itemCount(); ++i) t.push_back(file->item(i).separator ? "-" : file->item(i).text);
+        return t;
+    };
+    // Empty: the placeholder stands, disabled.
+    app->updateCommandUi();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"&Open...", "-", "Recent File", "-", "E&xit"}));
+    EXPECT_FALSE(file->isItemEnabled(cmd::FileMruFirst));
+    // A change of the list shows at once, newest first, in place of the placeholder.
+    app->addToRecentFileList("/data/a.ana");
+    app->addToRecentFileList("/data/b&c.ana");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"&Open...", "-", "&1 /data/b&&c.ana", "&2 /data/a.ana", "-", "E&xit"}));
+    EXPECT_EQ(file->itemId(3), cmd::FileMruFirst + 1);
+    EXPECT_TRUE(file->isItemEnabled(cmd::FileMruFirst + 1));
+    // Choosing an entry in the menu opens that file through the application.
+    QAction* second = nullptr;
+    for (QAction* a : file->qtMenu()->actions())
+        if (a->text() == "&2 /data/a.ana") second = a;
+    ASSERT_NE(second, nullptr);
+    second->trigger();
+    ASSERT_EQ(tmpl->documents().size(), 1u);
+    EXPECT_EQ(static_cast<TestDoc*>(tmpl->documents()[0])->opened, "/data/a.ana");
+    EXPECT_EQ(file->item(2).text, "&1 /data/a.ana");
+    // A file that no longer opens leaves the list and the menu.
+    app->addToRecentFileList("/data/bad.ana");
+    EXPECT_EQ(file->item(2).text, "&1 /data/bad.ana");
+    executeCommand(*main, cmd::FileMruFirst);
+    EXPECT_EQ(tmpl->documents().size(), 1u);
+    EXPECT_EQ(app->recentFiles().count(), 2);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"&Open...", "-", "&1 /data/a.ana", "&2 /data/b&&c.ana", "-", "E&xit"}));
+    // Nine at most.
+    for (int i = 0; i < 12; ++i) app->addToRecentFileList("/f" + std::to_string(i));
+    EXPECT_EQ(file->item(2).text, "&1 /f11");
+    EXPECT_EQ(file->item(10).text, "&9 /f3");
+    EXPECT_EQ(file->findItem(cmd::FileMruFirst + 9), -1);
+    EXPECT_EQ(texts().size(), 13u);
+    // Emptied: the placeholder comes back with its own text.
+    while (app->recentFiles().count() > 0) app->recentFiles().remove(0);
+    app->updateCommandUi();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"&Open...", "-", "Recent File", "-", "E&xit"}));
+    EXPECT_FALSE(file->isItemEnabled(cmd::FileMruFirst));
+    EXPECT_FALSE(executeCommand(*main, cmd::FileMruFirst));
 }
 
 TEST(ModalScriptTest, AnswersInOrderRecordsAndReportsTheUnexpected) {

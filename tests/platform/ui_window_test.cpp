@@ -252,6 +252,31 @@ TEST_F(WindowTest, MouseCaptureConfinementAndFlags) {
     EXPECT_EQ(Window::showCursor(true), 0);
 }
 
+TEST_F(WindowTest, LosingActivationReleasesTheCapture) {
+    Window top;
+    ASSERT_TRUE(top.create(nullptr, Rect(0, 0, 200, 200), ws::Visible));
+    MouseWindow a, b;
+    ASSERT_TRUE(a.create(&top, Rect(0, 0, 100, 100)));
+    ASSERT_TRUE(b.create(&top, Rect(100, 0, 200, 100)));
+    a.setCapture();
+    // Activation coming back takes nothing away.
+    input::activateApplication(true);
+    EXPECT_EQ(Window::capture(), &a);
+    EXPECT_FALSE(a.captureLost);
+    input::activateApplication(false);
+    EXPECT_EQ(Window::capture(), nullptr);
+    EXPECT_TRUE(a.captureLost);
+    // The mouse goes where it is again.
+    input::mouse(b, msg::LButtonUp, 0, {10, 10});
+    EXPECT_EQ(b.events.back(), "up 10,10");
+    EXPECT_TRUE(a.events.empty());
+    // Without a capture a deactivation notifies nobody.
+    a.captureLost = false;
+    input::activateApplication(false);
+    EXPECT_FALSE(a.captureLost);
+    input::activateApplication(true);
+}
+
 TEST_F(WindowTest, FocusMovesWithKillAndSetFocus) {
     std::vector<std::string> focusLog;
     struct F : Window {

@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 namespace plat {
 
 namespace {
@@ -59,6 +61,42 @@ Bitmap Bitmap::fromImage(const QImage& image) {
     Bitmap b;
     if (!image.isNull()) *b.image_ = image.convertToFormat(QImage::Format_RGB32);
     return b;
+}
+
+bool MonoBitmap::create(int width, int height, bool white) {
+    // The same bounds as every other picture of the layer.
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+        *this = MonoBitmap();
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    stride_ = ((std::size_t(width) + 31) / 32) * 4;
+    bits_.assign(stride_ * std::size_t(height), white ? u8(0xFF) : u8(0));
+    return true;
+}
+
+MonoBitmap MonoBitmap::fromRows(const std::vector<std::string>& rows) {
+    std::size_t w = 0;
+    for (const std::string& r : rows) w = std::max(w, r.size());
+    MonoBitmap m;
+    if (!m.create(int(std::min<std::size_t>(w, 32767)), int(std::min<std::size_t>(rows.size(), 32767)), true)) return m;
+    for (int y = 0; y < m.height(); ++y)
+        for (int x = 0; x < int(rows[std::size_t(y)].size()) && x < m.width(); ++x)
+            if (rows[std::size_t(y)][std::size_t(x)] == '#') m.setBit(x, y, false);
+    return m;
+}
+
+bool MonoBitmap::bit(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    return (row(y)[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+void MonoBitmap::setBit(int x, int y, bool white) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    u8& b = row(y)[x >> 3];
+    const u8 m = u8(0x80 >> (x & 7));
+    b = white ? u8(b | m) : u8(b & ~m);
 }
 
 } // namespace plat

@@ -20,7 +20,7 @@ namespace plat {
 
 namespace {
 
-enum class Kind { Image, Dib, Vector, Recording };
+enum class Kind { Image, Dib, Mono, Vector, Recording };
 
 struct State {
     Pen pen;
@@ -171,6 +171,7 @@ struct Dc::Impl {
     Kind kind = Kind::Image;
     QImage* image = nullptr;
     DibSection* dib = nullptr;
+    MonoBitmap* mono = nullptr;
     QPainter* vec = nullptr;
     DeviceInfo dev;
     State s;
@@ -184,12 +185,13 @@ struct Dc::Impl {
     mutable std::vector<Rect> clipRects;
     mutable bool clipDirty = true;
 
-    bool raster() const { return kind == Kind::Image || kind == Kind::Dib; }
+    bool raster() const { return kind == Kind::Image || kind == Kind::Dib || kind == Kind::Mono; }
 
     Size surface() const {
         switch (kind) {
         case Kind::Image: return {image->width(), image->height()};
         case Kind::Dib: return dib->isCreated() ? Size{dib->width(), std::max(0, dib->height())} : Size{};
+        case Kind::Mono: return {mono->width(), mono->height()};
         default: return {dev.width, dev.height};
         }
     }
@@ -271,8 +273,10 @@ struct Dc::Impl {
             if (kind == Kind::Dib) return u32(i);
             if (!s.palette) return 0;
             const PaletteEntry e = s.palette->entry(i);
+            if (kind == Kind::Mono) return nearWhite(rgb(e.red, e.green, e.blue));
             return (u32(e.red) << 16) | (u32(e.green) << 8) | e.blue;
         }
+        if (kind == Kind::Mono) return nearWhite(c);
         if (kind == Kind::Dib) return s.palette ? u32(s.palette->nearestIndex(redOf(c), greenOf(c), blueOf(c))) : 0;
         return (u32(redOf(c)) << 16) | (u32(greenOf(c)) << 8) | blueOf(c);
     }
@@ -282,21 +286,32 @@ struct Dc::Impl {
         const PaletteEntry e = s.palette->entry(int(c & 0xFF));
         return rgb(e.red, e.green, e.blue);
     }
-    u32 mask() const { return kind == Kind::Dib ? 0xFFu : 0xFFFFFFu; }
+    // A monochrome surface takes the nearer of black (0) and white (1).
+    static u32 nearWhite(ColorRef c) { return u32(redOf(c)) + greenOf(c) + blueOf(c) >= 383 ? 1u : 0u; }
+    u32 mask() const { return kind == Kind::Dib ? 0xFFu : kind == Kind::Mono ? 1u : 0xFFFFFFu; }
     u8* row(int y) const {
         if (kind == Kind::Image) return image->scanLine(y);
+        if (kind == Kind::Mono) return mono->row(y);
         return dib->bits() + std::size_t(dib->height() - 1 - y) * dib->stride();
     }
     u32 read(const u8* r, int x) const {
         if (kind == Kind::Image) return reinterpret_cast<const u32*>(r)[x] & 0xFFFFFF;
+        if (kind == Kind::Mono) return (r[x >> 3] >> (7 - (x & 7))) & 1u;
         return r[x];
     }
     void write(u8* r, int x, u32 v) const {
-        if (kind == Kind::Image) reinterpret_cast<u32*>(r)[x] = 0xFF000000u | (v & 0xFFFFFF);
-        else r[x] = u8(v);
+        if (kind == Kind::Image) {
+            reinterpret_cast<u32*>(r)[x] = 0xFF000000u | (v & 0xFFFFFF);
+        } else if (kind == Kind::Mono) {
+            const u8 m = u8(0x80 >> (x & 7));
+            r[x >> 3] = (v & 1) ? u8(r[x >> 3] | m) : u8(r[x >> 3] & ~m);
+        } else {
+            r[x] = u8(v);
+        }
     }
     ColorRef colorOfValue(u32 v) const {
         if (kind == Kind::Image) return rgb(u8(v >> 16), u8(v >> 8), u8(v));
+        if (kind == Kind::Mono) return v ? rgb(255, 255, 255) : rgb(0, 0, 0);
         if (!s.palette) return 0;
         const PaletteEntry e = s.palette->entry(int(v));
         return rgb(e.red, e.green, e.blue);
@@ -533,6 +548,13 @@ struct Dc::Impl {
     }
 
     // ---- blits: a source value at a source device pixel
+    static u32 rgbBits(ColorRef c) { return (u32(redOf(c)) << 16) | (u32(greenOf(c)) << 8) | blueOf(c); }
+    // The RGB value a source pixel has on this context (a monochrome source
+    // expanded with this context's text and background colours).
+    u32 sourceRgb(const Impl& src, int sx, int sy) const {
+        if (src.kind == Kind::Mono) return rgbBits(resolve(src.read(src.row(sy), sx) ? s.bk : s.text));
+        return src.rgbAt(sx, sy);
+    }
     void blit(const Rect& dstDev, const Impl& src, const Rect& srcDev, BlitOp op) {
         if (dstDev.isEmpty()) return;
         const bool needSrc = op == BlitOp::SrcCopy || op == BlitOp::SrcAnd || op == BlitOp::SrcPaint ||
@@ -554,14 +576,20 @@ struct Dc::Impl {
                                   op == BlitOp::Blackness ? Qt::black : Qt::white);
                 return;
             }
-            QImage img(srcDev.width(), srcDev.height(), QImage::Format_RGB32);
-            img.fill(Qt::white);
+            // The destination cannot be read back: pixels that leave it as it
+            // is (white for SrcAnd, black for SrcPaint and SrcInvert) are left
+            // out, the others are painted in the source colour. A marker's
+            // SrcAnd and SrcPaint thus paint its symbol and nothing around it.
+            QImage img(srcDev.width(), srcDev.height(), QImage::Format_ARGB32);
+            img.fill(Qt::transparent);
             for (int y = 0; y < srcDev.height(); ++y)
                 for (int x = 0; x < srcDev.width(); ++x) {
                     const int sx = srcDev.left + x, sy = srcDev.top + y;
                     if (!srcSurface.contains({sx, sy})) continue;
-                    u32 v = src.rgbAt(sx, sy);
+                    u32 v = sourceRgb(src, sx, sy);
                     if (op == BlitOp::NotSrcCopy) v = ~v & 0xFFFFFF;
+                    if (op == BlitOp::SrcAnd && v == 0xFFFFFF) continue;
+                    if ((op == BlitOp::SrcPaint || op == BlitOp::SrcInvert) && v == 0) continue;
                     img.setPixel(x, y, 0xFF000000u | v);
                 }
             vec->drawImage(QRect(dstDev.left, dstDev.top, dstDev.width(), dstDev.height()), img);
@@ -581,8 +609,16 @@ struct Dc::Impl {
                     if (needSrc) {
                         const int sx = srcDev.left + int((long long)(x - dstDev.left) * srcDev.width() / dstDev.width());
                         if (!srcSurface.contains({sx, sy})) continue;
-                        if (indexCopy) {
+                        if (indexCopy || (kind == Kind::Mono && src.kind == Kind::Mono)) {
                             sv = src.read(src.row(sy), sx);
+                        } else if (kind == Kind::Mono) {
+                            // Colour to monochrome: the source's background colour
+                            // becomes white, every other colour black.
+                            sv = src.rgbAt(sx, sy) == rgbBits(src.resolve(src.s.bk)) ? 1u : 0u;
+                        } else if (src.kind == Kind::Mono) {
+                            // Monochrome to colour: 1 takes this context's background
+                            // colour, 0 its text colour.
+                            sv = value(src.read(src.row(sy), sx) ? s.bk : s.text);
                         } else {
                             const u32 v = src.rgbAt(sx, sy);
                             sv = value(rgb(u8(v >> 16), u8(v >> 8), u8(v)));
@@ -638,6 +674,11 @@ Dc::Dc(DibSection& dib, const Palette& palette) : d_(std::make_unique<Impl>()) {
     d_->kind = Kind::Dib;
     d_->dib = &dib;
     d_->s.palette = &palette;
+}
+
+Dc::Dc(MonoBitmap& bitmap) : d_(std::make_unique<Impl>()) {
+    d_->kind = Kind::Mono;
+    d_->mono = &bitmap;
 }
 
 Dc::Dc(QPainter& painter, const DeviceInfo& device) : d_(std::make_unique<Impl>()) {
@@ -849,7 +890,8 @@ int Dc::deviceCaps(DeviceCap cap) const {
         return raster || d_->dev.widthMm <= 0 ? int(std::lround(sz.cx * 25.4 / dpiX)) : d_->dev.widthMm;
     case DeviceCap::VertSize:
         return raster || d_->dev.heightMm <= 0 ? int(std::lround(sz.cy * 25.4 / dpiY)) : d_->dev.heightMm;
-    case DeviceCap::BitsPixel: return d_->kind == Kind::Dib ? 8 : raster ? 32 : d_->dev.bitsPerPixel;
+    case DeviceCap::BitsPixel:
+        return d_->kind == Kind::Dib ? 8 : d_->kind == Kind::Mono ? 1 : raster ? 32 : d_->dev.bitsPerPixel;
     case DeviceCap::LogPixelsX: return dpiX;
     case DeviceCap::LogPixelsY: return dpiY;
     case DeviceCap::Planes: return 1;

@@ -40,6 +40,7 @@ namespace plat {
 
 class Bitmap;
 class DibSection;
+class MonoBitmap;
 class Palette;
 
 // What a vector device (printer) or a recording context reports as its
@@ -78,6 +79,9 @@ public:
     explicit Dc(Bitmap& bitmap);
     // A memory context on an 8-bit index bitmap with `palette` selected.
     Dc(DibSection& dib, const Palette& palette);
+    // A memory context on a monochrome bitmap (see MonoBitmap for how its
+    // blits onto colour contexts are expanded).
+    explicit Dc(MonoBitmap& bitmap);
     // A vector device: drawing goes through `painter` in device units.
     Dc(QPainter& painter, const DeviceInfo& device);
     // A context that draws nothing and records every call.

@@ -19,12 +19,48 @@ namespace plat {
 
 namespace {
 Application* gApp = nullptr;
+
+bool isMruId(u32 id) { return id >= cmd::FileMruFirst && id <= cmd::FileMruLast; }
+
+// The menu text of recent file `index`: "&1 path" .. "&9 path", "1&0 path",
+// then plain numbers; an '&' of the path is shown as such.
+std::string mruText(int index, const std::string& path) {
+    std::string t = index < 9 ? "&" + std::to_string(index + 1) : index == 9 ? "1&0" : std::to_string(index + 1);
+    t += ' ';
+    for (char c : path) {
+        if (c == '&') t += '&';
+        t += c;
+    }
+    return t;
 }
+
+// An item the list wrote (as opposed to the menu's own placeholder item).
+bool isMruText(const std::string& t) {
+    if (t.size() >= 3 && t[0] == '&' && t[1] >= '1' && t[1] <= '9' && t[2] == ' ') return true;
+    if (t.rfind("1&0 ", 0) == 0) return true;
+    return t.size() >= 3 && t[0] >= '1' && t[0] <= '9' && t[1] >= '0' && t[1] <= '9' && t[2] == ' ';
+}
+
+// The menu (this one or below) holding the first item of the recent-file range.
+Menu* findMruMenu(Menu& m, int& pos) {
+    for (int i = 0; i < m.itemCount(); ++i) {
+        if (Menu* sub = m.subMenu(i)) {
+            if (Menu* found = findMruMenu(*sub, pos)) return found;
+        } else if (!m.item(i).separator && isMruId(m.itemId(i))) {
+            pos = i;
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 struct Application::Impl {
     Window* mainWindow = nullptr;
     std::vector<std::unique_ptr<DocTemplate>> templates;
     RecentFileList recent{9};
+    std::string mruPlaceholder = "Recent File";
     std::map<int, std::function<void()>> updateClients;
     int nextToken = 1;
 };
@@ -41,7 +77,16 @@ Application::Application() : d_(std::make_unique<Impl>()) {
         const int i = int(id - cmd::FileMruFirst);
         if (i >= d_->recent.count()) return;
         const std::string path = d_->recent[i];
-        if (!openDocumentFile(path)) d_->recent.remove(i);
+        if (!openDocumentFile(path)) {
+            // A file that no longer opens leaves the list.
+            for (int k = 0; k < d_->recent.count(); ++k)
+                if (d_->recent[k] == path) {
+                    d_->recent.remove(k);
+                    break;
+                }
+            d_->recent.save();
+            refreshRecentFileMenus();
+        }
     });
     onUpdateUiRange(cmd::FileMruFirst, cmd::FileMruLast,
                   [this](CmdUI& ui) { ui.enable(int(ui.id() - cmd::FileMruFirst) < d_->recent.count()); });
@@ -144,11 +189,45 @@ RecentFileList& Application::recentFiles() { return d_->recent; }
 void Application::addToRecentFileList(const std::string& path) {
     d_->recent.add(path);
     d_->recent.save();
+    refreshRecentFileMenus();
 }
 
 void Application::loadStdProfileSettings(int recentCount) {
     d_->recent = RecentFileList(recentCount);
     d_->recent.load();
+    refreshRecentFileMenus();
+}
+
+void Application::updateRecentFileMenu(Menu& menu) {
+    int pos = 0;
+    Menu* m = findMruMenu(menu, pos);
+    if (!m) return;
+    if (m->itemId(pos) == cmd::FileMruFirst && !isMruText(m->item(pos).text)) d_->mruPlaceholder = m->item(pos).text;
+    // What the range should hold: one entry per file, or the placeholder.
+    std::vector<std::pair<u32, std::string>> want;
+    const int n = std::min(d_->recent.count(), int(cmd::FileMruLast - cmd::FileMruFirst + 1));
+    for (int i = 0; i < n; ++i) want.emplace_back(cmd::FileMruFirst + u32(i), mruText(i, d_->recent[i]));
+    if (want.empty()) want.emplace_back(cmd::FileMruFirst, d_->mruPlaceholder);
+    bool same = true;
+    int have = 0;
+    for (int i = 0; i < m->itemCount(); ++i)
+        if (!m->subMenu(i) && !m->item(i).separator && isMruId(m->itemId(i))) ++have;
+    if (have != int(want.size())) same = false;
+    for (std::size_t k = 0; same && k < want.size(); ++k) {
+        const int i = pos + int(k);
+        same = i < m->itemCount() && m->itemId(i) == want[k].first && m->item(i).text == want[k].second;
+    }
+    if (same) return;
+    for (int i = m->itemCount() - 1; i >= 0; --i)
+        if (!m->subMenu(i) && !m->item(i).separator && isMruId(m->itemId(i))) m->removeAt(i);
+    for (std::size_t k = 0; k < want.size(); ++k) m->insertItem(pos + int(k), want[k].second, want[k].first);
+    if (d_->recent.count() == 0) m->enableItem(cmd::FileMruFirst, false);
+}
+
+void Application::refreshRecentFileMenus() {
+    // The update pass writes the list into the menu and enables its entries.
+    if (auto* f = dynamic_cast<FrameWindow*>(d_->mainWindow))
+        if (f->menu()) f->updateCommandUi();
 }
 
 int Application::getProfileInt(std::string_view section, std::string_view entry, int defaultValue) const {

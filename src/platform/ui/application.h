@@ -18,6 +18,7 @@ namespace plat {
 
 class Window;
 class FrameWindow;
+class Menu;
 
 class Application : public CommandTarget {
 public:
@@ -54,8 +55,16 @@ public:
     void closeAllDocuments();
 
     RecentFileList& recentFiles();
+    // Adds the path (newest first) and writes the list into the menus at once.
     void addToRecentFileList(const std::string& path);
     void loadStdProfileSettings(int recentCount = 9);
+    // Writes the recent-file list into `menu`: the items of the recent-file
+    // command range (a placeholder item with cmd::FileMruFirst in the File
+    // popup) become "&1 path" .. "&9 path"; with an empty list the
+    // placeholder stands there, disabled. Choosing an entry opens the file
+    // through openDocumentFile; one that fails to open leaves the list.
+    // Frames call it in their update pass.
+    void updateRecentFileMenu(Menu& menu);
 
     // The per-user profile.
     int getProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
@@ -74,6 +83,7 @@ protected:
     virtual void onAppExit();
 
 private:
+    void refreshRecentFileMenus();
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

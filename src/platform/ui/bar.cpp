@@ -176,10 +176,8 @@ void recalcBarLayout(FrameWindow& frame) {
     }
     fb.top = top - menuTop;
     fb.bottom = client.bottom - bottom;
-    frame.setBarSpace(fb.top, fb.bottom);
-    // Side bars narrow the frame's view pane.
-    if (left > 0 || right < client.width())
-        if (Window* pane = frame.childById(kFirstPaneId)) pane->setWindowPos(Rect(left, top, std::max(left, right), bottom));
+    // Side bars narrow the view pane or the MDI client area like the others.
+    frame.setBarSpace(left, fb.top, std::max(0, client.width() - right), fb.bottom);
 }
 
 // ---------------------------------------------------------------- ToolBar

@@ -18,7 +18,9 @@ struct FrameWindow::FrameImpl {
     QMenuBar* menuBar = nullptr;
     std::vector<Accelerator> accelerators;
     View* activeView = nullptr;
+    int barLeft = 0;
     int barTop = 0;
+    int barRight = 0;
     int barBottom = 0;
 };
 
@@ -106,14 +108,21 @@ Document* FrameWindow::activeDocument() const { return f_->activeView ? f_->acti
 Rect FrameWindow::freeClientRect() const {
     Rect r = clientRect();
     if (f_->menuBar) r.top += f_->menuBar->sizeHint().height();
+    r.left += f_->barLeft;
     r.top += f_->barTop;
+    r.right -= f_->barRight;
     r.bottom -= f_->barBottom;
+    if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
 }
 
-void FrameWindow::setBarSpace(int top, int bottom) {
+void FrameWindow::setBarSpace(int top, int bottom) { setBarSpace(f_->barLeft, top, f_->barRight, bottom); }
+
+void FrameWindow::setBarSpace(int left, int top, int right, int bottom) {
+    f_->barLeft = std::max(0, left);
     f_->barTop = std::max(0, top);
+    f_->barRight = std::max(0, right);
     f_->barBottom = std::max(0, bottom);
     recalcLayout();
 }
@@ -126,6 +135,7 @@ void FrameWindow::recalcLayout() {
 
 void FrameWindow::updateCommandUi() {
     if (f_->menu) {
+        if (Application* app = Application::instance()) app->updateRecentFileMenu(*f_->menu);
         f_->menu->updateCommandUi(*this);
         if (f_->menuBar) f_->menu->fillMenuBar(f_->menuBar, this);
     }
@@ -184,6 +194,8 @@ MdiFrame::~MdiFrame() = default;
 QWidget* MdiFrame::childContainer() {
     if (!m_->area && widget()) {
         m_->area = new QMdiArea(widget());
+        // No border: the children's area is exactly the free client area.
+        m_->area->setFrameShape(QFrame::NoFrame);
         m_->area->setGeometry(0, 0, std::max(1, clientRect().width()), std::max(1, clientRect().height()));
         m_->area->show();
         QObject::connect(m_->area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
@@ -291,21 +303,39 @@ void MdiChild::activate() {
 }
 
 void MdiChild::maximize() {
-    maximized_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(impl().outer)) {
-        sub->showMaximized();
-        if (sub->layout()) sub->layout()->activate();
-        impl().adoptQtGeometry(impl().widget->geometry());
+    auto* sub = qobject_cast<QMdiSubWindow*>(impl().outer);
+    if (!sub) {
+        maximized_ = true;
+        return;
     }
+    if (!maximized_) normalPlacement_ = windowRect();
+    maximized_ = true;
+    // Maximised, the child has neither caption nor border: its client area
+    // is the whole MDI client area (and follows it when the frame changes).
+    sub->setWindowFlags(sub->windowFlags() | Qt::FramelessWindowHint);
+    sub->showMaximized();
+    if (sub->layout()) sub->layout()->activate();
+    impl().adoptQtGeometry(impl().widget->geometry());
+    if (frame_ && frame_->activeChild() != this) frame_->mdiActivate(this);
 }
 
 void MdiChild::restore() {
-    maximized_ = false;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(impl().outer)) {
-        sub->showNormal();
-        if (sub->layout()) sub->layout()->activate();
-        impl().adoptQtGeometry(impl().widget->geometry());
+    auto* sub = qobject_cast<QMdiSubWindow*>(impl().outer);
+    if (!sub || !maximized_) {
+        maximized_ = false;
+        return;
     }
+    maximized_ = false;
+    sub->setWindowFlags(sub->windowFlags() & ~Qt::FramelessWindowHint);
+    sub->showNormal();
+    if (sub->layout()) sub->layout()->activate();
+    impl().adoptQtGeometry(impl().widget->geometry());
+    // Back to the placement it had before (the rectangle is the wrapper's).
+    const Rect inner = normalPlacement_;
+    const QRect outer = sub->geometry();
+    const QRect client = impl().widget->geometry();
+    const int extraW = outer.width() - client.width(), extraH = outer.height() - client.height();
+    setWindowPos(Rect(inner.left, inner.top, inner.right + extraW, inner.bottom + extraH));
 }
 
 bool MdiChild::isMaximized() const { return maximized_; }

@@ -50,8 +50,12 @@ public:
 
     // The client area less the menu bar and the bars placed on the frame.
     Rect freeClientRect() const;
-    // Reserves `height` pixels at the top (toolbars) or bottom (status bar).
+    // Reserves pixels at the top (tool bars) and bottom (status bar); the
+    // room reserved at the left and right stays as it is.
     void setBarSpace(int top, int bottom);
+    // Reserves pixels at all four edges (bars docked left and right too); the
+    // view pane, or an MDI frame's client area, gets the rest.
+    void setBarSpace(int left, int top, int right, int bottom);
     virtual void recalcLayout();
 
     // One update pass over the menu bar's items.
@@ -122,6 +126,7 @@ protected:
 private:
     MdiFrame* frame_ = nullptr;
     bool maximized_ = false;
+    Rect normalPlacement_;   // windowRect() before maximising
     friend class MdiFrame;
 };
 

@@ -172,6 +172,7 @@ void ensureGuiApplication() {
         pinNumericLocale();
     }
     ensureTimers();
+    detail::installActivationWatch();
 }
 
 namespace detail {

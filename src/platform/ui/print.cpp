@@ -61,8 +61,31 @@ void settingsFromPrinter(const QPrinter& p, PrintSettings& s) {
 
 // The pages of one job: onBeginPrinting, each page, onEndPrinting. `nextPage`
 // starts a page after the first; false from it ends the job.
+// While a view that is a window prints, its clientRect() answers the
+// virtual client rectangle the view put in PrintInfo (from the call after
+// it was set until the job ends), so that its layout code runs for the page
+// and the real window keeps its size.
+class VirtualClient {
+public:
+    VirtualClient(Printable& view, const PrintInfo& info)
+        : window_(dynamic_cast<Window*>(&view)), info_(info), before_(window_ ? window_->virtualClientRect() : Rect()) {}
+    ~VirtualClient() {
+        if (window_) window_->setVirtualClientRect(before_);
+    }
+    void apply() {
+        if (window_) window_->setVirtualClientRect(info_.virtualClient.isEmpty() ? before_ : info_.virtualClient);
+    }
+
+private:
+    Window* window_;
+    const PrintInfo& info_;
+    Rect before_;
+};
+
 template <class NextPage>
 void runPages(Printable& view, PrintInfo& info, Dc& dc, const DeviceInfo& dev, NextPage nextPage) {
+    VirtualClient client(view, info);
+    client.apply();
     view.onBeginPrinting(dc, info);
     const int first = std::max(info.minPage, info.fromPage);
     const int last = std::min(info.maxPage, info.toPage);
@@ -70,13 +93,16 @@ void runPages(Printable& view, PrintInfo& info, Dc& dc, const DeviceInfo& dev, N
     for (int page = first; page <= last; ++page) {
         info.currentPage = page;
         info.continuePrinting = true;
+        client.apply();
         view.onPrepareDc(dc, info);
         if (!info.continuePrinting) break;
         if (!nextPage(started)) break;
         started = true;
         info.rectDraw = Rect(0, 0, dev.width, dev.height);
+        client.apply();
         view.onPrint(dc, info);
     }
+    client.apply();
     view.onEndPrinting(dc, info);
 }
 

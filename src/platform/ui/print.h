@@ -57,7 +57,9 @@ struct PrintInfo {
     Rect rectDraw;
     std::string docName = "TAV";
     // A view lays out on this client rectangle while printing (instead of
-    // resizing its window); empty unless the view sets it.
+    // resizing its window); empty unless the view sets it. A view that is a
+    // Window gets it from clientRect() in the printing calls after it set it
+    // (onBeginPrinting, onPrepareDc, onPrint, onEndPrinting) until the job ends.
     Rect virtualClient;
 
     void setMaxPage(int n) { maxPage = n; }

@@ -1,6 +1,7 @@
 #include "platform/ui/window_p.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -341,7 +342,13 @@ Window* Window::topLevel() {
 int Window::id() const { return d_->id; }
 u32 Window::style() const { return d_->style; }
 Rect Window::windowRect() const { return d_->rect; }
-Rect Window::clientRect() const { return Rect(0, 0, d_->rect.width(), d_->rect.height()); }
+Rect Window::clientRect() const {
+    if (!d_->virtualClient.isEmpty()) return d_->virtualClient;
+    return Rect(0, 0, d_->rect.width(), d_->rect.height());
+}
+
+void Window::setVirtualClientRect(const Rect& r) { d_->virtualClient = r.normalised(); }
+Rect Window::virtualClientRect() const { return d_->virtualClient; }
 
 void Window::setWindowPos(const Rect& r0) {
     const Rect r = r0.normalised();
@@ -459,11 +466,11 @@ bool Window::setTimer(u32 timerId, u32 ms) {
 bool Window::killTimer(u32 timerId) { return d_->created && detail::killTimer(d_->handle, timerId); }
 bool Window::hasTimer(u32 timerId) const { return d_->created && detail::hasTimer(d_->handle, timerId); }
 
-void Window::invalidate(bool erase) { invalidateRect(clientRect(), erase); }
+void Window::invalidate(bool erase) { invalidateRect(Rect(0, 0, d_->rect.width(), d_->rect.height()), erase); }
 
 void Window::invalidateRect(const Rect& r, bool erase) {
     if (!d_->created) return;
-    const Rect clipped = intersect(r.normalised(), clientRect());
+    const Rect clipped = intersect(r.normalised(), Rect(0, 0, d_->rect.width(), d_->rect.height()));
     if (clipped.isEmpty()) return;
     d_->update = unite(d_->update, clipped);
     d_->updateErase = d_->updateErase || erase;
@@ -670,6 +677,33 @@ u32 keyFromQt(int q) {
     }
 }
 
+namespace {
+
+// Another program became active: the mouse is no longer ours, so the capture
+// goes (with its notification), as a window system does on a switch.
+class ActivationWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == qApp) {
+            const bool lost = e->type() == QEvent::ApplicationDeactivate ||
+                              (e->type() == QEvent::ApplicationStateChange &&
+                               static_cast<QApplicationStateChangeEvent*>(e)->applicationState() != Qt::ApplicationActive);
+            if (lost) Window::releaseCapture();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void installActivationWatch() {
+    static QObject* watch = nullptr;
+    if (watch || !qApp) return;
+    watch = new ActivationWatch(qApp);
+    qApp->installEventFilter(watch);
+}
+
 u32 currentMouseFlags() {
     return mouseFlags(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
 }
@@ -679,6 +713,12 @@ namespace input {
 void mouse(Window& target, u32 message, u32 flags, Point p) { detail::deliverMouse(&target, message, flags, p); }
 void keyDown(Window& target, u32 k, u32 mods, u32 ch) { detail::deliverKey(&target, true, k, mods, ch); }
 void keyUp(Window& target, u32 k, u32 mods) { detail::deliverKey(&target, false, k, mods, 0); }
+void activateApplication(bool active) {
+    ensureGuiApplication();
+    // The event the window system's state change sends to the application.
+    QApplicationStateChangeEvent e(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(qApp, &e);
+}
 } // namespace input
 
 } // namespace plat

@@ -60,7 +60,13 @@ public:
 
     // Geometry. windowRect: in the parent's client coordinates.
     Rect windowRect() const;
-    Rect clientRect() const;   // (0, 0, width, height)
+    Rect clientRect() const;   // (0, 0, width, height), or the virtual client rectangle
+    // While not empty, clientRect() answers `r` instead of the window's own
+    // rectangle; the window itself keeps its size and gets no onSize. The
+    // printing routine sets a view's PrintInfo::virtualClient this way, so
+    // that the view lays out for the page without resizing a real window.
+    void setVirtualClientRect(const Rect& r);
+    Rect virtualClientRect() const;
     void setWindowPos(const Rect& rect);
     void move(Point topLeft);
     void resize(Size size);
@@ -107,6 +113,8 @@ public:
 
     // Input.
     void setCapture();
+    // Releases the capture (the window that had it gets onCaptureChanged).
+    // The layer also releases it when the application loses activation.
     static void releaseCapture();
     static Window* capture();
     void setFocus();
@@ -190,6 +198,9 @@ namespace input {
 void mouse(Window& target, u32 message, u32 flags, Point clientPoint);
 void keyDown(Window& target, u32 key, u32 mods = 0, u32 ch = 0);
 void keyUp(Window& target, u32 key, u32 mods = 0);
+// The application is deactivated (another program becomes active) or
+// activated again, delivered as the window system delivers it.
+void activateApplication(bool active);
 } // namespace input
 
 } // namespace plat

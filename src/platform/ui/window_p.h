@@ -45,6 +45,7 @@ struct Window::Impl {
     HostWidget* widget = nullptr;
     QWidget* outer = nullptr;   // a wrapper the layer put around the widget (MDI child), or null
     Rect rect;                  // in the parent's client coordinates (screen for top-level)
+    Rect virtualClient;         // while printing: what clientRect() answers (empty: none)
     bool visible = false;
     bool enabled = true;
     std::string text;
@@ -106,6 +107,8 @@ using IdleHook = std::function<bool(long count)>;
 void setIdleHook(IdleHook hook);
 
 u32 keyFromQt(int qtKey);
+// Watches the application's activation (the capture goes when it is lost).
+void installActivationWatch();
 u32 currentMouseFlags();
 
 } // namespace detail
