@@ -1,6 +1,8 @@
 // The XR470 board code against the simulated XR470 on a noise-free rig.
 #include <gtest/gtest.h>
 
+#include "acquisition/support/board_bench.h"
+
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -30,22 +32,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 0;
-}
-
-std::complex<double> lineOf(const CFloatArray& buffer, i32 n, i32 k) { return {buffer[k], buffer[n - k]}; }
 double phaseDeg(std::complex<double> z) { return std::arg(z) * 180.0 / kPi; }
 
-void writeBytes(const std::string& path, const std::vector<u8>& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << text;
@@ -92,30 +80,7 @@ protected:
         b.ValidateSettings();
         b.Configure();
     }
-    bool acquire(CAdcXr470& b, i32* overload = nullptr) {
-        b.WaitWhileBusy();
-        EXPECT_EQ(b.ArmStart(1.0), 0);
-        const i64 until = Clock::now() + Clock::fromMs(60000);
-        while (!b.IsDataReady()) {
-            if (b.IsTriggerTimeout()) return false;
-            b.IsWaitingForTrigger();
-            WaitMicroseconds(500);
-            if (Clock::now() > until) {
-                ADD_FAILURE() << "the board never became ready";
-                return false;
-            }
-        }
-        b.IsLastAverage();
-        EXPECT_EQ(b.WaitTimeData(), 1);
-        b.ReadTimeData();
-        const i32 status = b.GetOverloadStatus();
-        if (overload) *overload = status;
-        if (status == 0) {
-            EXPECT_EQ(b.WaitSpectra(), 1);
-            b.ReadSpectra();
-        }
-        return true;
-    }
+    bool acquire(CAdcXr470& b, i32* overload = nullptr) { return acquireOnce(b, overload); }
     // B volts per A volt as the board sees the plate: modes up to half the
     // sample rate (the rig leaves the others out of a block).
     std::complex<double> truth(const CAdcXr470& b, double f) const {

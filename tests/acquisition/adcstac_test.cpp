@@ -1,6 +1,8 @@
 // The PC430 board code against the simulated PC430 on a noise-free rig.
 #include <gtest/gtest.h>
 
+#include "acquisition/support/board_bench.h"
+
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -29,26 +31,12 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 0;
-}
-
-std::complex<double> lineOf(const CFloatArray& buffer, i32 n, i32 k) { return {buffer[k], buffer[n - k]}; }
 
 double phaseDiffDeg(std::complex<double> a, std::complex<double> b) {
     double d = std::arg(a / b) * 180.0 / kPi;
     return d;
 }
 
-void writeBytes(const std::string& path, const std::vector<u8>& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 class Pc430 : public ::testing::Test {
 protected:
@@ -95,31 +83,7 @@ protected:
         b.ValidateSettings();
         b.Configure();
     }
-    // One acquisition as the scan engine drives it. False on a trigger time-out.
-    bool acquire(CAdcPc430& b, i32* overload = nullptr) {
-        b.WaitWhileBusy();
-        EXPECT_EQ(b.ArmStart(1.0), 0);
-        const i64 until = Clock::now() + Clock::fromMs(60000);
-        while (!b.IsDataReady()) {
-            if (b.IsTriggerTimeout()) return false;
-            b.IsWaitingForTrigger();
-            WaitMicroseconds(500);
-            if (Clock::now() > until) {
-                ADD_FAILURE() << "the board never became ready";
-                return false;
-            }
-        }
-        b.IsLastAverage();
-        EXPECT_EQ(b.WaitTimeData(), 1);
-        b.ReadTimeData();
-        const i32 status = b.GetOverloadStatus();
-        if (overload) *overload = status;
-        if (status == 0) {
-            EXPECT_EQ(b.WaitSpectra(), 1);
-            b.ReadSpectra();
-        }
-        return true;
-    }
+    bool acquire(CAdcPc430& b, i32* overload = nullptr) { return acquireOnce(b, overload); }
     // The excitation frequency on the FFT line nearest the first mode.
     i32 lineNearMode(const CAdcPc430& b) const {
         return i32(std::lround(rig_->modes()[0].frequency / b.m_dBandwidth * b.m_nFftLines));

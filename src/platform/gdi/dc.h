@@ -4,7 +4,8 @@
 //
 // Surfaces: a window's backing store or any 32-bit image (Bitmap), an 8-bit
 // palette-index bitmap (DibSection: every colour is written as the nearest
-// index of the context's palette), a vector device (printer, preview page)
+// index of the context's palette), a monochrome bitmap (MonoBitmap: black
+// or white, whichever is nearer), a vector device (printer, preview page)
 // and a recording context for tests. On images and index bitmaps the layer
 // rasterises everything itself, with one set of pixel rules:
 //  - lineTo from a to b sets the pixels from a up to but not including b;
