@@ -93,7 +93,7 @@ TEST_F(Frames, HalfAutomaticSharesTheCycleOut) {
         b.ComputeFrameSlices();
         EXPECT_EQ(b.m_bFrameSlicesValid, c.valid ? 1 : 0);
         EXPECT_EQ(boundaries(), c.boundaries);
-        if (c.valid) EXPECT_EQ(slices(), c.slices);
+        if (c.valid) { EXPECT_EQ(slices(), c.slices); }
     }
 }
 

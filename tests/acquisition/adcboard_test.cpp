@@ -216,7 +216,7 @@ TEST(AdcBoardArrays, AllocationFollowsFramesLinesAndBoard) {
         EXPECT_EQ(b.m_fftBufferB[c.slots - 1].GetSize(), c.n);
         EXPECT_EQ(b.m_windowCoefB.GetSize(), c.windows ? c.slots : 0);
         EXPECT_EQ(b.m_lineCorrection.GetSize(), c.table ? c.lines + 1 : 0);
-        if (c.frames > 0) EXPECT_FALSE(b.BoundariesUnset());   // manual mode: defaults set
+        if (c.frames > 0) { EXPECT_FALSE(b.BoundariesUnset()); }   // manual mode: defaults set
     }
 }
 

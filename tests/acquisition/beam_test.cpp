@@ -86,8 +86,8 @@ TEST_F(BeamTest, RampLengthAndSettleTimeFollowTheSizeOfTheJump) {
         const auto& mid = log[size_t(n / 2)];
         EXPECT_NEAR(mid.first, -10000 + c.dx / 2, std::abs(c.dx) * 0.02 + 1);
         for (size_t i = 1; i < log.size(); ++i) {
-            if (c.dx > 0) EXPECT_GE(log[i].first, log[i - 1].first);
-            if (c.dy > 0) EXPECT_GE(log[i].second, log[i - 1].second);
+            if (c.dx > 0) { EXPECT_GE(log[i].first, log[i - 1].first); }
+            if (c.dy > 0) { EXPECT_GE(log[i].second, log[i - 1].second); }
         }
         const int firstStep = std::abs(log[1].first - log[0].first) + std::abs(log[1].second - log[0].second);
         const int midStep = std::abs(log[size_t(n / 2) + 1].first - mid.first) +

@@ -421,7 +421,7 @@ TEST(AdcFramesChunk, DamagedFramesAndBoundariesAreRejected) {
             }
             out.WriteChunkTail();
         });
-        b.resize(b.size() - cut);
+        b.resize(b.size() - std::min(cut, b.size()));
         return b;
     };
     const struct { const char* what; Bytes bytes; } cases[] = {

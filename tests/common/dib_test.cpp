@@ -239,7 +239,7 @@ TEST(DibTest, ReaderAcceptsTheKnownFormsAndRefusesDamagedFilesKeepingThePicture)
         *dib.GetPixelAddress(2, 1) = 77;
         TraceLog log;
         EXPECT_EQ(loadBytes(dib, rc.bytes), rc.ok);
-        if (rc.trace) EXPECT_TRUE(log.has(rc.trace)) << (log.lines.empty() ? "" : log.lines.front());
+        if (rc.trace) { EXPECT_TRUE(log.has(rc.trace)) << (log.lines.empty() ? "" : log.lines.front()); }
         if (!rc.ok) {
             EXPECT_EQ(dib.GetWidth(), 7);
             EXPECT_EQ(*dib.GetPixelAddress(2, 1), 77);

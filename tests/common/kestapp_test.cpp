@@ -13,15 +13,6 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/modal.h"
 
-namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-} // namespace
-
 TEST(KestAppSettings, ScopesAreIndependentAndTyped) {
     EXPECT_EQ(CKestApp::GetRegInt("Scope", "Value", 5, false), 5);
     EXPECT_TRUE(CKestApp::SetRegInt("Scope", "Value", 1, false));

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +55,7 @@ std::vector<u8> Record(u32 type, const char* name, u32 taperField, u32 factorBit
     PutU32(b, 40);
     PutU32(b, type);
     char text[28] = {};
-    std::strncpy(text, name, sizeof text);
+    std::memcpy(text, name, std::min(std::strlen(name), sizeof text));
     b.insert(b.end(), text, text + sizeof text);
     PutU32(b, taperField);
     PutU32(b, factorBits);
@@ -131,7 +132,7 @@ TEST_F(FftWindowTest, MeansAndFactorsOfEveryType) {
         for (i32 i = 0; i < n; ++i) sum += a[i];
         EXPECT_NEAR(sum / n, c.normalised ? 1.0 : c.rawMean, 2e-4) << c.type;
         EXPECT_NEAR(w.GetFactor(), c.factor, 2e-4) << c.type;
-        if (!c.normalised) EXPECT_EQ(w.GetFactor(), 1.0f) << c.type;
+        if (!c.normalised) { EXPECT_EQ(w.GetFactor(), 1.0f) << c.type; }
     }
 }
 
@@ -329,8 +330,8 @@ TEST_F(FftWindowTest, ReadByName) {
         EXPECT_EQ(in.GetChecksum(), 0u) << c.stored;
         EXPECT_EQ(w.GetType(), c.type) << c.stored;
         EXPECT_EQ(w.GetName(), c.name) << c.stored;
-        if (c.type == CFftWindow::kHanning) EXPECT_NEAR(w.GetFactor(), 1.0 / std::sqrt(1.5), 1e-6);
-        if (c.type == CFftWindow::kRectangle) EXPECT_EQ(w.GetFactor(), 1.0f);
+        if (c.type == CFftWindow::kHanning) { EXPECT_NEAR(w.GetFactor(), 1.0 / std::sqrt(1.5), 1e-6); }
+        if (c.type == CFftWindow::kRectangle) { EXPECT_EQ(w.GetFactor(), 1.0f); }
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(Bus, ReadsStopAtTheEosByteOnlyWhenAskedAndKeepTheRest) {
         gpibWrite(ud, "Q\n", 2);
         EXPECT_EQ(read(ud, c.max), c.first);
         EXPECT_EQ((gpibStatus() & kGpibEnd) != 0, c.end);
-        if (*c.second) EXPECT_EQ(read(ud, 20), c.second);
+        if (*c.second) { EXPECT_EQ(read(ud, 20), c.second); }
         gpibOnline(ud, 0);
     }
 }

@@ -197,7 +197,7 @@ TEST_P(WriterTest, IndependentReaderSeesTheSourcePixels) {
                     ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << int(p[0]) << "," << int(p[1]) << ","
                                   << int(p[2]) << " instead of " << int(c.r) << "," << int(c.g) << "," << int(c.b);
             }
-        if (f.lossy) EXPECT_LT(double(totalError) / (w * h * 3), 4.0);
+        if (f.lossy) { EXPECT_LT(double(totalError) / (w * h * 3), 4.0); }
 
         expectStoredDepth(f, file);
     }

@@ -26,11 +26,6 @@ struct FrameWindow::FrameImpl {
 
 namespace {
 
-FrameWindow* frameOf(Window* w) {
-    for (; w; w = w->parent())
-        if (auto* f = dynamic_cast<FrameWindow*>(w)) return f;
-    return nullptr;
-}
 
 void installAccelerators() {
     static bool installed = false;
