@@ -5,7 +5,13 @@
 // waits on the performance counter, and a menu-text helper. No state.
 #include <string>
 
+#include "platform/base/geometry.h"
 #include "platform/base/types.h"
+
+namespace plat {
+class Dc;
+struct LogFont;
+}
 
 // Exponent markers of GetEngExponent, taken by the formatters as "choose the
 // exponent yourself".
@@ -49,3 +55,7 @@ void WaitMicrosecondsSince(int us, u32 start);
 
 // Removes the mnemonic ampersands of a menu text ("&&" becomes "&").
 void RemoveAmpersands(std::string& text);
+
+// The extent of `text` in `font` on `dc`, the context's own font restored
+// afterwards; (0, 0) when *show is 0 or the text is empty.
+plat::Size GetTextExtentInFont(plat::Dc* dc, const plat::LogFont* font, const int* show, const std::string& text);

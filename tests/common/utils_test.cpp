@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <string>
 
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/logfont.h"
 #include "platform/system/clock.h"
 
 namespace {
@@ -184,3 +188,28 @@ TEST_F(BusyWait, LowWordWrapIsHandled) {
 }
 
 } // namespace
+
+TEST(TextExtentInFont, MeasuresInTheGivenFontAndRestoresTheContextsFont) {
+    plat::Bitmap bitmap(200, 50);
+    plat::Dc dc(bitmap);
+    plat::LogFont big;
+    big.height = -24;
+    big.setFace("Arial");
+    const int shown = 1, hidden = 0;
+    const plat::Size before = dc.textExtent("Frequency");
+
+    const plat::Size extent = GetTextExtentInFont(&dc, &big, &shown, "Frequency");
+    EXPECT_GT(extent.cy, before.cy);
+    EXPECT_GT(extent.cx, before.cx);
+    EXPECT_EQ(dc.textExtent("Frequency").cx, before.cx);   // the context's font is back
+
+    const plat::LogFont previous = dc.selectFont(big);
+    EXPECT_EQ(dc.textExtent("Frequency").cx, extent.cx);
+    dc.selectFont(previous);
+
+    for (const auto& [show, text] : {std::pair{&hidden, "Frequency"}, std::pair{&shown, ""}}) {
+        const plat::Size none = GetTextExtentInFont(&dc, &big, show, text);
+        EXPECT_EQ(none.cx, 0);
+        EXPECT_EQ(none.cy, 0);
+    }
+}
