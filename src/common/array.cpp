@@ -64,7 +64,9 @@ void CFloatArray::SetCoherence(const CPolarComplex* cross, const float* x, const
     std::vector<float> result(toCount(n));
     for (size_t i = 0; i < result.size(); ++i) {
         const float m = cross[i].GetMagnitude();
-        result[i] = m * m / (x[i] * y[i]);
+        const float den = x[i] * y[i];
+        // A line without power in either channel has no coherence to show.
+        result[i] = den != 0.0f ? m * m / den : 0.0f;
     }
     m_data.swap(result);
 }
@@ -204,7 +206,8 @@ void CPolarComplexArray::DivideByReal(const CPolarComplex* elements, const float
 void CPolarComplexArray::SetRealOverPolar(const CPolarComplex* elements, const float* real, i32 n) {
     Produce(n, [&](size_t i) {
         const CPolarComplex e = elements[i];
-        return CPolarComplex::FromPolar(real[i] / e.GetMagnitude(), e.GetPhase());
+        const float m = e.GetMagnitude();
+        return CPolarComplex::FromPolar(m != 0.0f ? real[i] / m : 0.0f, e.GetPhase());
     });
 }
 

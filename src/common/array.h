@@ -61,7 +61,8 @@ public:
 
     // element i := |polar i| squared, for n elements.
     void SetPowerFromPolar(const CPolarComplex* polar, i32 n);
-    // element i := |cross i|^2 / (x i * y i), for n elements.
+    // element i := |cross i|^2 / (x i * y i), for n elements; 0 where
+    // x i * y i is 0.
     void SetCoherence(const CPolarComplex* cross, const float* x, const float* y, i32 n);
     // sqrt(S / 2), S the single-precision sum of the lines first..last
     // (inclusive) of a power spectrum. Lines outside the array are not summed.
@@ -104,7 +105,8 @@ public:
     // this := elements with each magnitude divided by the matching float; a
     // float not above 0 gives magnitude 0 with the phase kept.
     void DivideByReal(const CPolarComplex* elements, const float* divisors, i32 n);
-    // element i := (real i / |element i|, phase of element i).
+    // element i := (real i / |element i|, phase of element i); magnitude 0
+    // where |element i| is 0.
     void SetRealOverPolar(const CPolarComplex* elements, const float* real, i32 n);
 
     // Divides every magnitude; a divisor not above 0 sets them all to 0.

@@ -291,8 +291,17 @@ TEST(PolarArray, DivisionsGuardNonPositiveDivisors) {
     EXPECT_EQ(a[0], P(1.5f, 0x1000));
 
     CPolarComplexArray s;
-    s.SetRealOverPolar(divisor, real, 1);
+    s.SetRealOverPolar(divisor, real, 2);
     EXPECT_EQ(s[0], P(2.0f, 0x3000));
+    EXPECT_EQ(s[1], P(0.0f, 0x3000)) << "a zero magnitude gives 0, not inf";
+}
+
+TEST(FloatArray, CoherenceOfLinesWithoutPowerIsZero) {
+    const CPolarComplex cross[] = {P(0.0f, 0), P(2.0f, 0x100), P(1.0f, 0)};
+    const float x[] = {0.0f, 0.0f, 2.0f}, y[] = {0.0f, 3.0f, 0.0f};
+    CFloatArray coh;
+    coh.SetCoherence(cross, x, y, 3);
+    EXPECT_EQ(coh, lines({0.0f, 0.0f, 0.0f}));
 }
 
 TEST(PolarArray, CrossProductAndPhaseOperations) {

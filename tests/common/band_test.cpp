@@ -628,6 +628,22 @@ TEST(BandInterpolation, PhaseCountsInTheDistance) {
     EXPECT_EQ(d.SpectrumB()[4].GetPhase().GetUnits(), 0);
 }
 
+TEST(BandInterpolation, RecordWithoutAReferenceKindIsLeftAlone) {
+    // One channel, power only: no cross spectrum, B spectrum or B magnitude to
+    // judge the neighbours by, so the point keeps its value.
+    Grid g(3, 3, 0x1);
+    CBandFrameData d(9, 1, 2, 1.5f, 0, 0, 1, 0);
+    ASSERT_TRUE(d.HasPowerB());
+    ASSERT_FALSE(d.HasSpectrumB() || d.HasCross() || d.HasMagnitudeB());
+    for (i32 i : {5, 7, 3, 1}) {
+        g.set(i % 3, i / 3, 0x11);
+        d.PowerB()[i] = float(i);
+    }
+    d.PowerB()[4] = 42.0f;
+    d.InterpolateUnmeasured(g.points);
+    EXPECT_EQ(d.PowerB()[4], 42.0f);
+}
+
 TEST(BandInterpolation, RecordSmallerThanGridIsLeftAlone) {
     Grid g(4, 4, 0x1);
     for (i32 i = 0; i < 8; ++i) g.points.SetStatus(i, 0x11);

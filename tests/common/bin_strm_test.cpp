@@ -527,6 +527,22 @@ TEST(BinStream, SeekPastEndThenWriteExtends) {
     EXPECT_EQ(in.ReadU32(false), 0xABCDu);
 }
 
+// Positions are 32-bit signed: a write that would end beyond 2 GB is refused
+// before anything reaches the file.
+TEST(BinStream, WritesBeyondTwoGigabytesAreRefused) {
+    const std::string path = testPath();
+    {
+        CBinOStream out(path);
+        out.SetWriteErrorId(6050);
+        out.WriteU32(7, false);
+        out.Seek(0x7FFFFFFC);
+        EXPECT_EQ(errorOf([&] { out.WriteU32(1); }), 6050);
+        EXPECT_EQ(errorOf([&] { out.WriteZeros(8); }), 6050);
+        out.Seek(4);
+    }
+    EXPECT_EQ(fileBytes(path).size(), 4u);
+}
+
 // --- File envelope ---------------------------------------------------------
 
 TEST(FileEnvelope, HeaderTextChecksumAndLayout) {

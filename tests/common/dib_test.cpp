@@ -317,6 +317,22 @@ TEST(DibTest, PackedBitmapsAreCheckedAgainstTheirSize) {
     EXPECT_EQ(*dib.GetPixelAddress(0, 0), 9);   // top-down: the first row is the top one
     EXPECT_FALSE(dib.CreateFromPacked(packed.data(), packed.size() - 1));
     EXPECT_FALSE(dib.CreateFromPacked(packed.data(), 20));
+
+    // A used-colour count beyond 256 is cut to the table's room, so the bits
+    // are still found after 256 entries and no more than 1024 bytes of table
+    // are copied.
+    h.biClrUsed = 1000;
+    std::memcpy(packed.data(), &h, sizeof h);
+    ASSERT_TRUE(dib.CreateFromPacked(packed.data(), packed.size()));
+    EXPECT_EQ(dib.GetNumColors(), 256);
+    EXPECT_EQ(*dib.GetPixelAddress(0, 0), 9);
+
+    // Depths other than 8 bits are refused and the picture stays.
+    h.biBitCount = 24;
+    std::memcpy(packed.data(), &h, sizeof h);
+    EXPECT_FALSE(dib.CreateFromPacked(packed.data(), packed.size()));
+    EXPECT_EQ(dib.GetWidth(), 3);
+    EXPECT_EQ(*dib.GetPixelAddress(0, 0), 9);
 }
 
 TEST(DibTest, CopyBitsSkipsTheTransparentIndex) {

@@ -208,6 +208,11 @@ TEST(DibPalTest, PaletteFromTheBitmapsOwnTable) {
     SetDibTraceSink(previous);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.front(), "No color table");
+
+    // A used-colour count beyond any table's room builds no palette.
+    dib.GetHeader()->biClrUsed = 1000;
+    CDIBPal tooMany;
+    EXPECT_FALSE(tooMany.Create(&dib));
 }
 
 } // namespace

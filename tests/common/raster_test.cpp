@@ -54,6 +54,9 @@ TEST(RasterTest, GradientFillRunsFromTheBottomRowUp) {
     blank(d, 4, 2).GradientFill(0, 1, 4, 2, 0, 80, 200, 200);   // one row: from a towards b
     EXPECT_EQ(pixels(d), (Rows{{0, 0, 0, 0}, {0, 20, 40, 60}}));
 
+    blank(d, 4, 1).GradientFill(-4, 0, 4, 1, 0, 80, 0, 80);   // spread over the visible part
+    EXPECT_EQ(pixels(d), (Rows{{0, 20, 40, 60}}));
+
     blank(d, 3, 3).GradientFill(-2, -2, 9, 9, 37, 37, 37, 37);
     EXPECT_EQ(pixels(d), (Rows{{37, 37, 37}, {37, 37, 37}, {37, 37, 37}}));
 }
@@ -67,6 +70,9 @@ TEST(RasterTest, LinesDrawBothEndsWithInterpolatedIndices) {
 
     blank(d, 3, 5).DrawLine(0, 0, 2, 4, 10);   // steep: one pixel per row
     EXPECT_EQ(pixels(d), (Rows{{10, 0, 0}, {0, 10, 0}, {0, 10, 0}, {0, 0, 10}, {0, 0, 10}}));
+
+    blank(d, 2, 5).DrawShadedLine(1, 4, 0, 0, 40, 0);   // steep, swapped with its indices
+    EXPECT_EQ(pixels(d), (Rows{{0, 0}, {10, 0}, {0, 20}, {0, 30}, {0, 40}}));
 
     blank(d, 4, 3).DrawShadedLine(3, 2, 3, 2, 5, 9);   // a single point takes index0
     EXPECT_EQ(pixels(d)[2], (std::vector<int>{0, 0, 0, 5}));
@@ -105,6 +111,41 @@ TEST(RasterTest, ShadedTriangleIsFilledRowByRowWithBothEdges) {
     const u8 rc[] = {0, 60, 60};
     blank(d, 5, 3).FillShadedFacet(r, rc, 3);
     EXPECT_EQ(pixels(d), (Rows{{12, 24, 36, 48, 60}, {23, 35, 48, 60, 0}, {33, 47, 60, 0, 0}}));
+}
+
+// Golden pictures worked out step by step from the scanline rules: a convex
+// quadrilateral (the right chain reaches its vertex first, then the left) and
+// a triangle whose right chain turns after one row (a joint row written twice).
+TEST(RasterTest, ConvexFiguresFollowTheScanlineRulesAcrossJoints) {
+    struct Case {
+        std::vector<plat::Point> points;
+        std::vector<u8> indices;
+        int width, height;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {{{2, 0}, {5, 2}, {3, 5}, {0, 3}},
+         {0, 60, 120, 180},
+         6,
+         6,
+         {{0, 0, 0, 0, 0, 0},
+          {0, 60, 50, 40, 30, 0},
+          {0, 120, 105, 90, 75, 60},
+          {180, 155, 130, 105, 80, 0},
+          {0, 0, 150, 125, 100, 0},
+          {0, 0, 0, 120, 0, 0}}},
+        {{{1, 0}, {4, 1}, {0, 4}},
+         {10, 200, 90},
+         5,
+         5,
+         {{0, 10, 0, 0, 0}, {0, 30, 87, 143, 200}, {0, 50, 107, 163, 0}, {70, 127, 0, 0, 0}, {90, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points.size());
+        CDIB d;
+        blank(d, c.width, c.height).FillShadedFacet(c.points.data(), c.indices.data(), int(c.points.size()));
+        EXPECT_EQ(pixels(d), c.expected);
+    }
 }
 
 TEST(RasterTest, FacetsWithNoPointInsideDrawNothing) {
