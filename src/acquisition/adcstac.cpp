@@ -242,9 +242,11 @@ void CAdcPc430::LoadDspProgram() {
     readExact(header, sizeof header);
     if (plat::getLe16(header) != m_nProgramMagic) plat::throwId(5009);
     const u16 sections = plat::getLe16(header + 2);
-    if (plat::getLe16(header + 16) != 0) {
-        u8 optional[28];
-        readExact(optional, sizeof optional);
+    // The optional header is skipped by the size it states (28 for the TI
+    // tools); a fixed 28 would misplace every section header behind it.
+    if (const u16 optionalSize = plat::getLe16(header + 16); optionalSize != 0) {
+        std::vector<u8> optional(optionalSize);
+        readExact(optional.data(), optional.size());
     }
     std::vector<u8> headers(size_t(sections) * 40);
     if (!headers.empty()) readExact(headers.data(), headers.size());

@@ -156,7 +156,9 @@ void CAdcPc430::WriteTriggerAndGains() {
         const i32 lines = Lines();
         if (m_nTriggerFailure == 1) {
             const double extra = m_nPretrigger > 0 ? double(m_nPretrigger) * lines / (100.0 * rate) : 0.0;
-            m_nTimeoutTicks = i64(double(m_nWaitingTime) + extra) * m_nCounterFrequency;
+            // The pretrigger time is added before rounding, so that a part of a
+            // second is not lost from the limit.
+            m_nTimeoutTicks = i64((double(m_nWaitingTime) + extra) * double(m_nCounterFrequency));
         } else if (m_nTriggerFailure == 2) {
             m_nTimeoutTicks = i64(10.0 * lines / rate * double(m_nCounterFrequency));
         }

@@ -190,11 +190,14 @@ CPolarComplex CLockInAmplifier::measureByBoard() {
     const int n = m_nSamples;
     bool overload = false;
     if (m_bPresent && m_pBoard) {
-        m_pBoard->ReadRawTimeData(n);
+        // Only the PC430 captures the amplifier's outputs. On another board
+        // the time arrays hold what its last acquisition left: no measurement.
+        const bool captures = m_pBoard->m_nBoardType == CAdc::BOARD_PC430;
+        if (captures) m_pBoard->ReadRawTimeData(n);
         overload = m_pBoard->GetOverloadStatus() != 0;
         const CFloatArray& a = m_pBoard->m_timeA;
         const CFloatArray& b = m_pBoard->m_timeB;
-        if (n > 0 && a.GetSize() >= n && b.GetSize() >= n)
+        if (captures && n > 0 && a.GetSize() >= n && b.GetSize() >= n)
             return FromSamples(a.GetData(), b.GetData(), n, overload, m_dCalibration, m_bInvalid);
         // The board delivered no samples: there is nothing to report as valid.
         const float zero = 0.0f;

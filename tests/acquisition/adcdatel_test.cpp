@@ -190,6 +190,26 @@ TEST_F(Xr470, WrongEchoAndSilentBoardAreReported) {
     EXPECT_NEAR(double(Clock::now() - t0) / Clock::kFrequency, 5.0, 0.1);
 }
 
+TEST_F(Xr470, BoardThatStopsInsideAnAcquisitionTimesOut) {
+    CAdcXr470& b = boot();
+    configure(b);
+    b.ArmStart(1.0);
+    int polls = 0;
+    while (!b.IsDataReady()) {
+        WaitMicroseconds(50);
+        ASSERT_LT(++polls, 100000);
+    }
+    sim_->setSilent(true);
+    // The block read gives up after the block's duration and 5 s, in the
+    // board's counter frequency (cut to a hundredth to keep the test short).
+    b.m_nCounterFrequency = Clock::kFrequency / 100;
+    const i64 blockLimit = i64(double(b.m_nSampleCount) / double(b.m_fSampleRate) * double(b.m_nCounterFrequency)) +
+                           5 * b.m_nCounterFrequency;
+    const i64 t0 = Clock::now();
+    EXPECT_EQ(errorOf([&] { b.FetchTimeData(); }), 5040);
+    EXPECT_LE(Clock::now() - t0, blockLimit + Clock::kFrequency / 1000);
+}
+
 TEST_F(Xr470, AbortWithoutAcquisitionSendsNothingAndDigitalIo) {
     CAdcXr470& b = boot();
     const size_t commands = sim_->commandLog().size();
@@ -472,6 +492,19 @@ TEST_F(Xr470, CorrectionFile) {
         EXPECT_EQ(b.m_correctionTable[99], 0.98f);
         EXPECT_EQ(b.m_correctionTable[100], 1.0f);
     }
+}
+
+TEST_F(Xr470, CorrectionFactorsInFastScanFollowItsBand) {
+    // The factors are as many as the fast-scan band has lines, however many
+    // FFT lines the record has.
+    CAdcXr470& b = boot();
+    b.m_nFftLines = 3200;
+    b.ValidateSettings();
+    b.m_fastScan.m_bOn = 1;
+    b.m_fastScan.m_nLines = 25;
+    b.Configure();
+    ASSERT_EQ(b.m_lineCorrection.GetSize(), 26);
+    for (i32 k = 0; k <= 25; ++k) EXPECT_EQ(b.m_lineCorrection[k], b.m_correctionTable[k * 128]) << k;
 }
 
 TEST_F(Xr470, ValidationOfThisBoard) {

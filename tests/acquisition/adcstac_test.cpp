@@ -209,6 +209,18 @@ TEST_F(Pc430, SkippedSectionsTakeNoRawData) {
     EXPECT_NE(b.ReadDspWord(0x800), 0u) << ".text is loaded";
 }
 
+TEST_F(Pc430, OptionalHeaderIsSkippedByItsStatedSize) {
+    // A longer optional header (32 bytes) must not shift the section headers.
+    std::vector<u8> bytes = sim::dspProgramImage();
+    bytes.insert(bytes.begin() + 48, 4, u8(0xEE));
+    plat::putLe16(&bytes[16], 32);
+    writeBytes(dir_ + "dspc30_1.out", bytes);
+    install(sim::Pc430Options());
+    CAdcPc430& b = boot();
+    EXPECT_EQ(b.ReadDspWord(0x4C0), 0x208u);
+    EXPECT_NE(b.ReadDspWord(0x800), 0u) << ".text is loaded";
+}
+
 TEST_F(Pc430, ResetNeverAnsweredTimesOut) {
     CAdcPc430& b = boot();
     sim_->setResetAnswered(false);
@@ -611,6 +623,27 @@ TEST_F(Pc430, TriggerThatNeverComesTimesOut) {
     }
     EXPECT_NEAR(double(Clock::now() - t0) / Clock::kFrequency, 1.0, 0.01);
     EXPECT_EQ(sim_->resetCount(), resets + 2) << "start and time-out each reset the DSP";
+}
+
+TEST_F(Pc430, TriggerTimeOutLimitIncludesThePretriggerTime) {
+    // 1000 Hz and 400 lines: 2560 samples/s, so 50 % pretrigger is 0.078125 s.
+    struct Case {
+        i32 failure, waiting, pretrigger;
+        double seconds;
+    };
+    const Case cases[] = {{1, 1, 50, 1.078125}, {1, 2, 0, 2.0}, {2, 1, 50, 1.5625}};
+    CAdcPc430& b = boot();
+    for (const Case& c : cases) {
+        b.m_dBandwidth = 1000;
+        b.m_nFftLines = 400;
+        b.m_nTriggerSource = 3;
+        b.m_nTriggerFailure = i16(c.failure);
+        b.m_nWaitingTime = i16(c.waiting);
+        b.m_nPretrigger = i16(c.pretrigger);
+        b.m_nCounterFrequency = Clock::kFrequency;
+        configure(b);
+        EXPECT_EQ(b.m_nTimeoutTicks, i64(c.seconds * double(Clock::kFrequency))) << c.failure << " " << c.pretrigger;
+    }
 }
 
 TEST_F(Pc430, ClosedStartGateKeepsTheBoardArmed) {

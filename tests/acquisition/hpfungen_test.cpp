@@ -299,6 +299,26 @@ TEST_F(HPFunGenTest, FullMemoryLosesItsNarrowestWaveform) {
     }
 }
 
+TEST_F(HPFunGenTest, FullMemoryWithoutAStoredNameDeletesNothingAndReports) {
+    // No free slot and a catalogue without a name: nothing can be deleted,
+    // and the failed copy is shown, not passed over.
+    sim::SimHp33120a::Options o;
+    o.slots = 0;
+    auto s = attach(o);
+    auto g = connected();
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok).answerMessage(plat::id::Ok);
+    g->m_bOutputOn = 1;
+    g->m_nWaveform = CFunGen::WAVE_PERIODIC_CHIRP;
+    EXPECT_FALSE(g->Apply());
+    for (const std::string& c : sent(*s)) EXPECT_NE(c.rfind("DATA:DEL", 0), 0u) << c;
+    // The copy that found no room, then the selection of what was not stored.
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].text.rfind("Function generator error: +781", 0), 0u) << script.asked()[0].text;
+    EXPECT_EQ(script.asked()[1].text.rfind("Function generator error: +785", 0), 0u) << script.asked()[1].text;
+    EXPECT_TRUE(script.ok());
+}
+
 TEST_F(HPFunGenTest, AnAdjustedAmplitudeIsShownAndKept) {
     sim::SimHp33120a::Options o;
     o.maxAmplitude = 3.127;

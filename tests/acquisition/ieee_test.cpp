@@ -169,6 +169,21 @@ TEST_F(IeeeDeviceTest, SerialPollGivesTheStatusByteAndZeroOnABusError) {
     EXPECT_EQ(dev.SerialPoll(), 0);
 }
 
+TEST_F(IeeeDeviceTest, OpeningAgainReleasesTheEarlierDescriptor) {
+    // Descriptors are handed out in sequence: the probe tells the next ones.
+    const int probe = plat::gpibOpenDevice(0, kAddress, 0, 10, 1, 0x0C0A);
+    ASSERT_GT(probe, 0);
+    plat::gpibOnline(probe, 0);
+    CIeeeDevice dev;
+    open(dev);
+    open(dev);
+    const char byte = 'x';
+    plat::gpibWrite(probe + 1, &byte, 1);
+    EXPECT_NE(plat::gpibStatus() & plat::kGpibErr, 0) << "the first descriptor is offline";
+    plat::gpibWrite(probe + 2, &byte, 1);
+    EXPECT_EQ(plat::gpibStatus() & plat::kGpibErr, 0) << "the second one is in use";
+}
+
 TEST_F(IeeeDeviceTest, ACopyNamesTheInstrumentButNeverTalksToIt) {
     CIeeeDevice dev;
     open(dev);

@@ -36,6 +36,7 @@ namespace {
 // A board that delivers given X/Y samples (or none) for a fast transfer.
 class CaptureBoard : public CAdcBoard {
 public:
+    CaptureBoard() { m_nBoardType = BOARD_PC430; }
     void SetupCapture(i32 samples, i32 rate) override {
         setupSamples = samples;
         setupRate = rate;
@@ -246,6 +247,24 @@ TEST_F(LockInTest, FastTransferMeasuresThroughTheBoard) {
     const int reads = board.reads;
     EXPECT_EQ(lockIn.GetStatus(), 8);
     EXPECT_EQ(board.reads, reads + 1);
+}
+
+TEST_F(LockInTest, FastTransferOnABoardWithoutCaptureIsNeverValid) {
+    // Time arrays left from an acquisition look like a steady X = 1.
+    attach();
+    for (const i32 type : {CAdc::BOARD_XR470, CAdc::BOARD_NONE}) {
+        CaptureBoard board;
+        board.m_nBoardType = type;
+        board.m_timeA.SetSize(1024);
+        board.m_timeB.SetSize(1024);
+        for (i32 i = 0; i < 1024; ++i) board.m_timeA[i] = 1.0f;
+        CLockInAmplifier lockIn;
+        lockIn.Init(&board);
+        lockIn.m_bFastTransfer = 1;
+        lockIn.Measure();
+        EXPECT_EQ(lockIn.GetStatus(), 8) << type;
+        EXPECT_EQ(board.reads, 0) << type;
+    }
 }
 
 // The fast transfer end to end: the PC430's capture of the simulated
