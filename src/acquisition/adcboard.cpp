@@ -1,6 +1,7 @@
 #include "acquisition/adcboard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "common/bin_strm.h"
@@ -150,3 +151,36 @@ i32 CAdcBoard::WaitFor(i32 (CAdcBoard::*poll)()) {
 i32 CAdcBoard::WaitTimeData() { return WaitFor(&CAdcBoard::FetchTimeData); }
 
 i32 CAdcBoard::WaitSpectra() { return WaitFor(&CAdcBoard::IsSpectraReady); }
+
+bool CAdcBoard::KeepListedLines(i32& lines, std::span<const i32> allowed, i32 fallback) {
+    if (std::find(allowed.begin(), allowed.end(), lines) != allowed.end()) return false;
+    lines = fallback;
+    return true;
+}
+
+bool CAdcBoard::SnapInputRanges(std::span<const long> allowedUv) {
+    bool changed = false;
+    for (double* range : {&m_dRangeB, &m_dRangeA}) {
+        const long uv = std::lround(*range * 1e6);
+        if (std::find(allowedUv.begin(), allowedUv.end(), uv) != allowedUv.end()) {
+            *range = double(uv) / 1e6;
+        } else {
+            *range = 10.0;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool CAdcBoard::ClampTriggerSettings(i32 preLow, i32 preHigh) {
+    bool changed = false;
+    if (m_nPretrigger < preLow || m_nPretrigger > preHigh) {
+        m_nPretrigger = 0;
+        changed = true;
+    }
+    if (m_nTriggerLevel < -99 || m_nTriggerLevel > 99) {
+        m_nTriggerLevel = 0;
+        changed = true;
+    }
+    return changed;
+}

@@ -14,6 +14,7 @@
 // WaitTimeData, ReadTimeData, GetOverloadStatus, then without overload
 // WaitSpectra, ReadSpectra, AverageSpectra, and after the last average
 // ProcessSpectra(1). ResetAverages before a point and after an overload.
+#include <span>
 #include <string>
 
 #include "common/adc.h"
@@ -137,6 +138,15 @@ public:
     CFrameBoundaryArray m_frameSlices;   // 12 slots
     CFloatArray m_correctionTable;
     CFloatArray m_lineCorrection;
+
+protected:
+    // Shared by the boards' validation; each answers whether it changed a value.
+    // Lines not in `allowed` become `fallback`.
+    static bool KeepListedLines(i32& lines, std::span<const i32> allowed, i32 fallback);
+    // Both input ranges snapped to the microvolt values of `allowedUv`, else 10 V.
+    bool SnapInputRanges(std::span<const long> allowedUv);
+    // Pretrigger within preLow..preHigh % and trigger level within -99..99 %, else 0.
+    bool ClampTriggerSettings(i32 preLow, i32 preHigh);
 
 private:
     i32 WaitFor(i32 (CAdcBoard::*poll)());

@@ -382,29 +382,11 @@ i32 CAdcXr470::ValidateSettings() {
         changed = true;
     }
     static constexpr i32 kLines[] = {25, 50, 100, 200, 400, 800, 1600, 3200};
-    if (std::find(std::begin(kLines), std::end(kLines), m_nFftLines) == std::end(kLines)) {
-        m_nFftLines = 400;
-        changed = true;
-    }
+    changed = KeepListedLines(m_nFftLines, kLines, 400) || changed;
     m_nOversampling = 64;
     static constexpr long kRanges[] = {100000, 250000, 500000, 1000000, 2500000, 5000000, 10000000};
-    for (double* range : {&m_dRangeB, &m_dRangeA}) {
-        const long uv = std::lround(*range * 1e6);
-        if (std::find(std::begin(kRanges), std::end(kRanges), uv) != std::end(kRanges)) {
-            *range = double(uv) / 1e6;
-        } else {
-            *range = 10.0;
-            changed = true;
-        }
-    }
-    if (m_nPretrigger < -83 || m_nPretrigger > 183) {
-        m_nPretrigger = 0;
-        changed = true;
-    }
-    if (m_nTriggerLevel < -99 || m_nTriggerLevel > 99) {
-        m_nTriggerLevel = 0;
-        changed = true;
-    }
+    changed = SnapInputRanges(kRanges) || changed;
+    changed = ClampTriggerSettings(-83, 183) || changed;
     m_bBoundariesAuto = 0;
     m_bBoundariesFullyAuto = 0;
     const i32 base = CAdcBoard::ValidateSettings();

@@ -436,28 +436,10 @@ i32 CAdcPc430::ValidateSettings() {
         changed = true;
     }
     static constexpr i32 kLines[] = {25, 50, 100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600};
-    if (std::find(std::begin(kLines), std::end(kLines), m_nFftLines) == std::end(kLines)) {
-        m_nFftLines = 400;
-        changed = true;
-    }
+    changed = KeepListedLines(m_nFftLines, kLines, 400) || changed;
     static constexpr long kRanges[] = {100000, 200000, 500000, 1000000, 2000000, 5000000, 10000000};
-    for (double* range : {&m_dRangeB, &m_dRangeA}) {
-        const long uv = std::lround(*range * 1e6);
-        if (std::find(std::begin(kRanges), std::end(kRanges), uv) != std::end(kRanges)) {
-            *range = double(uv) / 1e6;
-        } else {
-            *range = 10.0;
-            changed = true;
-        }
-    }
-    if (m_nPretrigger < -400 || m_nPretrigger > 99) {
-        m_nPretrigger = 0;
-        changed = true;
-    }
-    if (m_nTriggerLevel < -99 || m_nTriggerLevel > 99) {
-        m_nTriggerLevel = 0;
-        changed = true;
-    }
+    changed = SnapInputRanges(kRanges) || changed;
+    changed = ClampTriggerSettings(-400, 99) || changed;
     const i32 base = CAdcBoard::ValidateSettings();
     return base && !changed ? 1 : 0;
 }
