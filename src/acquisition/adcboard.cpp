@@ -152,6 +152,16 @@ i32 CAdcBoard::WaitTimeData() { return WaitFor(&CAdcBoard::FetchTimeData); }
 
 i32 CAdcBoard::WaitSpectra() { return WaitFor(&CAdcBoard::IsSpectraReady); }
 
+bool CAdcBoard::SnapBandwidth(std::span<const i32> allowedHz) {
+    const long bw = std::lround(m_dBandwidth);
+    if (std::find(allowedHz.begin(), allowedHz.end(), bw) != allowedHz.end()) {
+        m_dBandwidth = double(bw);
+        return false;
+    }
+    m_dBandwidth = 1000.0;
+    return true;
+}
+
 bool CAdcBoard::KeepListedLines(i32& lines, std::span<const i32> allowed, i32 fallback) {
     if (std::find(allowed.begin(), allowed.end(), lines) != allowed.end()) return false;
     lines = fallback;

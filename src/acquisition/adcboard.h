@@ -141,6 +141,8 @@ public:
 
 protected:
     // Shared by the boards' validation; each answers whether it changed a value.
+    // A bandwidth (rounded to Hz) not in `allowedHz` becomes 1000 Hz.
+    bool SnapBandwidth(std::span<const i32> allowedHz);
     // Lines not in `allowed` become `fallback`.
     static bool KeepListedLines(i32& lines, std::span<const i32> allowed, i32 fallback);
     // Both input ranges snapped to the microvolt values of `allowedUv`, else 10 V.

@@ -364,15 +364,8 @@ void CAdcXr470::LoadRippleTable() {
 // --- validation --------------------------------------------------------------------------------
 
 i32 CAdcXr470::ValidateSettings() {
-    bool changed = false;
     static constexpr i32 kBandwidths[] = {500, 1000, 2000, 5000, 10000, 20000};
-    const long bw = std::lround(m_dBandwidth);
-    if (std::find(std::begin(kBandwidths), std::end(kBandwidths), bw) != std::end(kBandwidths)) {
-        m_dBandwidth = double(bw);
-    } else {
-        m_dBandwidth = 1000.0;
-        changed = true;
-    }
+    bool changed = SnapBandwidth(kBandwidths);
     if (m_dRequestedStart < 0 || m_dRequestedStart > m_dBandwidth) m_dRequestedStart = 0;
     if (m_dRequestedStop < m_dRequestedStart || m_dRequestedStop > m_dBandwidth) m_dRequestedStop = m_dBandwidth;
     if (!m_bFrequencyDomain) m_nAverageMode = AVERAGE_OFF;

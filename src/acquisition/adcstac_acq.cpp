@@ -403,15 +403,8 @@ i32 CAdcPc430::GetSampleBufferSize() {
 }
 
 i32 CAdcPc430::ValidateSettings() {
-    bool changed = false;
     static constexpr i32 kBandwidths[] = {200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000};
-    const long bw = std::lround(m_dBandwidth);
-    if (std::find(std::begin(kBandwidths), std::end(kBandwidths), bw) != std::end(kBandwidths)) {
-        m_dBandwidth = double(bw);
-    } else {
-        m_dBandwidth = 1000.0;
-        changed = true;
-    }
+    bool changed = SnapBandwidth(kBandwidths);
     if (m_dRequestedStart < 0 || m_dRequestedStart > m_dBandwidth) {
         m_dRequestedStart = 0;
         changed = true;

@@ -155,6 +155,8 @@ public:
 
 private:
     void FreeOwned();
+    // Clips a rectangle to the picture; false when nothing of it is left.
+    bool ClipToPicture(int& left, int& top, int& right, int& bottom) const;
     const u8* RowFromTop(int y) const;   // y inside the picture
     u8* RowFromTop(int y) { return const_cast<u8*>(std::as_const(*this).RowFromTop(y)); }
     void FillConvex(const plat::Point* points, const u8* indices, int n, bool clipped);

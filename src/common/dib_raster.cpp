@@ -25,23 +25,23 @@ i32 Wrap(i64 v) { return i32(u32(u64(v))); }
             return;                                                                                                \
     } while (0)
 
-void CDIB::FillRect(int left, int top, int right, int bottom, u8 index) {
-    TAV_DIB_REQUIRE_DRAWABLE(*this);
+bool CDIB::ClipToPicture(int& left, int& top, int& right, int& bottom) const {
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, GetWidth());
     bottom = std::min(bottom, std::abs(GetHeight()));
-    if (left >= right || top >= bottom) return;
+    return left < right && top < bottom;
+}
+
+void CDIB::FillRect(int left, int top, int right, int bottom, u8 index) {
+    TAV_DIB_REQUIRE_DRAWABLE(*this);
+    if (!ClipToPicture(left, top, right, bottom)) return;
     for (int y = top; y < bottom; ++y) std::memset(RowFromTop(y) + left, index, std::size_t(right - left));
 }
 
 void CDIB::InvertRect(int left, int top, int right, int bottom) {
     TAV_DIB_REQUIRE_DRAWABLE(*this);
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, GetWidth());
-    bottom = std::min(bottom, std::abs(GetHeight()));
-    if (left >= right || top >= bottom) return;
+    if (!ClipToPicture(left, top, right, bottom)) return;
     const u32 top255 = GetHeader()->biClrUsed - 1;   // 0xFFFFFFFF for biClrUsed 0: 255 - p modulo 256
     for (int y = top; y < bottom; ++y) {
         u8* row = RowFromTop(y);
@@ -51,11 +51,7 @@ void CDIB::InvertRect(int left, int top, int right, int bottom) {
 
 void CDIB::GradientFill(int left, int top, int right, int bottom, u8 a, u8 b, u8 c, u8 d) {
     TAV_DIB_REQUIRE_DRAWABLE(*this);
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, GetWidth());
-    bottom = std::min(bottom, std::abs(GetHeight()));
-    if (left >= right || top >= bottom) return;
+    if (!ClipToPicture(left, top, right, bottom)) return;
     const float w = float(right - left);
     const float h = float(bottom - top);
     float L = float(c) + 0.5f;

@@ -39,35 +39,8 @@ void writeText(const std::string& path, const std::string& text) {
     f << text;
 }
 
-class Xr470 : public ::testing::Test {
+class Xr470 : public SimulatedBoardTest<CAdcXr470, sim::SimXr470, sim::Xr470Options> {
 protected:
-    void SetUp() override {
-        // Every message box a test does not script fails the test.
-        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
-        guard_ = std::make_unique<plat::ModalScript>();
-        Clock::setVirtual(true, Clock::fromMs(20000));
-        dir_ = plat::tempDirectory() + "xr470-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::filesystem::create_directories(dir_);
-        ASSERT_TRUE(sim::writeBoardFiles(dir_));
-        rig_ = std::make_unique<sim::Rig>();
-        install(sim::Xr470Options());
-    }
-    void TearDown() override {
-        board_.reset();
-        plat::unregisterDriver(sim::SimXr470::kDeviceName);
-        Clock::setVirtual(false);
-        guard_.reset();
-        plat::ModalScript::setFailureHandler(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void install(const sim::Xr470Options& o) {
-        sim_ = std::make_shared<sim::SimXr470>(o, rig_.get());
-        plat::registerDriver(sim::SimXr470::kDeviceName, sim_);
-    }
-    void drive(double f, double volts = 0.2) {
-        rig_->setExcitation(std::make_shared<sim::SineExcitation>(f, volts, 0.3));
-    }
     CAdcXr470& boot() {
         board_ = std::make_unique<CAdcXr470>(CAdc::BOARD_NONE);
         board_->m_nBoardType = CAdc::BOARD_XR470;
@@ -76,22 +49,11 @@ protected:
         board_->LoadRippleTable();
         return *board_;
     }
-    void configure(CAdcXr470& b) {
-        b.ValidateSettings();
-        b.Configure();
-    }
-    bool acquire(CAdcXr470& b, i32* overload = nullptr) { return acquireOnce(b, overload); }
     // B volts per A volt as the board sees the plate: modes up to half the
     // sample rate (the rig leaves the others out of a block).
     std::complex<double> truth(const CAdcXr470& b, double f) const {
         return rig_->channelTransfer(rig_->aimedPoint(), f, 1.28 * b.m_dBandwidth);
     }
-
-    std::unique_ptr<plat::ModalScript> guard_;
-    std::string dir_;
-    std::unique_ptr<sim::Rig> rig_;
-    std::shared_ptr<sim::SimXr470> sim_;
-    std::unique_ptr<CAdcXr470> board_;
 };
 
 } // namespace
@@ -137,7 +99,7 @@ TEST_F(Xr470, DamagedBootFilesAreReported) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(sim::writeBoardFiles(dir_));
-        writeBytes(dir_ + c.file, c.bytes);
+        writeFile(dir_ + c.file, c.bytes);
         install(sim::Xr470Options());
         plat::ModalScript script;
         if (c.message) script.answerMessage(plat::id::Ok);
@@ -286,40 +248,14 @@ TEST_F(Xr470, EveryBandwidthAndLineCountIsSent) {
 
 // --- acquisitions against the rig's truth ---------------------------------------------------
 
-struct AcqCase {
-    const char* name;
-    i32 channels;
-    i32 trigger;
-    i32 pretrigger;
-    i32 window;
-    double bandwidth;
-    i32 lines;
-    i32 frames;
-};
-
 class Xr470Spectra : public Xr470, public ::testing::WithParamInterface<AcqCase> {};
 
 TEST_P(Xr470Spectra, SpectraMatchTheRigAtTheFirstMode) {
     const AcqCase& c = GetParam();
     CAdcXr470& b = boot();
-    b.m_dBandwidth = c.bandwidth;
-    b.m_dRequestedStart = 0;
-    b.m_dRequestedStop = c.bandwidth;
-    b.m_nFftLines = c.lines;
-    b.m_calib.m_nChannels = u32(c.channels);
-    b.m_nTriggerSource = c.trigger;
-    b.m_nTriggerLevel = 0;
-    b.m_nPretrigger = i16(c.pretrigger);
-    b.m_nTriggerFailure = 1;
-    b.m_nWaitingTime = 2;
-    b.m_dRangeA = 0.1;
-    b.m_dRangeB = 1.0;
-    b.m_windowA.SetType(c.window, 512);
-    b.m_windowB.SetType(c.window, 512);
-    b.m_nFrames = c.frames;
-    if (c.frames) b.m_nSamples = c.frames * c.lines * 64 / 25;
+    applyAcqCase(b, c);
     configure(b);
-    const i32 k = i32(std::lround(rig_->modes()[0].frequency / b.m_dBandwidth * b.m_nFftLines));
+    const i32 k = lineNearMode(b);
     const double f = k * b.m_dBandwidth / b.m_nFftLines;
     drive(f);
     ASSERT_TRUE(acquire(b));

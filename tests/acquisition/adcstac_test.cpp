@@ -38,39 +38,8 @@ double phaseDiffDeg(std::complex<double> a, std::complex<double> b) {
 }
 
 
-class Pc430 : public ::testing::Test {
+class Pc430 : public SimulatedBoardTest<CAdcPc430, sim::SimPc430, sim::Pc430Options> {
 protected:
-    void SetUp() override {
-        // Every message box a test does not script fails the test.
-        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
-        guard_ = std::make_unique<plat::ModalScript>();
-        Clock::setVirtual(true, Clock::fromMs(20000));   // 20 s: the plate is in its steady state
-        dir_ = plat::tempDirectory() + "boards-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::filesystem::create_directories(dir_);
-        ASSERT_TRUE(sim::writeBoardFiles(dir_));
-        rig_ = std::make_unique<sim::Rig>();
-        install(sim::Pc430Options());
-    }
-    void TearDown() override {
-        board_.reset();
-        plat::unregisterDriver(sim::SimPc430::kDeviceName);
-        plat::clearQuit();
-        Clock::setVirtual(false);
-        guard_.reset();
-        plat::ModalScript::setFailureHandler(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void install(const sim::Pc430Options& o) {
-        sim_ = std::make_shared<sim::SimPc430>(o, rig_.get());
-        plat::registerDriver(sim::SimPc430::kDeviceName, sim_);
-    }
-    // A sine at `f` Hz driving the shaker: channel A carries 0.1 x `volts`
-    // (0.02 V by default, 0.8 V on B at the first mode).
-    void drive(double f, double volts = 0.2) {
-        rig_->setExcitation(std::make_shared<sim::SineExcitation>(f, volts, 0.3));
-    }
     // A board without hardware turned into a PC430 that boots from dir_.
     CAdcPc430& boot() {
         board_ = std::make_unique<CAdcPc430>(CAdc::BOARD_NONE);
@@ -79,21 +48,6 @@ protected:
         board_->InitBoard();
         return *board_;
     }
-    void configure(CAdcPc430& b) {
-        b.ValidateSettings();
-        b.Configure();
-    }
-    bool acquire(CAdcPc430& b, i32* overload = nullptr) { return acquireOnce(b, overload); }
-    // The excitation frequency on the FFT line nearest the first mode.
-    i32 lineNearMode(const CAdcPc430& b) const {
-        return i32(std::lround(rig_->modes()[0].frequency / b.m_dBandwidth * b.m_nFftLines));
-    }
-
-    std::unique_ptr<plat::ModalScript> guard_;
-    std::string dir_;
-    std::unique_ptr<sim::Rig> rig_;
-    std::shared_ptr<sim::SimPc430> sim_;
-    std::unique_ptr<CAdcPc430> board_;
 };
 
 } // namespace
@@ -185,7 +139,7 @@ TEST_F(Pc430, DamagedDspProgramIsNotValid) {
         {"section beyond the board memory", patch32(48 + 8, 0x1FFFF0)},
     };
     for (const Case& c : cases) {
-        writeBytes(dir_ + "dspc30_1.out", c.bytes);
+        writeFile(dir_ + "dspc30_1.out", c.bytes);
         install(sim::Pc430Options());
         EXPECT_EQ(errorOf([&] { boot(); }), 5009) << c.what;
         EXPECT_EQ(board_ ? board_->m_hDevice : plat::kInvalidDevice, plat::kInvalidDevice) << c.what;
@@ -214,7 +168,7 @@ TEST_F(Pc430, OptionalHeaderIsSkippedByItsStatedSize) {
     std::vector<u8> bytes = sim::dspProgramImage();
     bytes.insert(bytes.begin() + 48, 4, u8(0xEE));
     plat::putLe16(&bytes[16], 32);
-    writeBytes(dir_ + "dspc30_1.out", bytes);
+    writeFile(dir_ + "dspc30_1.out", bytes);
     install(sim::Pc430Options());
     CAdcPc430& b = boot();
     EXPECT_EQ(b.ReadDspWord(0x4C0), 0x208u);
@@ -320,7 +274,7 @@ TEST_F(Pc430, FirFilesAreChecked) {
     };
     b.m_nOversampling = 2;
     for (const Case& c : cases) {
-        writeBytes(dir_ + "tavfir2.bin", c.bytes);
+        writeFile(dir_ + "tavfir2.bin", c.bytes);
         EXPECT_EQ(errorOf([&] { b.LoadFirCoefficients(); }), c.error) << c.what;
         if (c.error == 0) {
             EXPECT_EQ(sim_->word(CAdcPc430::kWordFirLength), u32(b.m_nFirLength)) << c.what;
@@ -403,35 +357,12 @@ TEST_F(Pc430, EveryBandwidthAndLineCountIsAcceptedByTheDsp) {
 
 // --- acquisitions against the rig's truth ------------------------------------------------
 
-struct AcqCase {
-    const char* name;
-    i32 channels;     // 1 = A and B
-    i32 trigger;      // 0 off, 1 A, 2 B, 3 external
-    i32 pretrigger;
-    i32 window;
-    double bandwidth;
-    i32 lines;
-};
-
 class Pc430Spectra : public Pc430, public ::testing::WithParamInterface<AcqCase> {};
 
 TEST_P(Pc430Spectra, SpectraMatchTheRigAtTheFirstMode) {
     const AcqCase& c = GetParam();
     CAdcPc430& b = boot();
-    b.m_dBandwidth = c.bandwidth;
-    b.m_dRequestedStart = 0;
-    b.m_dRequestedStop = c.bandwidth;
-    b.m_nFftLines = c.lines;
-    b.m_calib.m_nChannels = u32(c.channels);
-    b.m_nTriggerSource = c.trigger;
-    b.m_nTriggerLevel = 0;
-    b.m_nPretrigger = i16(c.pretrigger);
-    b.m_nTriggerFailure = 1;
-    b.m_nWaitingTime = 2;
-    b.m_dRangeA = 0.1;
-    b.m_dRangeB = 1.0;
-    b.m_windowA.SetType(c.window, 512);
-    b.m_windowB.SetType(c.window, 512);
+    applyAcqCase(b, c);
     configure(b);
     const i32 k = lineNearMode(b);
     const double f = k * b.m_dBandwidth / b.m_nFftLines;

@@ -18,10 +18,11 @@
 #include "platform/base/error.h"
 #include "platform/devices/gpib.h"
 #include "simulator/sim_hp33120a.h"
+#include "support/test_files.h"
 
 namespace {
 
-double doubleAt(const std::vector<char>& bytes, size_t offset) {
+double doubleAt(const std::vector<u8>& bytes, size_t offset) {
     double v;
     std::memcpy(&v, bytes.data() + offset, sizeof v);
     return v;
@@ -112,7 +113,7 @@ TEST_F(FunGenTest, MultiSinesRecordTheBandTheyCover) {
         g.m_nWaveform = c.waveform;
         adc.m_fastScan.m_bOn = c.fast;
         save(g, path, true);
-        const std::vector<char> bytes = fileBytes(path);
+        const std::vector<u8> bytes = readFile(path);
         // Header 24, available, on, waveform, amplitude, frequency, start, stop.
         EXPECT_NEAR(doubleAt(bytes, 24 + 12 + 16), c.start, 1e-9) << c.waveform;
         EXPECT_NEAR(doubleAt(bytes, 24 + 12 + 24), c.stop, 1e-9) << c.waveform;
@@ -134,7 +135,7 @@ TEST_F(FunGenTest, ChunkRoundTripsWithAndWithoutTheAvailableField) {
     const std::string a = tempPath("fungen_a.chunk"), b = tempPath("fungen_b.chunk");
     for (bool withAvailable : {true, false}) {
         save(g, a, withAvailable);
-        const std::vector<char> bytes = fileBytes(a);
+        const std::vector<u8> bytes = readFile(a);
         EXPECT_EQ(bytes.size(), 24u + (withAvailable ? 4u : 0u) + 8u + 48u + 4u);
         CFunGen back;
         back.m_bAvailable = 1;
@@ -144,7 +145,7 @@ TEST_F(FunGenTest, ChunkRoundTripsWithAndWithoutTheAvailableField) {
         EXPECT_DOUBLE_EQ(back.m_dStopFrequency, 5000.0);
         EXPECT_DOUBLE_EQ(back.m_dLineSpacing, 40.0);
         save(back, b, withAvailable);
-        EXPECT_EQ(fileBytes(b), bytes);
+        EXPECT_EQ(readFile(b), bytes);
     }
 
     // Out-of-range codes come back as their defaults; a damaged chunk changes nothing.
@@ -155,9 +156,9 @@ TEST_F(FunGenTest, ChunkRoundTripsWithAndWithoutTheAvailableField) {
     back.Load(CBinIStream(a), true);
     EXPECT_EQ(back.m_nWaveform, 0);
     EXPECT_EQ(back.m_nSweepMode, 0);
-    std::vector<char> damaged = fileBytes(a);
+    std::vector<u8> damaged = readFile(a);
     damaged[40] ^= 0x10;
-    std::ofstream(a, std::ios::binary).write(damaged.data(), std::streamsize(damaged.size()));
+    writeFile(a, damaged);
     CFunGen kept;
     kept.m_dAmplitude = 4.0;
     try {

@@ -30,6 +30,7 @@
 #include "simulator/sim_lockin.h"
 #include "simulator/sim_pc430.h"
 #include "simulator/station.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -331,12 +332,12 @@ TEST_F(LockInTest, ChunkRoundTripsAndReadsItsOlderLayouts) {
         out.Close();
     };
     save(lockIn, a);
-    const std::vector<char> bytes = fileBytes(a);
+    const std::vector<u8> bytes = readFile(a);
     ASSERT_EQ(bytes.size(), 24u + 36u);
     CLockInAmplifier back;
     back.Load(CBinIStream(a));
     save(back, b);
-    EXPECT_EQ(fileBytes(b), bytes);
+    EXPECT_EQ(readFile(b), bytes);
 
     // Records without header, by format word: 0 has no fast-transfer flag,
     // 1 has it, later ones also the reserved word.
@@ -361,7 +362,7 @@ TEST_F(LockInTest, ChunkRoundTripsAndReadsItsOlderLayouts) {
         read.Load(CBinIStream(in));
         EXPECT_EQ(in.ReadI32(false), 0x7777) << version;
         save(read, b);
-        EXPECT_EQ(fileBytes(b), bytes) << version;
+        EXPECT_EQ(readFile(b), bytes) << version;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "simulator/sim_instruments.h"
 #include "simulator/sim_vibrometer.h"
 #include "simulator/station.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST_F(VibControllerTest, ChunkRoundTripsByteForByteAndChecksItsSum) {
         vib.Save(CBinOStream(out));
         out.Close();
     }
-    const std::vector<char> bytes = fileBytes(a);
+    const std::vector<u8> bytes = readFile(a);
     ASSERT_EQ(bytes.size(), 24u + 14u);
     CVibController back;
     back.Load(CBinIStream(a));
@@ -305,12 +306,12 @@ TEST_F(VibControllerTest, ChunkRoundTripsByteForByteAndChecksItsSum) {
         back.Save(CBinOStream(out));
         out.Close();
     }
-    EXPECT_EQ(fileBytes(b), bytes);
+    EXPECT_EQ(readFile(b), bytes);
 
     // A damaged body fails the checksum and changes nothing.
-    std::vector<char> damaged = bytes;
+    std::vector<u8> damaged = bytes;
     damaged[24] ^= 0x01;
-    std::ofstream(a, std::ios::binary).write(damaged.data(), std::streamsize(damaged.size()));
+    writeFile(a, damaged);
     CVibController kept;
     kept.m_nRange = 5;
     EXPECT_EQ(thrownId([&] { kept.Load(CBinIStream(a)); }), 5027);

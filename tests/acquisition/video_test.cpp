@@ -12,10 +12,9 @@
 #include "platform/system/binaryfile.h"
 #include "platform/system/paths.h"
 #include "platform/system/settings.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string tempPath(const char* name) { return plat::tempDirectory() + name; }
 
 std::vector<u8> readAll(const std::string& path) {
     auto f = plat::BinaryFile::open(path, plat::BinaryFile::Mode::Read);

@@ -12,24 +12,11 @@
 #include "common/adc.h"
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
+#include "support/test_files.h"
 
 namespace {
 
 using Bytes = std::vector<u8>;
-
-std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const Bytes& b) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 
 u32 get32(const Bytes& b, size_t at) {
     return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;

@@ -10,20 +10,9 @@
 #include "common/bin_strm.h"
 #include "common/point.h"
 #include "platform/base/error.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string tempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
-
-std::vector<u8> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::vector<u8>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 u32 getU32(const std::vector<u8>& b, size_t at) {
     u32 v;
@@ -256,11 +245,11 @@ TEST(BandChunks, RoundTripByteForByte) {
         CBinOStream out(second);
         b.Save(CBinOStream(out), 0x10, 1);
     }
-    EXPECT_EQ(readAll(first), readAll(second));
+    EXPECT_EQ(readFile(first), readFile(second));
 
     // The frame records lie in the tail: the array's length covers only its 8
     // words, length2 the records too.
-    const std::vector<u8> bytes = readAll(first);
+    const std::vector<u8> bytes = readFile(first);
     EXPECT_EQ(getU32(bytes, 0x10), 1312u);
     EXPECT_EQ(getU32(bytes, 0x14), 10013u);
     EXPECT_EQ(getU32(bytes, 0x18), 1296u);
@@ -280,7 +269,7 @@ TEST(BandChunks, FrameRecordLayout) {
         CBinOStream out(path);
         a.Save(CBinOStream(out), 4, 0);
     }
-    const std::vector<u8> b = readAll(path);
+    const std::vector<u8> b = readFile(path);
     const size_t rec = 4 + 24 + 32;
     EXPECT_EQ(getU32(b, rec), 1296u);
     EXPECT_EQ(getU32(b, rec + 4), 10014u);
@@ -309,15 +298,15 @@ TEST(BandChunks, PositionZeroAndOlderHeadedForm) {
         CBinOStream out(path);
         sampleArray().Save(CBinOStream(out), 0, 1);
     }
-    EXPECT_TRUE(readAll(path).empty());
+    EXPECT_TRUE(readFile(path).empty());
 
     {
         CBinOStream out(path);
         sampleArray(2).Save(CBinOStream(out), 0x10, 1);
     }
-    std::vector<u8> b = readAll(path);
+    std::vector<u8> b = readFile(path);
     putU32(b, 0x10, 1296);   // written before the more-follows word existed
-    writeAll(path, b);
+    writeFile(path, b);
     CBandDataArray a;
     i32 more = 7;
     EXPECT_EQ(a.Load(CBinIStream(path), 0x10, &more), 1296u);
@@ -331,7 +320,7 @@ TEST(BandChunks, DamagedInputGives5027) {
         CBinOStream out(path);
         sampleArray(3).Save(CBinOStream(out), 0x10, 0);
     }
-    const std::vector<u8> good = readAll(path);
+    const std::vector<u8> good = readFile(path);
     const size_t array = 0x10;
     const size_t rec0 = array + 24 + 32;
     const size_t recBytes = 24 + 72 + 3 * 34;
@@ -356,7 +345,7 @@ TEST(BandChunks, DamagedInputGives5027) {
     for (const auto& c : cases) {
         std::vector<u8> b = good;
         c.damage(b);
-        writeAll(path, b);
+        writeFile(path, b);
         CBandDataArray a;
         EXPECT_EQ(loadError(path, &a), 5027) << c.what;
     }
@@ -364,7 +353,7 @@ TEST(BandChunks, DamagedInputGives5027) {
     // A damaged record fails only when it is read: the ones before it are in.
     std::vector<u8> b = good;
     b[rec2 + 24] ^= 1;
-    writeAll(path, b);
+    writeFile(path, b);
     CBandDataArray a;
     ASSERT_EQ(loadError(path, &a), 5027);
     ASSERT_EQ(a.GetSize(), 6);
@@ -373,13 +362,13 @@ TEST(BandChunks, DamagedInputGives5027) {
     // A newer chunk version is not read.
     b = good;
     putU32(b, array + 8, 1313);
-    writeAll(path, b);
+    writeFile(path, b);
     EXPECT_EQ(loadError(path), 5029);
 
     // The array's checked part is summed too.
     b = good;
     b[array + 24 + 4] ^= 1;
-    writeAll(path, b);
+    writeFile(path, b);
     EXPECT_EQ(loadError(path), 5027);
 }
 
@@ -410,7 +399,7 @@ TEST(BandChunks, FirstGenerationForm) {
     }
     for (u32 i = 0; i < 3; ++i) add(bits(9.0f + i));
     const std::string path = tempPath("bandprev.bin");
-    writeAll(path, b);
+    writeFile(path, b);
 
     CBandDataArray a;
     a.Init(0, 1, 0, 1, 0, 1);
@@ -431,10 +420,10 @@ TEST(BandChunks, FirstGenerationForm) {
     EXPECT_TRUE(a[1].IsComputed());
 
     b.resize(b.size() - 2);
-    writeAll(path, b);
+    writeFile(path, b);
     EXPECT_EQ(loadError(path, &a, 8), 5027);
     putU32(b, 8, 0x40000000);   // a record count no file of this size holds
-    writeAll(path, b);
+    writeFile(path, b);
     EXPECT_EQ(loadError(path, &a, 8), 5027);
 }
 
@@ -454,7 +443,7 @@ TEST(BandFrameData, ReadPrevValuesScalesAndConverts) {
     add(3), add(4), add(0), add(-2);   // channel B
     add(0), add(1), add(-1), add(0);   // channel A
     const std::string path = tempPath("bandprevvalues.bin");
-    writeAll(path, b);
+    writeFile(path, b);
     CBandFrameData d(2, 0, 1, 0.5f, 1, 1, 0, 0);
     CBinIStream in(path);
     d.ReadPrevValues(in, 0, 16, 2.0f, 3.0f);

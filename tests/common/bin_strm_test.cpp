@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/error.h"
+#include "support/test_files.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -25,15 +26,7 @@ std::string testPath(const char* suffix = "") {
     return (std::filesystem::temp_directory_path() / (name + suffix + ".bin")).string();
 }
 
-std::vector<u8> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
-void putBytes(const std::string& path, const std::vector<u8>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 u32 wordAt(const std::vector<u8>& bytes, size_t offset) {
     u32 v;
@@ -81,7 +74,7 @@ TEST_P(ChecksumRule, FieldAddsExactlyItsValue) {
         out.WriteChunkEnd();
         out.WriteChunkTail();
     }
-    const std::vector<u8> bytes = fileBytes(path);
+    const std::vector<u8> bytes = readFile(path);
     EXPECT_EQ(wordAt(bytes, 12), c.sum);
 
     CBinIStream in(path);
@@ -130,7 +123,7 @@ TEST(BinStream, RecordLayoutWithAndWithoutTail) {
         out.WriteChunkEnd();
         out.WriteChunkTail();
     }
-    const std::vector<u8> b = fileBytes(path);
+    const std::vector<u8> b = readFile(path);
     ASSERT_EQ(b.size(), 24u + 4 + 5 + 24 + 4);
     EXPECT_EQ(wordAt(b, 0), 1312u);
     EXPECT_EQ(wordAt(b, 4), 10013u);
@@ -240,9 +233,9 @@ class DamagedRecord : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedRecord, ReaderReportsOrAccepts) {
     const std::string path = testPath();
     writeSample(path);
-    std::vector<u8> bytes = fileBytes(path);
+    std::vector<u8> bytes = readFile(path);
     GetParam().damage(bytes);
-    putBytes(path, bytes);
+    writeFile(path, bytes);
     CBinIStream in(path);
     ASSERT_TRUE(in.IsOpen());
     std::vector<u32> values;
@@ -390,7 +383,7 @@ std::pair<u32, u32> readNested(CBinIStream& in) {
 TEST(BinStream, NestedRecordsKeepTheirOwnChecksums) {
     const std::string path = testPath();
     writeNested(path);
-    const std::vector<u8> bytes = fileBytes(path);
+    const std::vector<u8> bytes = readFile(path);
     constexpr size_t kInner = 24 + 6;
     EXPECT_EQ(wordAt(bytes, 12), 11u);                 // outer sums only its own fields
     EXPECT_EQ(wordAt(bytes, 16), 4 + kInner + 4);      // but its length covers the nested bytes
@@ -405,9 +398,9 @@ TEST(BinStream, NestedRecordsKeepTheirOwnChecksums) {
 TEST(BinStream, RemovingANestedRecordBreaksTheOuterRead) {
     const std::string path = testPath();
     writeNested(path);
-    std::vector<u8> bytes = fileBytes(path);
+    std::vector<u8> bytes = readFile(path);
     bytes.erase(bytes.begin() + 28, bytes.begin() + 28 + 30);   // the nested record of the checked part
-    putBytes(path, bytes);
+    writeFile(path, bytes);
     CBinIStream in(path);
     EXPECT_EQ(errorOf([&] { readNested(in); }), kErrFileCorrupted);
 }
@@ -442,7 +435,7 @@ TEST(BinStream, CopiesSharePositionAndFile) {
 TEST(BinStream, WriterAndReaderOnOneFile) {
     const std::string path = testPath();
     writeSample(path);
-    const i32 size = static_cast<i32>(fileBytes(path).size());
+    const i32 size = static_cast<i32>(readFile(path).size());
     CBinIStream in(path);
     EXPECT_EQ(readSample(in).size(), kCount);
 
@@ -460,7 +453,7 @@ TEST(BinStream, WriterAndReaderOnOneFile) {
     in.Seek(0);
     EXPECT_EQ(readSample(in)[0], 555u);
     patcher.Close();
-    EXPECT_EQ(fileBytes(path).size(), static_cast<size_t>(size + 30));
+    EXPECT_EQ(readFile(path).size(), static_cast<size_t>(size + 30));
 
     EXPECT_FALSE(CBinOStream(testPath("_missing"), CBinOStream::Mode::Update).IsOpen());
     EXPECT_FALSE(CBinIStream(testPath("_missing")).IsOpen());
@@ -514,7 +507,7 @@ TEST(BinStream, SeekPastEndThenWriteExtends) {
         out.WriteChunkTail();
         out.WriteU32(0xABCD, false);
     }
-    const std::vector<u8> b = fileBytes(path);
+    const std::vector<u8> b = readFile(path);
     ASSERT_EQ(b.size(), 24u + 4 + 1000 + 4);
     EXPECT_EQ(wordAt(b, 20), 1004u);
     EXPECT_EQ(b[500], 0);
@@ -540,7 +533,7 @@ TEST(BinStream, WritesBeyondTwoGigabytesAreRefused) {
         EXPECT_EQ(errorOf([&] { out.WriteZeros(8); }), 6050);
         out.Seek(4);
     }
-    EXPECT_EQ(fileBytes(path).size(), 4u);
+    EXPECT_EQ(readFile(path).size(), 4u);
 }
 
 // --- File envelope ---------------------------------------------------------
@@ -553,7 +546,7 @@ TEST(FileEnvelope, HeaderTextChecksumAndLayout) {
         EXPECT_EQ(out.GetPosition(), kFileFirstRecordOffset);
         out.WriteU32(1);
     }
-    std::vector<u8> b = fileBytes(path);
+    std::vector<u8> b = readFile(path);
     ASSERT_EQ(b.size(), 0x104u);
     u32 sum = 0;
     for (char c : std::string("TAV 320 Files")) sum += static_cast<u8>(c);
@@ -566,7 +559,7 @@ TEST(FileEnvelope, HeaderTextChecksumAndLayout) {
     EXPECT_EQ(text, "TAV 320 Files");
     EXPECT_EQ(errorOf([&] { CheckFileHeaderChecksum(in, text); }), 0);
     b[0x40] ^= 1;
-    putBytes(path, b);
+    writeFile(path, b);
     CBinIStream damaged(path);
     EXPECT_EQ(errorOf([&] { CheckFileHeaderChecksum(damaged, ReadFileHeaderText(damaged)); }), kErrFileCorrupted);
 }
@@ -581,7 +574,7 @@ TEST(FileEnvelope, ChecksumSignedAndBoundedTo64Bytes) {
     std::vector<u8> b(0x44, 'A');
     b.resize(0x50, 'B');   // no zero after the text
     setWord(b, 0x40, 64 * 'A');
-    putBytes(path, b);
+    writeFile(path, b);
     CBinIStream in(path);
     const std::string text = ReadFileHeaderText(in);
     EXPECT_EQ(text, std::string(64, 'A'));
@@ -589,7 +582,7 @@ TEST(FileEnvelope, ChecksumSignedAndBoundedTo64Bytes) {
     EXPECT_EQ(FileHeaderChecksum(reinterpret_cast<const char*>(b.data())), 64u * 'A');
 
     // A file shorter than the header: the text there is, then 5027 for the checksum.
-    putBytes(path, {'T', 'A', 'V'});
+    writeFile(path, {'T', 'A', 'V'});
     CBinIStream shortFile(path);
     EXPECT_EQ(ReadFileHeaderText(shortFile), "TAV");
     EXPECT_EQ(errorOf([&] { CheckFileHeaderChecksum(shortFile, "TAV"); }), kErrFileCorrupted);

@@ -12,21 +12,9 @@
 #include "common/bin_strm.h"
 #include "platform/system/binaryfile.h"
 #include "platform/ui/modal.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string tempPath(const std::string& name) {
-    return std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
-}
-
-void writeFile(const std::string& path, const std::vector<u8>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<u8> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>((std::istreambuf_iterator<char>(in)), {});
-}
 
 // Collects the trace messages of the bitmap code while it lives.
 struct TraceLog {

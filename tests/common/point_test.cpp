@@ -10,24 +10,11 @@
 #include "common/bin_strm.h"
 #include "common/point.h"
 #include "platform/base/error.h"
+#include "support/test_files.h"
 
 namespace {
 
 using Bytes = std::vector<u8>;
-
-std::string tempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const Bytes& b) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 
 void put16(Bytes& b, u16 v) { b.push_back(u8(v)); b.push_back(u8(v >> 8)); }
 void put32(Bytes& b, u32 v) { for (int i = 0; i < 4; ++i) b.push_back(u8(v >> (8 * i))); }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/system/clock.h"
@@ -18,11 +16,6 @@ int errorOf(const std::function<void()>& f) {
 }
 
 std::complex<double> lineOf(const CFloatArray& buffer, i32 n, i32 k) { return {buffer[k], buffer[n - k]}; }
-
-void writeBytes(const std::string& path, const std::vector<u8>& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 bool acquireOnce(CAdcBoard& b, i32* overload) {
     using plat::Clock;
@@ -48,4 +41,23 @@ bool acquireOnce(CAdcBoard& b, i32* overload) {
         b.ReadSpectra();
     }
     return true;
+}
+
+void applyAcqCase(CAdcBoard& b, const AcqCase& c) {
+    b.m_dBandwidth = c.bandwidth;
+    b.m_dRequestedStart = 0;
+    b.m_dRequestedStop = c.bandwidth;
+    b.m_nFftLines = c.lines;
+    b.m_calib.m_nChannels = u32(c.channels);
+    b.m_nTriggerSource = c.trigger;
+    b.m_nTriggerLevel = 0;
+    b.m_nPretrigger = i16(c.pretrigger);
+    b.m_nTriggerFailure = 1;
+    b.m_nWaitingTime = 2;
+    b.m_dRangeA = 0.1;
+    b.m_dRangeB = 1.0;
+    b.m_windowA.SetType(c.window, 512);
+    b.m_windowB.SetType(c.window, 512);
+    b.m_nFrames = c.frames;
+    if (c.frames) b.m_nSamples = c.frames * c.lines * 64 / 25;
 }

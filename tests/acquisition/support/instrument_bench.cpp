@@ -1,8 +1,5 @@
 #include "acquisition/support/instrument_bench.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "common/kestapp.h"
@@ -11,13 +8,6 @@
 #include "platform/system/clock.h"
 #include "platform/ui/modal.h"
 #include "simulator/station.h"
-
-std::string tempPath(const char* name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
-
-std::vector<char> fileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 int thrownId(const std::function<void()>& f) {
     try {

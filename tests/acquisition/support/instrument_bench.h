@@ -1,16 +1,15 @@
 #pragma once
 // Shared by the instrument tests: a simulated bus on a virtual clock with a
 // fresh model of the station, the instrument enabled in the machine-wide
-// settings at its address, and small helpers for files and thrown ids.
+// settings at its address, and the id a call throws.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-// A path in the test's private temporary folder.
-std::string tempPath(const char* name);
-std::vector<char> fileBytes(const std::string& path);
+#include "support/test_files.h"
+
 // The id a call throws as plat::ErrorId, or 12345 when it throws nothing.
 int thrownId(const std::function<void()>& f);
 
