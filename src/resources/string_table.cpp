@@ -19,13 +19,14 @@ extern const StringRange kInstrumentStrings;
 extern const StringRange kDialogsStrings;
 extern const StringRange kScannerStrings;
 extern const StringRange kBoardStrings;
+extern const StringRange kGraphsStrings;
 
 namespace {
 
 const std::unordered_map<int, const char*>& table() {
     static const std::unordered_map<int, const char*> map = [] {
         std::unordered_map<int, const char*> m;
-        for (const StringRange* range : {&kCommonStrings, &kFftStrings, &kNumericStrings, &kAdcStrings, &kSignalStrings, &kBandStrings, &kAppStrings, &kPicturesStrings, &kInstrumentStrings, &kDialogsStrings, &kScannerStrings, &kBoardStrings}) {
+        for (const StringRange* range : {&kCommonStrings, &kFftStrings, &kNumericStrings, &kAdcStrings, &kSignalStrings, &kBandStrings, &kAppStrings, &kPicturesStrings, &kInstrumentStrings, &kDialogsStrings, &kScannerStrings, &kBoardStrings, &kGraphsStrings}) {
             for (std::size_t i = 0; i < range->count; ++i)
                 m.emplace(range->entries[i].id, range->entries[i].text);
         }
