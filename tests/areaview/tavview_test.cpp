@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/tavdoc.h"
+#include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "common/kestapp.h"
 #include "common/utils.h"
@@ -17,7 +19,8 @@ namespace {
 
 struct AreaView : ::testing::Test {
     CColorPalettes palettes;
-    CScanPoints doc;
+    CTavDoc doc;
+    CTavMDIChildWnd frame;
     bool acquisition = false;
 
     AreaView() {
@@ -27,19 +30,21 @@ struct AreaView : ::testing::Test {
     }
     ~AreaView() override { CTavView::SetAcquisitionModeQuery({}); }
 
-    // A view on a 3 x 3 grid whose values rise from 0 to 0.8 across the grid.
+    // A view on a document of a 3 x 3 grid whose channel-B values rise from
+    // 0 to 0.8 across the grid, in one FFT band.
     void Connect(CTavView& view) {
-        doc.SetGrid(3, 3);
-        for (int i = 0; i < 9; ++i) doc.SetStatus(i, 0x19);
-        CTavView::Sources s;
-        s.points = [this] { return &doc; };
-        s.gridRect = [] { return CGridRect{0.2f, 0.2f, 0.8f, 0.8f}; };
-        s.fillValues = [](CPolarComplexArray& v, int nx, int ny) {
-            v.SetSize(nx * ny);
-            for (int i = 0; i < nx * ny; ++i) v[i] = CPolarComplex::FromReal(0.1f * i);
-            return 0.8f;
-        };
-        view.SetSources(std::move(s));
+        doc.m_Grid.SetGrid(3, 3);
+        for (int i = 0; i < 9; ++i) doc.m_Grid.SetStatus(i, 0x19);
+        doc.m_pVideoImage->m_ScanRect = {0.2f, 0.2f, 0.8f, 0.8f};
+        doc.m_Adc.m_nFrames = 0;
+        doc.m_Bands.Init(9, 1, 0, 0, 0, 1);
+        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
+        for (int i = 0; i < 9; ++i) doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromReal(0.1f * i);
+        frame.m_Signal.m_nDomain = CODE_FFT;
+        frame.m_Signal.m_nChannel = 1;
+        frame.m_Signal.m_nSignal = CODE_VELOCITY;
+        frame.Connect(&doc, &view);
+        view.Connect(&doc, &frame);
     }
 };
 
