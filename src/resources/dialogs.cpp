@@ -5,6 +5,7 @@
 #include <algorithm>
 
 namespace res {
+void appendGraphDialogs(std::vector<DialogDef>& d);
 namespace {
 
 using C = ControlDef;
@@ -32,6 +33,7 @@ std::vector<DialogDef> makeDialogs() {
             C{.id = 1188, .kind = Ctl::Progress, .row = 0, .col = 0, .width = 200},
             C{.id = 2091, .kind = Ctl::Static, .row = 1, .col = 0, .width = 200},
         }});
+    appendGraphDialogs(d);
     return d;
 }
 
