@@ -64,6 +64,7 @@ bool clockWords(u16 rate, ClockWords& out) {
 // --- configuration ----------------------------------------------------------------
 
 void CAdcXr470::Configure() {
+    BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     AllocateDataArrays();
     const i32 n = m_fastScan.m_bOn ? m_fastScan.m_nLines * 64 / 25 : m_nSamples;
@@ -207,6 +208,7 @@ void CAdcXr470::StartAcquisition() {
 }
 
 void CAdcXr470::StopAcquisition() {
+    BeginOperation();
     plat::WaitCursor wait;
     Abort();
 }
@@ -335,6 +337,7 @@ i32 CAdcXr470::ReadDigitalInputs() {
 }
 
 void CAdcXr470::WriteDigitalOutputs(i32 value) {
+    BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     SendCommand(kCmdOutputs);
     SendByte(0);

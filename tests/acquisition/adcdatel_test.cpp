@@ -521,3 +521,15 @@ TEST_F(Xr470, DisplacementSpectraComeFromTheIntegratedSignal) {
     const double v = std::abs(truth(b, f)) * 0.02;
     EXPECT_NEAR(std::abs(lineOf(b.m_fftBufferB[0], 1024, 100)) * 2 * kPi * f, v, 0.03 * v);
 }
+
+TEST_F(Xr470, AFailingDriverIsReportedOncePerOperation) {
+    auto failing = std::make_shared<FailingDriver>(sim_);
+    plat::registerDriver(sim::SimXr470::kDeviceName, failing);
+    CAdcXr470& b = boot();
+    configure(b);
+    const std::vector<std::string> first = pollFailingBoard(b, *failing, 20);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], "Failed to access A/D board.\nError code 31");
+    // The next point is an operation of its own: shown again, once.
+    EXPECT_EQ(pollFailingBoard(b, *failing, 20), first);
+}
