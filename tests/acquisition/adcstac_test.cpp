@@ -402,6 +402,62 @@ INSTANTIATE_TEST_SUITE_P(
                       AcqCase{"fine_lines", 1, 0, 0, CFftWindow::kRectangle, 500, 3200}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// H1, H2 and both spectra over the whole band against the plate's transfer
+// function, with the force reaching past half the sample rate (1280 Hz) to
+// modes whose aliases would land on analysed lines: (1,3) at 1732 Hz on
+// 828 Hz, (2,3) at 1977 Hz on 583 Hz, (5,1) at 2222 Hz on 338 Hz. The
+// converters run at 4 x the rate; the FIR the host loaded keeps those modes
+// out of the band.
+TEST_F(Pc430, TransferFunctionOverTheBandWithModesAboveHalfTheSampleRate) {
+    CAdcPc430& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dBandwidth = 1000;
+    b.m_dRequestedStart = 0;
+    b.m_dRequestedStop = 1000;
+    b.m_nFftLines = 400;
+    b.m_dRangeA = 1.0;
+    b.m_dRangeB = 5.0;
+    b.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
+    b.m_nAverages = 4;
+    configure(b);
+    ASSERT_EQ(sim_->word(0x6C3), 4u);
+    ASSERT_EQ(sim_->word(0x6E3), 191u);
+    const double rate = 2560;
+    int aliased = 0;
+    for (const sim::Mode& mode : rig_->modes())
+        if (mode.frequency > rate / 2 && mode.frequency < 2300 && rate - mode.frequency < 1000) ++aliased;
+    ASSERT_GE(aliased, 3);
+
+    rig_->setExcitation(periodicRandom(b, 2300, 1.0));
+    rig_->setBeamCounts(-3000, 2000);
+    const double forceLine = 1.0 * std::sqrt(2.0 / 920) * rig_->config().shakerGain * rig_->config().forceSensitivity;
+    expectTransferOverTheBand(*rig_, b, measureTransfer(b, 4), forceLine, 2 * rate);
+}
+
+// The same through a FIR of one coefficient: the converters' samples are
+// decimated unfiltered and the modes above half the sample rate fold into
+// the band, which the comparison must see.
+TEST_F(Pc430, WithoutItsFilterTheBoardAliases) {
+    CAdcPc430& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dRangeA = 1.0;
+    b.m_dRangeB = 5.0;
+    b.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
+    b.m_nAverages = 2;
+    configure(b);
+    sim_->setWord(0x6E3, 1);
+    rig_->setExcitation(periodicRandom(b, 2300, 1.0));
+    rig_->setBeamCounts(-3000, 2000);
+    const TransferMeasurement m = measureTransfer(b, 2);
+    const double forceLine = 1.0 * std::sqrt(2.0 / 920) * 0.1;
+    // Line 331 (827.5 Hz) also carries line 693 (1732.5 Hz), and with it the
+    // resonance of mode (1,3).
+    const i32 j = 331 - m.first;
+    const std::complex<double> h = rig_->channelTransfer(rig_->aimedPoint(), 827.5, 2 * 2560.0);
+    EXPECT_GT(std::fabs(m.magnitudeA[size_t(j)] / forceLine - 1.0), 0.05);
+    EXPECT_GT(std::abs(m.h1[size_t(j)] - h) / std::abs(h), 0.2);
+}
+
 TEST_F(Pc430, TimeDomainDeliversTimeSignalsAndLevels) {
     CAdcPc430& b = boot();
     b.m_bFrequencyDomain = 0;
