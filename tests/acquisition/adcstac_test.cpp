@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acquisition/adcstac.h"
+#include "common/fft.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/devices/lebytes.h"
@@ -456,6 +457,47 @@ TEST_F(Pc430, WithoutItsFilterTheBoardAliases) {
     const std::complex<double> h = rig_->channelTransfer(rig_->aimedPoint(), 827.5, 2 * 2560.0);
     EXPECT_GT(std::fabs(m.magnitudeA[size_t(j)] / forceLine - 1.0), 0.05);
     EXPECT_GT(std::abs(m.h1[size_t(j)] - h) / std::abs(h), 0.2);
+}
+
+// With channel B in displacement (word 0x4C3) the DSP's spectra of B are
+// those of the displacement, a quarter period behind the velocity, while the
+// time block stays velocity for the host to integrate.
+TEST_F(Pc430, DisplacementUnitGivesDisplacementSpectra) {
+    CAdcPc430& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dRangeA = 0.1;
+    b.m_dRangeB = 1.0;
+    b.m_nFftLines = 400;
+    b.ValidateSettings();
+    b.m_calib.m_unitB.m_nQuantity = CUnit::Displacement;
+    b.Configure();
+    ASSERT_EQ(sim_->word(0x4C3), 0xFFFFFFFFu);
+    const double f = 100 * 2.5;   // line 100
+    drive(f);
+    ASSERT_TRUE(acquire(b));
+    const i32 n = b.GetFftSize();
+    const std::complex<double> ratio = lineOf(b.m_fftBufferB[0], n, 100) / lineOf(b.m_fftBufferA[0], n, 100);
+    const std::complex<double> expected = rig_->channelTransfer(rig_->aimedPoint(), f, 2 * 2560.0) /
+                                          std::complex<double>(0.0, 2 * kPi * f);
+    EXPECT_NEAR(std::abs(ratio), std::abs(expected), 0.01 * std::abs(expected));
+    EXPECT_NEAR(phaseDiffDeg(ratio, expected), 0.0, 1.0);
+
+    // The host integrated the time block: its spectrum agrees within the
+    // rectangle rule's error at this line.
+    CFloatArray integrated(n);
+    for (i32 i = 0; i < n; ++i) integrated[i] = b.m_timeB[i];
+    CFft fft;
+    fft.Transform(integrated);
+    const double fromTime = std::abs(lineOf(integrated, n, 100)), fromDsp = std::abs(lineOf(b.m_fftBufferB[0], n, 100));
+    EXPECT_NEAR(fromTime, fromDsp, 0.03 * fromDsp);
+
+    // Back in velocity the word is cleared and the spectrum is velocity again.
+    b.m_calib.m_unitB.m_nQuantity = CUnit::Velocity;
+    b.Configure();
+    EXPECT_EQ(sim_->word(0x4C3), 0u);
+    ASSERT_TRUE(acquire(b));
+    const std::complex<double> velocity = lineOf(b.m_fftBufferB[0], n, 100) / lineOf(b.m_fftBufferA[0], n, 100);
+    EXPECT_NEAR(std::abs(velocity), std::abs(expected) * 2 * kPi * f, 0.01 * std::abs(expected) * 2 * kPi * f);
 }
 
 TEST_F(Pc430, TimeDomainDeliversTimeSignalsAndLevels) {
