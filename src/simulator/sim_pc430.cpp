@@ -349,20 +349,36 @@ void SimPc430::start(bool trigger) {
         spec.level = (double(mem(kLevel) & 0x3FFF) / 8192.0 - 1.0) * fullScale(spec.onA);
         spec.pre = (long long)std::floor(double(n) * double(i32(mem(kPretrigger))) / 100.0);
     }
-    block_ = captureBlock(rig(), nowSeconds(), rate, int(n), spec, opt_.fault == Fault::NoTrigger, frontEnd());
-    if (mem(kControl) == kLockInCapture) takeLockInOutputs();
+    if (mem(kControl) == kLockInCapture && simLockIn()) {
+        // The amplifier's outputs, not the rig, are on the inputs: the block
+        // is sampled from them when the capture starts (its external trigger
+        // is the amplifier's, at once).
+        block_ = CapturedBlock();
+        block_.a.assign(n, 0.0f);
+        block_.b.assign(n, 0.0f);
+        block_.triggered = true;
+        block_.beginTime = block_.triggerTime = nowSeconds();
+        block_.doneTime = block_.beginTime + double(n) / rate;
+        takeLockInOutputs();
+    } else {
+        block_ = captureBlock(rig(), nowSeconds(), rate, int(n), spec, opt_.fault == Fault::NoTrigger, frontEnd());
+    }
     put(kTriggerState, trigger ? 0 : 1);
 }
 
 void SimPc430::takeLockInOutputs() {
     // In the lock-in's fast transfer its X and Y outputs are wired to inputs A
-    // and B; a capture reads them in counts of 1/16384 of the measured value.
+    // and B; a capture samples them at its own instants, in counts of 1/16384
+    // of the measured value.
     const std::shared_ptr<SimLockIn> lockIn = simLockIn();
     if (!lockIn) return;
-    double x = 0, y = 0;
-    lockIn->outputs(x, y);
-    block_.a.assign(block_.a.size(), float(x * fullScale(true) / 2.0));
-    block_.b.assign(block_.b.size(), float(y * fullScale(false) / 2.0));
+    const size_t n = block_.b.size();
+    std::vector<double> x, y;
+    lockIn->outputSamples(block_.beginTime, double(mem(kRate)), int(n), x, y);
+    for (size_t i = 0; i < n; ++i) {
+        block_.a[i] = float(x[i] * fullScale(true) / 2.0);
+        block_.b[i] = float(y[i] * fullScale(false) / 2.0);
+    }
     block_.overRange = false;
 }
 
