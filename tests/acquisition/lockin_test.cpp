@@ -126,7 +126,7 @@ TEST_F(LockInTest, SetAndVerifyTriesTwiceThenFails) {
     o.mismatch = true;
     auto s = attach(o);
     CLockInAmplifier lockIn;
-    EXPECT_EQ(thrownId([&] { lockIn.Init(nullptr); }), 0);
+    EXPECT_EQ(errorOf([&] { lockIn.Init(nullptr); }, kNothingThrown), 0);
     EXPECT_EQ(lockIn.IsPresent(), 0);
     EXPECT_EQ(std::count(s->commands().begin(), s->commands().end(), "AUTOMATIC 1"), 2);
     EXPECT_EQ(std::count(s->commands().begin(), s->commands().end(), "DD 44"), 0);
@@ -139,7 +139,7 @@ TEST_F(LockInTest, MissingAmplifierGivesItsMessageAndMinusOne) {
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok);
     CLockInAmplifier lockIn;
-    EXPECT_EQ(thrownId([&] { lockIn.Init(nullptr); }), -1);
+    EXPECT_EQ(errorOf([&] { lockIn.Init(nullptr); }), -1);
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text.rfind("Failed to initialize IEEE board.\n\nDevice: Lock-in Amplifier \nAddress: 6", 0),
               0u);

@@ -8,15 +8,6 @@
 #include "platform/base/error.h"
 #include "platform/system/clock.h"
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 0;
-}
-
 std::complex<double> lineOf(const CFloatArray& buffer, i32 n, i32 k) { return {buffer[k], buffer[n - k]}; }
 
 bool acquireOnce(CAdcBoard& b, i32* overload) {

@@ -20,10 +20,9 @@
 #include "simulator/board_files.h"
 #include "simulator/excitation.h"
 #include "simulator/rig.h"
+#include "support/errors.h"
 #include "support/test_files.h"
 
-// The id a call throws as plat::ErrorId, or 0 when it throws nothing.
-int errorOf(const std::function<void()>& f);
 // Line k of a halfcomplex buffer of n points.
 std::complex<double> lineOf(const CFloatArray& buffer, i32 n, i32 k);
 // One acquisition: busy wait, arm, poll until data (false on a trigger
