@@ -3,9 +3,15 @@
 #include "resources/dialogs.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace res {
-void appendGraphDialogs(std::vector<DialogDef>& d);
+
+// One line per area file (dialogs_<area>.cpp): its function that returns the
+// area's templates. Add a new area's function here and to the list below.
+std::vector<DialogDef> commonDialogs();
+std::vector<DialogDef> graphDialogs();
+
 namespace {
 
 using C = ControlDef;
@@ -33,7 +39,6 @@ std::vector<DialogDef> makeDialogs() {
             C{.id = 1188, .kind = Ctl::Progress, .row = 0, .col = 0, .width = 200},
             C{.id = 2091, .kind = Ctl::Static, .row = 1, .col = 0, .width = 200},
         }});
-    appendGraphDialogs(d);
     return d;
 }
 
@@ -65,7 +70,14 @@ std::vector<BitmapDef> makeBitmaps() {
 } // namespace
 
 const DialogDef* findDialog(int id) {
-    static const std::vector<DialogDef> all = makeDialogs();
+    static const std::vector<DialogDef> all = [] {
+        std::vector<DialogDef> d;
+        for (auto make : {makeDialogs, commonDialogs, graphDialogs}) {
+            std::vector<DialogDef> area = make();
+            d.insert(d.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        }
+        return d;
+    }();
     const auto it = std::find_if(all.begin(), all.end(), [id](const DialogDef& d) { return d.id == id; });
     return it == all.end() ? nullptr : &*it;
 }

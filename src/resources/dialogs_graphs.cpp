@@ -3,7 +3,8 @@
 
 namespace res {
 
-void appendGraphDialogs(std::vector<DialogDef>& d) {
+std::vector<DialogDef> graphDialogs() {
+    std::vector<DialogDef> d;
     using C = ControlDef;
     const std::vector<std::string> styles = {"Solid Line",           "Dotted Line",           "Markers",
                                              "Solid Line & Markers", "Dotted Line & Markers", "Histogram",
@@ -66,6 +67,7 @@ void appendGraphDialogs(std::vector<DialogDef>& d) {
             C{.id = 1118, .kind = Ctl::Edit, .style = cs::Hidden, .row = 2, .col = 2, .group = 1532, .width = 44},
             C{.id = 1166, .kind = Ctl::CheckBox, .text = "&Round Values", .row = 1, .col = 0},
         }});
+    return d;
 }
 
 } // namespace res
