@@ -1,6 +1,7 @@
 #include "graphs/support/test_graph.h"
 
 TestGraph::TestGraph(int panes) {
+    setAutoDelete(false);   // the tests own their views
     SetTextMeasurer(&FixedMetrics::Get());
     SetPaneCount(panes);
     SetTextMeasurer(&FixedMetrics::Get());
