@@ -58,6 +58,9 @@ void CGraphView::InitPropSheet(int dataSet) {
 
     CRangePage& ranges = m_pPropSheet->m_RangePage;
     const CAxisRange& x = m_XAxis.Current();
+    // First, because on a shown page it reads the edits back into the members
+    // and would otherwise undo the values filled in below.
+    ranges.EnableLogScaling((x.m_nAllowedTypes & CAxisRange::kLogarithmic) != 0);
     ranges.m_bRoundValues = m_bRoundValues;
     ranges.m_bLogX = x.m_nType == CAxisRange::kLogarithmic ? 1 : 0;
     ranges.m_fXMin = x.m_fMin;
@@ -73,7 +76,6 @@ void CGraphView::InitPropSheet(int dataSet) {
     } else {
         ranges.m_nSecondAxis = 0;
     }
-    ranges.EnableLogScaling((x.m_nAllowedTypes & CAxisRange::kLogarithmic) != 0);
 }
 
 void CGraphView::ApplyPropSheet() {
