@@ -215,3 +215,15 @@ TEST_F(CursorFixture, ReadoutOfSetsAndCurves) {
     EXPECT_EQ(d.sets[1].name, "Frames");
     EXPECT_DOUBLE_EQ(d.sets[1].format.GetReference(), 13000);   // one prefix for the set
 }
+
+TEST_F(CursorFixture, ArrowsNeedAUniformlySpacedCurve) {
+    CFPointArray c = LinearCurve(21, 0, 1, [](float x) { return x; });
+    c.ComputeXStep(CFPointArray::SPACING_NONE, 0);
+    Build(c);
+    view.m_Cursors = {7};
+    view.OnCursorRight();
+    view.OnCursorLeft();
+    EXPECT_FLOAT_EQ(view.m_Cursors[0], 7);
+    // Snapping still finds the samples by scanning them all.
+    EXPECT_FLOAT_EQ(view.SnapCursorX(Px(12) + 1), 12);
+}

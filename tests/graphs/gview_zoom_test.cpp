@@ -327,3 +327,46 @@ TEST_F(ZoomFixture, ModeCommandsAndTheirChecks) {
     view.OnPosition();
     EXPECT_TRUE(view.m_Cursors.empty());
 }
+
+namespace {
+
+// Counts the display-mode requests a drag with deferred live updates sends.
+class DeferringGraph : public TestGraph {
+public:
+    DeferringGraph() : TestGraph(1) {
+        addHandler(UM_SET_DISPLAY_MODE, [this](plat::WParam, plat::LParam) {
+            ++requests;
+            return plat::LResult(0);
+        });
+    }
+    int requests = 0;
+};
+
+} // namespace
+
+TEST(GraphZoom, CurvesArrivingDuringADragAreFetchedAtTheEnd) {
+    DeferringGraph view;
+    view.SetDefaults(0, 100, {{0, 1}});
+    view.Seed();
+    view.AddDataSet(0, {LinearCurve(101, 0, 1, [](float) { return 0.5f; })});
+    ASSERT_TRUE(view.Show(400, 300));
+    const plat::Point p = view.m_PaneRects[0].center();
+    mouse(view, msg::LButtonDown, plat::mk::LButton, p);
+    EXPECT_EQ(view.m_bDeferredUpdate, 0);
+    view.m_bDeferredUpdate = 1;   // as the live update does while the drag runs
+    mouse(view, msg::LButtonUp, 0, p);
+    EXPECT_EQ(view.requests, 1);
+    mouse(view, msg::LButtonDown, plat::mk::LButton, p);
+    mouse(view, msg::LButtonUp, 0, p);
+    EXPECT_EQ(view.requests, 1);   // nothing deferred, nothing sent
+    view.destroy();
+}
+
+TEST(GraphZoom, NoReferenceCurveMeansNoSampleRule) {
+    TestGraph view(2);
+    view.SetDefaults(0, 100, {{0, 1}, {0, 1}});
+    view.Seed();
+    view.AddDataSet(1, {LinearCurve(101, 0, 1, [](float) { return 0.5f; })});   // pane 0 has none
+    EXPECT_TRUE(view.ZoomX(10.5f, 11.5f));
+    EXPECT_EQ(view.CountSamplesInRange(10.5f, 11.5f), 1);
+}
