@@ -10,6 +10,7 @@
 // same pixels" are compared with the layer's picture as well. A mismatch
 // stops the benchmark. After the runs a summary prints each ratio and goal.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -623,6 +624,12 @@ void printTime(const SummaryReporter& rep, const char* what, const char* ours, d
 } // namespace
 
 int main(int argc, char** argv) {
+    // One core for everything, Qt's helper threads included, so that the
+    // ratios compare the work and not the number of cores.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     detail::ensureGdiApplication();
     benchmark::Initialize(&argc, argv);

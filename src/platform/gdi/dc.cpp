@@ -110,7 +110,9 @@ QFont Dc::Impl::qFont() const {
         QFont q;
         bool valid = false;
     };
-    static thread_local Cached cache;
+    // Kept for the life of the process (never destroyed after the
+    // application object; one GUI thread).
+    static Cached& cache = *new Cached;
     const int h = deviceFontHeight();
     if (!cache.valid || cache.height != h || std::memcmp(&cache.font, &s.font, sizeof(LogFont)) != 0) {
         cache.q = detail::qtFont(s.font, h);

@@ -2,7 +2,9 @@
 
 #include <QTransform>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/gdi/font_p.h"
@@ -249,8 +251,14 @@ private:
         int x, dir;
     };
     static void floorDiv(long long n, long long m, long long& q, long long& r) {
-        q = n / m;
-        r = n % m;
+        // Most edges fit the (much faster) 32-bit division.
+        if (n >= INT32_MIN && n <= INT32_MAX && m <= INT32_MAX) {
+            q = i32(n) / i32(m);
+            r = i32(n) % i32(m);
+        } else {
+            q = n / m;
+            r = n % m;
+        }
         if (r < 0) {
             r += m;
             --q;
@@ -289,8 +297,8 @@ struct RasterBackend<Fmt>::Impl {
     Dc::Impl& dc;
     const bool reference;
     Pixels px;
-    int tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;   // touched, [x0, x1) x [y0, y1)
-    bool anyTouched = false;
+    // Touched so far, [x0, x1) x [y0, y1); empty while x0 >= x1.
+    int tx0 = INT_MAX, ty0 = INT_MAX, tx1 = INT_MIN, ty1 = INT_MIN;
     std::vector<Span> spans, spans2, spans3;
     std::vector<int> colBuffer;
     std::vector<u32> valBuffer;
@@ -341,13 +349,8 @@ struct RasterBackend<Fmt>::Impl {
         oneClip = clipRects->size() == 1;
         if (oneClip) clip1 = clipRects->front();
     }
+    // Callers pass non-empty rectangles only.
     void touch(int x0, int y0, int x1, int y1) {
-        if (x0 >= x1 || y0 >= y1) return;
-        if (!anyTouched) {
-            tx0 = x0, ty0 = y0, tx1 = x1, ty1 = y1;
-            anyTouched = true;
-            return;
-        }
         tx0 = std::min(tx0, x0), ty0 = std::min(ty0, y0), tx1 = std::max(tx1, x1), ty1 = std::max(ty1, y1);
     }
 
@@ -867,8 +870,18 @@ struct RasterBackend<Fmt>::Impl {
                 u32 table[256];
                 for (int i = 0; i < 256; ++i) table[i] = 0xFF000000u | cv.table[i];
                 if (oneToOne) {
+                    // Four indices per load.
                     const u8* s = srow + col[0];
-                    for (int i = 0; i < n; ++i) d[i] = table[s[i]];
+                    int i = 0;
+                    for (; i + 4 <= n; i += 4) {
+                        u32 w;
+                        std::memcpy(&w, s + i, 4);
+                        d[i] = table[w & 0xFF];
+                        d[i + 1] = table[(w >> 8) & 0xFF];
+                        d[i + 2] = table[(w >> 16) & 0xFF];
+                        d[i + 3] = table[w >> 24];
+                    }
+                    for (; i < n; ++i) d[i] = table[s[i]];
                 } else {
                     for (int i = 0; i < n; ++i) d[i] = table[srow[col[i]]];
                 }
@@ -1089,7 +1102,7 @@ RasterBackend<Fmt>::~RasterBackend() = default;
 
 template <class Fmt>
 Rect RasterBackend<Fmt>::touched() const {
-    if (!r_->anyTouched) return {};
+    if (r_->tx0 >= r_->tx1) return {};
     return Rect(r_->tx0, r_->ty0, r_->tx1, r_->ty1);
 }
 
@@ -1102,7 +1115,7 @@ QPainter& RasterBackend<Fmt>::painter() {
             const Rect lim = limit();
             if (!lim.isEmpty()) painter_->setClipRect(QRect(lim.left, lim.top, lim.width(), lim.height()));
             const Rect all = lim.isEmpty() ? dc_.surfaceRect() : lim;
-            r_->touch(all.left, all.top, all.right, all.bottom);
+            if (!all.isEmpty()) r_->touch(all.left, all.top, all.right, all.bottom);
         } else {
             scratch_ = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
             painter_ = std::make_unique<QPainter>(scratch_.get());
