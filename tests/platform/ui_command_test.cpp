@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include <string>
@@ -252,6 +253,55 @@ TEST_F(FrameworkTest, MdiChildrenActivateMaximiseAndRestore) {
     a->destroy();
     EXPECT_EQ(main->activeChild(), b);
     EXPECT_FALSE(main->freeClientRect().isEmpty());
+}
+
+TEST_F(FrameworkTest, ChildCaptionsFollowTheirDocumentsTitle) {
+    // The caption the window system shows: the MDI wrapper's.
+    const auto caption = [](MdiChild* c) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(c->widget()->parentWidget());
+        return sub ? sub->windowTitle().toStdString() : std::string("(no wrapper)");
+    };
+    Document* first = tmpl->openDocumentFile(std::nullopt);
+    MdiChild* a = main->activeChild();
+    Document* second = tmpl->openDocumentFile(std::nullopt);
+    MdiChild* b = main->activeChild();
+    EXPECT_EQ(first->title(), "Analyzer1");
+    EXPECT_EQ(a->text(), "Analyzer1");
+    EXPECT_EQ(caption(a), "Analyzer1");
+    EXPECT_EQ(caption(b), "Analyzer2");
+    second->setPathName("/data/run7.ana", false);
+    EXPECT_EQ(caption(b), "run7.ana");
+    second->setTitle("Band view");
+    EXPECT_EQ(caption(b), "Band view");
+    EXPECT_EQ(caption(a), "Analyzer1");
+    // An opened file is named at once.
+    Document* opened = app->openDocumentFile("/data/run9.ana");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(caption(main->activeChild()), "run9.ana");
+}
+
+TEST_F(FrameworkTest, TheMdiFramesActiveViewIsTheActiveChilds) {
+    EXPECT_EQ(main->activeView(), nullptr);
+    EXPECT_EQ(main->activeDocument(), nullptr);
+    Document* first = tmpl->openDocumentFile(std::nullopt);
+    MdiChild* a = main->activeChild();
+    Document* second = tmpl->openDocumentFile(std::nullopt);
+    MdiChild* b = main->activeChild();
+    ASSERT_NE(b->activeView(), nullptr);
+    EXPECT_EQ(main->activeView(), b->activeView());
+    EXPECT_EQ(main->activeDocument(), second);
+    a->activate();
+    EXPECT_EQ(main->activeView(), a->activeView());
+    EXPECT_EQ(main->activeDocument(), first);
+    // Commands still go through that view first.
+    gLog.clear();
+    EXPECT_TRUE(executeCommand(*main, ID_SHARED));
+    ASSERT_EQ(gLog.size(), 1u);
+    EXPECT_EQ(gLog[0], "view shared");
+    a->destroy();
+    EXPECT_EQ(main->activeView(), b->activeView());
+    b->destroy();
+    EXPECT_EQ(main->activeView(), nullptr);
 }
 
 TEST_F(FrameworkTest, MaximisedChildFillsTheMdiClientAreaAndRestoreBringsBackItsPlace) {

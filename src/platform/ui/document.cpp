@@ -230,6 +230,8 @@ FrameWindow* DocTemplate::createNewFrame(Document* doc, FrameWindow*) {
 
 void DocTemplate::initialUpdateFrame(FrameWindow* frame, Document* doc, bool makeVisible) {
     if (!frame) return;
+    // A child is named after its document (the title follows it from here on).
+    if (doc && dynamic_cast<MdiChild*>(frame)) frame->setText(doc->title());
     for (Window* c : std::vector<Window*>(frame->children()))
         if (auto* v = dynamic_cast<View*>(c)) v->onInitialUpdate();
     if (makeVisible) {

@@ -428,6 +428,8 @@ bool Window::isEnabled() const { return d_->enabled; }
 void Window::setText(const std::string& text) {
     d_->text = text;
     if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(QString::fromStdString(text));
+    // A wrapped window (an MDI child) shows its text in the wrapper's caption.
+    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowTitle(QString::fromStdString(text));
 }
 
 const std::string& Window::text() const { return d_->text; }
