@@ -225,6 +225,9 @@ FrameWindow* DocTemplate::createNewFrame(Document* doc, FrameWindow*) {
         f->destroy();
         return nullptr;
     }
+    // The template's own icon, else the program's: an MDI child would
+    // otherwise show the toolkit's.
+    if (!f->setIcon(resourceId_) && app) f->setIcon(app->programIcon());
     return f;
 }
 

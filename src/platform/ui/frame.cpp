@@ -291,6 +291,9 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
     }
     setText(title);
     impl().outer->setWindowTitle(QString::fromStdString(title));
+    // The wrapper shows its own icon (or the program's), never the toolkit's.
+    if (!icon() || !setIcon(icon()))
+        if (Application* app = Application::instance()) setIcon(app->programIcon());
     show(true);
     frame->mdiActivate(this);
     return true;
