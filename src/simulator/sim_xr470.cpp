@@ -278,7 +278,10 @@ void SimXr470::startBlock() {
         const i16 p = i16(trigger_[2]);
         spec.pre = -(long long)(spec.external ? p - 16 : p);
     }
-    block_ = captureBlock(rig(), now(), rate, n, spec, opt_.fault == Fault::NoTrigger);
+    // The firmware's decimation filter at twice the output rate: the board's
+    // anti-alias filter.
+    static const FrontEnd kFrontEnd{2, xr470DecimationFilter()};
+    block_ = captureBlock(rig(), now(), rate, n, spec, opt_.fault == Fault::NoTrigger, kFrontEnd);
     running_ = true;
     ++blocks_;
     const bool over = opt_.fault == Fault::OverRange;

@@ -51,9 +51,9 @@ protected:
         return *board_;
     }
     // B volts per A volt as the board sees the plate: modes up to half the
-    // sample rate (the rig leaves the others out of a block).
+    // converters' rate, twice the sample rate (the rig leaves the others out).
     std::complex<double> truth(const CAdcXr470& b, double f) const {
-        return rig_->channelTransfer(rig_->aimedPoint(), f, 1.28 * b.m_dBandwidth);
+        return rig_->channelTransfer(rig_->aimedPoint(), f, 2.56 * b.m_dBandwidth);
     }
 };
 
@@ -298,6 +298,36 @@ INSTANTIATE_TEST_SUITE_P(
                       AcqCase{"wide_band", 1, 0, 0, CFftWindow::kRectangle, 20000, 3200, 0},
                       AcqCase{"multi_frame", 1, 0, 0, CFftWindow::kHanning, 1000, 400, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// H1, H2 and both spectra over the whole band against the plate's transfer
+// function, with the force reaching past half the sample rate (1280 Hz) to
+// modes whose aliases would land on analysed lines (1732, 1977 and 2222 Hz
+// on 828, 583 and 338 Hz). The board's decimation filter keeps them out; its
+// droop of 0.8 % at the top of the band is undone by the correction file.
+TEST_F(Xr470, TransferFunctionOverTheBandWithModesAboveHalfTheSampleRate) {
+    CAdcXr470& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dBandwidth = 1000;
+    b.m_dRequestedStart = 0;
+    b.m_dRequestedStop = 1000;
+    b.m_nFftLines = 400;
+    b.m_dRangeA = 1.0;
+    b.m_dRangeB = 5.0;
+    b.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
+    b.m_nAverages = 4;
+    configure(b);
+    rig_->setExcitation(periodicRandom(b, 2300, 1.0));
+    rig_->setBeamCounts(-3000, 2000);
+    const double forceLine = 1.0 * std::sqrt(2.0 / 920) * rig_->config().shakerGain * rig_->config().forceSensitivity;
+    expectTransferOverTheBand(*rig_, b, measureTransfer(b, 4), forceLine, 2560.0);
+
+    // Without the correction factors the force spectrum droops towards the
+    // top of the band.
+    for (i32 i = 0; i < b.m_correctionTable.GetSize(); ++i) b.m_correctionTable[i] = 1.0f;
+    configure(b);
+    const TransferMeasurement plain = measureTransfer(b, 1);
+    EXPECT_NEAR(plain.magnitudeA[400 - size_t(plain.first)] / forceLine, 0.992, 0.002);
+}
 
 TEST_F(Xr470, TimeDomainGivesTimeSignalsAndLevels) {
     CAdcXr470& b = boot();

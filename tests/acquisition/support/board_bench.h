@@ -54,6 +54,26 @@ private:
 // engine's ticks would: what the message boxes said.
 std::vector<std::string> pollFailingBoard(CAdcBoard& board, FailingDriver& driver, int polls);
 
+// The averaged spectra of `averages` acquisitions (magnitude averaging), as
+// the scan engine processes them, line j of the analysed lines at index j.
+struct TransferMeasurement {
+    i32 first = 0;                            // FFT line of index 0
+    std::vector<std::complex<double>> h1, h2; // B over A
+    std::vector<double> magnitudeA, magnitudeB;
+};
+TransferMeasurement measureTransfer(CAdcBoard& board, int averages);
+// Drives the rig with a periodic random force of one record's period (every
+// line excited without leakage) up to `maxFrequency`, `rms` volts.
+std::shared_ptr<sim::PeriodicRandomExcitation> periodicRandom(const CAdcBoard& board, double maxFrequency,
+                                                              double rms);
+
+// Compares a measurement with the plate's transfer function (modes up to
+// `maxModeFrequency`) at every analysed line: the force spectrum flat at
+// `forceLineVolts`, H1, H2 and the velocity spectrum. Reports the worst
+// relative errors through gtest.
+void expectTransferOverTheBand(const sim::Rig& rig, const CAdcBoard& board, const TransferMeasurement& m,
+                               double forceLineVolts, double maxModeFrequency);
+
 // One case of the spectra-against-the-model tables.
 struct AcqCase {
     const char* name;
