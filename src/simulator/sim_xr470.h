@@ -101,6 +101,7 @@ private:
     size_t visibleWords();       // words of the block streamed so far
     size_t fifoBytes() { return 2 * visibleWords() - consumedBytes_; }
     double fullScale(bool channelA) const;
+    double clockRate() const;
 
     Xr470Options opt_;
     Rig* rig_;

@@ -717,3 +717,15 @@ TEST_F(Pc430, LockInCaptureReadsRawSamples) {
     b.SetupCapture(0, 5120);
     EXPECT_EQ(errorOf([&] { b.ReadRawTimeData(16); }), 5040);
 }
+
+TEST_F(Pc430, AFailingDriverIsReportedOncePerOperation) {
+    auto failing = std::make_shared<FailingDriver>(sim_);
+    plat::registerDriver(sim::SimPc430::kDeviceName, failing);
+    CAdcPc430& b = boot();
+    configure(b);
+    const std::vector<std::string> first = pollFailingBoard(b, *failing, 20);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], "Failed to access A/D board.\nError code 31");
+    // The next point is an operation of its own: shown again, once.
+    EXPECT_EQ(pollFailingBoard(b, *failing, 20), first);
+}

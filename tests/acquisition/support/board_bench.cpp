@@ -36,6 +36,29 @@ bool acquireOnce(CAdcBoard& b, i32* overload) {
     return true;
 }
 
+std::vector<std::string> pollFailingBoard(CAdcBoard& b, FailingDriver& driver, int polls) {
+    plat::ModalScript script;
+    for (int i = 0; i < 3; ++i) script.answerMessage(plat::id::Ok);
+    driver.failing = true;
+    const int before = driver.calls;
+    // A start or poll that cannot reach the board may throw (a time-out);
+    // the ticks go on as the scan engine's would.
+    errorOf([&] { b.ArmStart(1.0); });
+    for (int i = 0; i < polls; ++i) {
+        errorOf([&] {
+            b.TryStart();
+            b.IsDataReady();
+            b.IsWaitingForTrigger();
+            b.IsTriggerTimeout();
+        });
+    }
+    EXPECT_GT(driver.calls - before, polls) << "the polls reach the driver";
+    driver.failing = false;
+    std::vector<std::string> texts;
+    for (const auto& a : script.asked()) texts.push_back(a.text);
+    return texts;
+}
+
 void applyAcqCase(CAdcBoard& b, const AcqCase& c) {
     b.m_dBandwidth = c.bandwidth;
     b.m_dRequestedStart = 0;

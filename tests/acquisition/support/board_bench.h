@@ -30,6 +30,30 @@ std::complex<double> lineOf(const CFloatArray& buffer, i32 n, i32 k);
 // fails the test), read the time data and, without overload, the spectra.
 bool acquireOnce(CAdcBoard& board, i32* overload = nullptr);
 
+// A board driver that passes every call to the simulator until `failing` is
+// set; then each call fails with `error`, as a driver whose board went away.
+class FailingDriver : public plat::DeviceDriver {
+public:
+    explicit FailingDriver(std::shared_ptr<plat::DeviceDriver> inner) : inner_(std::move(inner)) {}
+    bool ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) override {
+        ++calls;
+        if (!failing) return inner_->ioControl(code, in, out, returned, error);
+        returned = 0;
+        error = kError;
+        return false;
+    }
+    static constexpr u32 kError = 31;
+    bool failing = false;
+    int calls = 0;
+
+private:
+    std::shared_ptr<plat::DeviceDriver> inner_;
+};
+
+// Arms `board` on a failing driver and polls it `polls` times as the scan
+// engine's ticks would: what the message boxes said.
+std::vector<std::string> pollFailingBoard(CAdcBoard& board, FailingDriver& driver, int polls);
+
 // The averaged spectra of `averages` acquisitions (magnitude averaging), as
 // the scan engine processes them, line j of the analysed lines at index j.
 struct TransferMeasurement {
