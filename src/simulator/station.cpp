@@ -72,7 +72,7 @@ bool installStation() {
     // One call per simulated device; each checks its own "Present" and fault.
     if (devicePresent("PC430")) installPc430Simulator();
     if (devicePresent("XR470")) installXr470Simulator();
-    installDacSimulator();     // both check their own "Present"
+    installDacSimulator();     // these check their own "Present"
     installVideoSimulator();
     installCameraSimulator();
     plat::GpibBus::instance().setInterfacePresent(true);
