@@ -6,6 +6,7 @@
 #include "platform/devices/gpib.h"
 #include "platform/devices/video.h"
 #include "platform/system/settings.h"
+#include "simulator/sim_camera.h"
 #include "simulator/sim_dac.h"
 #include "simulator/sim_instruments.h"
 #include "simulator/sim_pc430.h"
@@ -71,8 +72,9 @@ bool installStation() {
     // One call per simulated device; each checks its own "Present" and fault.
     if (devicePresent("PC430")) installPc430Simulator();
     if (devicePresent("XR470")) installXr470Simulator();
-    installDacSimulator();     // both check their own "Present"
+    installDacSimulator();     // these check their own "Present"
     installVideoSimulator();
+    installCameraSimulator();
     plat::GpibBus::instance().setInterfacePresent(true);
     installInstruments();
     return true;
@@ -80,6 +82,7 @@ bool installStation() {
 
 void uninstallStation() {
     uninstallInstruments();
+    uninstallCameraSimulator();
     plat::GpibBus::instance().detachAll();
     plat::clearDrivers();
     plat::installVideoLibrary(nullptr);
