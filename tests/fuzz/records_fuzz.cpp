@@ -18,6 +18,7 @@
 #include "acquisition/lockin.h"
 #include "acquisition/vibromet.h"
 #include "acquisition/video.h"
+#include "common/adc.h"
 #include "common/bin_strm.h"
 #include "common/units.h"
 #include "common/window.h"
@@ -86,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2:
         for (bool withAvailable : {false, true}) {
             CFunGen g;
-            loadKeeping(g, path, [&](CFunGen& o, CBinOStream& out) { o.Save(CBinOStream(out), withAvailable); },
-                        [&](CFunGen& o, CBinIStream& in) { o.Load(CBinIStream(in), withAvailable); });
+            const CAdc settings;   // the acquisition record the generator's goes with
+            loadKeeping(g, path,
+                        [&](CFunGen& o, CBinOStream& out) { o.Save(CBinOStream(out), withAvailable, &settings); },
+                        [&](CFunGen& o, CBinIStream& in) { o.Load(CBinIStream(in), withAvailable, &settings); });
         }
         break;
     case 3: {

@@ -124,7 +124,9 @@ void recordSeeds() {
     put("records", "video_image", prefixed(0, written([&](CBinOStream& out) { video.Save(out); })));
     put("records", "video_record", prefixed(1, written([&](CBinOStream& out) { video.WriteChunk(out); })));
     CFunGen generator;
-    put("records", "generator", prefixed(2, written([&](CBinOStream& out) { generator.Save(CBinOStream(out), true); })));
+    const CAdc settings;
+    put("records", "generator",
+        prefixed(2, written([&](CBinOStream& out) { generator.Save(CBinOStream(out), true, &settings); })));
     CLockInAmplifier lockIn;
     put("records", "lockin", prefixed(3, written([&](CBinOStream& out) { lockIn.Save(CBinOStream(out)); })));
     CVibController vib;
