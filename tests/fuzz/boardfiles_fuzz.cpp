@@ -28,22 +28,14 @@ namespace {
 const char* const kFiles[] = {sim::kDspProgramFile, sim::kFir2File, sim::kXrBootFile, sim::kXrLibraryFile,
                               sim::kXrRippleFile};
 
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId&) {
-    }
-}
-
 void bootPc430(const std::string& dir, sim::Rig& rig) {
     auto board = std::make_shared<sim::SimPc430>(sim::Pc430Options(), &rig);
     plat::registerDriver(sim::SimPc430::kDeviceName, board);
-    guarded([&] {
+    ignoringErrors([&] {
         CAdcPc430 b(CAdc::BOARD_NONE);
         b.m_nBoardType = CAdc::BOARD_PC430;
         b.m_strProgramDir = dir;
-        guarded([&] { b.InitBoard(); });
+        ignoringErrors([&] { b.InitBoard(); });
         b.m_nOversampling = 2;
         b.LoadFirCoefficients();
         fuzzRequire(b.m_nFirLength >= 1);
@@ -54,11 +46,11 @@ void bootPc430(const std::string& dir, sim::Rig& rig) {
 void bootXr470(const std::string& dir, sim::Rig& rig) {
     auto board = std::make_shared<sim::SimXr470>(sim::Xr470Options(), &rig);
     plat::registerDriver(sim::SimXr470::kDeviceName, board);
-    guarded([&] {
+    ignoringErrors([&] {
         CAdcXr470 b(CAdc::BOARD_NONE);
         b.m_nBoardType = CAdc::BOARD_XR470;
         b.m_strProgramDir = dir;
-        guarded([&] { b.Open(); });
+        ignoringErrors([&] { b.Open(); });
         b.LoadRippleTable();
         // Every factor is one the file may hold (0.97 to 1.01) or the neutral 1.
         fuzzRequire(b.m_correctionTable.GetSize() == CAdcXr470::kRippleEntries);

@@ -7,7 +7,6 @@
 // resampled into a picture of the board's frame size.
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "acquisition/video.h"
@@ -17,34 +16,18 @@
 #include "platform/system/clock.h"
 #include "simulator/rig.h"
 #include "simulator/sim_video.h"
+#include "support/video_forward.h"
 
 namespace {
 
 // The simulated board, except that a capture returns the input.
-class CaptureFromInput : public plat::VideoLibrary {
+class CaptureFromInput : public ForwardingVideoLibrary {
 public:
     CaptureFromInput(std::vector<u8> capture, sim::Rig* rig)
-        : in(std::make_unique<sim::SimVideo>(sim::VideoOptions(), rig)), capture_(std::move(capture)) {}
-    bool openBoard() override { return in->openBoard(); }
-    void closeBoard() override { in->closeBoard(); }
-    void setupStep(i32 step, i32 a, i32 b) override { in->setupStep(step, a, b); }
-    void selectInput(i32 input) override { in->selectInput(input); }
-    void setKeyColor(i32 keyColor) override { in->setKeyColor(keyColor); }
-    void refreshLive() override { in->refreshLive(); }
-    void placeOverlay(i32 l, i32 t, i32 w, i32 h, i32 show) override { in->placeOverlay(l, t, w, h, show); }
-    void hideOverlay() override { in->hideOverlay(); }
-    void stopOverlay() override { in->stopOverlay(); }
-    i32 frameSize(i32 which) override { return in->frameSize(which); }
-    void setCaptureFormat(i32 w, i32 h, i32 format) override { in->setCaptureFormat(w, h, format); }
-    void freeze() override { in->freeze(); }
-    void resume() override { in->resume(); }
+        : ForwardingVideoLibrary(std::make_unique<sim::SimVideo>(sim::VideoOptions(), rig)), capture_(std::move(capture)) {}
     std::vector<u8> captureDib(i32, i32, i32, i32, i32, i32) override { return capture_; }
-    i32 saveBitmap(const std::string& path, i32 x, i32 y, i32 w, i32 h, i32 mode, i32 flags) override {
-        return in->saveBitmap(path, x, y, w, h, mode, flags);
-    }
 
 private:
-    std::unique_ptr<sim::SimVideo> in;
     std::vector<u8> capture_;
 };
 

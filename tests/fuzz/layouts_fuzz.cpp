@@ -25,17 +25,9 @@
 
 namespace {
 
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId&) {
-    }
-}
-
 void readLayouts(const std::string& path) {
     CAdc adc;
-    guarded([&] {
+    ignoringErrors([&] {
         CBinIStream in(path);
         adc.ReadTimeLayout(in);
         adc.ReadSpectrumLayout(in);
@@ -43,7 +35,7 @@ void readLayouts(const std::string& path) {
         adc.ReadPointTime(in, base, 0);
         adc.ReadPointSpectra(in, base + adc.m_nTimeBlockSize, 0);
     });
-    guarded([&] {
+    ignoringErrors([&] {
         CBinIStream in(path);
         adc.ReadTimeBlock(in);
         adc.ReadSpectraBlock(in);
@@ -51,23 +43,23 @@ void readLayouts(const std::string& path) {
 }
 
 void readArrays(const std::string& path, i32 count, const uint8_t* data, size_t size) {
-    guarded([&] {
+    ignoringErrors([&] {
         CFloatArray a;
         CBinIStream in(path);
         a.Read(in, count);
-        fuzzRequire(a.GetSize() == count);
+        fuzzRequire(a.GetSize() == (count < 0 ? 0 : count));   // a negative count reads nothing
     });
-    guarded([&] {
+    ignoringErrors([&] {
         CShortArray a;
         CBinIStream in(path);
         a.Read(in, count);
     });
-    guarded([&] {
+    ignoringErrors([&] {
         CPolarComplexArray a;
         CBinIStream in(path);
         a.Read(in, count);
     });
-    guarded([&] {
+    ignoringErrors([&] {
         CFPointArray points;
         size_t used = 0;
         points.Serialize(data, size, &used);
@@ -78,13 +70,13 @@ void readArrays(const std::string& path, i32 count, const uint8_t* data, size_t 
 }
 
 void readPrevious(const std::string& path, i32 a, i32 b) {
-    guarded([&] {
+    ignoringErrors([&] {
         CBinIStream in(path);
         CScanPoints grid;
         grid.ConvertPrev(in, a % 300, b % 300);
         fuzzRequire(grid.GetCount() >= 0);
     });
-    guarded([&] {
+    ignoringErrors([&] {
         CBinIStream in(path);
         CBandFrameData frame(2, 0, 1, 0.5f, 1, 1, 0, 0);
         frame.ReadHeaderPrev(in);

@@ -6,8 +6,10 @@
 //   5: board settings (10005, then configured)   6: channel calibration (10006)
 //   7: FFT window   8: previous-generation video header and scan window
 //   9: previous-generation vibrometer record (file versions 0 to 2)
-// A damaged record throws a string id; a reader that promises to change
-// nothing then must leave the object saving the same bytes as before.
+// A damaged record throws a string id. The readers of whole records (video
+// image, generator, lock-in, vibrometer, board settings) change nothing
+// then: the object saves the same bytes as before. The nested ones
+// (calibration, window) are put back by the settings record that holds them.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -32,9 +34,11 @@ std::string bytesOf(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Loads `path` into `object`; on an error the object must save as before.
+// Loads `path` into `object`. A reader that promises to keep the object on
+// an error (`keeps`) must leave it saving as before; what was read can always
+// be written again.
 template <class T, class Save, class Load>
-void loadKeeping(T& object, const std::string& path, Save save, Load load) {
+void readRecord(T& object, const std::string& path, Save save, Load load, bool keeps = true) {
     const std::string before = FuzzInput::folder() + "before.bin", after = FuzzInput::folder() + "after.bin";
     {
         CBinOStream out(before);
@@ -48,20 +52,12 @@ void loadKeeping(T& object, const std::string& path, Save save, Load load) {
             CBinOStream out(after);
             save(object, out);
         }
-        fuzzRequire(bytesOf(before) == bytesOf(after));
+        if (keeps) fuzzRequire(bytesOf(before) == bytesOf(after));
         return;
     }
     // What was read can be written again.
     CBinOStream out(after);
     save(object, out);
-}
-
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId&) {
-    }
 }
 
 } // namespace
@@ -72,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = input.path();
     switch (data[0] % 10) {
     case 0:
-        guarded([&] {
+        ignoringErrors([&] {
             CVideoImage v;
             CBinIStream in(path);
             v.Load(in);
@@ -80,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 1: {
         CVideoImage v;
-        loadKeeping(v, path, [](CVideoImage& o, CBinOStream& out) { o.WriteChunk(out); },
+        readRecord(v, path, [](CVideoImage& o, CBinOStream& out) { o.WriteChunk(out); },
                     [](CVideoImage& o, CBinIStream& in) { o.ReadChunk(in); });
         break;
     }
@@ -88,45 +84,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (bool withAvailable : {false, true}) {
             CFunGen g;
             const CAdc settings;   // the acquisition record the generator's goes with
-            loadKeeping(g, path,
+            readRecord(g, path,
                         [&](CFunGen& o, CBinOStream& out) { o.Save(CBinOStream(out), withAvailable, &settings); },
                         [&](CFunGen& o, CBinIStream& in) { o.Load(CBinIStream(in), withAvailable, &settings); });
         }
         break;
     case 3: {
         CLockInAmplifier l;
-        loadKeeping(l, path, [](CLockInAmplifier& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
+        readRecord(l, path, [](CLockInAmplifier& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
                     [](CLockInAmplifier& o, CBinIStream& in) { o.Load(CBinIStream(in)); });
         break;
     }
     case 4: {
         CVibController c;
-        loadKeeping(c, path, [](CVibController& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
+        readRecord(c, path, [](CVibController& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
                     [](CVibController& o, CBinIStream& in) { o.Load(CBinIStream(in)); });
         break;
     }
-    case 5:
-        guarded([&] {
-            CAdcBoard b;
-            b.LoadSettings(CBinIStream(path));
-            b.ValidateSettings();
-            b.AllocateDataArrays();
-        });
+    case 5: {
+        CAdcBoard b;
+        readRecord(b, path, [](CAdcBoard& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
+                   [](CAdcBoard& o, CBinIStream& in) { o.LoadSettings(CBinIStream(in)); });
+        b.ValidateSettings();
+        b.AllocateDataArrays();
         break;
+    }
     case 6: {
         CChannelCalib c;
-        loadKeeping(c, path, [](CChannelCalib& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
-                    [](CChannelCalib& o, CBinIStream& in) { o.Load(CBinIStream(in)); });
+        readRecord(c, path, [](CChannelCalib& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
+                    [](CChannelCalib& o, CBinIStream& in) { o.Load(CBinIStream(in)); }, false);
         break;
     }
     case 7: {
         CFftWindow w;
-        loadKeeping(w, path, [](CFftWindow& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
-                    [](CFftWindow& o, CBinIStream& in) { o.Load(CBinIStream(in)); });
+        readRecord(w, path, [](CFftWindow& o, CBinOStream& out) { o.Save(CBinOStream(out)); },
+                    [](CFftWindow& o, CBinIStream& in) { o.Load(CBinIStream(in)); }, false);
         break;
     }
     case 8:
-        guarded([&] {
+        ignoringErrors([&] {
             CVideoImage v;
             CBinIStream in(path);
             v.ReadPrevHeader(in);
@@ -135,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     default:
         for (int version = 0; version <= 2; ++version)
-            guarded([&] {
+            ignoringErrors([&] {
                 CVibController c;
                 CBinIStream in(path);
                 c.ReadOldRecord(in, version);

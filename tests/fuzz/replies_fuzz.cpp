@@ -69,14 +69,6 @@ private:
     std::string pending_;
 };
 
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId&) {
-    }
-}
-
 // The instrument at its address on an empty bus, enabled in the settings.
 void attach(const char* activeEntry, const char* section, int address, std::deque<std::string> replies) {
     plat::GpibBus::instance().detachAll();
@@ -90,9 +82,9 @@ void vibrometer(const std::deque<std::string>& replies) {
     for (const std::string& r : replies) CVibController::ReadBackMatches("VELO 3\n", r);
     attach("Controller_Active", "VibController", 5, replies);
     CVibController vib;
-    guarded([&] { vib.DiscoverRanges(); });
-    guarded([&] { vib.Init(); });
-    guarded([&] {
+    ignoringErrors([&] { vib.DiscoverRanges(); });
+    ignoringErrors([&] { vib.Init(); });
+    ignoringErrors([&] {
         int level = 0, over = 0;
         vib.GetStatus(level, over);
         vib.GetSignalLevel();
@@ -107,10 +99,10 @@ void lockIn(const std::deque<std::string>& replies) {
     }
     attach("LockIn_Active", "Lock In Amplifier", 6, replies);
     CLockInAmplifier lockIn;
-    guarded([&] { lockIn.Init(nullptr); });
-    guarded([&] { lockIn.Measure(); });
-    guarded([&] { lockIn.GetReferenceFrequency(); });
-    guarded([&] { lockIn.GetStatus(); });
+    ignoringErrors([&] { lockIn.Init(nullptr); });
+    ignoringErrors([&] { lockIn.Measure(); });
+    ignoringErrors([&] { lockIn.GetReferenceFrequency(); });
+    ignoringErrors([&] { lockIn.GetStatus(); });
 }
 
 void generator(const std::deque<std::string>& replies) {
@@ -121,16 +113,16 @@ void generator(const std::deque<std::string>& replies) {
     }
     attach("Generator_Active", "Generator", 10, replies);
     CHPFunGen g;
-    guarded([&] { g.Connect(); });
-    guarded([&] { g.CheckError(); });
-    guarded([&] { g.StoreArbWaveform(); });
+    ignoringErrors([&] { g.Connect(); });
+    ignoringErrors([&] { g.CheckError(); });
+    ignoringErrors([&] { g.StoreArbWaveform(); });
 }
 
 void serialLine(std::string_view bytes) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     fuzzRequire(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
     plat::setSerialPortPath("COM7", ptsname(master));
-    guarded([&] {
+    ignoringErrors([&] {
         CRs232 port;
         port.Open("\\\\.\\COM7", 20);
         // A line holds a few kilobytes; what does not fit is not sent.

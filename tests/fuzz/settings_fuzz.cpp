@@ -21,19 +21,11 @@
 
 namespace {
 
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId&) {
-    }
-}
-
 void readChain(const std::string& path) {
     CBinIStream in(path);
     CAdc adc;
     CScanPoints grid;
-    guarded([&] {
+    ignoringErrors([&] {
         adc.Load(in);
         adc.LoadFastScanBand(in);
         adc.LoadFrames(in);
@@ -54,7 +46,7 @@ void readChain(const std::string& path) {
 void readPrevious(const std::string& path) {
     CBinIStream in(path);
     CAdc adc;
-    guarded([&] {
+    ignoringErrors([&] {
         adc.ReadPrevSettings(&in);
         adc.ReadPrevRanges(&in);
         // The import sets the line count itself, from the old file.
@@ -74,21 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         readChain(path);
         break;
     case 1:
-        guarded([&] {
+        ignoringErrors([&] {
             CBinIStream in(path);
             CScanPoints grid;
             grid.Read(in);
         });
         break;
     case 2:
-        guarded([&] {
+        ignoringErrors([&] {
             CBinIStream in(path);
             CAdc adc;
             adc.LoadFrames(in);
         });
         break;
     case 3:
-        guarded([&] {
+        ignoringErrors([&] {
             CBinIStream in(path);
             CAdc adc;
             adc.LoadFastScanBand(in);

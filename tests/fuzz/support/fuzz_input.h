@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
+
 namespace plat { class ModalScript; }
 
 class FuzzInput {
@@ -42,3 +44,12 @@ private:
 
 // Aborts the process (a finding) when `ok` is false.
 void fuzzRequire(bool ok);
+
+// Runs `f`; a thrown string id is the reader's refusal, not a finding.
+template <class F>
+void ignoringErrors(F&& f) {
+    try {
+        f();
+    } catch (const plat::ErrorId&) {
+    }
+}
