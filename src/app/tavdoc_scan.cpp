@@ -125,6 +125,8 @@ void CTavDoc::PrepareNewLockInScan() {
     const float reference = float(m_pLockIn->GetReferenceFrequency());
     m_Bands.InsertBand(reference, reference, reference);
     m_Bands[0].Clear();
+    // Written behind the bands; empty, but sized for this grid.
+    m_ThirdOctaveBands.Init(m_Grid.GetCount(), 0, 0, 0, 1, 1);
 }
 
 // ------------------------------------------------------------------ creation
@@ -441,6 +443,8 @@ void CTavDoc::StorePointResult(i32 p) {
             adc.WritePointSpectra(*m_pOutFile, m_nSpectraBase, index);
         else
             adc.WritePointTime(*m_pOutFile, m_nTimeBase, index);
+        // At once, so that a failure is known for this point.
+        m_pOutFile->Flush();
     } catch (const plat::ErrorId&) {
         // Nothing of the point is in the file: it must not read as measured.
         m_Grid.SetStatus(p, SPS_SELECTED);
