@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 
 #include "app/support/doc_fixture.h"
@@ -492,6 +494,51 @@ TEST_F(AreaScanFileTest, FullDiskAtTheEndIsReportedAndTheFileStillOpens) {
     ASSERT_TRUE(stored);
     for (i32 p = 0; p < 4; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p) & SPS_VALID, SPS_VALID) << p;
     EXPECT_EQ(stored->m_nAvgCount, 4);
+}
+
+// The program killed in the middle of a scan: a child process records, the
+// parent kills it with SIGKILL after a row ended and one more point was stored.
+TEST_F(AreaScanFileTest, ScanKilledInTheMiddleOpensWithThePointsOfTheLastUpdate) {
+    const std::string path = tempPath("killed.arz");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        if (!StartScan(path, 3, 2)) _exit(2);
+        try {
+            for (i32 p = 0; p < 3; ++p) MeasurePoint(p, 7, p == 2);
+            MeasurePoint(3, 7, false);
+            MeasurePoint(4, 7, false);
+        } catch (...) {
+            _exit(3);
+        }
+        const char done = 1;
+        if (write(ready[1], &done, 1) != 1) _exit(4);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto stored = OpenStored(path);
+    ASSERT_TRUE(stored);
+    for (i32 p = 0; p < 3; ++p) {
+        EXPECT_EQ(stored->m_Grid.GetStatus(p) & SPS_VALID, SPS_VALID) << p;
+        stored->m_Adc.ReadPointSpectra(*stored->m_pInFile, stored->m_nSpectraBase, p);
+        CAdc expected(app.adc);
+        FillPointValues(expected, p);
+        EXPECT_EQ(stored->m_Adc.m_spectraB, expected.m_spectraB) << p;
+        EXPECT_FLOAT_EQ(stored->m_FrameRms[0].MagnitudeB()[p], expected.m_rmsB[0]) << p;
+    }
+    for (i32 p = 3; p < 6; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_SELECTED) << p;
+    EXPECT_EQ(stored->m_nAvgCount, 3);
 }
 
 } // namespace
