@@ -85,7 +85,8 @@ TEST_F(SettingsFileTest, FirstBytesAndChunkOrder) {
     EXPECT_EQ(get32(b, 0x40), 0x511u);
     const u32 head[6] = {1312, 11000, 1312, 0, 36, 36};
     for (int i = 0; i < 6; ++i) {
-        if (i != 3) EXPECT_EQ(get32(b, 0x44 + 4 * size_t(i)), head[i]) << i;
+        if (i == 3) continue;   // the checksum, tested below
+        EXPECT_EQ(get32(b, 0x44 + 4 * size_t(i)), head[i]) << i;
     }
     u32 dir[9];
     u32 sum = 0;
