@@ -83,6 +83,7 @@ u32 CAdcPc430::GainCodeA(double range) const { return m_gainCodesA[rangeIndex(ra
 // --- configuration --------------------------------------------------------------
 
 void CAdcPc430::Configure() {
+    BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     AllocateDataArrays();
     LoadFirCoefficients();
@@ -179,7 +180,10 @@ void CAdcPc430::StartAcquisition() {
     m_nStartCounter = u32(plat::Clock::counter());
 }
 
-void CAdcPc430::StopAcquisition() { ResetDsp(); }
+void CAdcPc430::StopAcquisition() {
+    BeginOperation();
+    ResetDsp();
+}
 
 i32 CAdcPc430::IsDataReady() {
     if (m_hDevice == plat::kInvalidDevice) return 1;
@@ -328,12 +332,14 @@ i32 CAdcPc430::ReadDigitalInputs() {
 }
 
 void CAdcPc430::WriteDigitalOutputs(i32 value) {
+    BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     WriteDspWord(kOutputs, u32(value));
     SendCommand(0x16);
 }
 
 void CAdcPc430::OutputBeamPosition(i32 x, i32 y) {
+    BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     x = std::clamp(x, -32768, 32767) >> 4;
     y = std::clamp(y, -32768, 32767) >> 4;
@@ -344,6 +350,7 @@ void CAdcPc430::OutputBeamPosition(i32 x, i32 y) {
 // --- lock-in capture ------------------------------------------------------------------
 
 void CAdcPc430::SetupCapture(i32 samples, i32 rate) {
+    BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     WriteDspWord(kTimeReady, kClear);
     WriteDspWord(kSpectraReady, kClear);

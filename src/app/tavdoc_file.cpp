@@ -191,7 +191,7 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
     }
     if (dir[DIR_GENERATOR] != 0) {
         in.Seek(i32(dir[DIR_GENERATOR]));
-        m_pFunGen->Load(in, true);
+        m_pFunGen->Load(in, true, &adc);
     }
     in.Seek(i32(dir[DIR_VIDEO]));
     m_VideoImage.Load(in);

@@ -263,7 +263,7 @@ void CTavDoc::writeScanFile(bool newScan) {
         adc.SaveFrames(out);
     }
     dir[DIR_GENERATOR] = u32(out.GetPosition());
-    m_pFunGen->Save(out, true);
+    m_pFunGen->Save(out, true, &adc);
     dir[DIR_VIDEO] = u32(out.GetPosition());
     {
         CBinOStream copy(out);

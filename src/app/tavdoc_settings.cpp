@@ -52,7 +52,7 @@ bool CTavDoc::WriteSettingsFile(u32 flag) {
         dir[SD_FRAMES] = u32(out.GetPosition());
         m_pAdc->SaveFrames(out);
         dir[SD_GENERATOR] = u32(out.GetPosition());
-        m_pFunGen->Save(out, false);
+        m_pFunGen->Save(out, false, m_pAdc);
         dir[SD_VIDEO] = u32(out.GetPosition());
         {
             CBinOStream copy(out);
@@ -96,7 +96,7 @@ void CTavDoc::readSettingsInto(CBinIStream& in, const u32* dir, CVibController& 
     in.Seek(i32(dir[SD_FRAMES]));
     adc.LoadFrames(in);
     in.Seek(i32(dir[SD_GENERATOR]));
-    funGen.Load(in, false);
+    funGen.Load(in, false, &adc);
     in.Seek(i32(dir[SD_VIDEO]));
     video.ReadChunk(in);
     in.Seek(i32(dir[SD_GRID]));

@@ -208,18 +208,22 @@ void CAdc::ReadFramesBody(CBinIStream& in) {
     const u32 pulses = in.ReadU32();
     in.ReadChunkEnd();
     // Sizes first, then the boundaries, all before anything is changed.
-    if (frames > u32(kMaxFrames)) corrupted();
+    // A frame count the record does not allow is read as a single frame (as
+    // the validation corrects it); its boundaries are then not needed.
+    const u32 kept = frames <= u32(kMaxFrames) ? frames : 0;
     if (samples < 1 || samples > u32(kMaxSamples)) corrupted();
-    in.CheckAvailable(u64(frames) * 8);
-    std::vector<i32> boundaries(frames);
-    for (u32 f = 0; f < frames; ++f) {
+    in.CheckAvailable(u64(kept) * 8);
+    std::vector<i32> boundaries(kept);
+    for (u32 f = 0; f < kept; ++f) {
         in.ReadU32(false);   // the frame's first sample index
+        // Automatic modes store all-zero boundaries; only an index outside
+        // the samples could do harm.
         const u32 b = in.ReadU32(false);
-        if (b >= samples || (f > 0 && b <= u32(boundaries[f - 1]))) corrupted();
+        if (b >= samples) corrupted();
         boundaries[f] = i32(b);
     }
     in.SkipChunkTail();
-    m_nFrames = i32(frames);
+    m_nFrames = i32(kept);
     m_nSamples = i32(samples);
     m_bBoundariesAuto = i32(automatic);
     m_bBoundariesFullyAuto = i32(fullyAutomatic);
@@ -276,25 +280,26 @@ void CFastScanBand::Load(CBinIStream in) {
     in.SkipChunkTail();
 }
 
-void CFastScanBand::CheckLoaded() const {
+bool CFastScanBand::IsUsable() const {
     static constexpr i32 kPercents[] = {10, 15, 20, 33, 50, 75};
-    if (!(m_fCentre >= kMinCentre && m_fCentre <= kMaxCentre)) corrupted();
-    if (std::find(std::begin(kPercents), std::end(kPercents), m_nPercent) == std::end(kPercents)) corrupted();
-    if (m_nDivider < 1 || m_nDivider > 19) corrupted();
-    if (m_nLines < 25 || m_nLines > CAdc::kMaxFftLines) corrupted();
-    if (!(m_fSampleRate > 0.0f) || !std::isfinite(m_fSampleRate)) corrupted();
-    if (m_nAverageMode < 0 || m_nAverageMode > 2) corrupted();
+    return m_fCentre >= kMinCentre && m_fCentre <= kMaxCentre &&
+           std::find(std::begin(kPercents), std::end(kPercents), m_nPercent) != std::end(kPercents) &&
+           m_nDivider >= 1 && m_nDivider <= 19 && m_nLines >= 25 && m_nLines <= CAdc::kMaxFftLines &&
+           m_fSampleRate > 0.0f && std::isfinite(m_fSampleRate) && m_nAverageMode >= 0 && m_nAverageMode <= 2;
 }
 
 void CAdc::LoadFastScanBand(CBinIStream in) {
     const CFastScanBand before = m_fastScan;
     try {
         m_fastScan.Load(in);
-        m_fastScan.CheckLoaded();
     } catch (...) {
         m_fastScan = before;
         throw;
     }
+    // A band the program would not have written is derived again from its
+    // centre and percentage, by the band's own corrections, rather than
+    // refusing the file; its sizes and dividers are then safe to use.
+    if (!m_fastScan.IsUsable()) m_fastScan.Validate(m_fastScan.m_fCentre, m_fastScan.m_nPercent, nullptr);
 }
 
 // ---------------------------------------------------------------------------

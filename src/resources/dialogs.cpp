@@ -3,8 +3,14 @@
 #include "resources/dialogs.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace res {
+
+// One line per area file (dialogs_<area>.cpp): its function that returns the
+// area's templates. Add a new area's function here and to the list below.
+std::vector<DialogDef> commonDialogs();
+
 namespace {
 
 using C = ControlDef;
@@ -63,7 +69,14 @@ std::vector<BitmapDef> makeBitmaps() {
 } // namespace
 
 const DialogDef* findDialog(int id) {
-    static const std::vector<DialogDef> all = makeDialogs();
+    static const std::vector<DialogDef> all = [] {
+        std::vector<DialogDef> d;
+        for (auto make : {makeDialogs, commonDialogs}) {
+            std::vector<DialogDef> area = make();
+            d.insert(d.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        }
+        return d;
+    }();
     const auto it = std::find_if(all.begin(), all.end(), [id](const DialogDef& d) { return d.id == id; });
     return it == all.end() ? nullptr : &*it;
 }

@@ -299,6 +299,8 @@ TEST_F(LiveVideoTest, GreyFrameComesThroughAPrivateTemporaryFile) {
     EXPECT_EQ(files(), filesBefore);
 }
 
+namespace {
+
 // A library that saves a picture of another size than it was asked for.
 class NarrowSavingCamera : public plat::VideoLibrary {
 public:
@@ -324,6 +326,8 @@ public:
     }
     std::unique_ptr<sim::SimVideo> in;
 };
+
+} // namespace
 
 TEST_F(LiveVideoTest, GreyFrameOfAnotherSizeIsNotCopied) {
     auto wrapper = std::make_unique<NarrowSavingCamera>(std::make_unique<sim::SimVideo>(sim::VideoOptions(), &rig));

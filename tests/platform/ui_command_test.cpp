@@ -11,6 +11,7 @@
 #include "platform/system/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 
 using namespace plat;
@@ -115,6 +116,7 @@ protected:
     void TearDown() override {
         if (app->mainWindow()) main->destroy();
         app.reset();
+        plat::clearQuit();   // an exit command asks the loop to end
         Clock::setVirtual(false);
     }
     std::unique_ptr<TestApp> app;

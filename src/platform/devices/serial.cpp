@@ -8,10 +8,10 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <map>
 #include <vector>
 
+#include "platform/system/clock.h"
 #include "platform/system/settings.h"
 
 namespace plat {
@@ -58,21 +58,31 @@ const BaudEntry kBauds[] = {{110, B110},     {300, B300},     {600, B600},     {
                             {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
                             {115200, B115200}};
 
-using Clock = std::chrono::steady_clock;
-i64 msSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+// The port's time-outs run on the layer's clock. On a virtual clock a wait
+// still gives the kernel a moment per slice to move bytes across a
+// pseudo-terminal, then moves the clock on by the slice, so that a time-out
+// of seconds passes in a fraction of one and every run waits the same.
+i64 nowMs() { return Clock::now() / Clock::fromMs(1); }
+i64 msSince(i64 startMs) { return nowMs() - startMs; }
+
+int pollSlice(pollfd& p, int sliceMs) {
+    if (!Clock::isVirtual()) return ::poll(&p, 1, sliceMs);
+    const timespec moment{0, 200'000};
+    const int r = ::ppoll(&p, 1, &moment, nullptr);
+    if (r == 0) Clock::advance(Clock::fromMs(sliceMs));
+    return r;
 }
 
 // Waits up to `ms` (negative: no limit) for the fd to become ready, running
 // the pumps in between. Returns the poll revents, 0 on time-out.
 short waitReady(int fd, short events, i64 ms) {
-    const auto start = Clock::now();
+    const i64 start = nowMs();
     for (;;) {
         runPumps();
         pollfd p{fd, events, 0};
         const i64 left = ms < 0 ? 5 : ms - msSince(start);
         const int slice = int(std::max<i64>(0, std::min<i64>(left, 5)));
-        const int r = ::poll(&p, 1, slice);
+        const int r = pollSlice(p, slice);
         if (r > 0) return p.revents;
         if (r < 0 && errno != EINTR) return POLLERR;
         if (ms >= 0 && msSince(start) >= ms) {
@@ -254,7 +264,7 @@ bool SerialPort::write(const void* data, u32 count, u32& done) {
     }
     const u64 totalMs = u64(timeouts_.writeTotalMultiplier) * count + timeouts_.writeTotalConstant;
     const bool limited = timeouts_.writeTotalMultiplier != 0 || timeouts_.writeTotalConstant != 0;
-    const auto start = Clock::now();
+    const i64 start = nowMs();
     const auto* p = static_cast<const u8*>(data);
     while (done < count) {
         const ssize_t n = ::write(fd_, p + done, count - done);
@@ -287,15 +297,15 @@ bool SerialPort::read(void* buffer, u32 count, u32& done) {
     }
     const bool totalLimited = timeouts_.readTotalMultiplier != 0 || timeouts_.readTotalConstant != 0;
     const i64 totalMs = i64(u64(timeouts_.readTotalMultiplier) * count + timeouts_.readTotalConstant);
-    const auto start = Clock::now();
-    auto lastByte = start;
+    const i64 start = nowMs();
+    i64 lastByte = start;
     auto* p = static_cast<u8*>(buffer);
     for (;;) {
         runPumps();
         const ssize_t n = ::read(fd_, p + done, count - done);
         if (n > 0) {
             done += u32(n);
-            lastByte = Clock::now();
+            lastByte = nowMs();
             if (done == count) break;
             continue;
         }
