@@ -368,7 +368,7 @@ TEST_F(AreaScanFileTest, FileWrittenPointByPointReadsBackEveryPoint) {
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->m_Grid.GetCount(), 6);
     for (i32 p = 0; p < 6; ++p) {
-        EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_MEASURED | SPS_HAS_DATA) << p;
+        EXPECT_EQ(stored->m_Grid.GetStatus(p), u16(SPS_MEASURED | u16(SPS_HAS_DATA))) << p;
         EXPECT_EQ(stored->m_Grid.Record(p).level, u16((5 + p) << 8)) << p;
         stored->m_Adc.ReadPointSpectra(*stored->m_pInFile, stored->m_nSpectraBase, stored->m_Grid.GetMeasurementIndex(p));
         CAdc expected(app.adc);
@@ -409,7 +409,7 @@ TEST_F(AreaScanFileTest, CopyTakenAfterAnUpdateOpensWithThePointsStoredBeforeIt)
 
     auto stored = OpenStored(copy);
     ASSERT_TRUE(stored);
-    for (i32 p = 0; p < 3; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_MEASURED | SPS_HAS_DATA) << p;
+    for (i32 p = 0; p < 3; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p), u16(SPS_MEASURED | u16(SPS_HAS_DATA))) << p;
     for (i32 p = 3; p < 6; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_SELECTED) << p;
     EXPECT_EQ(stored->m_nAvgCount, 3);
     EXPECT_FLOAT_EQ(stored->m_fAvgWeightSum, 12.0f);
