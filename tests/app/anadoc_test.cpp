@@ -2,11 +2,9 @@
 // name, and the single-point file in both directions.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sys/resource.h>
 
 #include "app/anadoc.h"
 #include "app/docfile.h"
@@ -16,14 +14,6 @@
 #include "support/test_files.h"
 
 namespace {
-
-u32 get32(const std::vector<u8>& b, size_t at) {
-    u32 v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-void put32(std::vector<u8>& b, size_t at, u32 v) { std::memcpy(b.data() + at, &v, 4); }
 
 class AnalyzerDocTest : public ScanDocTest {
 protected:
@@ -96,20 +86,20 @@ TEST_P(PointFileRoundTrip, WritesTheLayoutAndReadsBackEveryArray) {
     const std::vector<u8> b = readFile(path);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), 28), "Single Point Vibrometer Data");
     for (size_t i = 28; i < 0x40; ++i) ASSERT_EQ(b[i], 0);
-    EXPECT_EQ(get32(b, 0x44), 1296u);
-    EXPECT_EQ(get32(b, 0x48), 10002u);
-    EXPECT_EQ(get32(b, 0x54), 36u);
+    EXPECT_EQ(Get32(b, 0x44), 1296u);
+    EXPECT_EQ(Get32(b, 0x48), 10002u);
+    EXPECT_EQ(Get32(b, 0x54), 36u);
     u32 dir[9];
     u32 sum = 0;
-    for (int i = 0; i < 9; ++i) sum += dir[i] = get32(b, 0x5C + 4 * size_t(i));
-    EXPECT_EQ(get32(b, 0x50), sum);
+    for (int i = 0; i < 9; ++i) sum += dir[i] = Get32(b, 0x5C + 4 * size_t(i));
+    EXPECT_EQ(Get32(b, 0x50), sum);
     for (size_t i = 0x80; i < 0x100; ++i) ASSERT_EQ(b[i], 0);
     EXPECT_EQ(dir[0], 0x100u);
     EXPECT_EQ(dir[3], 0u);
     EXPECT_EQ(dir[6] != 0, c.spectra);
     EXPECT_EQ(dir[7] != 0, c.time);
     EXPECT_EQ(dir[8] != 0, c.peak);
-    EXPECT_EQ(get32(b, 0x100 + 24), 1234567u);
+    EXPECT_EQ(Get32(b, 0x100 + 24), 1234567u);
 
     auto stored = OpenPoint(path);
     ASSERT_TRUE(stored);
@@ -161,17 +151,17 @@ TEST_F(AnalyzerDocTest, HeaderAndDirectoryCases) {
     };
     const Case cases[] = {
         {"behind_the_text", [](std::vector<u8>& b) { b[0x3F] = 'z'; b[29] = 'y'; }, 0},
-        {"time_stamp", [](std::vector<u8>& b) { put32(b, 0x100 + 24, 99); }, 0},
-        {"program_mark", [](std::vector<u8>& b) { put32(b, 0x100 + 28, 0x5221); }, kErrFileCorrupted},
+        {"time_stamp", [](std::vector<u8>& b) { Put32(b, 0x100 + 24, 99); }, 0},
+        {"program_mark", [](std::vector<u8>& b) { Put32(b, 0x100 + 28, 0x5221); }, kErrFileCorrupted},
         {"wrong_text", [](std::vector<u8>& b) { b[0] = 's'; }, kIdsUnknownFormat},
-        {"wrong_sum", [](std::vector<u8>& b) { put32(b, 0x40, get32(b, 0x40) + 1); }, kErrFileCorrupted},
-        {"newer_directory", [](std::vector<u8>& b) { put32(b, 0x4C, 1297); }, kErrFileTooNew},
-        {"directory_word_zero", [](std::vector<u8>& b) { put32(b, 0x44, 0); }, kErrFileCorrupted},
+        {"wrong_sum", [](std::vector<u8>& b) { Put32(b, 0x40, Get32(b, 0x40) + 1); }, kErrFileCorrupted},
+        {"newer_directory", [](std::vector<u8>& b) { Put32(b, 0x4C, 1297); }, kErrFileTooNew},
+        {"directory_word_zero", [](std::vector<u8>& b) { Put32(b, 0x44, 0); }, kErrFileCorrupted},
         {"offset_past_the_end",
          [](std::vector<u8>& b) {
-             const u32 old = get32(b, 0x5C + 4 * 6);
-             put32(b, 0x5C + 4 * 6, 0x7FFFFFF0);
-             put32(b, 0x50, get32(b, 0x50) + (0x7FFFFFF0 - old));   // the directory's sum still fits
+             const u32 old = Get32(b, 0x5C + 4 * 6);
+             Put32(b, 0x5C + 4 * 6, 0x7FFFFFF0);
+             Put32(b, 0x50, Get32(b, 0x50) + (0x7FFFFFF0 - old));   // the directory's sum still fits
          },
          kErrFileCorrupted},
         {"truncated", [](std::vector<u8>& b) { b.resize(b.size() - 10); }, kErrFileCorrupted},
@@ -213,8 +203,8 @@ TEST_F(AnalyzerDocTest, RefusedFileLeavesTheDocumentAsItWas) {
 TEST_F(AnalyzerDocTest, FirstGenerationFileOpensWithoutGeneratorOrPeakHold) {
     std::vector<u8> bytes(0x100, 0);
     std::memcpy(bytes.data(), "Single Point Vibrometer Data", 28);
-    put32(bytes, 0x40, FileHeaderChecksum("Single Point Vibrometer Data"));
-    put32(bytes, 0x44, 1280);
+    Put32(bytes, 0x40, FileHeaderChecksum("Single Point Vibrometer Data"));
+    Put32(bytes, 0x44, 1280);
     const std::string path = tempPath("first.ptz");
     writeFile(path, bytes);
     auto stored = OpenPoint(path);
@@ -227,17 +217,10 @@ TEST_F(AnalyzerDocTest, FirstGenerationFileOpensWithoutGeneratorOrPeakHold) {
 TEST_F(AnalyzerDocTest, FailedSaveIsReportedAndLeavesNoFile) {
     Measure(true, true);
     const std::string path = tempPath("full.ptz");
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 300;
-    setrlimit(RLIMIT_FSIZE, &limited);
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok, IDS_FILE_WRITE_FAILED);
-    const bool saved = analyzer->SaveAnalyzer(path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool saved = true;
+    WithFileSizeLimit(300, [&] { saved = analyzer->SaveAnalyzer(path); });
     EXPECT_FALSE(saved);
     EXPECT_TRUE(script.ok());
     EXPECT_FALSE(std::filesystem::exists(path));

@@ -14,15 +14,7 @@
 
 namespace {
 
-u32 get32(const std::vector<u8>& b, size_t at) {
-    u32 v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-void put32(std::vector<u8>& b, size_t at, u32 v) { std::memcpy(b.data() + at, &v, 4); }
-
-u32 directoryEntry(const std::vector<u8>& b, int index) { return get32(b, 0x5C + 4 * size_t(index)); }
+u32 directoryEntry(const std::vector<u8>& b, int index) { return Get32(b, 0x5C + 4 * size_t(index)); }
 
 class AreaFileOpenTest : public ScanDocTest {
 protected:
@@ -52,16 +44,16 @@ TEST_F(AreaFileOpenTest, HeaderCases) {
         {"good", [](std::vector<u8>&) {}, 0},
         {"longer_text_with_its_sum", [](std::vector<u8>& b) {
              b[13] = '!';
-             put32(b, 0x40, get32(b, 0x40) + '!');
+             Put32(b, 0x40, Get32(b, 0x40) + '!');
          }, 0},
         {"longer_text_old_sum", [](std::vector<u8>& b) { b[13] = '!'; }, kErrFileCorrupted},
-        {"wrong_sum", [](std::vector<u8>& b) { put32(b, 0x40, 0x3B4); }, kErrFileCorrupted},
+        {"wrong_sum", [](std::vector<u8>& b) { Put32(b, 0x40, 0x3B4); }, kErrFileCorrupted},
         {"previous_generation", [](std::vector<u8>& b) { std::memcpy(b.data(), "*** QRT data file", 17); },
          kIdsInvalidFileFormat},
         {"other_text", [](std::vector<u8>& b) { std::memcpy(b.data(), "Something else", 14); }, kIdsUnknownFormat},
-        {"directory_word_zero", [](std::vector<u8>& b) { put32(b, 0x44, 0); }, kErrFileCorrupted},
-        {"directory_newer", [](std::vector<u8>& b) { put32(b, 0x4C, 0x521); }, kErrFileTooNew},
-        {"directory_sum", [](std::vector<u8>& b) { put32(b, 0x50, get32(b, 0x50) + 1); }, kErrFileCorrupted},
+        {"directory_word_zero", [](std::vector<u8>& b) { Put32(b, 0x44, 0); }, kErrFileCorrupted},
+        {"directory_newer", [](std::vector<u8>& b) { Put32(b, 0x4C, 0x521); }, kErrFileTooNew},
+        {"directory_sum", [](std::vector<u8>& b) { Put32(b, 0x50, Get32(b, 0x50) + 1); }, kErrFileCorrupted},
         {"short_file", [](std::vector<u8>& b) { b.resize(0x30); }, kErrFileCorrupted},
     };
     for (const Case& c : cases) {
@@ -86,14 +78,14 @@ TEST_F(AreaFileOpenTest, EveryDamagedRecordIsRefused) {
         if (at == 0 || at >= good.size()) continue;
         // The stored checksum of the record no longer fits its fields.
         std::vector<u8> bytes = good;
-        put32(bytes, at + 12, get32(bytes, at + 12) ^ 0x10);
+        Put32(bytes, at + 12, Get32(bytes, at + 12) ^ 0x10);
         CTavDoc fresh;
         EXPECT_EQ(OpenRefused(Variant("record" + std::to_string(index) + ".arz", bytes), fresh),
                   std::vector<int>{kErrFileCorrupted})
             << index;
         // A chunk version above what its reader accepts.
         bytes = good;
-        put32(bytes, at + 8, 0x7FFF);
+        Put32(bytes, at + 8, 0x7FFF);
         CTavDoc fresh2;
         EXPECT_EQ(OpenRefused(Variant("version" + std::to_string(index) + ".arz", bytes), fresh2),
                   std::vector<int>{kErrFileTooNew})
@@ -112,8 +104,8 @@ TEST_F(AreaFileOpenTest, SizesAndOffsetsThatDoNotFitAreRefused) {
     // Each change keeps the chunk checksum right: only the size test can see it.
     const auto field = [](u32 chunk, int i, i32 delta) {
         return [=](std::vector<u8>& b) {
-            put32(b, chunk + 24 + 4 * size_t(i), get32(b, chunk + 24 + 4 * size_t(i)) + u32(delta));
-            put32(b, chunk + 12, get32(b, chunk + 12) + u32(delta));
+            Put32(b, chunk + 24 + 4 * size_t(i), Get32(b, chunk + 24 + 4 * size_t(i)) + u32(delta));
+            Put32(b, chunk + 12, Get32(b, chunk + 12) + u32(delta));
         };
     };
     const Case cases[] = {
@@ -126,10 +118,10 @@ TEST_F(AreaFileOpenTest, SizesAndOffsetsThatDoNotFitAreRefused) {
         {"layout_point_block", field(area, 1, -416)},
         {"directory_offset_past_end",
          [](std::vector<u8>& b) {
-             const u32 old = get32(b, 0x5C + 4 * 5);
+             const u32 old = Get32(b, 0x5C + 4 * 5);
              const u32 past = u32(b.size()) + 100;
-             put32(b, 0x5C + 4 * 5, past);
-             put32(b, 0x50, get32(b, 0x50) + (past - old));
+             Put32(b, 0x5C + 4 * 5, past);
+             Put32(b, 0x50, Get32(b, 0x50) + (past - old));
          }},
         {"data_area_cut", [&](std::vector<u8>& b) { b.resize(area + 24 + 48 + 100); }},
     };
@@ -164,7 +156,7 @@ TEST_F(AreaFileOpenTest, RefusedFileLeavesTheOpenDocumentAsItWas) {
     // A file whose averages record is damaged, late in the reading.
     std::vector<u8> bytes = readFile(goodPath);
     const u32 avg = directoryEntry(bytes, 8);
-    put32(bytes, avg + 12, get32(bytes, avg + 12) + 1);
+    Put32(bytes, avg + 12, Get32(bytes, avg + 12) + 1);
     // ... and of another grid, so that a half-read would show.
     EXPECT_EQ(OpenRefused(Variant("damaged.arz", bytes), *stored), std::vector<int>{kErrFileCorrupted});
 

@@ -3,9 +3,8 @@
 // the program dies in the middle.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -19,11 +18,6 @@
 
 namespace {
 
-u32 u32At(const std::vector<u8>& bytes, size_t at) {
-    u32 v = 0;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
 
 float floatAt(const std::vector<u8>& bytes, size_t at) {
     float v = 0;
@@ -32,7 +26,7 @@ float floatAt(const std::vector<u8>& bytes, size_t at) {
 }
 
 // A chunk's whole size on disk: version word, header, body.
-u32 chunkSize(const std::vector<u8>& bytes, size_t at) { return 24 + u32At(bytes, at + 20); }
+u32 chunkSize(const std::vector<u8>& bytes, size_t at) { return 24 + Get32(bytes, at + 20); }
 
 class AreaScanFileTest : public ScanDocTest {};
 
@@ -46,27 +40,27 @@ TEST_F(AreaScanFileTest, GoldenLayoutOfASmallFftScan) {
     // Header: the 13 characters, zeros, the signed sum 0x3B3 at 0x40.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), 13), "TAV 320 Files");
     for (size_t i = 13; i < 0x40; ++i) ASSERT_EQ(b[i], 0) << i;
-    EXPECT_EQ(u32At(b, 0x40), 0x3B3u);
+    EXPECT_EQ(Get32(b, 0x40), 0x3B3u);
 
     // Directory at 0x44: 0x520 / 10001 / 0x510, fourteen summed offsets.
-    EXPECT_EQ(u32At(b, 0x44), 0x520u);
-    EXPECT_EQ(u32At(b, 0x48), 10001u);
-    EXPECT_EQ(u32At(b, 0x4C), 0x510u);
-    EXPECT_EQ(u32At(b, 0x54), 56u);
-    EXPECT_EQ(u32At(b, 0x58), 56u);
+    EXPECT_EQ(Get32(b, 0x44), 0x520u);
+    EXPECT_EQ(Get32(b, 0x48), 10001u);
+    EXPECT_EQ(Get32(b, 0x4C), 0x510u);
+    EXPECT_EQ(Get32(b, 0x54), 56u);
+    EXPECT_EQ(Get32(b, 0x58), 56u);
     u32 dir[14];
     u32 sum = 0;
-    for (int i = 0; i < 14; ++i) sum += dir[i] = u32At(b, 0x5C + 4 * size_t(i));
-    EXPECT_EQ(u32At(b, 0x50), sum);
+    for (int i = 0; i < 14; ++i) sum += dir[i] = Get32(b, 0x5C + 4 * size_t(i));
+    EXPECT_EQ(Get32(b, 0x50), sum);
     for (size_t i = 0x5C + 56; i < 0x100; ++i) ASSERT_EQ(b[i], 0) << i;
 
     // Document information: the time unsummed, 21024 summed.
     EXPECT_EQ(dir[0], 0x100u);
-    EXPECT_EQ(u32At(b, 0x100), 0x510u);
-    EXPECT_EQ(u32At(b, 0x104), 10003u);
-    EXPECT_EQ(u32At(b, 0x10C), 21024u);   // checksum
-    EXPECT_EQ(u32At(b, 0x110), 8u);
-    EXPECT_EQ(u32At(b, 0x11C), 21024u);
+    EXPECT_EQ(Get32(b, 0x100), 0x510u);
+    EXPECT_EQ(Get32(b, 0x104), 10003u);
+    EXPECT_EQ(Get32(b, 0x10C), 21024u);   // checksum
+    EXPECT_EQ(Get32(b, 0x110), 8u);
+    EXPECT_EQ(Get32(b, 0x11C), 21024u);
 
     // Records in table order, each directly behind the previous one, with
     // 10018 right after 10005; no lock-in record and no time area.
@@ -78,7 +72,7 @@ TEST_F(AreaScanFileTest, GoldenLayoutOfASmallFftScan) {
     for (size_t k = 0; k < std::size(order); ++k) {
         const u32 at = dir[order[k].index];
         ASSERT_NE(at, 0u) << order[k].index;
-        EXPECT_EQ(u32At(b, at + 4), order[k].id) << order[k].index;
+        EXPECT_EQ(Get32(b, at + 4), order[k].id) << order[k].index;
         if (k + 1 < std::size(order)) {
             EXPECT_EQ(at + chunkSize(b, at), dir[order[k + 1].index]) << order[k].index;
         }
@@ -90,28 +84,28 @@ TEST_F(AreaScanFileTest, GoldenLayoutOfASmallFftScan) {
     // total 2 x S, five present arrays directly behind each other.
     const u32 avg = dir[8];
     const size_t f = avg + 24;
-    EXPECT_EQ(u32At(b, avg + 16), 64u);
-    EXPECT_EQ(u32At(b, f), 0u);
+    EXPECT_EQ(Get32(b, avg + 16), 64u);
+    EXPECT_EQ(Get32(b, f), 0u);
     EXPECT_EQ(floatAt(b, f + 4), 0.0f);
-    EXPECT_EQ(u32At(b, f + 8), 208u);
-    EXPECT_EQ(u32At(b, f + 12), 416u);
+    EXPECT_EQ(Get32(b, f + 8), 208u);
+    EXPECT_EQ(Get32(b, f + 12), 416u);
     const u32 pairs[5][2] = {{1, 0}, {1, 48}, {1, 96}, {1, 128}, {1, 160}};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(u32At(b, f + 16 + 8 * size_t(i)), pairs[i][0]) << i;
-        EXPECT_EQ(u32At(b, f + 20 + 8 * size_t(i)), pairs[i][1]) << i;
+        EXPECT_EQ(Get32(b, f + 16 + 8 * size_t(i)), pairs[i][0]) << i;
+        EXPECT_EQ(Get32(b, f + 20 + 8 * size_t(i)), pairs[i][1]) << i;
     }
-    EXPECT_EQ(u32At(b, f + 56), 0u);
-    EXPECT_EQ(u32At(b, f + 60), 0u);
-    EXPECT_EQ(u32At(b, avg + 20), 64u + 416u);
+    EXPECT_EQ(Get32(b, f + 56), 0u);
+    EXPECT_EQ(Get32(b, f + 60), 0u);
+    EXPECT_EQ(Get32(b, avg + 20), 64u + 416u);
 
     // Spectrum area: layout S = 208 (B, A spectra, B, A power, cross), P =
     // (F + 1) x S = 416, then N x P = 1664 reserved bytes; the band area
     // offset is the end of the file.
     const u32 area = dir[10];
-    EXPECT_EQ(u32At(b, area + 16), 48u);
-    EXPECT_EQ(u32At(b, area + 24), 208u);
-    EXPECT_EQ(u32At(b, area + 28), 416u);
-    EXPECT_EQ(u32At(b, area + 20), 48u + 4u * 416u);
+    EXPECT_EQ(Get32(b, area + 16), 48u);
+    EXPECT_EQ(Get32(b, area + 24), 208u);
+    EXPECT_EQ(Get32(b, area + 28), 416u);
+    EXPECT_EQ(Get32(b, area + 20), 48u + 4u * 416u);
     EXPECT_EQ(dir[12], area + 24 + 48 + 4 * 416);
     EXPECT_EQ(dir[12], b.size());
     EXPECT_EQ(doc->m_nSpectraBase, i32(area + 24 + 48));
@@ -127,12 +121,12 @@ TEST_F(AreaScanFileTest, SpectraOffReservesTimeDataAndHasNoAveragesOrBands) {
     ASSERT_TRUE(StartScan(path, 3, 1));
     const std::vector<u8> b = readFile(path);
     const u32 dirAt = 0x5C;
-    EXPECT_EQ(u32At(b, dirAt + 4 * 8), 0u);
-    EXPECT_EQ(u32At(b, dirAt + 4 * 10), 0u);
-    EXPECT_EQ(u32At(b, dirAt + 4 * 12), 0u);
-    const u32 area = u32At(b, dirAt + 4 * 11);
+    EXPECT_EQ(Get32(b, dirAt + 4 * 8), 0u);
+    EXPECT_EQ(Get32(b, dirAt + 4 * 10), 0u);
+    EXPECT_EQ(Get32(b, dirAt + 4 * 12), 0u);
+    const u32 area = Get32(b, dirAt + 4 * 11);
     const u32 q = u32(app.adc.m_nSamples) * 4 * 2;
-    EXPECT_EQ(u32At(b, area + 24), q);
+    EXPECT_EQ(Get32(b, area + 24), q);
     EXPECT_EQ(b.size(), area + 24 + 20 + 3 * q);
 }
 
@@ -145,8 +139,8 @@ TEST_F(AreaScanFileTest, FastScanHasNoDataAreaAndOneBandAroundTheCentre) {
     const std::string path = tempPath("fast.arz");
     ASSERT_TRUE(StartScan(path, 1, 1));
     const std::vector<u8> b = readFile(path);
-    for (int i : {8, 9, 10, 11}) EXPECT_EQ(u32At(b, 0x5C + 4 * size_t(i)), 0u) << i;
-    EXPECT_EQ(u32At(b, 0x5C + 4 * 12), b.size());
+    for (int i : {8, 9, 10, 11}) EXPECT_EQ(Get32(b, 0x5C + 4 * size_t(i)), 0u) << i;
+    EXPECT_EQ(Get32(b, 0x5C + 4 * 12), b.size());
     ASSERT_EQ(doc->m_Bands.GetSize(), app.adc.GetFrameSlots());
     EXPECT_FLOAT_EQ(doc->m_Bands[0].GetStart(), 950.0f);
     EXPECT_FLOAT_EQ(doc->m_Bands[0].GetEnd(), 1050.0f);
@@ -174,12 +168,12 @@ TEST_F(AreaScanFileTest, LockInDirectory) {
     ASSERT_TRUE(doc->CreateLockInScanFile(nullptr, true));
     const std::vector<u8> b = readFile(path);
     u32 dir[14];
-    for (int i = 0; i < 14; ++i) dir[i] = u32At(b, 0x5C + 4 * size_t(i));
+    for (int i = 0; i < 14; ++i) dir[i] = Get32(b, 0x5C + 4 * size_t(i));
     for (int i : {2, 4, 5, 8, 9, 10, 11, 13}) EXPECT_EQ(dir[i], 0u) << i;
     EXPECT_EQ(dir[0], 0x100u);
-    EXPECT_EQ(u32At(b, dir[3] + 4), 10007u);
-    EXPECT_EQ(u32At(b, dir[6] + 4), 10010u);
-    EXPECT_EQ(u32At(b, dir[7] + 4), 10011u);
+    EXPECT_EQ(Get32(b, dir[3] + 4), 10007u);
+    EXPECT_EQ(Get32(b, dir[6] + 4), 10010u);
+    EXPECT_EQ(Get32(b, dir[7] + 4), 10011u);
     EXPECT_EQ(dir[12], b.size());
 
     doc->m_Grid.SetStatus(0, SPS_MEASURED);
@@ -435,21 +429,6 @@ TEST_F(AreaScanFileTest, FileOfAScanThatNeverReachedAnUpdateStillOpens) {
     EXPECT_EQ(stored->m_Bands.GetSize(), 0);
 }
 
-// The file system refuses to grow the file beyond its present size while
-// `fn` runs (a full disk as the program sees it: the write fails).
-template <class F>
-void withFileSizeLimit(u64 bytes, F&& fn) {
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    fn();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
-}
-
 TEST_F(AreaScanFileTest, FailedPointWriteLeavesThePointUnmeasuredAndTheFileReadable) {
     const std::string path = tempPath("fail.arz");
     ASSERT_TRUE(StartScan(path, 2, 2));
@@ -482,7 +461,7 @@ TEST_F(AreaScanFileTest, FullDiskAtTheEndIsReportedAndTheFileStillOpens) {
     for (i32 p = 0; p < 4; ++p) MeasurePoint(p, 4, false, plat::Clock::now());
     // The data areas are reserved, so only the band area at the end needs
     // more room, which the disk no longer has.
-    withFileSizeLimit(std::filesystem::file_size(path), [&] {
+    WithFileSizeLimit(std::filesystem::file_size(path), [&] {
         try {
             doc->WriteScanResults();
             ADD_FAILURE() << "a failed write must be reported";

@@ -2,10 +2,8 @@
 // objects, and damaged or unwritable files that change nothing.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 
 #include "app/support/doc_fixture.h"
 #include "common/bin_strm.h"
@@ -14,14 +12,6 @@
 #include "support/test_files.h"
 
 namespace {
-
-u32 get32(const std::vector<u8>& b, size_t at) {
-    u32 v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-void put32(std::vector<u8>& b, size_t at, u32 v) { std::memcpy(b.data() + at, &v, 4); }
 
 class SettingsFileTest : public ScanDocTest {
 protected:
@@ -82,16 +72,16 @@ TEST_F(SettingsFileTest, FirstBytesAndChunkOrder) {
     const std::vector<u8> b = readFile(CTavDoc::SettingsFilePath());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), 16), "TAV 320 Settings");
     for (size_t i = 16; i < 0x40; ++i) ASSERT_EQ(b[i], 0) << i;
-    EXPECT_EQ(get32(b, 0x40), 0x511u);
+    EXPECT_EQ(Get32(b, 0x40), 0x511u);
     const u32 head[6] = {1312, 11000, 1312, 0, 36, 36};
     for (int i = 0; i < 6; ++i) {
         if (i == 3) continue;   // the checksum, tested below
-        EXPECT_EQ(get32(b, 0x44 + 4 * size_t(i)), head[i]) << i;
+        EXPECT_EQ(Get32(b, 0x44 + 4 * size_t(i)), head[i]) << i;
     }
     u32 dir[9];
     u32 sum = 0;
-    for (int i = 0; i < 9; ++i) sum += dir[i] = get32(b, 0x5C + 4 * size_t(i));
-    EXPECT_EQ(get32(b, 0x50), sum);
+    for (int i = 0; i < 9; ++i) sum += dir[i] = Get32(b, 0x5C + 4 * size_t(i));
+    EXPECT_EQ(Get32(b, 0x50), sum);
     for (size_t i = 0x80; i < 0x100; ++i) ASSERT_EQ(b[i], 0) << i;
     // File order vib, acq, fast scan, lock-in, frames, generator, video, grid,
     // flags; the directory lists the fast-scan band last.
@@ -100,8 +90,8 @@ TEST_F(SettingsFileTest, FirstBytesAndChunkOrder) {
     EXPECT_EQ(dir[0], 0x100u);
     for (int k = 0; k < 9; ++k) {
         const u32 at = dir[fileOrder[k]];
-        EXPECT_EQ(get32(b, at + 4), ids[k]) << k;
-        const u32 next = at + 24 + get32(b, at + 20);
+        EXPECT_EQ(Get32(b, at + 4), ids[k]) << k;
+        const u32 next = at + 24 + Get32(b, at + 20);
         if (k + 1 < 9) {
             EXPECT_EQ(next, dir[fileOrder[k + 1]]) << k;
         } else {
@@ -111,7 +101,7 @@ TEST_F(SettingsFileTest, FirstBytesAndChunkOrder) {
     // The flag chunk: 1312 / 11001 / 1312, checksum = flag, lengths 4 / 4.
     const u32 flags = dir[7];
     const u32 flagChunk[7] = {1312, 11001, 1312, 1, 4, 4, 1};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(get32(b, flags + 4 * size_t(i)), flagChunk[i]) << i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(Get32(b, flags + 4 * size_t(i)), flagChunk[i]) << i;
 }
 
 TEST_F(SettingsFileTest, RoundTripRestoresEverySettingAndTheSelection) {
@@ -146,8 +136,8 @@ TEST_F(SettingsFileTest, RoundTripRestoresEverySettingAndTheSelection) {
 TEST_F(SettingsFileTest, DamagedFlagChunkChangesNothing) {
     ASSERT_TRUE(doc->WriteSettingsFile(1));
     std::vector<u8> bytes = readFile(CTavDoc::SettingsFilePath());
-    const u32 flags = get32(bytes, 0x5C + 4 * 7);
-    put32(bytes, flags + 24, 0);   // the flag no longer matches its checksum
+    const u32 flags = Get32(bytes, 0x5C + 4 * 7);
+    Put32(bytes, flags + 24, 0);   // the flag no longer matches its checksum
     writeFile(CTavDoc::SettingsFilePath(), bytes);
     ChangeLiveSettings();
     u32 flag = 7;
@@ -166,10 +156,10 @@ TEST_F(SettingsFileTest, DirectoryOrderIsFollowedNotFileOrder) {
     // Swapping the lock-in and frames entries sends each reader to the other
     // record: a reader that follows the directory refuses the file.
     std::vector<u8> bytes = readFile(CTavDoc::SettingsFilePath());
-    const u32 lockIn = get32(bytes, 0x5C + 8);
-    const u32 frames = get32(bytes, 0x5C + 12);
-    put32(bytes, 0x5C + 8, frames);
-    put32(bytes, 0x5C + 12, lockIn);
+    const u32 lockIn = Get32(bytes, 0x5C + 8);
+    const u32 frames = Get32(bytes, 0x5C + 12);
+    Put32(bytes, 0x5C + 8, frames);
+    Put32(bytes, 0x5C + 12, lockIn);
     writeFile(CTavDoc::SettingsFilePath(), bytes);
     ChangeLiveSettings();
     u32 flag = 7;
@@ -205,7 +195,7 @@ TEST_F(SettingsFileTest, HeaderWithMoreCharactersNeedsTheirSum) {
     writeFile(CTavDoc::SettingsFilePath(), bytes);
     u32 flag = 0;
     EXPECT_THROW(doc->ReadSettingsFile(&flag), plat::ErrorId);
-    put32(bytes, 0x40, get32(bytes, 0x40) + 'X');
+    Put32(bytes, 0x40, Get32(bytes, 0x40) + 'X');
     writeFile(CTavDoc::SettingsFilePath(), bytes);
     EXPECT_TRUE(doc->ReadSettingsFile(&flag));
     EXPECT_EQ(flag, 1u);
@@ -217,17 +207,10 @@ TEST_F(SettingsFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     ChangeLiveSettings();
 
     // The disk takes no more than 200 bytes per file.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 200;
-    setrlimit(RLIMIT_FSIZE, &limited);
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok, IDS_FILE_WRITE_FAILED);
-    const bool written = doc->WriteSettingsFile(0);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    WithFileSizeLimit(200, [&] { written = doc->WriteSettingsFile(0); });
 
     EXPECT_FALSE(written);
     EXPECT_TRUE(script.ok());

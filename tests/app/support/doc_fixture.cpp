@@ -1,6 +1,9 @@
 #include "app/support/doc_fixture.h"
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 #include "common/point.h"
 #include "platform/system/clock.h"
@@ -99,4 +102,24 @@ std::vector<int> OpenRefused(const std::string& path, CTavDoc& into) {
     std::vector<int> ids;
     for (const auto& asked : script.asked()) ids.push_back(asked.stringId);
     return ids;
+}
+
+u32 Get32(const std::vector<u8>& bytes, size_t at) {
+    u32 v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+void Put32(std::vector<u8>& bytes, size_t at, u32 value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+void WithFileSizeLimit(u64 bytes, const std::function<void()>& fn) {
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    fn();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
 }

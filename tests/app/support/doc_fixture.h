@@ -2,6 +2,7 @@
 // Shared set-up of the document tests: application services with live
 // objects of their own, acquisition settings of a small scan, deterministic
 // point values, and a scan document recording into a private folder.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,13 @@ protected:
     u64 freeBytes = u64(1) << 40;
     CAppServices* previousServices = nullptr;
 };
+
+// Little-endian u32 fields of a file image.
+u32 Get32(const std::vector<u8>& bytes, size_t at);
+void Put32(std::vector<u8>& bytes, size_t at, u32 value);
+// Runs `fn` while the file system lets no file grow beyond `bytes` (a full
+// disk as the program sees it: writes past that size fail).
+void WithFileSizeLimit(u64 bytes, const std::function<void()>& fn);
 
 // A stored document opened from `path`; nullptr (and a test failure for
 // every message shown) when it does not open.
