@@ -131,7 +131,7 @@ void CTavDoc::PrepareNewLockInScan() {
 
 // ------------------------------------------------------------------ creation
 
-bool CTavDoc::checkScanFileSize(const std::string& path, double bytes, bool withLimit) {
+bool CTavDoc::checkScanFileSize(const std::string& path, double bytes) {
     std::string folder = plat::directoryPart(path);
     if (folder.empty()) folder = ".";
     const std::optional<u64> free = freeBytes(folder);
@@ -154,7 +154,6 @@ bool CTavDoc::checkScanFileSize(const std::string& path, double bytes, bool with
                                             plat::mb::YesNo | plat::mb::IconQuestion);
         if (answer != plat::id::Yes) return false;
     }
-    (void)withLimit;
     return true;
 }
 
@@ -205,7 +204,7 @@ bool CTavDoc::CreateAreaScanFile(const char* path, bool replace) {
     }
     std::string chosen;
     if (!chooseScanFileName(path, replace, true, &chosen)) return false;
-    if (!checkScanFileSize(chosen, bytes, true)) return false;
+    if (!checkScanFileSize(chosen, bytes)) return false;
 
     plat::WaitCursor wait;
     m_strFilePath = chosen;
@@ -355,7 +354,7 @@ bool CTavDoc::CreateLockInScanFile(const char* path, bool replace) {
     if (!chooseScanFileName(path, replace, false, &chosen)) return false;
     PrepareNewLockInScan();
     const double bytes = double(m_Grid.GetCount()) * 6.0 + 500000.0;
-    if (!checkScanFileSize(chosen, bytes, false)) return false;
+    if (!checkScanFileSize(chosen, bytes)) return false;
 
     plat::WaitCursor wait;
     closeOutFile();

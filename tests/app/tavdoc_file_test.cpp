@@ -211,4 +211,28 @@ TEST_F(AreaFileOpenTest, NewLiveDocumentState) {
     EXPECT_EQ(doc->m_Grid.GetStatus(5), 0);
 }
 
+TEST_F(AreaFileOpenTest, ThirteenOffsetDirectoryLeavesTheFastScanBandAtItsDefaults) {
+    float cutoff = 0;
+    app.adc.m_fastScan.Validate(2000.0f, 20, &cutoff);
+    const std::vector<u8> good = readFile(WriteFinishedScan("thirteen.arz"));
+    auto current = OpenStored(Variant("fourteen.arz", good));
+    ASSERT_TRUE(current);
+    EXPECT_FLOAT_EQ(current->m_Adc.m_fastScan.m_fCentre, 2000.0f);
+
+    // The same records under a directory of format 0x510: thirteen offsets.
+    std::vector<u8> bytes = good;
+    Put32(bytes, 0x44, 0x510);
+    u32 sum = 0;
+    for (int i = 0; i < 13; ++i) sum += Get32(bytes, 0x5C + 4 * size_t(i));
+    Put32(bytes, 0x50, sum);
+    Put32(bytes, 0x54, 52);
+    Put32(bytes, 0x58, 52);
+    Put32(bytes, 0x5C + 52, 0);
+    auto older = OpenStored(Variant("thirteen_offsets.arz", bytes));
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->m_nFileVersion, 0x510);
+    EXPECT_FLOAT_EQ(older->m_Adc.m_fastScan.m_fCentre, CFastScanBand().m_fCentre);
+    EXPECT_EQ(older->m_Grid.GetStatus(5) & SPS_VALID, SPS_VALID);
+}
+
 } // namespace

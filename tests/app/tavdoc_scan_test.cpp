@@ -520,4 +520,26 @@ TEST_F(AreaScanFileTest, ScanKilledInTheMiddleOpensWithThePointsOfTheLastUpdate)
     EXPECT_EQ(stored->m_nAvgCount, 3);
 }
 
+TEST_F(AreaScanFileTest, LockInScanFileIsKeptCurrentToo) {
+    const std::string path = tempPath("lockin_sync.arz");
+    doc->SetGridSize(2, 2);
+    for (i32 p = 0; p < 4; ++p) doc->m_Grid.SetStatus(p, SPS_SELECTED);
+    plat::ModalScript script;
+    script.answerFile(path);
+    ASSERT_TRUE(doc->CreateLockInScanFile(nullptr, true));
+    for (i32 p = 0; p < 3; ++p) {
+        doc->m_Grid.SetStatus(p, SPS_MEASURED);
+        doc->StorePolarValue(p, CPolarComplex::FromPolar(1.0f + float(p), CAngle(u16(100 * p))));
+        doc->SyncScanFile(p == 1, 0);
+    }
+    const std::string copy = tempPath("lockin_sync_copy.arz");
+    std::filesystem::copy_file(path, copy);
+    auto stored = OpenStored(copy);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->m_Grid.GetStatus(1) & SPS_VALID, SPS_VALID);
+    EXPECT_EQ(stored->m_Grid.GetStatus(2), SPS_SELECTED);
+    ASSERT_GE(stored->m_Bands.GetSize(), 1);
+    EXPECT_EQ(stored->m_Bands[0].SpectrumB()[1], CPolarComplex::FromPolar(2.0f, CAngle(100)));
+}
+
 } // namespace
