@@ -65,36 +65,34 @@ float CGraphView::SnapCursorX(int m) {
     return (*ref)[k].x;
 }
 
-float CGraphView::PrevSampleX() {
-    if (m_nActivePane < 0 || m_nActivePane >= GetPaneCount()) m_nActivePane = 0;
-    const CFPointArray* ref = ReferenceCurve(m_nActivePane);
-    const float c = m_Cursors.empty() ? 0.0f : m_Cursors[0];
+namespace {
+
+// The sample beside cursor c in `direction` (-1 left, +1 right): the rounded
+// index of c moved by a step / 2.1 against the direction, then one sample on,
+// so a cursor on a sample (within 1/42 of a step) goes to its neighbour.
+float SampleBeside(const CFPointArray* ref, float c, int direction) {
     if (!ref || ref->IsEmpty()) return c;
     const float s = ref->GetXStep();
     int i;
     if (ref->GetXSpacing() == CFPointArray::SPACING_LINEAR)
-        i = ref->FindIndex(c + s / 2.1f, true) - 1;
+        i = ref->FindIndex(c - float(direction) * s / 2.1f, true) + direction;
     else if (ref->GetXSpacing() == CFPointArray::SPACING_LOG)
-        i = ref->FindIndex(c * float(std::exp(s / 2.1)), true) - 1;
+        i = ref->FindIndex(c * float(std::exp(-direction * s / 2.1)), true) + direction;
     else
         return c;
-    return (*ref)[std::max(i, 0)].x;
+    return (*ref)[std::clamp(i, 0, ref->GetSize() - 1)].x;
+}
+
+} // namespace
+
+float CGraphView::PrevSampleX() {
+    if (m_nActivePane < 0 || m_nActivePane >= GetPaneCount()) m_nActivePane = 0;
+    return SampleBeside(ReferenceCurve(m_nActivePane), m_Cursors.empty() ? 0.0f : m_Cursors[0], -1);
 }
 
 float CGraphView::NextSampleX() {
     if (m_nActivePane < 0 || m_nActivePane >= GetPaneCount()) m_nActivePane = 0;
-    const CFPointArray* ref = ReferenceCurve(m_nActivePane);
-    const float c = m_Cursors.empty() ? 0.0f : m_Cursors[0];
-    if (!ref || ref->IsEmpty()) return c;
-    const float s = ref->GetXStep();
-    int i;
-    if (ref->GetXSpacing() == CFPointArray::SPACING_LINEAR)
-        i = ref->FindIndex(c - s / 2.1f, true) + 1;
-    else if (ref->GetXSpacing() == CFPointArray::SPACING_LOG)
-        i = ref->FindIndex(c / float(std::exp(s / 2.1)), true) + 1;
-    else
-        return c;
-    return (*ref)[std::min(i, ref->GetSize() - 1)].x;
+    return SampleBeside(ReferenceCurve(m_nActivePane), m_Cursors.empty() ? 0.0f : m_Cursors[0], +1);
 }
 
 namespace {
