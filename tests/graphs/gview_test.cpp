@@ -95,7 +95,7 @@ TEST(GraphViewStructure, SettingsRoundTripWithColourHalves) {
     view.LoadSettings();
     EXPECT_EQ(view.m_crGrid, 0x00AA3456u);
     EXPECT_EQ(view.m_nGridStyle, 2);
-    EXPECT_LE(view.m_lfTitle.face().size(), 31u);
+    EXPECT_EQ(view.m_lfTitle.face(), std::string(31, 'x'));
     CKestApp::SetRegString("Graph View", nullptr, nullptr, true);
 }
 
@@ -395,4 +395,28 @@ TEST(GraphViewDrawing, OffScreenHeaderColourTable) {
     CGraphView::CreateDibHeader(h, 0);
     EXPECT_EQ(h->bmiHeader.biBitCount, 32);
     EXPECT_EQ(h->bmiColors[250], 0);
+}
+
+TEST(GraphViewDrawing, MarkersOnEveryVisibleSampleEvenWhenThinned) {
+    TestGraph v(1);
+    v.SetDefaults(0, 3000, {{-1, 1}});
+    v.Seed();
+    v.AddDataSet(0, {LinearCurve(3001, 0, 1, [](float x) { return std::sin(x / 30); })}, 4);
+    plat::Dc dc = Screen(400, 300);
+    v.CalcLayout(&dc, plat::Rect(0, 0, 400, 300));
+    const plat::Rect pane = v.m_PaneRects[0];
+    dc.intersectClipRect(plat::Rect(pane.left + 100, pane.top, pane.left + 150, pane.bottom));
+    v.DrawCurve(&dc, v.m_DataSets[0][0], 0, 0, 0, 3000);
+    int blits = 0, strokes = 0;
+    for (const plat::DrawRecord& r : dc.records()) {
+        blits += r.kind == plat::DrawRecord::Kind::Blit;
+        strokes += r.kind == plat::DrawRecord::Kind::Line;
+    }
+    // The clip box with the marker margin (2 + 4 px each side) and two more
+    // samples each side: about 58 px of 8.7 samples each.
+    const int first = std::max(0, v.owned[0]->m_Curves[0].FindIndex(v.m_XAxis.PixelToValue(pane.left + 100 - 6), true) - 2);
+    const int last = v.owned[0]->m_Curves[0].FindIndex(v.m_XAxis.PixelToValue(pane.left + 150 + 6), true) + 2;
+    EXPECT_EQ(blits, 2 * (last - first + 1));   // two blits per mark
+    EXPECT_LT(strokes, 70);                      // the line part is thinned to columns
+    EXPECT_GT(strokes, 40);
 }
