@@ -12,7 +12,12 @@ CGraphPropSheet::CGraphPropSheet(const std::string& caption, plat::Window* paren
     if (pageMask & 4) addPage(&m_RangePage);
 }
 
-CGraphPropSheet::~CGraphPropSheet() = default;
+CGraphPropSheet::~CGraphPropSheet() {
+    // The pages are members: they go before the base sheet, which must no
+    // longer hold them by then.
+    if (isCreated()) destroy();
+    while (pageCount() > 0) removePage(0);
+}
 
 bool CGraphPropSheet::OnApplyNow() {
     plat::PropertyPage* active = activePage();
