@@ -1,6 +1,7 @@
 // The dialog templates of the program's small dialogs, and the bitmaps and
 // item lists that dialogs share.
 #include "resources/dialogs.h"
+#include "resources/mainframe_res.h"
 
 #include <algorithm>
 #include <iterator>
@@ -63,6 +64,7 @@ std::vector<BitmapDef> makeBitmaps() {
                   "..#....##....#..", "..#...####...#..", ".#...######...#.", ".#...######...#.", "..#...####...#..",
                   "..#....##....#..", "...#........#...", "....##....##....", "......####......", "................",
                   "................"}});
+    appendToolbarBitmaps(b);
     return b;
 }
 

@@ -36,6 +36,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
 
 struct Window::Impl {
@@ -63,6 +65,7 @@ struct Window::Impl {
     Cursor cursor = Cursor::Arrow;
     std::unordered_map<u32, MessageHandler> handlers;
     bool autoDelete = false;
+    bool acceptFiles = false;
     // Set by a layer class before create(): puts the new widget into a wrapper.
     std::function<void(HostWidget*)> wrap;
 
