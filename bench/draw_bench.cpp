@@ -33,6 +33,8 @@
 #include "platform/gdi/dibsection.h"
 #include "platform/gdi/font_p.h"
 
+#include "summary.h"
+
 using namespace plat;
 
 namespace {
@@ -591,20 +593,6 @@ void BM_GraphPane_Layer(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphPane_Layer)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time per iteration of every run, by name.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
-            // milliseconds per iteration
-            times[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 void printRatio(const SummaryReporter& rep, const char* what, const char* ours, const char* theirs, double goal,
                 const char* goalText) {
     const auto a = rep.times.find(ours), b = rep.times.find(theirs);
@@ -636,7 +624,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!checkPictures()) return 1;
     std::printf("Fast paths and reference rules draw the same pictures; so do the plain loops.\n");
-    SummaryReporter rep;
+    SummaryReporter rep(1e3);
     benchmark::RunSpecifiedBenchmarks(&rep);
 
     std::printf("\nDrawing at %d x %d (ms per picture)\n", kW, kH);

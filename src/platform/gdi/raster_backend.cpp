@@ -70,9 +70,9 @@ struct StyleCursor {
 };
 
 // Steps a one-pixel line from a up to but not including b, calling
-// plot(x, y) for each pixel.
-template <class F>
-void stepLine(Point a, Point b, F&& plot) {
+// plot(x, y) for each pixel and nextRow() after each step to the next row.
+template <class F, class G = void (*)()>
+void stepLine(Point a, Point b, F&& plot, G&& nextRow = [] {}) {
     int x = a.x, y = a.y;
     const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
@@ -87,6 +87,7 @@ void stepLine(Point a, Point b, F&& plot) {
         if (e2 <= dx) {
             err += dx;
             y += sy;
+            nextRow();
         }
     }
 }
@@ -443,32 +444,22 @@ struct RasterBackend<Fmt>::Impl {
     // the last pixel set.
     template <bool Copy>
     Point steppedLine(Point a, Point b, const Ink& ink) {
-        int x = a.x, y = a.y, lastX = x, lastY = y;
-        const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-        const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-        const std::ptrdiff_t rowStep = sy * px.stride;
-        u8* row = px.row(y);
-        int err = dx + dy;
-        while (x != b.x || y != b.y) {
-            if constexpr (Copy) {
-                Fmt::put(row, x, ink.fg);
-            } else {
-                const u32 d = Fmt::get(row, x);
-                Fmt::put(row, x, (d & ink.onSet) | (~d & ink.onClear));
-            }
-            lastX = x, lastY = y;
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-                row += rowStep;
-            }
-        }
-        return {lastX, lastY};
+        Point last = a;
+        const std::ptrdiff_t rowStep = (a.y < b.y ? 1 : -1) * px.stride;
+        u8* row = px.row(a.y);
+        stepLine(
+            a, b,
+            [&](int x, int y) {
+                if constexpr (Copy) {
+                    Fmt::put(row, x, ink.fg);
+                } else {
+                    const u32 d = Fmt::get(row, x);
+                    Fmt::put(row, x, (d & ink.onSet) | (~d & ink.onClear));
+                }
+                last = {x, y};
+            },
+            [&] { row += rowStep; });
+        return last;
     }
 
     // Adds a pixel to runs of consecutive pixels in one row, each pixel as
