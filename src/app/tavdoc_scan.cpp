@@ -529,7 +529,7 @@ void CTavDoc::writeAverages(CBinOStream out, u32 offset, bool keepSums) {
     out.WriteU32(total);
     for (int i = 0; i < 5; ++i) {
         out.WriteU32(present[i] ? 1u : 0u);
-        out.WriteU32(present[i] ? offsets[i] : 0u);
+        out.WriteU32(offsets[i]);   // an absent array takes no room: its offset is where the next begins
     }
     out.WriteU32(0);
     out.WriteU32(0);

@@ -320,4 +320,35 @@ TEST_F(AnalyzerDocTest, FirstLine) {
     EXPECT_EQ(analyzer->GetFirstLine(), 13);
 }
 
+TEST_F(AnalyzerDocTest, FileInfoRequests) {
+    CFileInfoRequest live = analyzer->GetFileInfoRequest();
+    EXPECT_EQ(live.nameLine, "\tName:\tNone");
+    EXPECT_EQ(live.fileKind, 0);
+    EXPECT_TRUE(live.acquisitionData);
+    EXPECT_TRUE(live.fourth);
+
+    Measure(true, false);
+    const std::string path = tempPath("info.ptz");
+    ASSERT_TRUE(analyzer->SaveAnalyzer(path));
+    auto stored = OpenPoint(path);
+    ASSERT_TRUE(stored);
+    const CFileInfoRequest point = stored->GetFileInfoRequest();
+    EXPECT_EQ(point.nameLine, "\tName:\tinfo.ptz");
+    EXPECT_EQ(point.fileKind, 3);
+    EXPECT_TRUE(point.acquisitionData);
+
+    int runs = 0;
+    CAnalyzerDoc::SetFileInfoDialog([&](CAnalyzerDoc& d, const CFileInfoRequest& r) {
+        ++runs;
+        EXPECT_EQ(&d, stored.get());
+        EXPECT_EQ(r.fileKind, 3);
+    });
+    stored->OnFileInfo();
+    CAnalyzerDoc::SetFileInfoDialog(nullptr);
+    EXPECT_EQ(runs, 1);
+
+    ASSERT_TRUE(StartScan(tempPath("info.arz"), 1, 1));
+    EXPECT_EQ(doc->GetFileInfoRequest().fileKind, 2);
+}
+
 } // namespace

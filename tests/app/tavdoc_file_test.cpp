@@ -16,6 +16,18 @@ namespace {
 
 u32 directoryEntry(const std::vector<u8>& b, int index) { return Get32(b, 0x5C + 4 * size_t(index)); }
 
+// A first view that counts the grid reloads it is told about.
+class GridView : public plat::View {
+public:
+    GridView() {
+        addHandler(UM_RELOAD_GRID, [this](plat::WParam, plat::LParam) {
+            ++reloads;
+            return plat::LResult(0);
+        });
+    }
+    int reloads = 0;
+};
+
 class AreaFileOpenTest : public ScanDocTest {
 protected:
     // A finished 3 x 2 scan with every point measured.
@@ -233,6 +245,30 @@ TEST_F(AreaFileOpenTest, ThirteenOffsetDirectoryLeavesTheFastScanBandAtItsDefaul
     EXPECT_EQ(older->m_nFileVersion, 0x510);
     EXPECT_FLOAT_EQ(older->m_Adc.m_fastScan.m_fCentre, CFastScanBand().m_fCentre);
     EXPECT_EQ(older->m_Grid.GetStatus(5) & SPS_VALID, SPS_VALID);
+}
+
+TEST_F(AreaFileOpenTest, GridChangesReloadTheFirstView) {
+    auto* view = new GridView;   // views own themselves
+    ASSERT_TRUE(view->create(nullptr, plat::Rect(0, 0, 40, 30), plat::ws::Popup));
+    doc->addView(view);
+    doc->SetGridSize(32, 32);
+    EXPECT_EQ(view->reloads, 1);
+    ASSERT_TRUE(doc->WriteSettingsFile(0));
+    u32 flag = 0;
+    ASSERT_TRUE(doc->ReadSettingsFile(&flag));
+    EXPECT_EQ(view->reloads, 2);
+    doc->removeView(view);
+    view->destroy();
+}
+
+TEST_F(AreaFileOpenTest, FileThatCannotBeCreatedIsReported) {
+    doc->SetGridSize(1, 1);
+    doc->m_Grid.SetStatus(0, SPS_SELECTED);
+    plat::ModalScript script;
+    script.answerFile(tempPath("no/such/folder/scan.arz")).answerMessage(plat::id::Ok, kIdsFileInUse);
+    EXPECT_FALSE(doc->CreateAreaScanFile(nullptr, true));
+    EXPECT_TRUE(script.ok());
+    EXPECT_FALSE(doc->m_pOutFile);
 }
 
 } // namespace

@@ -542,4 +542,31 @@ TEST_F(AreaScanFileTest, LockInScanFileIsKeptCurrentToo) {
     EXPECT_EQ(stored->m_Bands[0].SpectrumB()[1], CPolarComplex::FromPolar(2.0f, CAngle(100)));
 }
 
+TEST_F(AreaScanFileTest, OneChannelAveragesRecordPlacesTheAbsentArraysWithoutRoom) {
+    ScanSettings s;
+    s.twoChannels = false;
+    s.frames = 0;
+    ConfigureSettings(app.adc, s);
+    const std::string path = tempPath("one_channel.arz");
+    ASSERT_TRUE(StartScan(path, 2, 1));
+    const std::vector<u8> b = readFile(path);
+    const size_t f = Get32(b, 0x5C + 4 * 8) + 24;
+    // S = 8 x 6 (spectrum B) + 8 x 4 (power B); one frame slot.
+    EXPECT_EQ(Get32(b, f + 8), 80u);
+    EXPECT_EQ(Get32(b, f + 12), 80u);
+    const u32 pairs[5][2] = {{1, 0}, {0, 48}, {1, 48}, {0, 80}, {0, 80}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Get32(b, f + 16 + 8 * size_t(i)), pairs[i][0]) << i;
+        EXPECT_EQ(Get32(b, f + 20 + 8 * size_t(i)), pairs[i][1]) << i;
+    }
+    MeasurePoint(0, 1, false);
+    MeasurePoint(1, 2, true);
+    doc->WriteScanResults();
+    auto stored = OpenStored(path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->m_AvgPresent[CTavDoc::AVG_SPECTRUM_A], 0);
+    EXPECT_EQ(stored->m_AvgPresent[CTavDoc::AVG_POWER_B], 1);
+    EXPECT_EQ(stored->m_nAvgCount, 2);
+}
+
 } // namespace

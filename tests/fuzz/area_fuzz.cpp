@@ -4,10 +4,9 @@
 // file leaves the document untouched; nothing may crash, read out of bounds
 // or allocate without bound.
 #include <algorithm>
-#include <cstdio>
 
 #include "app/tavdoc.h"
-#include "doc_fuzz_env.h"
+#include "fuzz/support/fuzz_input.h"
 #include "platform/base/error.h"
 
 namespace {
@@ -25,22 +24,19 @@ void readWhatAViewReads(CTavDoc& doc) {
     }
     // Every band record the views index by grid point fits the grid.
     for (const CBandDataArray* bands : {&doc.m_Bands, &doc.m_ThirdOctaveBands, &doc.m_FrameRms})
-        for (i32 r = 0; r < bands->GetSize(); ++r) fuzzenv::require((*bands)[r].GetPointCount() == points);
+        for (i32 r = 0; r < bands->GetSize(); ++r) fuzzRequire((*bands)[r].GetPointCount() == points);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = fuzzenv::writeInput("input.arz", data, size);
-    plat::ModalScript script;   // every message is answered at once
-    {
-        CTavDoc doc;
-        if (doc.OnOpenDocument(path)) {
-            readWhatAViewReads(doc);
-        } else {
-            fuzzenv::require(doc.m_strFilePath.empty() && doc.m_Grid.GetCount() == 0);
-        }
+    FuzzInput input(data, size, "input.arz");
+    CTavDoc doc;
+    if (doc.OnOpenDocument(input.path())) {
+        readWhatAViewReads(doc);
+    } else {
+        // A refused file leaves the document as it was.
+        fuzzRequire(doc.m_strFilePath.empty() && doc.m_Grid.GetCount() == 0 && !doc.m_pInFile);
     }
-    std::remove(path.c_str());
     return 0;
 }

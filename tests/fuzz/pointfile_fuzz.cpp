@@ -4,25 +4,23 @@
 #include <cstdio>
 
 #include "app/anadoc.h"
-#include "doc_fuzz_env.h"
+#include "fuzz/support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = fuzzenv::writeInput("input.ptz", data, size);
-    const std::string copy = fuzzenv::folder() + "copy.ptz";
-    plat::ModalScript script;
+    FuzzInput input(data, size, "input.ptz");
+    const std::string copy = FuzzInput::folder() + "copy.ptz";
     {
         CAnalyzerDoc doc;
-        if (doc.OnOpenDocument(path)) {
+        if (doc.OnOpenDocument(input.path())) {
             if (doc.HasSpectrumData() || doc.HasTimeData()) {
-                fuzzenv::require(doc.SaveAnalyzer(copy));
+                fuzzRequire(doc.SaveAnalyzer(copy));
                 CAnalyzerDoc again;
-                fuzzenv::require(again.OnOpenDocument(copy));
+                fuzzRequire(again.OnOpenDocument(copy));
             }
         } else {
-            fuzzenv::require(doc.m_strPathName.empty() && !doc.m_pInFile);
+            fuzzRequire(doc.m_strPathName.empty() && !doc.m_pInFile);
         }
     }
-    std::remove(path.c_str());
     std::remove(copy.c_str());
     return 0;
 }
