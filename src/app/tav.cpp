@@ -28,11 +28,12 @@ CTavApp* TavApp() { return dynamic_cast<CTavApp*>(plat::Application::instance())
 CTavCommandLine CTavCommandLine::Parse(const std::vector<std::string>& args) {
     CTavCommandLine cmd;
     for (const std::string& a : args) {
-        if (a.size() > 1 && (a[0] == '-' || a[0] == '/')) {
-            const std::string flag = a.substr(1);
-            if (flag == "Embedding" || flag == "Automation" || flag == "nosplash") cmd.showSplash = false;
+        // Started embedded or for automation: no splash ("/" also names a path).
+        if (a == "-Embedding" || a == "-Automation" || a == "/Embedding" || a == "/Automation") {
+            cmd.showSplash = false;
             continue;
         }
+        if (a.size() > 1 && a[0] == '-') continue;
         // The first name that is no flag is the file to open.
         if (cmd.fileToOpen.empty()) cmd.fileToOpen = a;
     }
