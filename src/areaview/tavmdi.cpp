@@ -281,6 +281,30 @@ void CTavMDIChildWnd::OnAnimationSlower() {
     ForcedIdlePass();
 }
 
+void CTavMDIChildWnd::onMdiActivate(bool active) {
+    if (!active) return;
+    CTavDoc* doc = GetAreaDocument();
+    if (!doc) return;
+    // The dialog bar and toolbar are the area window's bars; they are made by
+    // the bar code on this first activation.
+    if (!doc->m_bLive) {
+        if (m_bFirstActivation) {
+            OnDocumentChanged();
+        } else {
+            // The selection rebuilds its popups in the main menu for this window.
+            const bool fft = doc->m_Bands.GetSize() > 0, third = doc->m_ThirdOctaveBands.GetSize() > 0;
+            m_Signal.Init(doc->m_pAdc, 2, false, fft, third, doc->m_bFrameRms != 0 || doc->m_Bands.GetMagnitudeEnable() != 0);
+        }
+    }
+    if (m_bFirstActivation) {
+        m_bFirstActivation = false;
+        if (doc->m_bLive)
+            if (CTavView* view = GetAreaView()) view->send(UM_SET_VIEW_MODE, 3);
+    } else {
+        ForcedIdlePass();
+    }
+}
+
 void CTavMDIChildWnd::onTimer(u32 id) {
     if (id != 1) return MdiChild::onTimer(id);
     if (CTavView* view = GetAreaView()) view->NextFrame();

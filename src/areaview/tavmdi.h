@@ -111,6 +111,7 @@ public:
     plat::Point m_ReadoutCell{-1, -1};
 
 protected:
+    void onMdiActivate(bool active) override;
     void onTimer(u32 id) override;
     void onClose() override;
     void onDestroy() override;

@@ -51,7 +51,7 @@ bool WriteAreaFile(const std::string& path, const AreaFileSpec& spec) {
                     if (band.HasSpectrumA()) band.SpectrumA()[i] = CPolarComplex::FromReal(1.0f);
                     if (band.HasMagnitudeB()) band.MagnitudeB()[i] = v.GetMagnitude();
                     if (band.HasMagnitudeA()) band.MagnitudeA()[i] = 1.0f;
-                    doc.m_Grid.SetStatus(i, SPS_MEASURED | SPS_HAS_DATA);
+                    doc.m_Grid.SetStatus(i, u16(SPS_MEASURED) | u16(SPS_HAS_DATA));
                 }
             doc.WriteScanResults();
             ok = true;
