@@ -193,6 +193,9 @@ std::vector<NamedScene> scenes() {
              dc.setNullPen();
              dc.polygon(std::vector<Point>{{0, 0}, {10, 0}, {0, 10}});
              dc.polygon(std::vector<Point>{{5, 5}, {9, 9}});   // two points: the outline only
+             // Far outside: the crossings are taken in floating point (without
+             // an outline, whose millions of pixels would all be clipped).
+             dc.polygon(std::vector<Point>{{-3000000, 5}, {2500000, 20}, {30, 38}});
          }},
         {"polygon outlines",
          [](Dc& dc, Sources&) {

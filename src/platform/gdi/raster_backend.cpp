@@ -174,6 +174,7 @@ public:
         const int n = int(pts.size());
         if (n < 3) return;
         edges_.clear();
+        edges_.reserve(std::size_t(n));
         int ymin = pts[0].y, ymax = pts[0].y;
         bool small = true;
         for (int i = 0; i < n; ++i) {
@@ -192,38 +193,58 @@ public:
             edges_.push_back(e);
         }
         std::sort(edges_.begin(), edges_.end(), [](const Edge& p, const Edge& q) { return p.lo < q.lo; });
-        active_.clear();
-        std::size_t next = 0;
+        active_.resize(edges_.size());
+        cross_.resize(edges_.size());
+        if (small) rows<true>(ymin, ymax, mode, report);
+        else rows<false>(ymin, ymax, mode, report);
+    }
+
+private:
+    template <bool Small, class Emit>
+    void rows(int ymin, int ymax, FillMode mode, Emit& report) {
+        std::size_t next = 0, nActive = 0;
         for (int y = ymin; y < ymax; ++y) {
             while (next < edges_.size() && edges_[next].lo <= y) {
                 Edge& e = edges_[next++];
-                if (small) start(e, y);
-                active_.push_back(&e);
+                if constexpr (Small) start(e, y);
+                active_[nActive++] = &e;
             }
             std::size_t k = 0;
-            for (Edge* e : active_)
-                if (e->hi > y) active_[k++] = e;
-            active_.resize(k);
-            if (active_.empty()) continue;
-            cross_.clear();
-            for (Edge* e : active_) {
-                if (small) {
-                    cross_.push_back({int(e->q + (e->r > 0 ? 1 : 0)), e->dir});
-                    step(*e);
+            for (std::size_t i = 0; i < nActive; ++i)
+                if (active_[i]->hi > y) active_[k++] = active_[i];
+            nActive = k;
+            if (nActive == 0) {
+                // Rows no edge crosses, up to the next edge.
+                if (next == edges_.size()) break;
+                y = edges_[next].lo - 1;
+                continue;
+            }
+            for (std::size_t i = 0; i < nActive; ++i) {
+                Edge& e = *active_[i];
+                if constexpr (Small) {
+                    cross_[i] = {int(e.q + (e.r > 0 ? 1 : 0)), e.dir};
+                    step(e);
                 } else {
                     const double yc = y + 0.5;
-                    const Point a = e->a, b = e->b;
+                    const Point a = e.a, b = e.b;
                     const double x = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
-                    cross_.push_back({int(std::ceil(x - 0.5)), e->dir});
+                    cross_[i] = {int(std::ceil(x - 0.5)), e.dir};
                 }
+            }
+            if (nActive == 2) {
+                // Two crossings of opposite directions: inside between them
+                // under either rule.
+                const int x0 = std::min(cross_[0].x, cross_[1].x), x1 = std::max(cross_[0].x, cross_[1].x);
+                if (x0 < x1) report(y, x0, x1);
+                continue;
             }
             // Only the order of the rounded crossings matters: runs between
             // equal ones are empty.
-            for (std::size_t i = 1; i < cross_.size(); ++i)
+            for (std::size_t i = 1; i < nActive; ++i)
                 for (std::size_t j = i; j > 0 && cross_[j].x < cross_[j - 1].x; --j) std::swap(cross_[j], cross_[j - 1]);
             int wind = 0, openX0 = 0, openX1 = 0;
             bool open = false;
-            for (std::size_t c = 0; c + 1 < cross_.size(); ++c) {
+            for (std::size_t c = 0; c + 1 < nActive; ++c) {
                 wind += cross_[c].dir;
                 const bool inside = mode == FillMode::Alternate ? (c % 2 == 0) : wind != 0;
                 if (!inside) continue;
@@ -284,7 +305,7 @@ private:
     }
 
     std::vector<Edge> edges_;
-    std::vector<Edge*> active_;
+    std::vector<Edge*> active_;   // the first nActive are the edges of the row
     std::vector<Cross> cross_;
 };
 
