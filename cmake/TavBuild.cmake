@@ -1,5 +1,18 @@
-# Helpers that keep the per-folder CMake files one line long: every folder is
-# one library built from the sources it holds, every test file one executable.
+# Helpers that keep the per-folder CMake files one line long: every source
+# folder is one library built from the sources it holds, every test folder one
+# test executable.
+
+# With TAV_FUZZ every target carries the fuzzer's coverage instrumentation, so
+# that libFuzzer sees the edges of the readers in the libraries and not only
+# those of the harness. The instrumentation's callbacks live in the sanitizer
+# runtime, so fuzzing builds are sanitizer builds.
+if(TAV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TAV_FUZZ needs clang (configure with CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  set(TAV_SANITIZE ON CACHE BOOL "" FORCE)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # tav_library(<name> <folder> [DEPS libs...] [QT])
 function(tav_library name)
@@ -15,19 +28,22 @@ function(tav_library name)
   endif()
 endfunction()
 
-# tav_tests(<prefix> DEPS libs...): one executable per *_test.cpp in this folder.
+# tav_tests(<prefix> DEPS libs...): one executable, <prefix>_tests, from every
+# *_test.cpp of this folder and the folder's own support/*.cpp, linked with the
+# shared test support (tests/support, entry point included). CTest lists each
+# test case on its own and runs each in a process of its own.
 function(tav_tests prefix)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT tests)
+    return()   # a folder whose first test is still to come
+  endif()
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
-  foreach(test ${tests})
-    get_filename_component(stem ${test} NAME_WE)
-    set(target ${prefix}_${stem})
-    add_executable(${target} ${test} ${support})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} tav_test_main GTest::gtest GTest::gmock)
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
-  endforeach()
+  set(target ${prefix}_tests)
+  add_executable(${target} ${tests} ${support})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} tav_test_support GTest::gmock)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

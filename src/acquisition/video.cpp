@@ -113,7 +113,8 @@ void CVideoImage::Save(CBinOStream& out) {
 }
 
 void CVideoImage::ReadChunk(CBinIStream& in) {
-    in.ReadChunkBegin(CHUNK_VIDEO_TRANSFORM, i32(kChunkVersion));
+    // The version word is always 32 bits here, also in first-generation files.
+    in.ReadChunkBegin32(CHUNK_VIDEO_TRANSFORM, i32(kChunkVersion));
     ScanRect rect;
     rect.left = in.ReadFloat(false);
     rect.top = in.ReadFloat(false);

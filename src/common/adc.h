@@ -72,7 +72,8 @@ public:
     // Throws 5027 unless the band is what Validate derives from its own centre
     // and percentage (a band of a damaged file would otherwise size buffers
     // and divide by its divider).
-    void CheckLoaded() const;
+    // Every value inside what the band's validation produces.
+    bool IsUsable() const;
 
     i32 GetSampleCount() const { return m_nLines * 64 / 25; }
     // The analysed band, centre x (1 -/+ percent / 200).

@@ -15,6 +15,20 @@ namespace {
 
 [[noreturn]] void corrupted() { plat::throwId(kErrFileCorrupted); }
 
+// The averaging fields the settings chunk and the fast-scan band chunk share:
+// mode, reserved word and number of averages, all summed.
+void WriteAveraging(CBinOStream& out, i32 mode, i32 reserved, i32 averages) {
+    out.WriteU32(u32(mode));
+    out.WriteU32(u32(reserved));
+    out.WriteU32(u32(averages));
+}
+
+void ReadAveraging(CBinIStream& in, i32& mode, i32& reserved, i32& averages) {
+    mode = i32(in.ReadU32());
+    reserved = i32(in.ReadU32());
+    averages = i32(in.ReadU32());
+}
+
 // A file position computed from a base, an index and a size, which must be a
 // 32-bit file position.
 i32 filePosition(i64 base, i64 index, i64 size, i64 offset = 0) {
@@ -90,9 +104,7 @@ void CAdc::Save(CBinOStream out) const {
     out.WriteU32(u32(m_nFftLines));
     out.WriteDouble(m_dRangeB);
     out.WriteDouble(m_dRangeA);
-    out.WriteU32(u32(m_nAverageMode));
-    out.WriteU32(u32(m_nReserved));
-    out.WriteU32(u32(m_nAverages));
+    WriteAveraging(out, m_nAverageMode, m_nReserved, m_nAverages);
     out.WriteU32(u32(m_nTriggerFailure));
     out.WriteI16(m_nWaitingTime);
     out.WriteI16(m_nPretrigger);
@@ -138,9 +150,7 @@ void CAdc::ReadSettingsBody(CBinIStream& in, u32 version) {
     }
     m_dRangeB = in.ReadDouble();
     m_dRangeA = in.ReadDouble();
-    m_nAverageMode = i32(in.ReadU32());
-    m_nReserved = i32(in.ReadU32());
-    m_nAverages = i32(in.ReadU32());
+    ReadAveraging(in, m_nAverageMode, m_nReserved, m_nAverages);
     m_nTriggerFailure = i32(in.ReadU32());
     m_nWaitingTime = in.ReadI16();
     m_nPretrigger = in.ReadI16();
@@ -208,18 +218,22 @@ void CAdc::ReadFramesBody(CBinIStream& in) {
     const u32 pulses = in.ReadU32();
     in.ReadChunkEnd();
     // Sizes first, then the boundaries, all before anything is changed.
-    if (frames > u32(kMaxFrames)) corrupted();
+    // A frame count the record does not allow is read as a single frame (as
+    // the validation corrects it); its boundaries are then not needed.
+    const u32 kept = frames <= u32(kMaxFrames) ? frames : 0;
     if (samples < 1 || samples > u32(kMaxSamples)) corrupted();
-    in.CheckAvailable(u64(frames) * 8);
-    std::vector<i32> boundaries(frames);
-    for (u32 f = 0; f < frames; ++f) {
+    in.CheckAvailable(u64(kept) * 8);
+    std::vector<i32> boundaries(kept);
+    for (u32 f = 0; f < kept; ++f) {
         in.ReadU32(false);   // the frame's first sample index
+        // Automatic modes store all-zero boundaries; only an index outside
+        // the samples could do harm.
         const u32 b = in.ReadU32(false);
-        if (b >= samples || (f > 0 && b <= u32(boundaries[f - 1]))) corrupted();
+        if (b >= samples) corrupted();
         boundaries[f] = i32(b);
     }
     in.SkipChunkTail();
-    m_nFrames = i32(frames);
+    m_nFrames = i32(kept);
     m_nSamples = i32(samples);
     m_bBoundariesAuto = i32(automatic);
     m_bBoundariesFullyAuto = i32(fullyAutomatic);
@@ -248,9 +262,7 @@ void CFastScanBand::Save(CBinOStream out) const {
     out.WriteU32(u32(m_nOversampling));
     out.WriteFloat(m_fSampleRate);
     m_window.Save(out);
-    out.WriteU32(u32(m_nAverageMode));
-    out.WriteU32(u32(m_nReserved));
-    out.WriteU32(u32(m_nAverages));
+    WriteAveraging(out, m_nAverageMode, m_nReserved, m_nAverages);
     out.WriteChunkEnd();
     out.WriteChunkTail();
 }
@@ -264,9 +276,7 @@ void CFastScanBand::ReadBody(CBinIStream& in) {
     m_nOversampling = i32(in.ReadU32());
     m_fSampleRate = in.ReadFloat();
     m_window.Load(in);
-    m_nAverageMode = i32(in.ReadU32());
-    m_nReserved = i32(in.ReadU32());
-    m_nAverages = i32(in.ReadU32());
+    ReadAveraging(in, m_nAverageMode, m_nReserved, m_nAverages);
 }
 
 void CFastScanBand::Load(CBinIStream in) {
@@ -276,25 +286,26 @@ void CFastScanBand::Load(CBinIStream in) {
     in.SkipChunkTail();
 }
 
-void CFastScanBand::CheckLoaded() const {
+bool CFastScanBand::IsUsable() const {
     static constexpr i32 kPercents[] = {10, 15, 20, 33, 50, 75};
-    if (!(m_fCentre >= kMinCentre && m_fCentre <= kMaxCentre)) corrupted();
-    if (std::find(std::begin(kPercents), std::end(kPercents), m_nPercent) == std::end(kPercents)) corrupted();
-    if (m_nDivider < 1 || m_nDivider > 19) corrupted();
-    if (m_nLines < 25 || m_nLines > CAdc::kMaxFftLines) corrupted();
-    if (!(m_fSampleRate > 0.0f) || !std::isfinite(m_fSampleRate)) corrupted();
-    if (m_nAverageMode < 0 || m_nAverageMode > 2) corrupted();
+    return m_fCentre >= kMinCentre && m_fCentre <= kMaxCentre &&
+           std::find(std::begin(kPercents), std::end(kPercents), m_nPercent) != std::end(kPercents) &&
+           m_nDivider >= 1 && m_nDivider <= 19 && m_nLines >= 25 && m_nLines <= CAdc::kMaxFftLines &&
+           m_fSampleRate > 0.0f && std::isfinite(m_fSampleRate) && m_nAverageMode >= 0 && m_nAverageMode <= 2;
 }
 
 void CAdc::LoadFastScanBand(CBinIStream in) {
     const CFastScanBand before = m_fastScan;
     try {
         m_fastScan.Load(in);
-        m_fastScan.CheckLoaded();
     } catch (...) {
         m_fastScan = before;
         throw;
     }
+    // A band the program would not have written is derived again from its
+    // centre and percentage, by the band's own corrections, rather than
+    // refusing the file; its sizes and dividers are then safe to use.
+    if (!m_fastScan.IsUsable()) m_fastScan.Validate(m_fastScan.m_fCentre, m_fastScan.m_nPercent, nullptr);
 }
 
 // ---------------------------------------------------------------------------

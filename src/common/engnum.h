@@ -48,6 +48,17 @@ public:
     double GetScale() const { return m_scale; }
     double GetReference() const { return m_reference; }
     const std::string& GetPrefixText() const { return m_prefixText; }
+    // What the graph views read of a formatter: the exponent text ("e3",
+    // empty at exponent 0), the unit with its prefix flag, the prefix-free
+    // range and the two resolutions (the absolute one as stored, slightly
+    // above the one given so that a step equal to it still shows).
+    const std::string& GetExponentText() const { return m_exponentText; }
+    const CUnitStr& GetUnitStr() const { return m_unit; }
+    bool IsPrefixAllowed() const { return m_unit.IsPrefixAllowed(); }
+    double GetRangeLow() const { return m_low; }
+    double GetRangeHigh() const { return m_high; }
+    double GetAbsoluteResolution() const { return m_absoluteResolution; }
+    double GetRelativeResolution() const { return m_relativeResolution; }
 
 protected:
     // The shown step in scaled units (resolution times scale).

@@ -29,6 +29,11 @@ bool CKestApp::initInstance() {
     return true;
 }
 
+CColorPalettes* CKestApp::Palettes() {
+    auto* app = dynamic_cast<CKestApp*>(plat::Application::instance());
+    return app ? &app->m_Palettes : nullptr;
+}
+
 int CKestApp::exitInstance() { return plat::Application::exitInstance(); }
 
 void CKestApp::OnAppAbout() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/palette.h"
 #include "platform/base/types.h"
 #include "platform/ui/application.h"
 #include "platform/ui/logfont.h"
@@ -28,6 +29,13 @@ public:
     // Called by the views just before and after print preview; empty here.
     virtual void SaveBarStates() {}
     virtual void RestoreBarStates() {}
+
+    // The program's palette set; the application initialises it at start-up
+    // and it stores its current palette when the application goes.
+    CColorPalettes m_Palettes;
+    // The running application's palette set (nullptr without an application
+    // of this kind).
+    static CColorPalettes* Palettes();
 
     // Counts per second of the performance counter (valid after initInstance).
     i64 PerformanceFrequency() const { return m_PerfFrequency; }

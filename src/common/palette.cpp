@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/kestapp.h"
+#include "common/palette_dlg.h"
 #include "platform/ui/modal.h"
 #include "resources/string_table.h"
 
@@ -12,11 +13,6 @@ namespace {
 constexpr int kMsgTooManyPalettes = 6008;
 constexpr int kMsgPaletteFailed = 6009;
 constexpr int kFirstPaletteName = 4200;   // "Grey" .. "Colorbands"
-
-CColorPalettes::Chooser& chooser() {
-    static CColorPalettes::Chooser c;
-    return c;
-}
 
 CColorPalettes::RealizeHandler& realizer() {
     static CColorPalettes::RealizeHandler r;
@@ -41,12 +37,6 @@ CColorPalettes::CColorPalettes() : m_palettes(kMaxPalettes), m_names(kMaxPalette
 
 CColorPalettes::~CColorPalettes() {
     if (m_bInitialised) CKestApp::SetRegInt("Palette", "Last", m_nCurrent, true);
-}
-
-CColorPalettes::Chooser CColorPalettes::SetChooser(Chooser c) {
-    Chooser previous = std::move(chooser());
-    chooser() = std::move(c);
-    return previous;
 }
 
 CColorPalettes::RealizeHandler CColorPalettes::SetRealizeHandler(RealizeHandler handler) {
@@ -170,10 +160,11 @@ bool CColorPalettes::AddPalette(const plat::PaletteEntry* entries, const std::st
 }
 
 void CColorPalettes::ChoosePalette() {
-    if (!chooser()) return;
-    const std::optional<int> chosen = chooser()(m_names, m_nPalettes, m_nCurrent);
-    if (!chosen || *chosen < 0 || *chosen >= m_nPalettes) return;
-    m_nCurrent = *chosen;
+    CPaletteSelectDlg dlg(&m_names, m_nPalettes, nullptr);
+    dlg.m_nSelection = m_nCurrent;
+    if (dlg.doModal() != plat::id::Ok) return;
+    if (dlg.m_nSelection < 0 || dlg.m_nSelection >= m_nPalettes) return;
+    m_nCurrent = dlg.m_nSelection;
     Realize();
 }
 

@@ -11,7 +11,6 @@
 // "Palette"/"Last". The display is always one of more than 8 bits per pixel,
 // so realising a palette means repainting what shows it.
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +37,8 @@ public:
     // Adds a palette of 256 entries: message 6008 when 50 palettes exist,
     // 6009 when the palette cannot be made; false then.
     bool AddPalette(const plat::PaletteEntry* entries, const std::string& name);
-    // The selection dialog; on OK the chosen palette becomes current and is
-    // realised, Cancel changes nothing.
+    // The selection dialog (CPaletteSelectDlg); on OK the chosen palette
+    // becomes current and is realised, Cancel changes nothing.
     void ChoosePalette();
     // Makes the current palette the one windows show (nothing while deferred).
     void Realize();
@@ -65,11 +64,6 @@ public:
     int GetColorStart() const { return m_nColorStart; }
     int GetColorCount() const { return m_nColorCount; }
 
-    // The selection dialog: given the names, their count and the current
-    // selection, the chosen index, or nothing when cancelled. The user
-    // interface installs it; without one, choosing does nothing.
-    using Chooser = std::function<std::optional<int>(const std::vector<std::string>& names, int count, int selection)>;
-    static Chooser SetChooser(Chooser chooser);
     // What realising does: the user interface repaints the windows that show
     // palette pictures. Returns the previous handler.
     using RealizeHandler = std::function<void(const plat::Palette& palette)>;

@@ -1,5 +1,6 @@
 #include "common/tav_sign_menu.h"
 
+#include "platform/ui/command.h"
 #include "platform/ui/menu.h"
 
 int CFrameworkSignalMenu::GetItemCount() const { return m_pMenu->itemCount(); }
@@ -24,6 +25,16 @@ void CFrameworkSignalMenu::AppendString(u32 commandId, const std::string& text) 
 }
 
 void CFrameworkSignalMenu::AppendSeparator() { m_pMenu->appendSeparator(); }
+
+void CFrameworkSignalCmdUI::Enable(bool enable) { m_ui.enable(enable); }
+
+void CFrameworkSignalCmdUI::SetCheck(bool check) { m_ui.setCheck(check ? 1 : 0); }
+
+u32 HandleSignalCommand(CSignalSelection& selection, u32 id, int code, plat::CmdUI* ui) {
+    if (!ui) return selection.HandleCommand(id, code, nullptr);
+    CFrameworkSignalCmdUI view(*ui);
+    return selection.HandleCommand(id, code, &view);
+}
 
 void InstallSignalMenuBar(std::function<plat::Menu*()> menuBar) {
     // One view per menu bar; a new bar (another frame's menu) gets a new view.

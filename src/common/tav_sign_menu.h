@@ -8,7 +8,10 @@
 
 #include "common/tav_sign.h"
 
-namespace plat { class Menu; }
+namespace plat {
+class CmdUI;
+class Menu;
+} // namespace plat
 
 // A CSignalMenu view of one framework menu. Views of its popups are made on
 // demand and live as long as this view.
@@ -29,6 +32,22 @@ private:
     plat::Menu* m_pMenu;
     std::map<plat::Menu*, std::unique_ptr<CFrameworkSignalMenu>> m_subViews;
 };
+
+// A CSignalCmdUI view of the framework's update-UI object, so that an update
+// handler hands its object straight to the selection.
+class CFrameworkSignalCmdUI : public CSignalCmdUI {
+public:
+    explicit CFrameworkSignalCmdUI(plat::CmdUI& ui) : m_ui(ui) {}
+    void Enable(bool enable) override;
+    void SetCheck(bool check) override;
+
+private:
+    plat::CmdUI& m_ui;
+};
+
+// The selection's HandleCommand with the framework's update-UI object (null
+// when the command is executed rather than updated).
+u32 HandleSignalCommand(CSignalSelection& selection, u32 id, int code, plat::CmdUI* ui);
 
 // Installs the framework's menu bar (reached through `menuBar`, which may
 // return nullptr while no frame exists) as the selection's main menu. The

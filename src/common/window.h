@@ -28,6 +28,21 @@ public:
     virtual int GetCurSel() const = 0;   // -1 when nothing is selected
 };
 
+namespace plat { class ComboBox; }
+
+// The CComboList of a framework combo box, for the pages' window choices.
+class CFrameworkComboList : public CComboList {
+public:
+    explicit CFrameworkComboList(plat::ComboBox& combo) : m_combo(combo) {}
+    void ResetContent() override;
+    void AddString(std::string_view text) override;
+    void SetCurSel(int index) override;
+    int GetCurSel() const override;
+
+private:
+    plat::ComboBox& m_combo;
+};
+
 class CFftWindow {
 public:
     enum Type : int {
@@ -104,6 +119,9 @@ public:
     void FillComboBox(CComboList& combo);
     // type := the combo's selection (0 when none), then SetType.
     void OnComboSelChange(const CComboList& combo, i32 n);
+    // The same on a framework combo box.
+    void FillComboBox(plat::ComboBox& combo);
+    void OnComboSelChange(plat::ComboBox& combo, i32 n);
 
     // The window record as a nested chunk with a checksum of its own. A
     // stored type that is not one of the eight becomes Rectangle.

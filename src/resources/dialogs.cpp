@@ -1,10 +1,18 @@
 // The dialog templates of the program's small dialogs, and the bitmaps and
 // item lists that dialogs share.
 #include "resources/dialogs.h"
+#include "resources/mainframe_res.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace res {
+
+// One line per area file (dialogs_<area>.cpp): its function that returns the
+// area's templates. Add a new area's function here and to the list below.
+std::vector<DialogDef> commonDialogs();
+std::vector<DialogDef> graphDialogs();
+
 namespace {
 
 using C = ControlDef;
@@ -57,13 +65,21 @@ std::vector<BitmapDef> makeBitmaps() {
                   "..#....##....#..", "..#...####...#..", ".#...######...#.", ".#...######...#.", "..#...####...#..",
                   "..#....##....#..", "...#........#...", "....##....##....", "......####......", "................",
                   "................"}});
+    appendToolbarBitmaps(b);
     return b;
 }
 
 } // namespace
 
 const DialogDef* findDialog(int id) {
-    static const std::vector<DialogDef> all = makeDialogs();
+    static const std::vector<DialogDef> all = [] {
+        std::vector<DialogDef> d;
+        for (auto make : {makeDialogs, commonDialogs, graphDialogs}) {
+            std::vector<DialogDef> area = make();
+            d.insert(d.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        }
+        return d;
+    }();
     const auto it = std::find_if(all.begin(), all.end(), [id](const DialogDef& d) { return d.id == id; });
     return it == all.end() ? nullptr : &*it;
 }

@@ -95,5 +95,6 @@ const std::vector<std::string>& markerComboItems();
 // Dialog ids.
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDD_PROGRESS = 193;
+constexpr int IDD_PALETTE_SELECT = 149;
 
 } // namespace res

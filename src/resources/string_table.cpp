@@ -1,7 +1,6 @@
 #include "resources/string_table.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <unordered_map>
 
 namespace res {
@@ -19,13 +18,35 @@ extern const StringRange kInstrumentStrings;
 extern const StringRange kDialogsStrings;
 extern const StringRange kScannerStrings;
 extern const StringRange kBoardStrings;
+extern const StringRange kGraphsStrings;
+extern const StringRange kDocumentStrings;
+extern const StringRange kTavStrings;
 
 namespace {
+
+// One line per area, so areas added side by side merge cleanly.
+const StringRange* const kRanges[] = {
+    &kCommonStrings,
+    &kFftStrings,
+    &kNumericStrings,
+    &kAdcStrings,
+    &kSignalStrings,
+    &kBandStrings,
+    &kAppStrings,
+    &kPicturesStrings,
+    &kInstrumentStrings,
+    &kDialogsStrings,
+    &kScannerStrings,
+    &kBoardStrings,
+    &kGraphsStrings,
+    &kDocumentStrings,
+    &kTavStrings,
+};
 
 const std::unordered_map<int, const char*>& table() {
     static const std::unordered_map<int, const char*> map = [] {
         std::unordered_map<int, const char*> m;
-        for (const StringRange* range : {&kCommonStrings, &kFftStrings, &kNumericStrings, &kAdcStrings, &kSignalStrings, &kBandStrings, &kAppStrings, &kPicturesStrings, &kInstrumentStrings, &kDialogsStrings, &kScannerStrings, &kBoardStrings}) {
+        for (const StringRange* range : kRanges) {
             for (std::size_t i = 0; i < range->count; ++i)
                 m.emplace(range->entries[i].id, range->entries[i].text);
         }

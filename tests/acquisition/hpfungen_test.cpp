@@ -100,7 +100,7 @@ TEST_F(HPFunGenTest, ConnectRetriesOnRequestAndCancelGivesMinusOne) {
         .answerMessage(plat::id::Ok)                  // 6011 again
         .answerMessage(plat::id::Cancel, 5030);
     CHPFunGen g;
-    EXPECT_EQ(thrownId([&] { g.Connect(); }), -1);
+    EXPECT_EQ(errorOf([&] { g.Connect(); }), -1);
     EXPECT_FALSE(g.IsAvailable());
     EXPECT_TRUE(script.ok());
     EXPECT_EQ(script.asked()[0].text.rfind("Failed to initialize IEEE board.\n\nDevice: HP33120A \nAddress: 10", 0), 0u);
@@ -363,7 +363,7 @@ TEST_F(HPFunGenTest, AnInstrumentThatNeverSaysNoErrorEndsTheErrorQuery) {
     for (int i = 0; i < CHPFunGen::kMaxQueuedErrors; ++i) again.answerMessage(plat::id::Ok);
     again.answerMessage(plat::id::Cancel, 5030);
     CHPFunGen other;
-    EXPECT_EQ(thrownId([&] { other.Connect(); }), -1);
+    EXPECT_EQ(errorOf([&] { other.Connect(); }), -1);
     EXPECT_FALSE(other.IsAvailable());
     EXPECT_TRUE(again.ok());
 }

@@ -51,18 +51,11 @@ public:
     u8 status = 0;
 };
 
-class IeeeDeviceTest : public ::testing::Test {
+class IeeeDeviceTest : public GpibBusTest {
 protected:
     void SetUp() override {
-        plat::Clock::setVirtual(true);
-        plat::GpibBus::instance().detachAll();
-        plat::GpibBus::instance().setInterfacePresent(true);
+        GpibBusTest::SetUp();
         plat::GpibBus::instance().attach(kAddress, instrument);
-        plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
-    }
-    void TearDown() override {
-        plat::GpibBus::instance().detachAll();
-        plat::Clock::setVirtual(false);
     }
     void open(CIeeeDevice& dev, int timeoutCode = 10) { dev.Open(kAddress, "Meter", timeoutCode, 1, 0x0C0A); }
 
@@ -74,7 +67,7 @@ TEST_F(IeeeDeviceTest, MissingInstrumentShowsItsMessageAndThrowsMinusOneThenStay
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok);
     CIeeeDevice dev;
-    EXPECT_EQ(thrownId([&] { open(dev); }), -1);
+    EXPECT_EQ(errorOf([&] { open(dev); }), -1);
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text,
               plat::formatC("Failed to initialize IEEE board.\n\nDevice: Meter \nAddress: %i \nibsta = %i \niberr = "
@@ -99,7 +92,7 @@ TEST_F(IeeeDeviceTest, SilentInstrumentIsAskedFiveTimesBeforeTheReadBoxAndOnceMo
     plat::ModalScript script;
     script.answerMessage(plat::id::Retry).answerMessage(plat::id::Cancel);
     const i64 start = plat::Clock::now();
-    EXPECT_EQ(thrownId([&] { dev.Query("LEV\n", 10, 0); }), -1);
+    EXPECT_EQ(errorOf([&] { dev.Query("LEV\n", 10, 0); }), -1);
     EXPECT_EQ(instrument->writes.size(), 6u);
     ASSERT_EQ(script.asked().size(), 2u);
     EXPECT_EQ(script.asked()[0].text.rfind("IEEE read failed.\n\nDevice: Meter", 0), 0u);
@@ -154,7 +147,7 @@ TEST_F(IeeeDeviceTest, TextWriteRetriesOnceSilentlyBinaryWriteAsksAtOnce) {
         script.answerMessage(plat::id::Cancel);
         instrument->writes.clear();
         instrument->failWrites = 10;
-        EXPECT_EQ(thrownId([&] { dev.Write("LLO\n"); }), -1);
+        EXPECT_EQ(errorOf([&] { dev.Write("LLO\n"); }), -1);
         EXPECT_EQ(instrument->writes.size(), 2u);
         EXPECT_TRUE(script.ok());
     }

@@ -1,54 +1,38 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "acquisition/rs232.h"
 #include "platform/base/error.h"
 #include "platform/devices/serial.h"
+#include "platform/system/clock.h"
 #include "platform/ui/modal.h"
+#include "support/pty.h"
 
 namespace {
 
-long long msSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-}
-
-// The port on the slave side of a pseudo-terminal; the test plays the
-// camera on the master side.
-class Rs232Test : public ::testing::Test {
+// The port on the slave side of a pseudo-terminal, mapped to COM2; the test
+// plays the camera on the master side.
+class Rs232Test : public PtyTest {
 protected:
     void SetUp() override {
         plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        slave = ptsname(master);
-        plat::setSerialPortPath("COM2", slave);
+        SetUpPty("COM2");
     }
     void TearDown() override {
-        plat::setSerialPortPath("COM2", "");
-        if (master >= 0) ::close(master);
+        PtyTest::TearDown();
         plat::ModalScript::setFailureHandler(nullptr);
     }
-    void reply(const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    std::string received() {
-        std::string s;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(master, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
-        return s;
-    }
-    int master = -1;
-    std::string slave;
 };
+
+i64 msSince(i64 start) { return (plat::Clock::now() - start) / plat::Clock::fromMs(1); }
 
 } // namespace
 
@@ -141,21 +125,21 @@ TEST_F(Rs232Test, NoReplyWithinTheTimeOut) {
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok);
     std::string out = "old";
-    const auto start = std::chrono::steady_clock::now();
+    const i64 start = plat::Clock::now();
     EXPECT_EQ(port.ReadUntil(out, 0.2, 16, '\xFF'), 0);
-    const long long ms = msSince(start);
+    const i64 ms = msSince(start);
     EXPECT_TRUE(out.empty());
-    EXPECT_GE(ms, 190);
-    EXPECT_LT(ms, 1500);
+    EXPECT_GE(ms, 200);
+    EXPECT_LT(ms, 260);   // the last read's own 20 ms time-out may run past the limit
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text,
               "Error reading data from serial port 2.\nPlease check the connection and make sure the camera is turned on.");
     // A plain read that gets nothing: the read time-out and 6044.
     script.answerMessage(plat::id::Ok);
     u8 b;
-    const auto t = std::chrono::steady_clock::now();
+    const i64 t = plat::Clock::now();
     EXPECT_EQ(port.Read(&b, 1), 0);
-    EXPECT_LT(msSince(t), 500);
+    EXPECT_EQ(msSince(t), 21);   // 20 ms and 1 ms per byte
     EXPECT_TRUE(script.ok());
 }
 
@@ -163,7 +147,6 @@ TEST_F(Rs232Test, PurgeDropsPendingInput) {
     CRs232 port;
     port.Open("\\\\.\\COM2", 20);
     reply("\x90\x41\xFF\x90\x51\xFF");   // acknowledgements nobody read
-    usleep(20000);
     EXPECT_EQ(port.Purge(plat::kSerialPurgeRxClear | plat::kSerialPurgeTxClear), 1);
     reply("\x90\x50\x03\xFF");
     std::string out;
@@ -185,18 +168,24 @@ TEST_F(Rs232Test, WriteThatGoesOutOnlyInPartIsReported) {
         while (::write(filler, "xxxxxxxxxxxxxxxx", 16) > 0) taken += 16;
         while (::write(filler, "x", 1) == 1) ++taken;
         if (taken == 0) break;
-        usleep(20000);
+        pollFor(filler, POLLOUT, 20);   // room comes as the kernel moves the bytes on
     }
     // Reading one byte at the far end makes room for about 3.5 KB.
     char drain[1];
     ASSERT_EQ(::read(master, drain, sizeof drain), 1);
-    usleep(20000);
+    // The room shows a moment later: one more filler byte goes out then.
+    bool room = false;
+    for (int waited = 0; !room && waited < 1000; ++waited)
+        if (!(room = ::write(filler, "x", 1) == 1)) pollFor(filler, POLLOUT, 1);
+    ASSERT_TRUE(room);
     ::close(filler);
 
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok);
-    std::vector<u8> packet(4096, 0x55);   // the port waits 4.6 s for the rest
+    std::vector<u8> packet(4096, 0x55);   // the port waits 4.6 s of clock time for the rest
+    const i64 start = plat::Clock::now();
     EXPECT_EQ(port.Write(packet.data(), int(packet.size())), 0);
+    EXPECT_GE(msSince(start), 4596);
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text,
               "Error writing data to serial port 2.\nPlease check the connection  and make sure the camera is turned on.");
@@ -210,8 +199,7 @@ TEST_F(Rs232Test, WriteThatGoesOutOnlyInPartIsReported) {
 TEST_F(Rs232Test, PortErrorBeforeATransfer) {
     CRs232 port;
     port.Open("\\\\.\\COM2", 20);
-    ::close(master);   // the far end hangs up
-    master = -1;
+    closeMaster();   // the far end hangs up
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok);
     const u8 b = 1;

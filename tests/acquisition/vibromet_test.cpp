@@ -117,7 +117,7 @@ TEST_F(VibControllerTest, NoAcceptedRangeShowsAndThrows5031) {
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok, 5031);
     CVibController vib;
-    EXPECT_EQ(thrownId([&] { vib.DiscoverRanges(); }), 5031);
+    EXPECT_EQ(errorOf([&] { vib.DiscoverRanges(); }), 5031);
     EXPECT_TRUE(script.ok());
 }
 
@@ -153,7 +153,7 @@ TEST_F(VibControllerTest, SwitchedOffControllerRunsTheStartUpDialogue) {
             .answerMessage(plat::id::Ok, 5014)
             .answerMessage(plat::id::No, 6201);
         CVibController vib;
-        EXPECT_EQ(thrownId([&] { vib.DiscoverRanges(); }), 0);
+        EXPECT_EQ(errorOf([&] { vib.DiscoverRanges(); }, kNothingThrown), 0);
         EXPECT_TRUE(script.ok());
         EXPECT_EQ(vib.IsConnected(), 0);
     }
@@ -314,7 +314,7 @@ TEST_F(VibControllerTest, ChunkRoundTripsByteForByteAndChecksItsSum) {
     writeFile(a, damaged);
     CVibController kept;
     kept.m_nRange = 5;
-    EXPECT_EQ(thrownId([&] { kept.Load(CBinIStream(a)); }), 5027);
+    EXPECT_EQ(errorOf([&] { kept.Load(CBinIStream(a)); }), 5027);
     EXPECT_EQ(kept.m_nRange, 5);
 }
 

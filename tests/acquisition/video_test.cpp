@@ -220,6 +220,32 @@ TEST_F(VideoImageTest, SaveAndLoadRoundTripWithTheImage) {
             EXPECT_EQ(*w.m_Image.GetPixelAddress(x, y), u8(*v.m_Image.GetPixelAddress(x, y) / 4 + 16));
 }
 
+TEST_F(VideoImageTest, FirstGenerationRecordHasA32BitVersionWordAndNoHeader) {
+    // A format-1280 record: the 32-bit version word, then the fields, no header.
+    const std::string path = tempPath("video_1280.bin");
+    const double t[6] = {0.5, -0.25, 0.125, 0.0625, -2.0, 3.0};
+    {
+        CBinOStream out(path);
+        out.WriteU32(1280, false);
+        for (float f : {0.1f, 0.2f, 0.7f, 0.9f}) out.WriteFloat(f, false);
+        out.WriteU32(1, false);
+        for (double d : t) out.WriteDouble(d, false);
+        out.WriteU32(0xFEEDFACEu, false);
+    }
+    CVideoImage v;
+    CBinIStream in(path);
+    v.ReadChunk(in);
+    EXPECT_EQ(v.m_ScanRect.left, 0.1f);
+    EXPECT_EQ(v.m_ScanRect.top, 0.2f);
+    EXPECT_EQ(v.m_ScanRect.right, 0.7f);
+    EXPECT_EQ(v.m_ScanRect.bottom, 0.9f);
+    EXPECT_EQ(v.m_bTransformValid, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(v.m_T[i], t[i]);
+    // The reader stops right behind the record, where the file's reader goes on.
+    EXPECT_EQ(in.GetPosition(), i32(4 + 16 + 4 + 48));
+    EXPECT_EQ(in.ReadU32(false), 0xFEEDFACEu);
+}
+
 TEST_F(VideoImageTest, DamagedOrNewerRecordIsRejectedAndChangesNothing) {
     const std::string path = tempPath("video_bad.bin");
     CVideoImage v;

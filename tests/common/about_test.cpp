@@ -71,4 +71,18 @@ TEST(ProgressTest, StepsTo100AndGoesWithItsScopeAlsoOnAnError) {
     EXPECT_FALSE(watcher.isCreated());
 }
 
+TEST(ProgressTest, TheTextsTheProgramPassesAreInTheTable) {
+    const struct { int id; const char* text; } cases[] = {
+        {6222, "\nCalculating frequency bands"},
+        {6239, "Conversion into new format. Please Note:\n- A new file is being created.\n- You may delete the original file."},
+        {33051, "\nCreating Universal File"},
+        {33053, "\nCreate waveform"},
+    };
+    for (const auto& c : cases) {
+        CProgressDlg dlg(0xE000, c.id);
+        EXPECT_EQ(dlg.text(), "tav") << c.id;
+        EXPECT_EQ(dlg.itemText(CProgressDlg::IDC_TEXT), c.text) << c.id;
+    }
+}
+
 } // namespace

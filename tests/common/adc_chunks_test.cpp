@@ -412,13 +412,10 @@ TEST(AdcFramesChunk, DamagedFramesAndBoundariesAreRejected) {
         return b;
     };
     const struct { const char* what; Bytes bytes; } cases[] = {
-        {"13 frames", framesChunk(13, 4096, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})},
-        {"a million frames", framesChunk(1000000, 4096, {})},
         {"tail shorter than the frames", framesChunk(3, 4096, {100, 200})},
         {"truncated tail", framesChunk(2, 4096, {100, 200}, 2)},
         {"boundary at the sample count", framesChunk(2, 1024, {500, 1024})},
-        {"boundaries not increasing", framesChunk(3, 1024, {500, 500, 900})},
-        {"boundaries decreasing", framesChunk(2, 1024, {700, 300})},
+        {"boundary far beyond the samples", framesChunk(3, 1024, {500, 0xFFFFFFF0u, 900})},
         {"no samples", framesChunk(0, 0, {})},
         {"too many samples", framesChunk(1, 0x7FFFFFFF, {100})},
     };
@@ -435,6 +432,60 @@ TEST(AdcFramesChunk, DamagedFramesAndBoundariesAreRejected) {
                       [&](CBinIStream& in) { adc.LoadFrames(in); }),
               0);
     EXPECT_EQ(adc.m_frameBoundaries[11], 4095);
+
+    // Values the record corrects are read as corrected, so the file still opens.
+    const struct { const char* what; Bytes bytes; i32 frames; std::vector<i32> boundaries; } corrected[] = {
+        {"13 frames read as one", framesChunk(13, 4096, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}), 0, {}},
+        {"a million frames read as one", framesChunk(1000000, 4096, {}), 0, {}},
+        {"boundaries not increasing", framesChunk(3, 1024, {500, 500, 900}), 3, {500, 500, 900}},
+        {"boundaries decreasing", framesChunk(2, 1024, {700, 300}), 2, {700, 300}},
+    };
+    for (const auto& c : corrected) {
+        CAdc back;
+        back.m_nFrames = 5;
+        ASSERT_EQ(consume("f.bin", c.bytes, [&](CBinIStream& in) { back.LoadFrames(in); }), 0) << c.what;
+        EXPECT_EQ(back.m_nFrames, c.frames) << c.what;
+        ASSERT_EQ(back.m_frameBoundaries.GetSize(), i32(c.boundaries.size())) << c.what;
+        for (size_t i = 0; i < c.boundaries.size(); ++i)
+            EXPECT_EQ(back.m_frameBoundaries[i32(i)], c.boundaries[i]) << c.what;
+        EXPECT_EQ(back.m_spectraB.GetSize(), c.frames + 1) << c.what;
+    }
+}
+
+TEST(AdcFramesChunk, AutomaticMultiFrameRecordReopens) {
+    // The automatic modes leave the boundaries at zero; settings and frames
+    // written together must read back as they were.
+    for (const auto [automatic, fully] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+        CAdc adc;
+        adc.m_nFrames = 4;
+        adc.m_bBoundariesAuto = automatic;
+        adc.m_bBoundariesFullyAuto = fully;
+        adc.ValidateSettings();
+        adc.AllocateDataArrays();
+        const Bytes bytes = produce("auto.bin", [&](CBinOStream& out) {
+            adc.Save(out);
+            adc.SaveFrames(out);
+        });
+        CAdc back;
+        ASSERT_EQ(consume("auto.bin", bytes,
+                          [&](CBinIStream& in) {
+                              back.Load(in);
+                              back.LoadFrames(in);
+                          }),
+                  0)
+            << automatic << fully;
+        EXPECT_EQ(back.m_nFrames, 4);
+        EXPECT_EQ(back.m_nSamples, adc.m_nSamples);
+        EXPECT_EQ(back.m_bBoundariesAuto, automatic);
+        EXPECT_EQ(back.m_bBoundariesFullyAuto, fully);
+        EXPECT_EQ(back.m_frameBoundaries, adc.m_frameBoundaries);
+        EXPECT_EQ(back.m_spectraB.GetSize(), 5);
+        EXPECT_EQ(produce("auto2.bin", [&](CBinOStream& out) {
+                      back.Save(out);
+                      back.SaveFrames(out);
+                  }),
+                  bytes);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -466,28 +517,47 @@ TEST(FastScanChunk, RoundTripsByteForByte) {
     EXPECT_EQ(produce("fs2.bin", [&](CBinOStream& out) { back.m_fastScan.Save(out); }), bytes);
 }
 
-TEST(FastScanChunk, DamagedBandIsRejectedAfterLoading) {
-    const struct { const char* what; void (*damage)(CFastScanBand&); } cases[] = {
-        {"divider 0", [](CFastScanBand& b) { b.m_nDivider = 0; }},
-        {"lines 10^8", [](CFastScanBand& b) { b.m_nLines = 100000000; }},
-        {"lines 0", [](CFastScanBand& b) { b.m_nLines = 0; }},
-        {"centre 0", [](CFastScanBand& b) { b.m_fCentre = 0; }},
-        {"centre NaN", [](CFastScanBand& b) { b.m_fCentre = NAN; }},
-        {"percentage 40", [](CFastScanBand& b) { b.m_nPercent = 40; }},
-        {"sample rate 0", [](CFastScanBand& b) { b.m_fSampleRate = 0; }},
-        {"averaging mode 7", [](CFastScanBand& b) { b.m_nAverageMode = 7; }},
+TEST(FastScanChunk, BandOutsideItsRulesIsDerivedAgainOnLoading) {
+    // Each damage is read as the band's validation corrects it from the
+    // stored centre and percentage.
+    const struct { const char* what; void (*damage)(CFastScanBand&); float centre; i32 percent; } cases[] = {
+        {"divider 0", [](CFastScanBand& b) { b.m_nDivider = 0; }, 2000.0f, 20},
+        {"lines 10^8", [](CFastScanBand& b) { b.m_nLines = 100000000; }, 2000.0f, 20},
+        {"lines 0", [](CFastScanBand& b) { b.m_nLines = 0; }, 2000.0f, 20},
+        {"centre 0", [](CFastScanBand& b) { b.m_fCentre = 0; }, 10.0f, 20},
+        {"centre 50 kHz", [](CFastScanBand& b) { b.m_fCentre = 50000.0f; }, 40000.0f, 20},
+        {"centre NaN", [](CFastScanBand& b) { b.m_fCentre = NAN; }, 10.0f, 20},
+        {"percentage 40", [](CFastScanBand& b) { b.m_nPercent = 40; }, 2000.0f, 75},
+        {"sample rate 0", [](CFastScanBand& b) { b.m_fSampleRate = 0; }, 2000.0f, 20},
+        {"averaging mode 7", [](CFastScanBand& b) { b.m_nAverageMode = 7; }, 2000.0f, 20},
     };
     for (const auto& c : cases) {
         CFastScanBand band;
         band.Validate(2000.0f, 20, nullptr);
+        band.m_bOn = 1;
         c.damage(band);
         const Bytes bytes = produce("fsbad.bin", [&](CBinOStream& out) { band.Save(out); });
         CAdc adc;
-        EXPECT_EQ(consume("fsbad.bin", bytes, [&](CBinIStream& in) { adc.LoadFastScanBand(in); }), 5027) << c.what;
-        EXPECT_EQ(adc.m_fastScan.m_fCentre, 1000.0f) << c.what;
-        EXPECT_EQ(adc.m_fastScan.m_nLines, 25) << c.what;
-        EXPECT_EQ(adc.m_fastScan.m_nDivider, 2) << c.what;
+        ASSERT_EQ(consume("fsbad.bin", bytes, [&](CBinIStream& in) { adc.LoadFastScanBand(in); }), 0) << c.what;
+        CFastScanBand expected;
+        expected.Validate(c.centre, c.percent, nullptr);
+        EXPECT_EQ(adc.m_fastScan.m_bOn, 1) << c.what;
+        EXPECT_EQ(adc.m_fastScan.m_fCentre, expected.m_fCentre) << c.what;
+        EXPECT_EQ(adc.m_fastScan.m_nPercent, expected.m_nPercent) << c.what;
+        EXPECT_EQ(adc.m_fastScan.m_nLines, expected.m_nLines) << c.what;
+        EXPECT_EQ(adc.m_fastScan.m_nDivider, expected.m_nDivider) << c.what;
+        EXPECT_EQ(adc.m_fastScan.m_fSampleRate, expected.m_fSampleRate) << c.what;
+        EXPECT_EQ(adc.m_fastScan.m_nAverageMode, 0) << c.what;
+        EXPECT_TRUE(adc.m_fastScan.IsUsable()) << c.what;
     }
+    // A damaged chunk is still refused and changes nothing.
+    CFastScanBand band;
+    band.Validate(2000.0f, 20, nullptr);
+    Bytes bytes = produce("fsbad.bin", [&](CBinOStream& out) { band.Save(out); });
+    bytes[24 + 4] ^= 0x40;   // the centre, a summed field
+    CAdc adc;
+    EXPECT_EQ(consume("fsbad.bin", bytes, [&](CBinIStream& in) { adc.LoadFastScanBand(in); }), 5027);
+    EXPECT_EQ(adc.m_fastScan.m_fCentre, 1000.0f);
 }
 
 // ---------------------------------------------------------------------------

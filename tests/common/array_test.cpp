@@ -9,6 +9,7 @@
 
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
+#include "support/errors.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ std::string testPath() {
     for (char& c : name)
         if (c == '/') c = '_';
     return (std::filesystem::temp_directory_path() / (name + ".bin")).string();
-}
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 0;
 }
 
 // ------------------------------------------------------------ buffer rule

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/error.h"
+#include "support/errors.h"
 #include "support/test_files.h"
 
 #include <csignal>
@@ -36,16 +37,6 @@ u32 wordAt(const std::vector<u8>& bytes, size_t offset) {
 
 void setWord(std::vector<u8>& bytes, size_t offset, u32 v) {
     std::memcpy(bytes.data() + offset, &v, 4);
-}
-
-// The id a reader throws, 0 when it returns normally.
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId& e) {
-        return e.id();
-    }
-    return 0;
 }
 
 // --- Checksum rule ---------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "common/dib.h"
 #include "common/dibpal.h"
 #include "common/palette.h"
+#include "common/palette_dlg.h"
+#include "platform/ui/modal.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
 #include "platform/system/settings.h"
@@ -267,8 +269,11 @@ TEST_F(CanvasTest, DrawingTheCanvasResolvesIndicesThroughTheSelectedPaletteAndRe
         dc.selectPalette(&p);
         dib.Draw(dc, 0, 0);
     });
-    const auto previousChooser =
-        CColorPalettes::SetChooser([](const std::vector<std::string>&, int, int) { return std::optional<int>(0); });
+    plat::ModalScript script;
+    script.answerDialog(CPaletteSelectDlg::IDD, [](plat::Window& w) {
+        dynamic_cast<CPaletteSelectDlg&>(w).m_List.chooseIndex(0);
+        return plat::id::Ok;
+    });
 
     palettes.Realize();
     EXPECT_EQ(repaints, 1);
@@ -293,7 +298,6 @@ TEST_F(CanvasTest, DrawingTheCanvasResolvesIndicesThroughTheSelectedPaletteAndRe
     }
     EXPECT_EQ(printed.pixel(10, 10), grey200);
 
-    CColorPalettes::SetChooser(previousChooser);
     CColorPalettes::SetRealizeHandler(previous);
 
     // A table of palette indices holds no colours of its own.

@@ -119,6 +119,36 @@ TEST(EngNum, DefaultsAndPieces) {
     EXPECT_EQ(tiny.GetUnitPrefix(), "");
 }
 
+TEST(EngNum, SettingsReadBackForTheGraphViews) {
+    CEngNum f;
+    EXPECT_EQ(f.GetRangeLow(), 1.0);
+    EXPECT_EQ(f.GetRangeHigh(), 1000.0);
+    EXPECT_EQ(f.GetAbsoluteResolution(), 0.0);
+    EXPECT_EQ(f.GetRelativeResolution(), 0.0001);
+    EXPECT_FALSE(f.IsPrefixAllowed());
+
+    f.Set(0.004, 1.0, 10000.0, 0.5, 1e100, CUnitStr(CUnitStr::kMetrePerSecond));
+    EXPECT_EQ(f.GetRangeLow(), 1.0);
+    EXPECT_EQ(f.GetRangeHigh(), 10000.0);
+    EXPECT_DOUBLE_EQ(f.GetAbsoluteResolution(), 0.5 * 1.0001);
+    EXPECT_EQ(f.GetRelativeResolution(), 1e100);
+    EXPECT_TRUE(f.IsPrefixAllowed());
+    EXPECT_EQ(f.GetUnitStr(), CUnitStr(CUnitStr::kMetrePerSecond));
+    EXPECT_EQ(f.GetExponent(), -3);
+    EXPECT_EQ(f.GetExponentText(), "e-3");
+    EXPECT_EQ(f.GetPrefixText(), "m");
+    // With a unit that takes a prefix the exponent text is not the suffix.
+    EXPECT_EQ(f.GetExponentSuffix(), "");
+
+    // A copy keeps everything, and a new reference keeps range and resolutions.
+    CEngNum copy = f;
+    copy.SetValue(5.0);
+    EXPECT_EQ(copy.GetExponentText(), "");
+    EXPECT_EQ(copy.GetRangeHigh(), 10000.0);
+    EXPECT_DOUBLE_EQ(copy.GetAbsoluteResolution(), 0.5 * 1.0001);
+    EXPECT_TRUE(copy.IsPrefixAllowed());
+}
+
 TEST(EngNum, FormatRoundedAddsRoundedParts) {
     const CEngNum f = Formatter(1, 0.1, 0, kNone);
     EXPECT_EQ(f.FormatRounded(1.04, 2.03, false), "3.0");   // 1.0 + 2.0, not 3.07 -> 3.1

@@ -4,6 +4,8 @@
 
 #include "common/dib.h"
 #include "common/dibpal.h"
+#include "common/kestapp.h"
+#include "common/palette_dlg.h"
 #include "platform/system/settings.h"
 #include "platform/ui/modal.h"
 
@@ -106,13 +108,21 @@ TEST_F(PaletteTest, ChoosingRealisesOnlyOnOkAndNotWhileDeferred) {
     const auto previousRealizer = CColorPalettes::SetRealizeHandler([&](const plat::Palette& p) {
         realised.push_back(p.entry(239).red);
     });
-    std::optional<int> answer;
-    int offeredCount = -1, offeredSelection = -1;
-    const auto previousChooser = CColorPalettes::SetChooser([&](const std::vector<std::string>&, int count, int selection) {
-        offeredCount = count;
-        offeredSelection = selection;
-        return answer;
-    });
+    // What the dialog offered, and the entry the user picks (-1: Cancel).
+    std::vector<std::string> offered;
+    int offeredSelection = -1;
+    const auto pick = [&](int entry) {
+        return [&, entry](plat::Window& w) {
+            auto& dlg = dynamic_cast<CPaletteSelectDlg&>(w);
+            EXPECT_EQ(dlg.text(), "Color Palette Selection");
+            offered.clear();
+            for (int i = 0; i < dlg.m_List.getCount(); ++i) offered.push_back(dlg.m_List.getText(i));
+            offeredSelection = dlg.m_List.getCurSel();
+            if (entry < 0) return plat::id::Cancel;
+            dlg.m_List.chooseIndex(entry);
+            return plat::id::Ok;
+        };
+    };
     {
         CColorPalettes set;
         set.Init(true);   // the splash window shows its own picture
@@ -122,22 +132,65 @@ TEST_F(PaletteTest, ChoosingRealisesOnlyOnOkAndNotWhileDeferred) {
         ASSERT_EQ(realised.size(), 1u);
         EXPECT_EQ(realised.back(), 255);   // Red-Green entry 239
 
-        answer = std::nullopt;   // Cancel
+        plat::ModalScript script;
+        script.answerDialog(CPaletteSelectDlg::IDD, pick(-1));
         set.ChoosePalette();
-        EXPECT_EQ(offeredCount, 6);
+        EXPECT_EQ(offered, (std::vector<std::string>{"Grey", "Blue", "Red", "Green", "Red-Green", "Colorbands"}));
         EXPECT_EQ(offeredSelection, 4);
         EXPECT_EQ(set.GetCurrent(), 4);
         EXPECT_EQ(realised.size(), 1u);
 
-        answer = 0;
+        script.answerDialog(CPaletteSelectDlg::IDD, pick(0));
         set.ChoosePalette();
+        EXPECT_EQ(offeredSelection, 4);
         EXPECT_EQ(set.GetCurrent(), 0);
         ASSERT_EQ(realised.size(), 2u);
         EXPECT_EQ(realised.back(), 254);   // Grey entry 239
+        EXPECT_TRUE(script.ok());
     }
     EXPECT_EQ(plat::userSettings().getInt("Palette", "Last", -99), 0);
     CColorPalettes::SetRealizeHandler(previousRealizer);
-    CColorPalettes::SetChooser(previousChooser);
+}
+
+TEST_F(PaletteTest, OkWithoutASelectionKeepsTheDialogOpen) {
+    const std::vector<std::string> names = {"Grey", "Blue", "Red"};
+    CPaletteSelectDlg dlg(&names, 2, nullptr);   // only the first two are offered
+    dlg.m_nSelection = 1;
+    plat::ModalScript script;
+    int count = -1;
+    bool stayedOpen = false;
+    script.answerDialog(CPaletteSelectDlg::IDD, [&](plat::Window& w) {
+        auto& d = dynamic_cast<CPaletteSelectDlg&>(w);
+        count = d.m_List.getCount();
+        d.m_List.setCurSel(-1);
+        d.onOK();
+        stayedOpen = d.isCreated();
+        return plat::id::Ok;   // still no selection: the run ends with Cancel
+    });
+    EXPECT_EQ(dlg.doModal(), plat::id::Cancel);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dlg.m_nSelection, -1);
+}
+
+TEST_F(PaletteTest, TheApplicationHoldsThePaletteSet) {
+    EXPECT_EQ(CKestApp::Palettes(), nullptr);
+    {
+        CKestApp app;
+        ASSERT_EQ(CKestApp::Palettes(), &app.m_Palettes);
+        EXPECT_FALSE(app.m_Palettes.IsInitialised());
+        app.m_Palettes.Init();
+        EXPECT_EQ(app.m_Palettes.GetCurrent(), 4);
+        plat::ModalScript script;
+        script.answerDialog(CPaletteSelectDlg::IDD, [](plat::Window& w) {
+            dynamic_cast<CPaletteSelectDlg&>(w).m_List.chooseIndex(2);
+            return plat::id::Ok;
+        });
+        app.m_Palettes.ChoosePalette();
+        EXPECT_EQ(app.m_Palettes.GetCurrent(), 2);
+    }
+    // Going with the application, the set stores its choice.
+    EXPECT_EQ(plat::userSettings().getInt("Palette", "Last", -99), 2);
 }
 
 TEST_F(PaletteTest, RealizeHandsTheWholeCurrentPaletteToTheInstalledHandler) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/adc.h"
+#include "platform/ui/command.h"
 #include "platform/ui/menu.h"
 
 namespace {
@@ -70,6 +71,41 @@ TEST_F(SignalMenuBar, FollowsAReplacedMenuBarAndToleratesNone) {
     EXPECT_EQ(CSignalSelection::FindMenuPopup(CSignalSelection::kDomainBase), nullptr);
     sel.SetDomain(CODE_FFT);   // no menu bar: the lists are still kept
     EXPECT_FALSE(sel.m_aDisplay.empty());
+}
+
+TEST_F(SignalMenuBar, FrameworkUpdateObjectsAreAnsweredDirectly) {
+    sel.Init(&adc, 1, true, true, true, false);
+    sel.SetDomain(CODE_FFT);
+    const CSignalMenuItem* fft = CSignalSelection::GetItemByCode(CODE_FFT, sel.m_aDomain);
+    const CSignalMenuItem* time = CSignalSelection::GetItemByCode(CODE_TIME, sel.m_aDomain);
+    ASSERT_NE(fft, nullptr);
+    ASSERT_NE(time, nullptr);
+
+    plat::CmdUI current(fft->commandId);
+    EXPECT_EQ(HandleSignalCommand(sel, fft->commandId, CSignalSelection::kUpdateUI, &current),
+              CSignalSelection::kCmdDomainMode);
+    EXPECT_TRUE(current.enableChanged());
+    EXPECT_TRUE(current.enabled());
+    EXPECT_EQ(current.check(), 1);
+
+    plat::CmdUI other(time->commandId);
+    HandleSignalCommand(sel, time->commandId, CSignalSelection::kUpdateUI, &other);
+    EXPECT_TRUE(other.checkChanged());
+    EXPECT_EQ(other.check(), 0);
+
+    // Executing through the same entry point changes the choice.
+    EXPECT_EQ(HandleSignalCommand(sel, time->commandId, CSignalSelection::kExecute, nullptr),
+              CSignalSelection::kCmdDomainMode);
+    EXPECT_EQ(sel.m_nDomain, CODE_TIME);
+
+    // "Not available" is greyed.
+    CAdc one;
+    one.m_calib.m_nChannels = 0;
+    CSignalSelection single;
+    single.Init(&one, 1, true, true, true, false);
+    plat::CmdUI missing(CSignalSelection::kTwoChannelBase);
+    HandleSignalCommand(single, CSignalSelection::kTwoChannelBase, CSignalSelection::kUpdateUI, &missing);
+    EXPECT_FALSE(missing.enabled());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/control.h"
+
 #include <bit>
 #include <cmath>
 #include <algorithm>
@@ -375,6 +377,28 @@ TEST_F(FftWindowTest, ComboListsTheNamesAndSetsTheSelectedType) {
     w.OnComboSelChange(combo, 512);
     EXPECT_EQ(w.GetType(), 0);
     EXPECT_EQ(w.GetFactor(), 1.0f);
+}
+
+TEST(FftWindowCombo, FrameworkComboBoxIsFilledAndReadDirectly) {
+    plat::Window parent;
+    plat::ComboBox combo;
+    ASSERT_TRUE(parent.create(nullptr, plat::Rect(0, 0, 120, 40), 0));
+    ASSERT_TRUE(combo.create(&parent, plat::Rect(0, 0, 110, 20)));
+    CFftWindow w;
+    w.SetType(CFftWindow::kFlatTop, 512);
+    w.FillComboBox(combo);
+    ASSERT_EQ(combo.getCount(), 8);
+    EXPECT_EQ(combo.getLBText(0), "Rectangle");
+    EXPECT_EQ(combo.getLBText(5), "Hanning");
+    EXPECT_EQ(combo.getCurSel(), int(CFftWindow::kFlatTop));
+
+    combo.setCurSel(5);
+    w.OnComboSelChange(combo, 512);
+    EXPECT_EQ(w.GetType(), int(CFftWindow::kHanning));
+    EXPECT_EQ(w.GetName(), "Hanning");
+    combo.setCurSel(-1);
+    w.OnComboSelChange(combo, 512);
+    EXPECT_EQ(w.GetType(), int(CFftWindow::kRectangle));
 }
 
 } // namespace

@@ -4,11 +4,15 @@
 
 using plat::Clock;
 
+namespace {
+
 class VirtualClock : public ::testing::Test {
 protected:
     void SetUp() override { Clock::setVirtual(true, 0); Clock::setReadStep(10); }
     void TearDown() override { Clock::setVirtual(false); }
 };
+
+} // namespace
 
 TEST_F(VirtualClock, BusyWaitReadsAdvanceTimeSoPollsTerminate) {
     const i64 start = Clock::counter();

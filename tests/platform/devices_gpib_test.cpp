@@ -4,6 +4,7 @@
 
 #include "platform/devices/gpib.h"
 #include "platform/system/clock.h"
+#include "support/gpib_bus.h"
 
 using namespace plat;
 
@@ -32,17 +33,12 @@ public:
     bool isPresent() override { return present; }
 };
 
-class Bus : public ::testing::Test {
+class Bus : public GpibBusTest {
 protected:
     void SetUp() override {
-        Clock::setVirtual(true, 0);
+        GpibBusTest::SetUp();
         inst = std::make_shared<ScriptedInstrument>();
         GpibBus::instance().attach(6, inst);
-    }
-    void TearDown() override {
-        GpibBus::instance().detachAll();
-        GpibBus::instance().setInterfacePresent(true);
-        Clock::setVirtual(false);
     }
     std::string read(i32 ud, i32 max) {
         std::string buf(size_t(max), '\0');

@@ -4,47 +4,27 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 
 #include "platform/devices/serial.h"
+#include "platform/system/clock.h"
+#include "support/pty.h"
 
 using namespace plat;
 
 namespace {
 
-// A pseudo-terminal pair: the port opens the slave, the test plays the device
-// on the master.
-class PtyPair : public ::testing::Test {
+// A pseudo-terminal pair: the port opens the slave (as COM3 or by its path),
+// the test plays the device on the master.
+class PtyPair : public PtyTest {
 protected:
-    void SetUp() override {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        slave = ptsname(master);
-        setSerialPortPath("COM3", slave);
-    }
+    void SetUp() override { SetUpPty("COM3"); }
     void TearDown() override {
-        setSerialPortPath("COM3", "");
         if (pump) removeSerialPump(pump);
-        ::close(master);
+        PtyTest::TearDown();
     }
-    std::string drainMaster() {
-        std::string s;
-        char buf[64];
-        ssize_t n;
-        while ((n = ::read(master, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
-        return s;
-    }
-    int master = -1;
-    std::string slave;
     i32 pump = 0;
 };
-
-long long msSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-}
 
 } // namespace
 
@@ -93,9 +73,9 @@ TEST_F(PtyPair, OpensByNameAndTransfersBytesBothWays) {
     u32 done = 0;
     ASSERT_TRUE(port.write(packet, 5, done));
     EXPECT_EQ(done, 5u);
-    EXPECT_EQ(drainMaster(), std::string(reinterpret_cast<const char*>(packet), 5));
+    EXPECT_EQ(received(), std::string(reinterpret_cast<const char*>(packet), 5));
 
-    ASSERT_EQ(::write(master, "\x90\x50\x02\xFF", 4), 4);
+    reply("\x90\x50\x02\xFF");
     port.setTimeouts({500, 1, 300, 1, 500});
     u8 reply[4] = {};
     ASSERT_TRUE(port.read(reply, 4, done));
@@ -110,22 +90,20 @@ TEST_F(PtyPair, ReadEndsAtTheTotalTimeoutWithWhatCame) {
     SerialPort port;
     ASSERT_TRUE(port.open(slave));
     port.setTimeouts({0, 0, 80, 0, 500});
-    ASSERT_EQ(::write(master, "ab", 2), 2);
+    reply("ab");
     char buf[8] = {};
     u32 done = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const i64 start = Clock::now();
     ASSERT_TRUE(port.read(buf, 8, done));
-    const long long ms = msSince(start);
     EXPECT_EQ(done, 2u);
-    EXPECT_GE(ms, 75);
-    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(std::string(buf, 2), "ab");
+    EXPECT_EQ(Clock::now() - start, Clock::fromMs(80));
 }
 
 TEST_F(PtyPair, PurgeDropsPendingInputAndPumpsServeTheFarEnd) {
     SerialPort port;
     ASSERT_TRUE(port.open("COM3"));
-    ASSERT_EQ(::write(master, "stale", 5), 5);
-    usleep(20000);
+    reply("stale");
     EXPECT_TRUE(port.purge(kSerialPurgeRxClear | kSerialPurgeTxClear));
     // A device served without a thread: it answers each byte it reads with
     // that byte plus one.
@@ -136,7 +114,9 @@ TEST_F(PtyPair, PurgeDropsPendingInputAndPumpsServeTheFarEnd) {
             (void)!::write(master, &r, 1);
         }
     });
-    port.setTimeouts({100, 1, 200, 1, 500});
+    // Clock time is virtual: a long time-out leaves the kernel room to move
+    // the bytes both ways.
+    port.setTimeouts({0, 1, 5000, 1, 500});
     u32 done = 0;
     ASSERT_TRUE(port.write("A", 1, done));
     char r = 0;

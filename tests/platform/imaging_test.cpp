@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -291,13 +292,16 @@ TEST(ImagingTest, PictureOfAPackedBitmapKeepsItUpright) {
 
 TEST(ImagingTest, ClipboardTakesThePicture) {
     const im::Bitmap picture = makePicture(6, 4);
-    if (!QCoreApplication::instance()) {
-        EXPECT_EQ(im::copyToClipboard(picture), im::kErrClipboard);
-    }
+    // Without an application there is no clipboard; another test of this
+    // process may have made the one application there can be.
+    std::optional<QGuiApplication> app;
     int argc = 1;
     char name[] = "imaging_test";
     char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    if (!QCoreApplication::instance()) {
+        EXPECT_EQ(im::copyToClipboard(picture), im::kErrClipboard);
+        app.emplace(argc, argv);
+    }
     ASSERT_EQ(im::copyToClipboard(picture), im::kSuccess);
     const QImage got = QGuiApplication::clipboard()->image();
     ASSERT_EQ(got.size(), QSize(6, 4));

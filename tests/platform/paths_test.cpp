@@ -1,6 +1,8 @@
 // Path splitting with both separators, program directory, temp files, disk space.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +29,8 @@ TEST(Paths, ProgramDirectoryHoldsThisTestProgram) {
     const std::string dir = plat::programDirectory();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
-    EXPECT_EQ(::access((dir + "platform_paths_test").c_str(), X_OK), 0) << dir;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    EXPECT_EQ(::access((dir + self).c_str(), X_OK), 0) << dir << self;
 }
 
 TEST(Paths, PrivateTempFilesAreNewAndOwnerOnly) {

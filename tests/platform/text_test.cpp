@@ -23,6 +23,8 @@ TEST(FormatMessage, ReplacesNumberedArguments) {
     EXPECT_EQ(plat::formatMessage("%9", {"1", "2", "3", "4", "5", "6", "7", "8", "nine"}), "nine");
 }
 
+namespace {
+
 // Tries a German locale (decimal comma); skips when none is installed.
 class GermanLocale : public ::testing::Test {
 protected:
@@ -42,6 +44,8 @@ protected:
     std::string old_;
     bool found_ = false;
 };
+
+} // namespace
 
 TEST_F(GermanLocale, FormatAndScanUseCLocale) {
     EXPECT_EQ(plat::formatC("%f|%.2e|%g", 0.125, 1234.5, 2.5), "0.125000|1.23e+03|2.5");

@@ -2,6 +2,11 @@
 // docking and the frame's layout.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "platform/ui/application.h"
 #include "platform/ui/bar.h"
 #include "platform/ui/frame.h"
@@ -173,8 +178,12 @@ TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     frame.paneText = "busy";
     app.updateCommandUi();
     EXPECT_EQ(status.paneText(status.commandToIndex(ID_PANE)), "busy");
-    EXPECT_EQ(status.paneText(3), StatusBar::clockText(i64(std::time(nullptr))));
-    EXPECT_EQ(status.paneText(3).size(), 5u);
+    // The pane shows the time of day in hours and minutes (the text of a
+    // given time is tested on its own; here only its form).
+    const std::string clock = status.paneText(3);
+    ASSERT_EQ(clock.size(), 5u);
+    EXPECT_EQ(clock[2], ':');
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(clock[0])) && std::isdigit(static_cast<unsigned char>(clock[4])));
     status.redrawNow();
     EXPECT_GT(drawn, 0);
     const Rect r = status.itemRect(2);
@@ -183,6 +192,23 @@ TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     // The stretch pane takes the room the others leave.
     EXPECT_EQ(status.itemRect(3).right, status.clientRect().right - 3);
     EXPECT_GT(status.itemRect(0).width(), 100);
+}
+
+TEST(StatusClock, TextIsTheLocalHourAndMinuteOfTheTime) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct Case { i64 t; const char* text; };
+    const Case cases[] = {{0, "00:00"}, {59, "00:00"}, {60, "00:01"}, {13 * 3600 + 7 * 60 + 59, "13:07"},
+                          {86399, "23:59"}, {86400, "00:00"}};
+    for (const Case& c : cases) EXPECT_EQ(StatusBar::clockText(c.t), c.text) << c.t;
+    setenv("TZ", "CET-1", 1);   // an hour east of UTC
+    tzset();
+    EXPECT_EQ(StatusBar::clockText(0), "01:00");
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(BarsTest, DialogBarFromATemplateRoutesItsButtonsToTheFrame) {

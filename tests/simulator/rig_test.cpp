@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <iterator>
 #include <numbers>
 
 #include "simulator/rig.h"
@@ -31,25 +32,69 @@ RigConfig quiet() {
 
 } // namespace
 
-TEST(RigModes, FollowThePlateFormulaFromAFewHundredHertzPastTheWidestBand) {
-    Rig rig(quiet());
+TEST(RigModes, DefaultPlateHasTheTextbookFrequencies) {
+    // A simply supported aluminium plate 300 x 200 x 3 mm, E = 70 GPa,
+    // rho = 2700 kg/m3, nu = 0.33: D = E h^3 / (12 (1 - nu^2)) = 176.748 N m,
+    // f(m,n) = (pi/2) sqrt(D / (rho h)) ((m/a)^2 + (n/b)^2), worked out by hand.
+    RigConfig c = quiet();
+    c.width = 0.300;
+    c.height = 0.200;
+    c.thickness = 0.003;
+    c.youngsModulus = 70e9;
+    c.density = 2700;
+    c.poisson = 0.33;
+    Rig rig(c);
     const auto& m = rig.modes();
     ASSERT_GT(m.size(), 100u);
-    const RigConfig& c = rig.config();
-    const double D = c.youngsModulus * std::pow(c.thickness, 3) / (12 * (1 - c.poisson * c.poisson));
-    const double f11 = kPi / 2 * std::sqrt(D / (c.density * c.thickness)) *
-                       (1 / (c.width * c.width) + 1 / (c.height * c.height));
-    EXPECT_EQ(m[0].m, 1);
-    EXPECT_EQ(m[0].n, 1);
-    EXPECT_NEAR(m[0].frequency, f11, 1e-9 * f11);
-    EXPECT_GT(m[0].frequency, 200.0);
-    EXPECT_LT(m[0].frequency, 500.0);
+    struct Expected {
+        int m, n;
+        double hz;
+    };
+    const Expected table[] = {{1, 1, 264.97}, {2, 1, 509.56}, {1, 2, 815.29}, {3, 1, 917.20}, {2, 2, 1059.88}};
+    for (size_t i = 0; i < std::size(table); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m[i].m, table[i].m);
+        EXPECT_EQ(m[i].n, table[i].n);
+        EXPECT_NEAR(m[i].frequency, table[i].hz, 0.01);
+    }
+    // Modal mass of a simply supported plate: rho h a b / 4 = 0.1215 kg.
+    EXPECT_NEAR(m[0].mass, 0.1215, 1e-6);
     EXPECT_GT(m.back().frequency, 200000.0);
     for (size_t i = 1; i < m.size(); ++i) ASSERT_LE(m[i - 1].frequency, m[i].frequency);
     // The shape vanishes at the edges and off the plate.
     EXPECT_DOUBLE_EQ(rig.modeShape(0, {0.0, 0.1}), 0.0);
     EXPECT_NEAR(rig.modeShape(0, {c.width / 2, c.height / 2}), 1.0, 1e-12);
     EXPECT_EQ(rig.modeShape(0, {-0.01, 0.1}), 0.0);
+}
+
+TEST(RigModes, DrivePointMobilityAtTheFirstResonance) {
+    // On resonance a lightly damped mode's mobility is phi(p) phi(q) / (2 zeta
+    // omega M): at the plate's centre driven at the centre, 1 / (2 x 0.01 x
+    // 2 pi x 264.97 x 0.1215) = 0.2472 m/s/N, plus a little of the other modes.
+    RigConfig c = quiet();
+    c.shakerX = 0.150;
+    c.shakerY = 0.100;
+    Rig rig(c);
+    const std::complex<double> h = rig.transferFunction({0.150, 0.100}, 264.97);
+    EXPECT_NEAR(h.real(), 0.2472, 0.0025);
+    EXPECT_NEAR(std::abs(h), 0.2472, 0.0025);
+
+    // The simulated motion: 0.5 N at 264.97 Hz gives 0.1236 m/s at the centre,
+    // 4.94 V at 25 mm/s/V, in phase with the force.
+    rig.setExcitation(std::make_shared<SineExcitation>(264.97, 0.5));
+    const double fs = 10240.0, t0 = 3.0;   // 50 time constants of the mode
+    // Aimed at the centre, to within the plate's slight rotation.
+    rig.setBeamCounts(int(std::lround((0.150 - c.axisX) / c.distance / std::tan(c.maxAngleDeg * kPi / 180) * 32768)),
+                      int(std::lround((0.100 - c.axisY) / c.distance / std::tan(c.maxAngleDeg * kPi / 180) * 32768)));
+    const PlatePoint at = rig.aimedPoint();
+    ASSERT_NEAR(at.x, 0.150, 0.002);
+    ASSERT_NEAR(at.y, 0.100, 0.002);
+    RigBlock b = rig.record(t0, fs, 8192);
+    const std::complex<double> v = phasor(b.velocity, 264.97, fs, t0) * (rig.velocityRange() * 0.001);
+    const std::complex<double> f = phasor(b.force, 264.97, fs, t0) / c.forceSensitivity;
+    EXPECT_NEAR(std::abs(f), 0.5, 1e-3);
+    EXPECT_NEAR(std::abs(v), 0.1236, 0.0015);
+    EXPECT_NEAR(std::arg(v / f), 0.0, 0.02);
 }
 
 TEST(RigResponse, SteadySineMatchesTheTransferFunction) {

@@ -6,12 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
+#include "platform/system/clock.h"
 #include "platform/system/settings.h"
 
 namespace plat {
@@ -58,21 +60,31 @@ const BaudEntry kBauds[] = {{110, B110},     {300, B300},     {600, B600},     {
                             {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
                             {115200, B115200}};
 
-using Clock = std::chrono::steady_clock;
-i64 msSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+// The port's time-outs run on the layer's clock. On a virtual clock a wait
+// still gives the kernel a moment per slice to move bytes across a
+// pseudo-terminal, then moves the clock on by the slice, so that a time-out
+// of seconds passes in a fraction of one and every run waits the same.
+i64 nowMs() { return Clock::now() / Clock::fromMs(1); }
+i64 msSince(i64 startMs) { return nowMs() - startMs; }
+
+int pollSlice(pollfd& p, int sliceMs) {
+    if (!Clock::isVirtual()) return ::poll(&p, 1, sliceMs);
+    const timespec moment{0, 200'000};
+    const int r = ::ppoll(&p, 1, &moment, nullptr);
+    if (r == 0) Clock::advance(Clock::fromMs(sliceMs));
+    return r;
 }
 
 // Waits up to `ms` (negative: no limit) for the fd to become ready, running
 // the pumps in between. Returns the poll revents, 0 on time-out.
 short waitReady(int fd, short events, i64 ms) {
-    const auto start = Clock::now();
+    const i64 start = nowMs();
     for (;;) {
         runPumps();
         pollfd p{fd, events, 0};
         const i64 left = ms < 0 ? 5 : ms - msSince(start);
         const int slice = int(std::max<i64>(0, std::min<i64>(left, 5)));
-        const int r = ::poll(&p, 1, slice);
+        const int r = pollSlice(p, slice);
         if (r > 0) return p.revents;
         if (r < 0 && errno != EINTR) return POLLERR;
         if (ms >= 0 && msSince(start) >= ms) {
@@ -254,7 +266,7 @@ bool SerialPort::write(const void* data, u32 count, u32& done) {
     }
     const u64 totalMs = u64(timeouts_.writeTotalMultiplier) * count + timeouts_.writeTotalConstant;
     const bool limited = timeouts_.writeTotalMultiplier != 0 || timeouts_.writeTotalConstant != 0;
-    const auto start = Clock::now();
+    const i64 start = nowMs();
     const auto* p = static_cast<const u8*>(data);
     while (done < count) {
         const ssize_t n = ::write(fd_, p + done, count - done);
@@ -287,15 +299,15 @@ bool SerialPort::read(void* buffer, u32 count, u32& done) {
     }
     const bool totalLimited = timeouts_.readTotalMultiplier != 0 || timeouts_.readTotalConstant != 0;
     const i64 totalMs = i64(u64(timeouts_.readTotalMultiplier) * count + timeouts_.readTotalConstant);
-    const auto start = Clock::now();
-    auto lastByte = start;
+    const i64 start = nowMs();
+    i64 lastByte = start;
     auto* p = static_cast<u8*>(buffer);
     for (;;) {
         runPumps();
         const ssize_t n = ::read(fd_, p + done, count - done);
         if (n > 0) {
             done += u32(n);
-            lastByte = Clock::now();
+            lastByte = nowMs();
             if (done == count) break;
             continue;
         }
@@ -353,6 +365,90 @@ bool SerialPort::purge(u32 flags) {
         }
     }
     return true;
+}
+
+} // namespace plat
+
+namespace plat {
+
+PseudoTerminal::~PseudoTerminal() { close(); }
+
+bool PseudoTerminal::open() {
+    close();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0) {
+        error_ = errno;
+        return false;
+    }
+    const char* name = nullptr;
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || (name = ::ptsname(master)) == nullptr) {
+        error_ = errno;
+        ::close(master);
+        return false;
+    }
+    const std::string slave = name;
+    const int keeper = ::open(slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t{};
+    if (keeper < 0 || tcgetattr(keeper, &t) != 0) {
+        error_ = errno;
+        if (keeper >= 0) ::close(keeper);
+        ::close(master);
+        return false;
+    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    tcsetattr(keeper, TCSANOW, &t);
+    master_ = master;
+    keeper_ = keeper;
+    slave_ = slave;
+    error_ = 0;
+    return true;
+}
+
+void PseudoTerminal::close() {
+    if (keeper_ >= 0) ::close(keeper_);
+    if (master_ >= 0) ::close(master_);
+    keeper_ = master_ = -1;
+    slave_.clear();
+}
+
+u32 PseudoTerminal::read(void* buffer, u32 count) {
+    if (master_ < 0 || count == 0) return 0;
+    const ssize_t n = ::read(master_, buffer, count);
+    if (n < 0) {
+        error_ = errno;
+        return 0;
+    }
+    return u32(n);
+}
+
+u32 PseudoTerminal::write(const void* data, u32 count) {
+    if (master_ < 0 || count == 0) return 0;
+    const ssize_t n = ::write(master_, data, count);
+    if (n < 0) {
+        error_ = errno;
+        return 0;
+    }
+    return u32(n);
+}
+
+bool PseudoTerminal::waitReadable(i32 ms) {
+    if (master_ < 0) return false;
+    pollfd p{master_, POLLIN, 0};
+    return ::poll(&p, 1, std::max(0, ms)) > 0 && (p.revents & POLLIN);
+}
+
+u32 PseudoTerminal::queuedAtPort() const {
+    int n = 0;
+    return keeper_ >= 0 && ::ioctl(keeper_, FIONREAD, &n) == 0 && n > 0 ? u32(n) : 0;
+}
+
+bool PseudoTerminal::waitQueuedAtPort(u32 count, i32 ms) const {
+    for (i32 waited = 0;; ++waited) {
+        if (queuedAtPort() >= count) return true;
+        if (waited >= ms) return false;
+        ::poll(nullptr, 0, 1);
+    }
 }
 
 } // namespace plat

@@ -1,0 +1,25 @@
+#pragma once
+// Helpers the document files share: their message ids, showing a thrown id,
+// and the checks that keep a damaged file from steering a reader.
+#include "platform/base/types.h"
+
+class CAdc;
+class CBinIStream;
+
+constexpr int kIdsInvalidFileFormat = 5002;
+constexpr int kIdsNewerGridOrBands = 5028;
+constexpr int kIdsFileNotFound = 6005;
+constexpr int kIdsUnknownFormat = 6006;
+constexpr int kIdsFileInUse = 6050;
+constexpr int kIdsFileInUseNoBands = 6223;
+
+// Shows the message of a thrown id (nothing for the silent ids).
+void ShowErrorId(int id);
+// Throws 5027 unless `offset` is 0 (no record) or names a place from the
+// first record position up to the end of the file.
+void CheckRecordOffset(const CBinIStream& in, u32 offset);
+// The layout records of the data areas: the block sizes and offsets a file
+// states must be those its settings give, since they place every point's
+// block; anything else throws 5027.
+void ReadCheckedSpectrumLayout(CBinIStream& in, CAdc& adc);
+void ReadCheckedTimeLayout(CBinIStream& in, CAdc& adc);

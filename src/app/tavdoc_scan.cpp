@@ -1,0 +1,644 @@
+// Recording an area scan into its file: creation with reserved data areas,
+// one point at a time, the area averages, the results at Stop and at the end,
+// and the regular updates that keep a running scan's file readable.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "app/appservices.h"
+#include "app/docfile.h"
+#include "app/tavdoc.h"
+#include "common/bin_strm.h"
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/system/clock.h"
+#include "platform/system/paths.h"
+#include "platform/ui/modal.h"
+
+namespace {
+
+constexpr int IDS_DRIVE_ERROR = 6025;
+constexpr int IDS_NO_DISK_SPACE = 6202;
+constexpr int IDS_ASK_DISK_SPACE = 6203;
+constexpr int IDS_FILE_TOO_LARGE = 6237;
+constexpr int IDS_ASK_REPLACE = 6225;
+constexpr i32 kMaxFileMegabytes = 2000;
+constexpr float kLevelZeroWeight = 0.05f;
+constexpr float kRmsOfPeak = 0.70710677f;
+
+i32 megabytes(double bytes) { return i32(bytes / 1048576.0 + 0.5); }
+
+CTavDoc::FreeSpaceQuery& freeSpaceQuery() {
+    static CTavDoc::FreeSpaceQuery query;
+    return query;
+}
+
+std::optional<u64> freeBytes(const std::string& folder) {
+    if (freeSpaceQuery()) return freeSpaceQuery()(folder);
+    return plat::freeDiskSpace(folder);
+}
+
+// The texts name a drive letter; here it is the first character of the path
+// (the root '/' for an absolute path).
+char driveOf(const std::string& path) { return path.empty() ? '?' : path[0]; }
+
+// a + the real value v, both in rectangular form, back to polar form.
+CPolarComplex addReal(const CPolarComplex& a, float v) {
+    const CPolarComplex b = CPolarComplex::FromReal(v);
+    return CPolarComplex(a.GetRe() + b.GetRe(), a.GetIm() + b.GetIm());
+}
+
+void scaleArray(CPolarComplexArray& a, float factor) {
+    for (i32 i = 0; i < a.GetSize(); ++i) a[i].SetMagnitude(a[i].GetMagnitude() * factor);
+}
+
+void scaleArray(CFloatArray& a, float factor) {
+    for (i32 i = 0; i < a.GetSize(); ++i) a[i] *= factor;
+}
+
+template <class Frames>
+void scaleFrames(Frames& frames, float factor) {
+    for (i32 f = 0; f < frames.GetSize(); ++f) scaleArray(frames[f], factor);
+}
+
+bool fileExists(const std::string& path) {
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CTavDoc::FreeSpaceQuery CTavDoc::SetFreeSpaceQuery(FreeSpaceQuery query) {
+    FreeSpaceQuery previous = std::move(freeSpaceQuery());
+    freeSpaceQuery() = std::move(query);
+    return previous;
+}
+
+// --------------------------------------------------------------- preparation
+
+void CTavDoc::AllocPointArrays() {
+    CAdc& adc = *m_pAdc;
+    adc.ComputeBlockLayout();
+    const i32 two = adc.IsTwoChannel() ? 1 : 0;
+    m_AvgPresent[AVG_SPECTRUM_B] = m_AvgPresent[AVG_POWER_B] = 1;
+    m_AvgPresent[AVG_SPECTRUM_A] = m_AvgPresent[AVG_POWER_A] = m_AvgPresent[AVG_RATIO] = two;
+    const bool averages = adc.m_bFrequencyDomain != 0 && adc.m_fastScan.m_bOn == 0;
+    const i32 slots = averages ? adc.GetFrameSlots() : 0;
+    const i32 lines = adc.m_nStoredLines;
+    m_AvgSpectrumB.Allocate(slots, lines);
+    m_AvgPowerB.Allocate(slots, lines);
+    m_AvgSpectrumA.Allocate(two ? slots : 0, lines);
+    m_AvgPowerA.Allocate(two ? slots : 0, lines);
+    m_AvgRatio.Allocate(two ? slots : 0, lines);
+}
+
+void CTavDoc::GetPointTableBytes() { m_nPointTableBytes = u32(m_Grid.GetCount()) * u32(CScanPoints::kRecordSize); }
+
+void CTavDoc::resetSelectedPoints() {
+    for (i32 i = 0; i < m_Grid.GetCount(); ++i)
+        if (m_Grid.GetStatus(i) & SPS_SELECTED) m_Grid.SetStatus(i, SPS_SELECTED);
+}
+
+void CTavDoc::PrepareNewScan() {
+    m_Grid.NumberSelected();
+    AllocPointArrays();
+    GetPointTableBytes();
+    m_nAvgCount = 0;
+    m_fAvgWeightSum = 0.0f;
+    resetSelectedPoints();
+    redrawFirstView();
+    const CAdc& adc = *m_pAdc;
+    const i32 two = adc.IsTwoChannel() ? 1 : 0;
+    const i32 averaging = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF ? 1 : 0;
+    m_Bands.Init(m_Grid.GetCount(), 1, two, averaging, 1, adc.GetFrameSlots());
+    m_ThirdOctaveBands.Init(m_Grid.GetCount(), 0, two, 0, 1, adc.GetFrameSlots());
+}
+
+void CTavDoc::PrepareNewLockInScan() {
+    m_Grid.NumberSelected();
+    resetSelectedPoints();
+    redrawFirstView();
+    m_Bands.Init(m_Grid.GetCount(), 1, 0, 0, 0, 1);
+    const float reference = float(m_pLockIn->GetReferenceFrequency());
+    m_Bands.InsertBand(reference, reference, reference);
+    m_Bands[0].Clear();
+    // Written behind the bands; empty, but sized for this grid.
+    m_ThirdOctaveBands.Init(m_Grid.GetCount(), 0, 0, 0, 1, 1);
+}
+
+// ------------------------------------------------------------------ creation
+
+bool CTavDoc::checkScanFileSize(const std::string& path, double bytes) {
+    std::string folder = plat::directoryPart(path);
+    if (folder.empty()) folder = ".";
+    const std::optional<u64> free = freeBytes(folder);
+    if (!free) {
+        plat::messageBox(plat::formatC(plat::loadString(IDS_DRIVE_ERROR).c_str(), driveOf(path)),
+                         plat::mb::Ok | plat::mb::IconStop);
+        return false;
+    }
+    // In 64 bits: disks hold more than any 32-bit count.
+    const double freeBytesD = double(*free);
+    if (freeBytesD < bytes) {
+        plat::messageBox(plat::formatC(plat::loadString(IDS_NO_DISK_SPACE).c_str(), driveOf(path),
+                                       megabytes(freeBytesD), megabytes(bytes)),
+                         plat::mb::Ok | plat::mb::IconStop);
+        return false;
+    }
+    if (bytes > kAskFileBytes) {
+        const int answer = plat::messageBox(plat::formatC(plat::loadString(IDS_ASK_DISK_SPACE).c_str(), driveOf(path),
+                                                          megabytes(freeBytesD), megabytes(bytes)),
+                                            plat::mb::YesNo | plat::mb::IconQuestion);
+        if (answer != plat::id::Yes) return false;
+    }
+    return true;
+}
+
+bool CTavDoc::chooseScanFileName(const char* path, bool replace, bool askReplace, std::string* chosen) {
+    if (path == nullptr || *path == '\0') {
+        plat::FileDialogRequest request;
+        request.open = false;
+        request.title = replace ? "Save As" : "Save a Copy As";
+        request.initialName = pathName();
+        request.filter = "TAV Area Scan (*.arz)|*.arz||";
+        request.defaultExt = "arz";
+        request.overwritePrompt = true;
+        request.hideReadOnly = true;
+        const std::optional<std::string> name = plat::fileDialog(request);
+        if (!name) return false;
+        *chosen = *name;
+        return true;
+    }
+    *chosen = path;
+    if (askReplace && fileExists(*chosen)) {
+        const int answer = plat::messageBox(plat::formatMessageId(IDS_ASK_REPLACE, {*chosen}),
+                                            plat::mb::YesNo | plat::mb::IconExclamation);
+        if (answer != plat::id::Yes) return false;
+    }
+    return true;
+}
+
+bool CTavDoc::CreateAreaScanFile(const char* path, bool replace) {
+    closeOutFile();
+    const bool newScan = path == nullptr;
+    if (newScan) {
+        PrepareNewScan();
+    } else {
+        m_pAdc->ComputeBlockLayout();
+        GetPointTableBytes();
+    }
+    const CAdc& adc = *m_pAdc;
+    double bytes = 10485760.0;
+    if (!adc.m_fastScan.m_bOn) {
+        const double c = adc.IsTwoChannel() ? 2.0 : 1.0;
+        bytes = (double(m_Grid.GetSelectedCount()) + 1.0) * double(adc.m_nSpectrumSize) +
+                c * double(m_nPointTableBytes) + 10985760.0;
+    }
+    if (bytes > kMaxFileBytes) {
+        plat::messageBox(plat::formatC(plat::loadString(IDS_FILE_TOO_LARGE).c_str(), megabytes(bytes), kMaxFileMegabytes),
+                         plat::mb::Ok | plat::mb::IconStop);
+        return false;
+    }
+    std::string chosen;
+    if (!chooseScanFileName(path, replace, true, &chosen)) return false;
+    if (!checkScanFileSize(chosen, bytes)) return false;
+
+    plat::WaitCursor wait;
+    m_strFilePath = chosen;
+    m_pOutFile = std::make_unique<CBinOStream>(chosen, CBinOStream::Mode::CreateTruncate);
+    if (!m_pOutFile->IsOpen()) {
+        m_pOutFile.reset();
+        plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
+        return false;
+    }
+    m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+    setPathName(chosen);
+    if (newScan) m_Time = i64(std::time(nullptr));
+    try {
+        writeScanFile(newScan);
+    } catch (const plat::ErrorId& e) {
+        // A file that could not even be created completely is no scan file.
+        closeOutFile();
+        std::remove(chosen.c_str());
+        ShowErrorId(e.id());
+        return false;
+    }
+    m_bLockInScan = false;
+    finishScanFileCreation(chosen);
+    return true;
+}
+
+void CTavDoc::writeScanFile(bool newScan) {
+    CBinOStream& out = *m_pOutFile;
+    CAdc& adc = *m_pAdc;
+    const bool fast = adc.m_fastScan.m_bOn != 0;
+    const bool spectra = adc.m_bFrequencyDomain != 0;
+    const i32 points = m_Grid.GetCount();
+    const i32 slots = adc.GetFrameSlots();
+    const i32 two = adc.IsTwoChannel() ? 1 : 0;
+    const u32 selected = u32(std::max(0, m_Grid.GetSelectedCount()));
+    u32* dir = m_Directory;
+    std::fill(dir, dir + kDirectoryEntries, 0u);
+
+    WriteFileHeader(out, kAreaFileSignature);
+    dir[DIR_DOC_INFO] = u32(out.GetPosition());
+    out.WriteChunkBegin(kChunkVersion, CHUNK_DOC_INFO, kChunkVersion);
+    WriteInt(out, u32(m_Time));
+    out.WriteU32(kProgramVersion);
+    out.WriteChunkEnd();
+    out.WriteChunkTail();
+
+    dir[DIR_VIB] = u32(out.GetPosition());
+    m_pVibController->Save(out);
+    dir[DIR_SETTINGS] = u32(out.GetPosition());
+    adc.Save(out);
+    dir[DIR_FAST_SCAN] = u32(out.GetPosition());
+    adc.m_fastScan.Save(out);
+    if (adc.IsMultiFrame()) {
+        dir[DIR_FRAMES] = u32(out.GetPosition());
+        adc.SaveFrames(out);
+    }
+    dir[DIR_GENERATOR] = u32(out.GetPosition());
+    m_pFunGen->Save(out, true, &adc);
+    dir[DIR_VIDEO] = u32(out.GetPosition());
+    {
+        CBinOStream copy(out);
+        m_pVideoImage->Save(copy);
+    }
+    m_nGridOffset = dir[DIR_GRID] = u32(out.GetPosition());
+    m_Grid.Write(out);
+
+    m_nAveragesOffset = 0;
+    if (spectra && !fast) {
+        m_nAveragesOffset = u32(out.GetPosition());
+        WriteAreaAverages(out, m_nAveragesOffset);
+    }
+    dir[DIR_AVERAGES] = m_nAveragesOffset;
+
+    m_nFrameRmsOffset = 0;
+    if (!fast) {
+        m_nFrameRmsOffset = u32(out.GetPosition());
+        if (newScan || m_FrameRms.GetSize() == 0 || m_FrameRms.GetPointsPerRecord() != points) {
+            m_FrameRms.Init(points, 0, two, 0, 1, slots);
+            m_FrameRms.InsertBand(float(adc.m_dActualStart), float(adc.m_dActualStop), float(adc.m_dActualStop));
+        }
+        m_FrameRms.Save(out, i32(m_nFrameRmsOffset), 0);
+    }
+    dir[DIR_FRAME_RMS] = m_nFrameRmsOffset;
+
+    // The data area is reserved up to its last byte, so that the file has its
+    // full length from the start: a file left by an interrupted scan then
+    // still holds a complete chunk.
+    const auto reserve = [&](u64 bytes) {
+        if (bytes == 0) return;
+        const i64 end = i64(out.GetPosition()) + i64(bytes);
+        out.Seek(i32(end - 1));
+        out.WriteZeros(1);
+    };
+    if (spectra && !fast) {
+        dir[DIR_SPECTRA] = u32(out.GetPosition());
+        out.WriteChunkBegin(kChunkVersion, CHUNK_DATA_AREA1, kChunkVersion);
+        adc.WriteSpectrumLayout(out);
+        out.WriteChunkEnd();
+        m_nSpectraBase = out.GetPosition();
+        reserve(u64(selected) * u64(u32(adc.m_nSpectrumSize)));
+        out.WriteChunkTail();
+        m_nTimeBase = 0;
+    } else if (!spectra && !fast) {
+        dir[DIR_TIME] = u32(out.GetPosition());
+        out.WriteChunkBegin(kChunkVersion, CHUNK_DATA_AREA2, kChunkVersion);
+        adc.WriteTimeLayout(out);
+        out.WriteChunkEnd();
+        m_nTimeBase = out.GetPosition();
+        reserve(u64(selected) * u64(u32(adc.m_nTimeBlockSize)));
+        out.WriteChunkTail();
+        m_nSpectraBase = 0;
+        m_nBandsOffset = 0;
+    }
+    if (spectra || fast) m_nBandsOffset = u32(out.GetPosition());
+    dir[DIR_BANDS] = m_nBandsOffset;
+
+    const i32 averaging = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF ? 1 : 0;
+    m_Bands.Init(points, 1, two, averaging, 1, slots);
+    if (fast) {
+        const float centre = adc.m_fastScan.m_fCentre;
+        const float percent = float(adc.m_fastScan.m_nPercent);
+        m_Bands.InsertBand(centre * (1.0f - percent / 200.0f), centre * (1.0f + percent / 200.0f), centre);
+    }
+    writeDirectory();
+    out.Flush();
+}
+
+void CTavDoc::writeDirectory() {
+    CBinOStream& out = *m_pOutFile;
+    const i32 back = out.GetPosition();
+    out.Seek(kFileDirectoryOffset);
+    out.WriteChunkBegin(kAreaFormat, CHUNK_AREA_DIRECTORY, kChunkVersion);
+    for (u32 offset : m_Directory) out.WriteU32(offset);
+    out.WriteChunkEnd();
+    out.WriteChunkTail();
+    out.Seek(back);
+}
+
+void CTavDoc::finishScanFileCreation(const std::string& path) {
+    m_nLastSync = plat::Clock::now();
+    if (CAppServices* app = GetAppServices()) app->SetLastMeasurementFile(path);
+    StoreLastSessionPath(path);
+}
+
+bool CTavDoc::CreateLockInScanFile(const char* path, bool replace) {
+    std::string chosen;
+    if (!chooseScanFileName(path, replace, false, &chosen)) return false;
+    PrepareNewLockInScan();
+    const double bytes = double(m_Grid.GetCount()) * 6.0 + 500000.0;
+    if (!checkScanFileSize(chosen, bytes)) return false;
+
+    plat::WaitCursor wait;
+    closeOutFile();
+    m_strFilePath = chosen;
+    m_pOutFile = std::make_unique<CBinOStream>(chosen, CBinOStream::Mode::CreateTruncate);
+    if (!m_pOutFile->IsOpen()) {
+        m_pOutFile.reset();
+        plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
+        return false;
+    }
+    m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+    setPathName(chosen);
+    m_Time = i64(std::time(nullptr));
+    try {
+        writeLockInScanFile();
+    } catch (const plat::ErrorId& e) {
+        closeOutFile();
+        std::remove(chosen.c_str());
+        ShowErrorId(e.id());
+        return false;
+    }
+    m_bLockInScan = true;
+    finishScanFileCreation(chosen);
+    return true;
+}
+
+void CTavDoc::writeLockInScanFile() {
+    CBinOStream& out = *m_pOutFile;
+    u32* dir = m_Directory;
+    std::fill(dir, dir + kDirectoryEntries, 0u);
+    WriteFileHeader(out, kAreaFileSignature);
+    dir[DIR_DOC_INFO] = u32(out.GetPosition());
+    out.WriteChunkBegin(kChunkVersion, CHUNK_DOC_INFO, kChunkVersion);
+    WriteInt(out, u32(m_Time));
+    out.WriteU32(kProgramVersion);
+    out.WriteChunkEnd();
+    out.WriteChunkTail();
+    dir[DIR_VIB] = u32(out.GetPosition());
+    m_pVibController->Save(out);
+    dir[DIR_LOCKIN] = u32(out.GetPosition());
+    m_pLockIn->Save(out);
+    dir[DIR_VIDEO] = u32(out.GetPosition());
+    {
+        CBinOStream copy(out);
+        m_pVideoImage->Save(copy);
+    }
+    m_nGridOffset = dir[DIR_GRID] = u32(out.GetPosition());
+    m_Grid.Write(out);
+    m_nAveragesOffset = m_nFrameRmsOffset = 0;
+    m_nSpectraBase = m_nTimeBase = 0;
+    m_nBandsOffset = dir[DIR_BANDS] = u32(out.GetPosition());
+    writeDirectory();
+    out.Flush();
+}
+
+// ------------------------------------------------------------------- points
+
+void CTavDoc::StorePointResult(i32 p) {
+    if (p < 0 || p >= m_Grid.GetCount()) return;
+    const CAdc& adc = *m_pAdc;
+    const bool two = adc.IsTwoChannel();
+    if (adc.m_fastScan.m_bOn) {
+        if (m_Bands.GetSize() < 1) return;
+        CBandFrameData& r = m_Bands[0];
+        const auto take = [&](const CPolarFrameArray& spectra, CPolarComplexArray& values, CFloatArray& magnitudes) {
+            if (spectra.GetSize() < 1 || spectra[0].GetSize() < 1) return;
+            const CPolarComplex v = spectra[0][0];
+            if (p < values.GetSize()) values[p] = v;
+            if (p < magnitudes.GetSize()) magnitudes[p] = v.GetMagnitude() * kRmsOfPeak;
+        };
+        take(adc.m_spectraB, r.SpectrumB(), r.MagnitudeB());
+        if (two) take(adc.m_spectraA, r.SpectrumA(), r.MagnitudeA());
+        return;
+    }
+    for (i32 f = 0; f < m_FrameRms.GetSize(); ++f) {
+        CFloatArray& b = m_FrameRms[f].MagnitudeB();
+        if (f < adc.m_rmsB.GetSize() && p < b.GetSize()) b[p] = adc.m_rmsB[f];
+        CFloatArray& a = m_FrameRms[f].MagnitudeA();
+        if (two && f < adc.m_rmsA.GetSize() && p < a.GetSize()) a[p] = adc.m_rmsA[f];
+    }
+    const i32 index = m_Grid.GetMeasurementIndex(p);
+    if (index < 0 || !m_pOutFile) return;
+    try {
+        if (adc.m_bFrequencyDomain)
+            adc.WritePointSpectra(*m_pOutFile, m_nSpectraBase, index);
+        else
+            adc.WritePointTime(*m_pOutFile, m_nTimeBase, index);
+        // At once, so that a failure is known for this point.
+        m_pOutFile->Flush();
+    } catch (const plat::ErrorId&) {
+        // Nothing of the point is in the file: it must not read as measured.
+        m_Grid.SetStatus(p, SPS_SELECTED);
+        plat::throwId(IDS_SCAN_FILE_WRITE_FAILED);
+    }
+}
+
+void CTavDoc::StorePolarValue(i32 p, CPolarComplex value) {
+    if (m_Bands.GetSize() < 1) return;
+    CPolarComplexArray& b = m_Bands[0].SpectrumB();
+    if (p >= 0 && p < b.GetSize()) b[p] = value;
+}
+
+void CTavDoc::AccumulateAreaAverages(i32 level) {
+    const CAdc& adc = *m_pAdc;
+    if (!adc.m_bFrequencyDomain || adc.m_fastScan.m_bOn) return;
+    const float w = level == 0 ? kLevelZeroWeight : float(level);
+    const bool two = adc.IsTwoChannel();
+    const i32 slots = std::min({adc.GetFrameSlots(), m_AvgSpectrumB.GetSize(), adc.m_spectraB.GetSize()});
+    for (i32 f = 0; f < slots; ++f) {
+        const CPolarComplexArray& b = adc.m_spectraB[f];
+        const i32 lines = std::min({b.GetSize(), m_AvgSpectrumB[f].GetSize(), m_AvgPowerB[f].GetSize()});
+        const bool power = f < adc.m_powerB.GetSize() && adc.m_powerB[f].GetSize() >= lines;
+        for (i32 l = 0; l < lines; ++l) {
+            if (power) m_AvgPowerB[f][l] += adc.m_powerB[f][l] * w;
+            m_AvgSpectrumB[f][l] = addReal(m_AvgSpectrumB[f][l], w * b[l].GetMagnitude());
+        }
+        if (!two || f >= adc.m_spectraA.GetSize() || f >= m_AvgSpectrumA.GetSize()) continue;
+        const CPolarComplexArray& a = adc.m_spectraA[f];
+        const i32 linesA = std::min({lines, a.GetSize(), m_AvgSpectrumA[f].GetSize(), m_AvgRatio[f].GetSize(),
+                                     m_AvgPowerA[f].GetSize()});
+        const bool powerA = f < adc.m_powerA.GetSize() && adc.m_powerA[f].GetSize() >= linesA;
+        for (i32 l = 0; l < linesA; ++l) {
+            if (powerA) m_AvgPowerA[f][l] += adc.m_powerA[f][l] * w;
+            const float magA = a[l].GetMagnitude();
+            m_AvgSpectrumA[f][l] = addReal(m_AvgSpectrumA[f][l], w * magA);
+            if (magA > 0.0f) m_AvgRatio[f][l] = addReal(m_AvgRatio[f][l], w * b[l].GetMagnitude() / magA);
+        }
+    }
+    m_nAvgCount += 1;
+    m_fAvgWeightSum += w;
+}
+
+void CTavDoc::ApplyScaleFactor() {
+    const CAdc& adc = *m_pAdc;
+    if (m_nAvgCount == 0 || !adc.m_bFrequencyDomain || adc.m_fastScan.m_bOn) return;
+    scaleFrames(m_AvgSpectrumB, m_fAvgWeightSum);
+    scaleFrames(m_AvgPowerB, m_fAvgWeightSum);
+    if (adc.IsTwoChannel()) {
+        scaleFrames(m_AvgSpectrumA, m_fAvgWeightSum);
+        scaleFrames(m_AvgPowerA, m_fAvgWeightSum);
+        scaleFrames(m_AvgRatio, m_fAvgWeightSum);
+    }
+}
+
+// ----------------------------------------------------------- area averages
+
+void CTavDoc::WriteAreaAverages(CBinOStream out, u32 offset) { writeAverages(out, offset, false); }
+
+void CTavDoc::writeAverages(CBinOStream out, u32 offset, bool keepSums) {
+    if (offset == 0) return;
+    const i32 slots = m_pAdc->GetFrameSlots();
+    const bool two = m_pAdc->IsTwoChannel();
+    const auto entries = [&](const auto& frames) { return frames.GetSize() > 0 ? frames[0].GetSize() : 0; };
+    // File order: spectrum B, spectrum A, power B, power A, ratio.
+    const bool present[5] = {m_AvgPresent[AVG_SPECTRUM_B] != 0, m_AvgPresent[AVG_SPECTRUM_A] != 0,
+                             m_AvgPresent[AVG_POWER_B] != 0, m_AvgPresent[AVG_POWER_A] != 0,
+                             m_AvgPresent[AVG_RATIO] != 0};
+    const u32 sizes[5] = {u32(entries(m_AvgSpectrumB)) * 6, u32(entries(m_AvgSpectrumA)) * 6,
+                          u32(entries(m_AvgPowerB)) * 4, u32(entries(m_AvgPowerA)) * 4, u32(entries(m_AvgRatio)) * 6};
+    u32 offsets[5];
+    u32 frameBlock = 0;
+    for (int i = 0; i < 5; ++i) {
+        offsets[i] = frameBlock;
+        if (present[i]) frameBlock += sizes[i];
+    }
+    const u32 total = u32(slots) * frameBlock;
+    out.Seek(i32(offset));
+    out.WriteChunkBegin(kChunkVersion, CHUNK_AREA_AVERAGES, kChunkVersion);
+    out.WriteU32(u32(m_nAvgCount));
+    out.WriteFloat(m_fAvgWeightSum);
+    out.WriteU32(frameBlock);
+    out.WriteU32(total);
+    for (int i = 0; i < 5; ++i) {
+        out.WriteU32(present[i] ? 1u : 0u);
+        out.WriteU32(offsets[i]);   // an absent array takes no room: its offset is where the next begins
+    }
+    out.WriteU32(0);
+    out.WriteU32(0);
+    out.WriteChunkEnd();
+
+    // Means: the sums times the reciprocal of the weight sum. keepSums leaves
+    // the document's sums as they are (a running scan goes on adding).
+    const bool scale = m_fAvgWeightSum > 0.0f;
+    const float factor = scale ? 1.0f / m_fAvgWeightSum : 1.0f;
+    if (scale && !keepSums) {
+        scaleFrames(m_AvgSpectrumB, factor);
+        scaleFrames(m_AvgPowerB, factor);
+        if (two) {
+            scaleFrames(m_AvgSpectrumA, factor);
+            scaleFrames(m_AvgPowerA, factor);
+            scaleFrames(m_AvgRatio, factor);
+        }
+    }
+    const bool scaleOnWrite = scale && keepSums;
+    const i32 tail = out.GetPosition();
+    const auto put = [&](int i, const auto& frames, i32 f, bool channelA) {
+        if (!present[i] || f >= frames.GetSize()) return;
+        out.Seek(tail + i32(u32(f) * frameBlock + offsets[i]));
+        if (scaleOnWrite && (!channelA || two)) {
+            auto copy = frames[f];
+            scaleArray(copy, factor);
+            copy.Write(out);
+        } else {
+            frames[f].Write(out);
+        }
+    };
+    for (i32 f = 0; f < slots; ++f) {
+        put(0, m_AvgSpectrumB, f, false);
+        put(1, m_AvgSpectrumA, f, true);
+        put(2, m_AvgPowerB, f, false);
+        put(3, m_AvgPowerA, f, true);
+        put(4, m_AvgRatio, f, true);
+    }
+    out.Seek(tail + i32(total));
+    out.WriteChunkTail();
+}
+
+// ------------------------------------------------------------------ results
+
+void CTavDoc::WriteScanResults() {
+    if (!m_pOutFile) return;
+    plat::WaitCursor wait;
+    CBinOStream& out = *m_pOutFile;
+    WriteAreaAverages(out, m_nAveragesOffset);
+    if (m_nFrameRmsOffset != 0) {
+        m_FrameRms.InterpolateUnmeasured(m_Grid);
+        m_FrameRms.Save(out, i32(m_nFrameRmsOffset), 0);
+    }
+    out.Seek(i32(m_nGridOffset));
+    m_Grid.Write(out);
+    if (m_nBandsOffset != 0) {
+        m_Bands.InterpolateUnmeasured(m_Grid);
+        m_Bands.Save(out, i32(m_nBandsOffset), 1);
+        m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
+        m_ThirdOctaveBands.Save(out, out.GetPosition(), 0);
+    }
+    out.Flush();
+}
+
+void CTavDoc::WriteLockInScanResults() {
+    if (!m_pOutFile) return;
+    CBinOStream& out = *m_pOutFile;
+    out.Seek(i32(m_nGridOffset));
+    m_Grid.Write(out);
+    m_Bands.InterpolateUnmeasured(m_Grid);
+    m_Bands.Save(out, i32(m_nBandsOffset), 1);
+    m_ThirdOctaveBands.Save(out, out.GetPosition(), 0);
+    out.Flush();
+}
+
+// ------------------------------------------------------------ regular update
+
+bool CTavDoc::SyncScanFile(bool rowEnd, i64 now) {
+    if (!m_pOutFile) return false;
+    if (!rowEnd && now - m_nLastSync < kSyncInterval) return false;
+    syncScanFile();
+    m_nLastSync = now;
+    return true;
+}
+
+void CTavDoc::syncScanFile() {
+    CBinOStream& out = *m_pOutFile;
+    // The points' blocks go out before the grid that says they are there.
+    out.Flush();
+    if (!m_bLockInScan) {
+        writeAverages(out, m_nAveragesOffset, true);
+        if (m_nFrameRmsOffset != 0) {
+            CBandDataArray rms(m_FrameRms);
+            rms.InterpolateUnmeasured(m_Grid);
+            rms.Save(out, i32(m_nFrameRmsOffset), 0);
+        }
+    }
+    out.Seek(i32(m_nGridOffset));
+    m_Grid.Write(out);
+    // What a Stop would write now, from copies: the document's arrays keep
+    // the measured values only.
+    if (m_nBandsOffset != 0) {
+        CBandDataArray bands(m_Bands);
+        bands.InterpolateUnmeasured(m_Grid);
+        bands.Save(out, i32(m_nBandsOffset), 1);
+        CBandDataArray thirds(m_ThirdOctaveBands);
+        if (!m_bLockInScan) thirds.InterpolateUnmeasured(m_Grid);
+        thirds.Save(out, out.GetPosition(), 0);
+    }
+    writeDirectory();
+    out.Flush();
+}
