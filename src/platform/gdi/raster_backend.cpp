@@ -2,6 +2,8 @@
 
 #include <QTransform>
 
+#include <immintrin.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -308,6 +310,35 @@ private:
     std::vector<Edge*> active_;   // the first nActive are the edges of the row
     std::vector<Cross> cross_;
 };
+
+// d[i] = table[s[i]]: eight lookups per gather where the processor has
+// them, else four indices per load.
+__attribute__((target("avx2"))) void lookupRowAvx2(const u8* s, const u32* table, u32* d, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i idx = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 4));
+    }
+    for (; i < n; ++i) d[i] = table[s[i]];
+}
+
+void lookupRow(const u8* s, const u32* table, u32* d, int n) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        lookupRowAvx2(s, table, d, n);
+        return;
+    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        u32 w;
+        std::memcpy(&w, s + i, 4);
+        d[i] = table[w & 0xFF];
+        d[i + 1] = table[(w >> 8) & 0xFF];
+        d[i + 2] = table[(w >> 16) & 0xFF];
+        d[i + 3] = table[w >> 24];
+    }
+    for (; i < n; ++i) d[i] = table[s[i]];
+}
 
 } // namespace
 
@@ -786,6 +817,8 @@ struct RasterBackend<Fmt>::Impl {
                 const u32 v = paletteBits(src.s.palette, u32(i));
                 cv.table[i] = toMono ? (v == srcBk ? 1u : 0u) : v;
             }
+            // 32-bit pixels as they are stored (values are masked when read).
+            if constexpr (Fmt::kFormat == F::Rgb32) cv.table[i] |= 0xFF000000u;
         }
     }
 
@@ -879,21 +912,9 @@ struct RasterBackend<Fmt>::Impl {
         if constexpr (Fmt::kFormat == F::Rgb32) {
             u32* d = reinterpret_cast<u32*>(drow) + xa;
             if (sp.format == F::Index8) {
-                u32 table[256];
-                for (int i = 0; i < 256; ++i) table[i] = 0xFF000000u | cv.table[i];
+                const u32* table = cv.table;
                 if (oneToOne) {
-                    // Four indices per load.
-                    const u8* s = srow + col[0];
-                    int i = 0;
-                    for (; i + 4 <= n; i += 4) {
-                        u32 w;
-                        std::memcpy(&w, s + i, 4);
-                        d[i] = table[w & 0xFF];
-                        d[i + 1] = table[(w >> 8) & 0xFF];
-                        d[i + 2] = table[(w >> 16) & 0xFF];
-                        d[i + 3] = table[w >> 24];
-                    }
-                    for (; i < n; ++i) d[i] = table[s[i]];
+                    lookupRow(srow + col[0], table, d, n);
                 } else {
                     for (int i = 0; i < n; ++i) d[i] = table[srow[col[i]]];
                 }
