@@ -1,17 +1,31 @@
 # The project's commands. `make test` is what CI runs.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test dev-test bench clean
+.PHONY: deps run test dev-test bench clean
 
 deps:
 	@scripts/install-deps
+
+# Builds the program and starts it; without a machine-wide settings file it
+# runs on the built-in simulated station.
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target tav board_files
+	build/release/src/tav
 
 test: deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
 
-dev-test: deps
+dev-# Builds the program and starts it; without a machine-wide settings file it
+# runs on the built-in simulated station.
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target tav board_files
+	build/release/src/tav
+
+test: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)

@@ -20,6 +20,7 @@ extern const StringRange kScannerStrings;
 extern const StringRange kBoardStrings;
 extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
+extern const StringRange kTavStrings;
 
 namespace {
 
@@ -39,6 +40,7 @@ const StringRange* const kRanges[] = {
     &kBoardStrings,
     &kGraphsStrings,
     &kDocumentStrings,
+    &kTavStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {

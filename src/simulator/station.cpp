@@ -7,6 +7,7 @@
 #include "platform/devices/gpib.h"
 #include "platform/devices/video.h"
 #include "platform/system/settings.h"
+#include "simulator/sim_camera.h"
 #include "simulator/sim_dac.h"
 #include "simulator/sim_instruments.h"
 #include "simulator/sim_pc430.h"
@@ -65,6 +66,7 @@ const StationDevice kStationDevices[] = {
     {"XR470", [] { installXr470Simulator(); }, nullptr},
     {"DAC", [] { installDacSimulator(); }, nullptr},
     {"Video", [] { installVideoSimulator(); }, [] { plat::installVideoLibrary(nullptr); }},
+    {nullptr, [] { installCameraSimulator(); }, uninstallCameraSimulator},  // checks its own "Present"
     {nullptr, installBusInstruments, uninstallBusInstruments},   // controller, lock-in, generator
 };
 

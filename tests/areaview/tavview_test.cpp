@@ -6,18 +6,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/tavdoc.h"
+#include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "common/kestapp.h"
 #include "common/utils.h"
 #include "common/palette.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/print.h"
+#include "simulator/rig.h"
+#include "areaview/support/area_files.h"
 
 namespace {
 
 struct AreaView : ::testing::Test {
     CColorPalettes palettes;
-    CScanPoints doc;
+    CTavDoc doc;
+    CTavMDIChildWnd frame;
     bool acquisition = false;
 
     AreaView() {
@@ -27,19 +32,21 @@ struct AreaView : ::testing::Test {
     }
     ~AreaView() override { CTavView::SetAcquisitionModeQuery({}); }
 
-    // A view on a 3 x 3 grid whose values rise from 0 to 0.8 across the grid.
+    // A view on a document of a 3 x 3 grid whose channel-B values rise from
+    // 0 to 0.8 across the grid, in one FFT band.
     void Connect(CTavView& view) {
-        doc.SetGrid(3, 3);
-        for (int i = 0; i < 9; ++i) doc.SetStatus(i, 0x19);
-        CTavView::Sources s;
-        s.points = [this] { return &doc; };
-        s.gridRect = [] { return CGridRect{0.2f, 0.2f, 0.8f, 0.8f}; };
-        s.fillValues = [](CPolarComplexArray& v, int nx, int ny) {
-            v.SetSize(nx * ny);
-            for (int i = 0; i < nx * ny; ++i) v[i] = CPolarComplex::FromReal(0.1f * i);
-            return 0.8f;
-        };
-        view.SetSources(std::move(s));
+        doc.m_Grid.SetGrid(3, 3);
+        for (int i = 0; i < 9; ++i) doc.m_Grid.SetStatus(i, 0x19);
+        doc.m_pVideoImage->m_ScanRect = {0.2f, 0.2f, 0.8f, 0.8f};
+        doc.m_Adc.m_nFrames = 0;
+        doc.m_Bands.Init(9, 1, 0, 0, 0, 1);
+        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
+        for (int i = 0; i < 9; ++i) doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromReal(0.1f * i);
+        frame.m_Signal.m_nDomain = CODE_FFT;
+        frame.m_Signal.m_nChannel = 1;
+        frame.m_Signal.m_nSignal = CODE_VELOCITY;
+        frame.Connect(&doc, &view);
+        view.Connect(&doc, &frame);
     }
 };
 
@@ -189,6 +196,69 @@ TEST_F(AreaView, PreviewPageShowsThePictureBelowTheHeader) {
     EXPECT_EQ(pages, 1);
     EXPECT_GT(ramp, 500);
     view.destroy();
+}
+
+TEST_F(AreaView, OpenedScanOfAPlateModeShowsItsNodalLine) {
+    // An area-scan file of mode (2, 1) of the simulated plate: the response
+    // at each grid point is the mode shape. Opened by the document and drawn
+    // by the view as the real part, its nodal line (x = a / 2) is the middle
+    // column, at mid-range.
+    plat::ModalScript script;
+    sim::Rig rig;
+    size_t mode = 0;
+    for (size_t i = 0; i < rig.modes().size(); ++i)
+        if (rig.modes()[i].m == 2 && rig.modes()[i].n == 1) mode = i;
+    areatest::AreaFileSpec spec;
+    spec.nx = 9;
+    spec.ny = 7;
+    spec.value = [&](int c, int r) {
+        const sim::PlatePoint p{0.300 * c / 8, 0.200 * (6 - r) / 6};
+        const double v = rig.modeShape(mode, p);
+        return CPolarComplex::FromReal(std::fabs(v) < 1e-6 ? 0.0f : float(v));
+    };
+    const std::string path = areatest::TempPath("area_view_mode21.arz");
+    const bool written = areatest::WriteAreaFile(path, spec);
+    for (const auto& a : script.asked()) ADD_FAILURE() << "asked: " << a.text;
+    ASSERT_TRUE(written);
+    const bool opened = doc.OnOpenDocument(path);
+    for (const auto& a : script.asked()) ADD_FAILURE() << "asked: " << a.text;
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(doc.m_Grid.GetNx(), 9);
+    ASSERT_EQ(doc.m_Bands.GetBandCount(), 1);
+
+    CTavView& view = *new CTavView(&palettes);
+    view.m_bFilter = false;
+    view.m_bSmooth = true;
+    frame.Connect(&doc, &view);
+    view.Connect(&doc, &frame);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 640, 480), 0));
+    frame.OnDocumentChanged();
+    frame.m_Signal.m_nDomain = CODE_FFT;
+    frame.m_Signal.m_nChannel = 1;
+    frame.m_Signal.m_nSignal = CODE_VELOCITY;
+    frame.m_Signal.m_nDisplay = CODE_REAL;
+    frame.m_Signal.m_nDerivativeOrder = 0;
+    frame.RecomputeValues();
+    ASSERT_TRUE(view.m_bValuesAvailable);
+    view.redrawNow();
+    const plat::Palette& pal = palettes.GetCurrentPalette();
+    // The ramp entry (80..239) of a window pixel; -1 for none.
+    const auto index = [&](int x, int y) {
+        const plat::ColorRef c = view.pixel({x, y});
+        for (int k = 80; k < 240; ++k)
+            if (const plat::PaletteEntry e = pal.entry(k); plat::rgb(e.red, e.green, e.blue) == c) return k;
+        return -1;
+    };
+    const plat::PaletteEntry mid = pal.entry(79 + 80);
+    for (int r = 1; r < 6; ++r) {
+        const int y = view.m_PointY[r];
+        EXPECT_EQ(view.pixel({view.m_PointX[4], y}), plat::rgb(mid.red, mid.green, mid.blue)) << r;
+        EXPECT_GT(index(view.m_PointX[2], y), 79 + 80) << r;
+        EXPECT_LT(index(view.m_PointX[6], y), 79 + 80) << r;
+    }
+    view.destroy();
+    std::filesystem::remove(path);
+    for (const std::string& u : script.unexpected()) ADD_FAILURE() << u;
 }
 
 } // namespace
