@@ -6,7 +6,9 @@
 
 #include "common/bin_strm.h"
 #include "common/utils.h"
+#include "platform/base/text.h"
 #include "platform/system/clock.h"
+#include "platform/ui/modal.h"
 
 CAdcBoard::CAdcBoard(i32 boardType) {
     m_nBoardType = boardType;
@@ -99,7 +101,14 @@ void CAdcBoard::AllocateDataArrays() {
     }
 }
 
+void CAdcBoard::ShowAccessError(u32 error) {
+    if (m_bAccessErrorShown) return;
+    m_bAccessErrorShown = 1;
+    plat::messageBox(plat::formatMessageId(6010, {std::to_string(i32(error))}), plat::mb::Ok | plat::mb::IconExclamation);
+}
+
 i32 CAdcBoard::ArmStart(double scale) {
+    BeginOperation();
     m_dArmedScale = scale;
     m_bStartArmed = 1;
     return TryStart();

@@ -108,7 +108,17 @@ public:
     CFftWindow& WindowOfB() { return m_fastScan.m_bOn ? m_fastScan.m_window : m_windowB; }
     CFftWindow& WindowOfA() { return m_fastScan.m_bOn ? m_fastScan.m_window : m_windowA; }
 
+    // --- driver failures --------------------------------------------------------------
+    // A failing driver call shows 6010 with its error code once per
+    // operation: the polls of one acquisition (or the transfers of one
+    // configuration) that fail after it go on silently. Each operation the
+    // program starts (arming, configuring, stopping, digital I/O, opening)
+    // begins a new one.
+    void ShowAccessError(u32 error);
+    void BeginOperation() { m_bAccessErrorShown = 0; }
+
     // --- fields --------------------------------------------------------------------------
+    i32 m_bAccessErrorShown = 0;
     i32 m_nStartGateMask = 0;
     std::string m_strProgramDir;
     i32 m_nAverageCount = 0;

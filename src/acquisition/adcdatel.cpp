@@ -80,6 +80,7 @@ void CAdcXr470::CloseDevice() {
 
 void CAdcXr470::Open() {
     if (m_bDeviceOpen) return;
+    BeginOperation();
     if (m_strProgramDir.empty()) m_strProgramDir = plat::programDirectory();
     m_hDevice = plat::openDevice(kDeviceName);
     if (m_hDevice == plat::kInvalidDevice) plat::throwId(5008);
@@ -101,8 +102,7 @@ void CAdcXr470::ReadBytes(u32 port, u8* buffer, u32 count) {
     u32 returned = 0;
     if (!plat::deviceIoControl(m_hDevice, kReadBytesCode, rec.bytes().data(), u32(rec.size()), buffer, count, &returned) ||
         returned != count)
-        plat::messageBox(plat::formatMessageId(6010, {std::to_string(i32(plat::lastDeviceError()))}),
-                         plat::mb::Ok | plat::mb::IconExclamation);
+        ShowAccessError(plat::lastDeviceError());
 }
 
 void CAdcXr470::WriteBytes(u32 port, const u8* buffer, u32 count) {
@@ -110,8 +110,7 @@ void CAdcXr470::WriteBytes(u32 port, const u8* buffer, u32 count) {
     rec.u32v(port).u32v(count).raw(std::span<const u8>(buffer, count));
     u32 returned = 0;
     if (!plat::deviceIoControl(m_hDevice, kWriteBytesCode, rec.bytes().data(), u32(rec.size()), nullptr, 0, &returned))
-        plat::messageBox(plat::formatMessageId(6010, {std::to_string(i32(plat::lastDeviceError()))}),
-                         plat::mb::Ok | plat::mb::IconExclamation);
+        ShowAccessError(plat::lastDeviceError());
 }
 
 u8 CAdcXr470::ReadStatus() {

@@ -31,6 +31,9 @@ public:
         kCmdInputs = 0x7002,
     };
     static constexpr i32 kBufferSamples = 65536;
+    // The board has no clock for the sample rate the settings need (the
+    // fast-scan bands sample at dividers of 9.216 MHz).
+    static constexpr int kIdsRateNotAvailable = 5042;
     static constexpr i32 kRippleEntries = 3201;
     static constexpr u32 kMaxLibraryRecordBytes = 12288;
 
@@ -106,6 +109,8 @@ public:
     float m_fScaleA = 1.0f;
     float m_fScaleB = 1.0f;
     float m_fSampleRate = 0.0f;
+    // 1 when the board has a clock for the sample rate (set by SetSampleRate).
+    i32 m_bRateAvailable = 0;
     i32 m_nLineCount1 = 0;
     i32 m_bTwoChannels = 0;
     u16 m_nChannelCode = 2;

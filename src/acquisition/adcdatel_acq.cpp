@@ -42,17 +42,38 @@ u16 gainCode(i32 gain) {
     }
 }
 
+// The clock words of the rates the board can sample at; false for any other.
+struct ClockWords {
+    u16 group, decimation, divider;
+};
+
+bool clockWords(u16 rate, ClockWords& out) {
+    switch (rate) {
+    case 51200: out = {3, 0, 0}; return true;
+    case 25600: out = {3, 1, 0}; return true;
+    case 12800: out = {3, 2, 0}; return true;
+    case 5120: out = {4, 0, 7}; return true;
+    case 2560: out = {4, 1, 7}; return true;
+    case 1280: out = {4, 2, 7}; return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 // --- configuration ----------------------------------------------------------------
 
 void CAdcXr470::Configure() {
+    BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     AllocateDataArrays();
     const i32 n = m_fastScan.m_bOn ? m_fastScan.m_nLines * 64 / 25 : m_nSamples;
     m_nSampleCount = u16(std::clamp(n, 0, 0xFFFF));
     m_nLineCount1 = m_nFftLines + 1;
-    m_fSampleRate = float(m_dBandwidth * 2.56);
+    // In fast scan the spectra are formed at the band's own rate, so the
+    // board must sample at that rate too (SetSampleRate refuses one it has
+    // no clock for).
+    m_fSampleRate = m_fastScan.m_bOn ? m_fastScan.m_fSampleRate : float(m_dBandwidth * 2.56);
     m_bTwoChannels = IsTwoChannel() ? 1 : 0;
     m_nChannelCode = m_bTwoChannels ? 3 : 2;
     Abort();
@@ -145,18 +166,14 @@ void CAdcXr470::SetTrigger() {
 
 void CAdcXr470::SetSampleRate() {
     const u16 rate = u16(i32(m_fSampleRate));
-    u16 group = 0, decimation = 0, divider = 0;
-    switch (rate) {
-    case 51200: group = 3; decimation = 0; break;
-    case 25600: group = 3; decimation = 1; break;
-    case 12800: group = 3; decimation = 2; break;
-    case 5120: group = 4; decimation = 0; divider = 7; break;
-    case 2560: group = 4; decimation = 1; divider = 7; break;
-    case 1280: group = 4; decimation = 2; divider = 7; break;
-    default: break;
-    }
+    ClockWords clock{};
+    m_bRateAvailable = clockWords(rate, clock) && float(rate) == m_fSampleRate ? 1 : 0;
+    // No clock for this rate: nothing is sent, so the board never samples at
+    // a rate the settings do not say; starting an acquisition then refuses.
+    if (!m_bRateAvailable) return;
     SendCommand(kCmdSampling);
-    for (u16 w : {group, decimation, divider, m_nSampleCount, m_nChannelCode, u16(0), rate}) SendWord(w);
+    for (u16 w : {clock.group, clock.decimation, clock.divider, m_nSampleCount, m_nChannelCode, u16(0), rate})
+        SendWord(w);
 }
 
 void CAdcXr470::SelectRippleFactors() {
@@ -185,11 +202,13 @@ void CAdcXr470::SelectRippleFactors() {
 void CAdcXr470::StartAcquisition() {
     m_bStartArmed = 0;
     if (m_hDevice == plat::kInvalidDevice) return;
+    if (!m_bRateAvailable) plat::throwId(kIdsRateNotAvailable);
     StartStream();
     m_nStartCounter = u32(plat::Clock::counter());
 }
 
 void CAdcXr470::StopAcquisition() {
+    BeginOperation();
     plat::WaitCursor wait;
     Abort();
 }
@@ -318,6 +337,7 @@ i32 CAdcXr470::ReadDigitalInputs() {
 }
 
 void CAdcXr470::WriteDigitalOutputs(i32 value) {
+    BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     SendCommand(kCmdOutputs);
     SendByte(0);
@@ -348,7 +368,7 @@ void CAdcXr470::LoadRippleTable() {
             pos = end;
             float v = 0;
             if (plat::scanC(token.c_str(), "%f", &v) != 1) break;   // the rest stays 1.0
-            if (v < 0.97f || v > 1.01f) {
+            if (!(v >= 0.97f && v <= 1.01f)) {   // "nan" scans too, and is no factor
                 ok = false;
                 break;
             }

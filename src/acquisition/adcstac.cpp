@@ -72,6 +72,7 @@ void CAdcPc430::CloseDevice() {
 
 void CAdcPc430::InitBoard() {
     if (m_bDeviceOpen) return;
+    BeginOperation();
     // The files live next to the program (a directory set beforehand is kept).
     if (m_strProgramDir.empty()) m_strProgramDir = plat::programDirectory();
     m_hDevice = plat::openDevice(kDeviceName);
@@ -97,10 +98,6 @@ void CAdcPc430::InitBoard() {
         throw;
     }
     m_bDeviceOpen = 1;
-}
-
-void CAdcPc430::ShowAccessError(u32 error) {
-    plat::messageBox(plat::formatMessageId(6010, {std::to_string(i32(error))}), plat::mb::Ok | plat::mb::IconExclamation);
 }
 
 u32 CAdcPc430::ReadDspWord(u32 address) {

@@ -119,6 +119,5 @@ private:
     i32 Lines() const;
     u32 GainCodeB(double range) const;
     u32 GainCodeA(double range) const;
-    void ShowAccessError(u32 error);
     void CloseDevice();
 };

@@ -56,18 +56,16 @@ void CFunGen::Validate() {
     if (m_nSweepMode != 1) m_nSweepMode = SWEEP_LINEAR;
 }
 
-void CFunGen::Save(CBinOStream out, bool withAvailable) const {
+void CFunGen::Save(CBinOStream out, bool withAvailable, const CAdc* settings) const {
     double start = m_dStartFrequency;
     double stop = m_dStopFrequency;
-    if (IsMultiSine(m_nWaveform)) {
-        if (const CAdc* adc = liveSettings()) {
-            if (adc->m_fastScan.m_bOn) {
-                start = adc->m_fastScan.GetLowFrequency();
-                stop = adc->m_fastScan.GetHighFrequency();
-            } else {
-                start = adc->m_dActualStart;
-                stop = adc->m_dActualStop;
-            }
+    if (IsMultiSine(m_nWaveform) && settings) {
+        if (settings->m_fastScan.m_bOn) {
+            start = settings->m_fastScan.GetLowFrequency();
+            stop = settings->m_fastScan.GetHighFrequency();
+        } else {
+            start = settings->m_dActualStart;
+            stop = settings->m_dActualStop;
         }
     }
     out.WriteChunkBegin(kFormatVersion1296, CHUNK_GENERATOR, 1296);
@@ -98,7 +96,7 @@ void CFunGen::ReadChunkFields(CBinIStream& in, bool withAvailable) {
     m_nSweepMode = i32(in.ReadU32());
 }
 
-void CFunGen::Load(CBinIStream in, bool withAvailable) {
+void CFunGen::Load(CBinIStream in, bool withAvailable, const CAdc* settings) {
     // A damaged record changes nothing.
     CFunGen read(*this);
     in.ReadChunkBegin32(CHUNK_GENERATOR, 1296);
@@ -106,6 +104,6 @@ void CFunGen::Load(CBinIStream in, bool withAvailable) {
     in.ReadChunkEnd();
     in.SkipChunkTail();
     CFunGen::operator=(read);
-    ComputeSweepLines();
+    if (settings) ComputeSweepLines(*settings);
     Validate();
 }

@@ -42,8 +42,13 @@ public:
     void ComputeSweepLines(const CAdc& settings);
     void Validate();
 
-    void Save(CBinOStream out, bool withAvailable) const;
-    void Load(CBinIStream in, bool withAvailable);
+    // `settings` is the acquisition record the generator's record goes with
+    // (a document's own, or the live board's for the settings file): a
+    // multi-sine records the band of that record, and loading computes the
+    // sweep lines from it. Without one the members are written and the lines
+    // stay as they are.
+    void Save(CBinOStream out, bool withAvailable, const CAdc* settings) const;
+    void Load(CBinIStream in, bool withAvailable, const CAdc* settings);
     void ReadChunkFields(CBinIStream& in, bool withAvailable);
 
     // The live acquisition settings (the live board), registered by the

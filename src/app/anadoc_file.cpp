@@ -70,7 +70,7 @@ void CAnalyzerDoc::writePointFile(CBinOStream& out) {
     dir[PD_FRAMES] = u32(out.GetPosition());
     adc.SaveFrames(out);
     dir[PD_GENERATOR] = u32(out.GetPosition());
-    m_pFunGen->Save(out, true);
+    m_pFunGen->Save(out, true, &adc);
 
     if (HasSpectrumData()) {
         dir[PD_SPECTRA] = u32(out.GetPosition());
@@ -231,7 +231,7 @@ void CAnalyzerDoc::ReadCurrentFile() {
     }
     if (dir[PD_GENERATOR] != 0) {
         in.Seek(i32(dir[PD_GENERATOR]));
-        m_pFunGen->Load(in, true);
+        m_pFunGen->Load(in, true, m_pAdc);
     }
     m_pAdc->ComputeBlockLayout();
     if (dir[PD_SPECTRA] != 0) {

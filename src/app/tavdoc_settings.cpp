@@ -52,7 +52,7 @@ bool CTavDoc::WriteSettingsFile(u32 flag) {
         dir[SD_FRAMES] = u32(out.GetPosition());
         m_pAdc->SaveFrames(out);
         dir[SD_GENERATOR] = u32(out.GetPosition());
-        m_pFunGen->Save(out, false);
+        m_pFunGen->Save(out, false, m_pAdc);
         dir[SD_VIDEO] = u32(out.GetPosition());
         {
             CBinOStream copy(out);
@@ -96,7 +96,7 @@ void CTavDoc::readSettingsInto(CBinIStream& in, const u32* dir, CVibController& 
     in.Seek(i32(dir[SD_FRAMES]));
     adc.LoadFrames(in);
     in.Seek(i32(dir[SD_GENERATOR]));
-    funGen.Load(in, false);
+    funGen.Load(in, false, &adc);
     in.Seek(i32(dir[SD_VIDEO]));
     video.ReadChunk(in);
     in.Seek(i32(dir[SD_GRID]));
@@ -142,8 +142,7 @@ bool CTavDoc::ReadSettingsFile(u32* flag) {
     // board validates what it reads and configures itself.
     u32 value = 0;
     readSettingsInto(in, dir, *m_pVibController, *m_pAdc, *m_pLockIn, *m_pFunGen, *m_pVideoImage, m_Grid, &value);
-    for (i32 i = 0; i < m_Grid.GetCount(); ++i)
-        if (m_Grid.GetStatus(i) & SPS_SELECTED) m_Grid.SetStatus(i, SPS_SELECTED);
+    resetSelectedPoints();
     if (!views().empty()) views().front()->send(UM_RELOAD_GRID, 0, 0);
     *flag = value;
     return true;

@@ -18,6 +18,7 @@ const StringEntry kEntries[] = {
     {5039, "Error loading FIR coefficients !"},
     {5040, "Timeout occurred accessing A/D board.\nPlease check if your hardware is correctly installed."},
     {5041, "Timeout occurred accessing A/D board.\nPlease check if your hardware is correctly installed.\n\nApplication will terminate."},
+    {5042, "The A/D board cannot sample at the rate these settings need.\nFast scan is not available with this board for the selected band."},
     {6010, "Failed to access A/D board.\nError code %1"},
     {6015, "Error in DSP file %1:  %2"},
     {6016, "Error in FIR file %1:  %2"},

@@ -9,6 +9,7 @@
 #include "platform/base/text.h"
 #include "platform/devices/lebytes.h"
 #include "platform/system/binaryfile.h"
+#include "simulator/antialias.h"
 
 namespace sim {
 
@@ -83,23 +84,13 @@ std::vector<u8> firCoefficientFile(int oversampling) {
     // Odd lengths that keep the coefficients (from DSP word 0x600 on) below
     // the mailbox at word 0x6C0.
     const int n = os == 2 ? 101 : 191;
-    const double fc = 0.45 / os;
-    std::vector<double> h(static_cast<size_t>(n), 0.0);
-    double sum = 0;
-    const int mid = n / 2;
-    for (int i = 0; i < n; ++i) {
-        const int k = i - mid;
-        const double sinc = k == 0 ? 2 * fc : std::sin(2 * std::numbers::pi * fc * k) / (std::numbers::pi * k);
-        const double win = 0.54 - 0.46 * std::cos(2 * std::numbers::pi * i / (n - 1));
-        h[size_t(i)] = sinc * win;
-        sum += h[size_t(i)];
-    }
+    const std::vector<double> h = lowPassFir(n, 0.45 / os);
     plat::LeWriter w;
     const char* text = "KESTRIN FIR-Coefficients: ";
     for (int i = 0; i < 26; ++i) w.u8v(u8(text[i]));
     w.u32v(u32(os));   // not read by the board
     w.u16v(u16(n));
-    for (double v : h) w.u32v(floatBits(float(v / sum)));
+    for (double v : h) w.u32v(floatBits(float(v)));
     return w.bytes();
 }
 
@@ -135,13 +126,14 @@ std::vector<u8> xrLibraryImage() {
 }
 
 std::string xrRippleText() {
-    // A gentle passband ripple of the anti-alias filter, well inside the
-    // accepted 0.97 ... 1.01.
+    // The inverse of the simulated board's passband (its decimation filter at
+    // twice the output rate): line k of 3200 lies at k / 3200 of the
+    // bandwidth, the bandwidth at 1 / 2.56 of the output rate.
+    const std::vector<double> fir = xr470DecimationFilter();
     std::string s;
     for (int k = 0; k <= 3200; ++k) {
-        const double f = double(k) / 3200.0;
-        const double v = 1.0 - 0.001 * std::sin(3.0 * std::numbers::pi * f) * f;
-        s += plat::formatC("%.6f", v);
+        const double f = double(k) / 3200.0 / 2.56 / 2.0;
+        s += plat::formatC("%.6f", 1.0 / firResponse(fir, f));
         s += (k % 8 == 7 || k == 3200) ? "\r\n" : " ";
     }
     return s;

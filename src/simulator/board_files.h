@@ -8,7 +8,8 @@
 //                   oversampling 2 and 4 (odd lengths, unit DC gain)
 //   "BOOT.BIN"      XR470 boot code, 435 bytes
 //   "XR470LIB.BIN"  XR470 program records (3-byte and 2-byte words, end record)
-//   "XR470RIP.TXT"  3201 correction factors of the XR470's response
+//   "XR470RIP.TXT"  3201 correction factors: the inverse of the simulated
+//                   XR470's passband (its decimation filter, antialias.h)
 // The contents are fixed, so two writes give the same bytes.
 #include <string>
 #include <vector>

@@ -56,18 +56,29 @@ double NoiseExcitation::voltage(double t) const {
 PeriodicRandomExcitation::PeriodicRandomExcitation(double period, double maxFrequency, double rms, unsigned seed)
     : period_(period > 0 ? period : 1.0) {
     const int lines = int(std::floor(maxFrequency * period_ + 1e-9));
-    for (int k = 0; k < lines; ++k)
-        coeffs_.push_back(std::polar(1.0, kTwoPi * uniform01(mix((unsigned long long)seed * 1000003ull + (unsigned long long)k))));
+    for (int k = 0; k < lines; ++k) {
+        const std::complex<double> c =
+            std::polar(1.0, kTwoPi * uniform01(mix((unsigned long long)seed * 1000003ull + (unsigned long long)k)));
+        re_.push_back(c.real());
+        im_.push_back(c.imag());
+    }
     amp_ = lines > 0 ? rms * std::sqrt(2.0 / lines) : 0.0;
 }
 
 double PeriodicRandomExcitation::voltage(double t) const {
-    // sum_k cos(k x + phase_k) = Re sum_k c_k w^k, w = e^{jx}, by Horner's rule.
+    // sum_k cos(k x + phase_k) = Re sum_k c_k w^k, w = e^{jx}, by Horner's
+    // rule in plain doubles (this runs for every point of the rig's grid).
     const double x = kTwoPi * std::fmod(t, period_) / period_;
-    const std::complex<double> w(std::cos(x), std::sin(x));
-    std::complex<double> acc = 0.0;
-    for (size_t k = coeffs_.size(); k-- > 0;) acc = acc * w + coeffs_[k];
-    return amp_ * (acc * w).real();
+    const double wr = std::cos(x), wi = std::sin(x);
+    double ar = 0.0, ai = 0.0;
+    const double* re = re_.data();
+    const double* im = im_.data();
+    for (size_t k = re_.size(); k-- > 0;) {
+        const double r = ar * wr - ai * wi + re[k];
+        ai = ar * wi + ai * wr + im[k];
+        ar = r;
+    }
+    return amp_ * (ar * wr - ai * wi);
 }
 
 double WaveformExcitation::voltage(double t) const {

@@ -70,7 +70,7 @@ public:
 private:
     double period_;
     double amp_;
-    std::vector<std::complex<double>> coeffs_;   // e^{j phase} of line k+1
+    std::vector<double> re_, im_;   // e^{j phase} of line k+1
 };
 
 // Samples of one period played back as a staircase (arbitrary waveforms).

@@ -7,12 +7,25 @@
 //    answers n. "GP<address> 0" is taken without an answer.
 //  - The oscillator drives the shaker: setting OF or OA installs a sine of
 //    that frequency and amplitude (peak volts) as the rig's excitation.
-//  - "MP." answers "<magnitude>,<phase in degrees>" of the vibrometer output
-//    (channel B) at the oscillator frequency, from the rig's transfer function
-//    at the aimed point: the magnitude is the RMS input over 10, the scale
-//    the host's calibration (sqrt 2 x range x 0.001 x 10) turns into m/s;
-//    the phase is that of the velocity against the oscillator. "FRQ."
-//    answers the oscillator frequency in Hz.
+//  - The amplifier demodulates what it sees: the vibrometer output (the rig's
+//    channel B volts at the aimed point, noise and clipping included),
+//    multiplied by sqrt 2 sin and sqrt 2 cos of the oscillator and smoothed by
+//    a single-pole low-pass of the time constant "TC" (6 dB per octave, so
+//    the host's settle time of 4 time constants brings it within 2 %). The
+//    demodulator runs lazily on the layer's clock whenever it is asked, and
+//    before a change of "OF", "OA" or "TC": it samples the rig at 4 points
+//    per oscillator period (at least 20 per time constant and 5120 per
+//    second) over the time since its last reading, at most the last 12 time
+//    constants (earlier input has decayed below 1e-5) and at most 16384
+//    samples. Input it cannot sample (beyond that bound, or what the rig has
+//    already gone past because a board captured it) counts as the mean of
+//    the stretch it samples, as a steady input would.
+//  - The reference is always the internal oscillator.
+//  - "MP." answers "<magnitude>,<phase in degrees>" of the demodulator's X
+//    and Y outputs: the magnitude is the RMS input over 10, the scale the
+//    host's calibration (sqrt 2 x range x 0.001 x 10) turns into m/s; the
+//    phase is that of the velocity against the oscillator. "FRQ." answers
+//    the oscillator frequency in Hz.
 //  - Serial poll: bit 0x10 is an overload.
 // Faults: switched off, read-backs that never match (off by one), overload.
 #include <map>
@@ -47,19 +60,29 @@ public:
     int value(const std::string& mnemonic) const;
     double oscillatorFrequency() const { return value("OF") / 1000.0; }
     double oscillatorAmplitude() const { return value("OA") / 1000.0; }
-    // The magnitude (MP. units) and phase (degrees) the amplifier measures now.
-    void measure(double& magnitude, double& phaseDeg) const;
-    // Its X and Y outputs in the same units as the magnitude.
-    void outputs(double& x, double& y) const;
+    // The time constant of "TC" in seconds (an unknown index: 100 ms).
+    double timeConstant() const;
+    // The magnitude (MP. units) and phase (degrees) the amplifier shows now.
+    void measure(double& magnitude, double& phaseDeg);
+    // Its X and Y outputs now, in the same units as the magnitude.
+    void outputs(double& x, double& y);
+    // The X and Y outputs at `count` instants `rate` apart from t0 (seconds on
+    // the clock; later than any earlier reading), as a board capturing them
+    // sees them.
+    void outputSamples(double t0, double rate, int count, std::vector<double>& x, std::vector<double>& y);
     const std::vector<std::string>& commands() const { return commands_; }
 
 private:
     void driveShaker();
+    // Runs the demodulator up to time t.
+    void demodulate(double t);
 
     Options options_;
     std::map<std::string, int> values_;
     std::string reply_;
     std::vector<std::string> commands_;
+    // Demodulator: X and Y (MP. units) at time demodTime_.
+    double x_ = 0, y_ = 0, demodTime_ = -1;
 };
 
 } // namespace sim

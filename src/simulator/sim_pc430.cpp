@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "common/array.h"
 #include "common/fft.h"
@@ -29,6 +30,7 @@ constexpr u32 kBusy = 0x6C0, kError = 0x6C1, kCommand = 0x6C2, kOversampling = 0
               kWinAddrA = 0x6D5, kWinAddrB = 0x6D6, kOverA = 0x6D7, kOverB = 0x6D8, kDataReady = 0x6DA,
               kSingleA = 0x6DB, kSingleB = 0x6DC, kBeam = 0x6DD, kInputs = 0x6DF, kOutputs = 0x6E0,
               kTriggerState = 0x6E2, kFirLength = 0x6E3, kPulseWord = 0x6E4;
+constexpr u32 kFirCoefficients = 0x600;
 constexpr u32 kProgramIdentity = 0x208;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -64,6 +66,22 @@ bool isPowerOfTwo(u32 n) { return n && (n & (n - 1)) == 0; }
 i32 toCounts(float v, double fullScale) {
     const double c = std::nearbyint(double(v) / fullScale * 32768.0);
     return i32(std::clamp(c, -32768.0, 32767.0));
+}
+
+// Displacement from velocity in the halfcomplex layout: line k divided by
+// j 2 pi f_k (f_k = k rate / n); the constant and Nyquist lines carry no
+// displacement that a division could give and become 0.
+void integrateSpectrum(std::vector<float>& x, double rate) {
+    const size_t n = x.size();
+    if (n < 2) return;
+    x[0] = 0.0f;
+    x[n / 2] = 0.0f;
+    for (size_t k = 1; k < n / 2; ++k) {
+        const double w = 2.0 * std::numbers::pi * double(k) * rate / double(n);
+        const double re = x[k], im = x[n - k];
+        x[k] = float(im / w);
+        x[n - k] = float(-re / w);
+    }
 }
 
 } // namespace
@@ -247,46 +265,41 @@ void SimPc430::configure() {
     put(kSpecAddrB, kBufferBase + 5 * n);
 }
 
-CapturedBlock captureBlock(Rig& rg, double t0, double rate, int n, const TriggerSpec& trigger, bool noTrigger) {
+CapturedBlock captureBlock(Rig& rg, double t0, double rate, int n, const TriggerSpec& trigger, bool noTrigger,
+                           const FrontEnd& frontEnd) {
     CapturedBlock out;
     if (n <= 0 || !(rate > 0)) return out;
+    if (trigger.enabled && noTrigger) {
+        out.triggerTime = out.doneTime = out.beginTime = kInf;
+        return out;
+    }
+    FrontEndStream s(rg, t0, rate, frontEnd);
+    t0 = s.start();
     if (!trigger.enabled) {
-        RigBlock b = rg.record(t0, rate, n);
-        out.a = std::move(b.force);
-        out.b = std::move(b.velocity);
-        out.overRange = b.overRange;
+        s.extendTo(size_t(n));
+        out.a = std::move(s.a);
+        out.b = std::move(s.b);
+        out.overRange = s.overRange;
         out.triggered = true;
         out.beginTime = out.triggerTime = t0;
         out.doneTime = t0 + double(n) / rate;
         return out;
     }
     out.triggerTime = out.doneTime = out.beginTime = kInf;
-    if (noTrigger) return out;
     // Record from t0 until the trigger has fired with the pretrigger samples
     // behind it, then to the end of the block.
     const long long first = std::max<long long>(trigger.pre, 1);
     const long long limit = first + std::max<long long>(4LL * n, (long long)(0.25 * rate));
-    std::vector<float> a, b;
-    bool over = false;
-    auto extend = [&](long long upTo) {
-        while ((long long)b.size() < upTo) {
-            const int chunk = int(std::min<long long>(upTo - (long long)b.size(), 1 << 16));
-            RigBlock blk = rg.record(t0 + double(b.size()) / rate, rate, chunk);
-            a.insert(a.end(), blk.force.begin(), blk.force.end());
-            b.insert(b.end(), blk.velocity.begin(), blk.velocity.end());
-            over = over || blk.overRange;
-        }
-    };
     long long trig = -1;
     if (trigger.external) {
         trig = first;
     } else {
         long long i = first;
         while (trig < 0 && i < limit) {
-            extend(std::min(limit, i + 4096));
-            const std::vector<float>& s = trigger.onA ? a : b;
-            for (; i < (long long)s.size(); ++i) {
-                const double p = s[size_t(i - 1)], c = s[size_t(i)];
+            s.extendTo(size_t(std::min(limit, i + 4096)));
+            const std::vector<float>& x = trigger.onA ? s.a : s.b;
+            for (; i < (long long)x.size(); ++i) {
+                const double p = x[size_t(i - 1)], c = x[size_t(i)];
                 if (trigger.falling ? (p > trigger.level && c <= trigger.level)
                                     : (p < trigger.level && c >= trigger.level)) {
                     trig = i;
@@ -297,15 +310,27 @@ CapturedBlock captureBlock(Rig& rg, double t0, double rate, int n, const Trigger
     }
     if (trig < 0) return out;
     const long long begin = trig - trigger.pre;
-    extend(begin + n);
-    out.a.assign(a.begin() + begin, a.begin() + begin + n);
-    out.b.assign(b.begin() + begin, b.begin() + begin + n);
-    out.overRange = over;
+    s.extendTo(size_t(begin + n));
+    out.a.assign(s.a.begin() + begin, s.a.begin() + begin + n);
+    out.b.assign(s.b.begin() + begin, s.b.begin() + begin + n);
+    out.overRange = s.overRange;
     out.triggered = true;
     out.beginTime = t0 + double(begin) / rate;
     out.triggerTime = t0 + double(trig) / rate;
     out.doneTime = t0 + double(begin + n) / rate;
     return out;
+}
+
+FrontEnd SimPc430::frontEnd() const {
+    // What the DSP program filters with: the host's oversampling and the FIR
+    // coefficients it loaded (length 1: none). Coefficients run up to the
+    // mailbox at word 0x6C0 at most.
+    FrontEnd fe;
+    fe.oversampling = int(std::clamp<u32>(mem(kOversampling), 1, 4));
+    const u32 length = std::min<u32>(mem(kFirLength), kBusy - kFirCoefficients);
+    if (length > 1 && length % 2 == 1)
+        for (u32 i = 0; i < length; ++i) fe.fir.push_back(double(bitsFloat(mem(kFirCoefficients + i))));
+    return fe;
 }
 
 void SimPc430::start(bool trigger) {
@@ -324,20 +349,36 @@ void SimPc430::start(bool trigger) {
         spec.level = (double(mem(kLevel) & 0x3FFF) / 8192.0 - 1.0) * fullScale(spec.onA);
         spec.pre = (long long)std::floor(double(n) * double(i32(mem(kPretrigger))) / 100.0);
     }
-    block_ = captureBlock(rig(), nowSeconds(), rate, int(n), spec, opt_.fault == Fault::NoTrigger);
-    if (mem(kControl) == kLockInCapture) takeLockInOutputs();
+    if (mem(kControl) == kLockInCapture && simLockIn()) {
+        // The amplifier's outputs, not the rig, are on the inputs: the block
+        // is sampled from them when the capture starts (its external trigger
+        // is the amplifier's, at once).
+        block_ = CapturedBlock();
+        block_.a.assign(n, 0.0f);
+        block_.b.assign(n, 0.0f);
+        block_.triggered = true;
+        block_.beginTime = block_.triggerTime = nowSeconds();
+        block_.doneTime = block_.beginTime + double(n) / rate;
+        takeLockInOutputs();
+    } else {
+        block_ = captureBlock(rig(), nowSeconds(), rate, int(n), spec, opt_.fault == Fault::NoTrigger, frontEnd());
+    }
     put(kTriggerState, trigger ? 0 : 1);
 }
 
 void SimPc430::takeLockInOutputs() {
     // In the lock-in's fast transfer its X and Y outputs are wired to inputs A
-    // and B; a capture reads them in counts of 1/16384 of the measured value.
+    // and B; a capture samples them at its own instants, in counts of 1/16384
+    // of the measured value.
     const std::shared_ptr<SimLockIn> lockIn = simLockIn();
     if (!lockIn) return;
-    double x = 0, y = 0;
-    lockIn->outputs(x, y);
-    block_.a.assign(block_.a.size(), float(x * fullScale(true) / 2.0));
-    block_.b.assign(block_.b.size(), float(y * fullScale(false) / 2.0));
+    const size_t n = block_.b.size();
+    std::vector<double> x, y;
+    lockIn->outputSamples(block_.beginTime, double(mem(kRate)), int(n), x, y);
+    for (size_t i = 0; i < n; ++i) {
+        block_.a[i] = float(x[i] * fullScale(true) / 2.0);
+        block_.b[i] = float(y[i] * fullScale(false) / 2.0);
+    }
     block_.overRange = false;
 }
 
@@ -376,6 +417,7 @@ void SimPc430::deliver() {
                 for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(mem(w + i));
             }
             transform.Transform(x.data(), i32(n));
+            if (!isA && mem(kDisplacement) == 0xFFFFFFFF) integrateSpectrum(x, double(mem(kRate)));
             const u32 specAddr = mem(isA ? kSpecAddrA : kSpecAddrB);
             const float unscale = float(n) / 2.0f;
             for (u32 i = 0; i < n; ++i) put(specAddr + i, floatBits(x[i] * unscale));
@@ -396,7 +438,6 @@ void SimPc430::deliver() {
         const u32 d = u32(0.9 * n / pulses);
         for (u32 k = 0; k < pulses; ++k) put(kBoundaries + k, (k + 1) * d - 1);
     }
-    (void)mem(kDisplacement);   // the host integrates channel B itself
     put(kTimeReady, 1);
     if (fft) put(kSpectraReady, 1);
     put(kDataReady, 1);

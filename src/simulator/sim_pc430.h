@@ -15,16 +15,22 @@
 //  - Commands (word 0x6C2) run at once while the program runs; busy (0x6C0)
 //    stays 0 unless a fault holds it. Every command sets the error word.
 //  - Acquisition (commands 2, 3): the samples come from the rig at the rate
-//    of word 0x6C5, full scale from the gain codes of word 0x6CB. With
-//    command 3 the block waits for its trigger (a level crossing of channel A
-//    or B, or the external trigger, which fires once the pretrigger samples
-//    exist); the block is complete N / rate after its first sample. Results
+//    of word 0x6C5 through the front end of antialias.h: converters at the
+//    oversampling of word 0x6C3, the FIR the host loaded (words 0x600 on,
+//    length in word 0x6E3), decimation; full scale from the gain codes of
+//    word 0x6CB. With command 3 the block waits for its trigger (a level
+//    crossing of channel A or B, or the external trigger, which fires once
+//    the pretrigger samples exist); the block is complete N / rate after its
+//    first sample. The lock-in capture (control word 0x1011) samples the
+//    lock-in amplifier's X and Y outputs instead, at its own instants. Results
 //    appear lazily when the host next calls, from the clock: i32 counts
 //    (+-32768 = full scale, clipped), overload words, halfcomplex spectra of
 //    the windowed counts (unnormalised, so the host's division by N/2 gives
-//    amplitudes), single values (RMS counts) without the DSP FFT, frame
-//    boundaries from word 0x4E6 with automatic boundaries, then the ready
-//    flags 0x6CE, 0x6CF and 0x6DA.
+//    amplitudes; with word 0x4C3 set, channel B's spectrum is that of the
+//    displacement, the velocity spectrum divided by j 2 pi f; the time block
+//    stays velocity, the host integrates it itself), single values (RMS
+//    counts) without the DSP FFT, frame boundaries from word 0x4E6 with
+//    automatic boundaries, then the ready flags 0x6CE, 0x6CF and 0x6DA.
 //  - Digital inputs (command 0x15): bit 7 is the start gate, open by default.
 //  - Command 10 aims the rig's beam (12-bit values x 16 = mirror counts).
 #include <functional>
@@ -33,6 +39,7 @@
 #include <vector>
 
 #include "platform/devices/driver.h"
+#include "simulator/antialias.h"
 #include "simulator/rig.h"
 #include "simulator/station.h"
 
@@ -58,7 +65,10 @@ struct CapturedBlock {
     bool triggered = false;
     double beginTime = 0, triggerTime = 0, doneTime = 0;   // s
 };
-CapturedBlock captureBlock(Rig& rig, double t0, double rate, int n, const TriggerSpec& trigger, bool noTrigger);
+// The samples pass the board's front end (antialias.h) first; the trigger
+// watches the filtered samples, as the host sees them.
+CapturedBlock captureBlock(Rig& rig, double t0, double rate, int n, const TriggerSpec& trigger, bool noTrigger,
+                           const FrontEnd& frontEnd = FrontEnd());
 
 struct Pc430Options {
     u32 memorySize = 0x200000;   // the host's count (words as the host counts them)
@@ -116,6 +126,7 @@ private:
     void advance();            // delivers a completed acquisition
     void deliver();
     void takeLockInOutputs();
+    FrontEnd frontEnd() const;
     double fullScale(bool channelA) const;
 
     Pc430Options opt_;

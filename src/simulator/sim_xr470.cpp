@@ -248,9 +248,20 @@ double SimXr470::fullScale(bool channelA) const {
     return 10.0 / std::pow(10.0, double(g)) / std::pow(10.0, code * 1.5 / 20.0);
 }
 
+// The board samples at the rate its clock words give (the rate word only
+// repeats it); words it has no clock for give none, and then nothing is
+// sampled.
+double SimXr470::clockRate() const {
+    const u16 group = sampling_[0], decimation = sampling_[1], divider = sampling_[2];
+    if (decimation > 2) return 0.0;
+    if (group == 3 && divider == 0) return 51200.0 / double(1 << decimation);
+    if (group == 4 && divider == 7) return 5120.0 / double(1 << decimation);
+    return 0.0;
+}
+
 void SimXr470::startBlock() {
     const int n = sampling_[3];
-    const double rate = sampling_[6];
+    const double rate = clockRate();
     const bool two = sampling_[4] == 3;
     stream_.clear();
     consumedBytes_ = 0;
@@ -267,7 +278,10 @@ void SimXr470::startBlock() {
         const i16 p = i16(trigger_[2]);
         spec.pre = -(long long)(spec.external ? p - 16 : p);
     }
-    block_ = captureBlock(rig(), now(), rate, n, spec, opt_.fault == Fault::NoTrigger);
+    // The firmware's decimation filter at twice the output rate: the board's
+    // anti-alias filter.
+    static const FrontEnd kFrontEnd{2, xr470DecimationFilter()};
+    block_ = captureBlock(rig(), now(), rate, n, spec, opt_.fault == Fault::NoTrigger, kFrontEnd);
     running_ = true;
     ++blocks_;
     const bool over = opt_.fault == Fault::OverRange;

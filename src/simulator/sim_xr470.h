@@ -23,6 +23,7 @@
 // flags cleared, reply 0x88). After 0x2010 and 0x2000 the block (two header
 // words, N samples of A with two channels, N of B, i16 little-endian) fills
 // the FIFO progressively at the sample rate once the trigger has fired.
+// The samples pass the board's anti-alias filter first (antialias.h).
 // Full scale = 10 V / gain / 10^(dB / 20) from the gain word (bits 4-5 A,
 // 0-1 B) and the level register (bits 8-11 A, 0-3 B, 1.5 dB per step).
 // Digital input port 0 bit 0 is the start gate, open by default.
@@ -100,6 +101,7 @@ private:
     size_t visibleWords();       // words of the block streamed so far
     size_t fifoBytes() { return 2 * visibleWords() - consumedBytes_; }
     double fullScale(bool channelA) const;
+    double clockRate() const;
 
     Xr470Options opt_;
     Rig* rig_;

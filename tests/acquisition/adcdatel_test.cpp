@@ -25,6 +25,7 @@
 #include "simulator/excitation.h"
 #include "simulator/rig.h"
 #include "simulator/sim_xr470.h"
+#include "support/errors.h"
 
 using plat::Clock;
 
@@ -50,9 +51,9 @@ protected:
         return *board_;
     }
     // B volts per A volt as the board sees the plate: modes up to half the
-    // sample rate (the rig leaves the others out of a block).
+    // converters' rate, twice the sample rate (the rig leaves the others out).
     std::complex<double> truth(const CAdcXr470& b, double f) const {
-        return rig_->channelTransfer(rig_->aimedPoint(), f, 1.28 * b.m_dBandwidth);
+        return rig_->channelTransfer(rig_->aimedPoint(), f, 2.56 * b.m_dBandwidth);
     }
 };
 
@@ -298,6 +299,36 @@ INSTANTIATE_TEST_SUITE_P(
                       AcqCase{"multi_frame", 1, 0, 0, CFftWindow::kHanning, 1000, 400, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// H1, H2 and both spectra over the whole band against the plate's transfer
+// function, with the force reaching past half the sample rate (1280 Hz) to
+// modes whose aliases would land on analysed lines (1732, 1977 and 2222 Hz
+// on 828, 583 and 338 Hz). The board's decimation filter keeps them out; its
+// droop of 0.8 % at the top of the band is undone by the correction file.
+TEST_F(Xr470, TransferFunctionOverTheBandWithModesAboveHalfTheSampleRate) {
+    CAdcXr470& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dBandwidth = 1000;
+    b.m_dRequestedStart = 0;
+    b.m_dRequestedStop = 1000;
+    b.m_nFftLines = 400;
+    b.m_dRangeA = 1.0;
+    b.m_dRangeB = 5.0;
+    b.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
+    b.m_nAverages = 4;
+    configure(b);
+    rig_->setExcitation(periodicRandom(b, 2300, 1.0));
+    rig_->setBeamCounts(-3000, 2000);
+    const double forceLine = 1.0 * std::sqrt(2.0 / 920) * rig_->config().shakerGain * rig_->config().forceSensitivity;
+    expectTransferOverTheBand(*rig_, b, measureTransfer(b, 4), forceLine, 2560.0);
+
+    // Without the correction factors the force spectrum droops towards the
+    // top of the band.
+    for (i32 i = 0; i < b.m_correctionTable.GetSize(); ++i) b.m_correctionTable[i] = 1.0f;
+    configure(b);
+    const TransferMeasurement plain = measureTransfer(b, 1);
+    EXPECT_NEAR(plain.magnitudeA[400 - size_t(plain.first)] / forceLine, 0.992, 0.002);
+}
+
 TEST_F(Xr470, TimeDomainGivesTimeSignalsAndLevels) {
     CAdcXr470& b = boot();
     b.m_bFrequencyDomain = 0;
@@ -407,18 +438,20 @@ TEST_F(Xr470, CorrectionFile) {
     configure(b);
     for (i32 k = 0; k <= 25; ++k) EXPECT_EQ(b.m_lineCorrection[k], b.m_correctionTable[k * 128]) << k;
 
-    std::string text;
-    for (int i = 0; i < 3201; ++i) text += i == 2000 ? "1.02\n" : "0.99\n";
-    writeText(dir_ + "XR470RIP.TXT", text);
-    {
+    // A factor out of range, or one that is not a number, refuses the file.
+    for (const char* bad : {"1.02", "nan", "-inf"}) {
+        std::string text;
+        for (int i = 0; i < 3201; ++i) text += i == 2000 ? std::string(bad) + "\n" : "0.99\n";
+        writeText(dir_ + "XR470RIP.TXT", text);
         plat::ModalScript script;
         script.answerMessage(plat::id::Ok);
         b.LoadRippleTable();
-        EXPECT_EQ(script.asked().at(0).text, "Cannot open correction file " + dir_ + "XR470RIP.TXT.");
-        EXPECT_EQ(b.m_correctionTable[0], 1.0f);
-        EXPECT_EQ(b.m_correctionTable[3200], 1.0f);
+        EXPECT_EQ(script.asked().at(0).text, "Cannot open correction file " + dir_ + "XR470RIP.TXT.") << bad;
+        EXPECT_EQ(b.m_correctionTable[0], 1.0f) << bad;
+        EXPECT_EQ(b.m_correctionTable[2000], 1.0f) << bad;
+        EXPECT_EQ(b.m_correctionTable[3200], 1.0f) << bad;
     }
-    text.clear();
+    std::string text;
     for (int i = 0; i < 100; ++i) text += "0.98 ";
     writeText(dir_ + "XR470RIP.TXT", text);
     {
@@ -441,6 +474,48 @@ TEST_F(Xr470, CorrectionFactorsInFastScanFollowItsBand) {
     b.Configure();
     ASSERT_EQ(b.m_lineCorrection.GetSize(), 26);
     for (i32 k = 0; k <= 25; ++k) EXPECT_EQ(b.m_lineCorrection[k], b.m_correctionTable[k * 128]) << k;
+}
+
+TEST_F(Xr470, FastScanSamplesAtTheBandsRateOrRefuses) {
+    CAdcXr470& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dRangeA = 0.1;
+    b.m_dRangeB = 1.0;
+    // 80 Hz, 75 %: the band samples at 2560 Hz, a rate this board has.
+    float cutoff = 0;
+    b.m_fastScan.Validate(80.0f, 75, &cutoff);
+    ASSERT_EQ(b.m_fastScan.m_fSampleRate, 2560.0f);
+    b.m_fastScan.m_bOn = 1;
+    configure(b);
+    const i32 n = b.m_fastScan.m_nLines * 64 / 25;
+    EXPECT_EQ(sim_->samplingWords(), (std::vector<u16>{4, 1, 7, u16(n), 3, 0, 2560}));
+    const i32 k = b.m_fastScan.m_nDivider;   // the line of the centre
+    const double f = k * 2560.0 / n;
+    EXPECT_DOUBLE_EQ(f, 80.0);
+    drive(f);
+    ASSERT_TRUE(acquire(b));
+    const std::complex<double> h = rig_->channelTransfer(rig_->aimedPoint(), f);
+    const std::complex<double> r = lineOf(b.m_fftBufferB[0], n, k) / lineOf(b.m_fftBufferA[0], n, k);
+    EXPECT_NEAR(std::abs(r), std::abs(h), 0.01 * std::abs(h));
+
+    // 1 kHz, 75 %: 32000 Hz, which no clock of this board gives. Nothing is
+    // sampled at a wrong rate: starting refuses, the board starts no block.
+    b.m_fastScan.Validate(1000.0f, 75, &cutoff);
+    ASSERT_EQ(b.m_fastScan.m_fSampleRate, 32000.0f);
+    configure(b);
+    EXPECT_EQ(sim_->samplingWords()[6], 2560) << "the last sampling command stays the board's";
+    const int blocks = sim_->blocksStarted();
+    EXPECT_EQ(errorOf([&] { b.ArmStart(1.0); }), CAdcXr470::kIdsRateNotAvailable);
+    EXPECT_EQ(sim_->blocksStarted(), blocks);
+    EXPECT_FALSE(sim_->running());
+
+    // Back to the normal mode the bandwidth's rate is sent again.
+    b.m_fastScan.m_bOn = 0;
+    b.m_dBandwidth = 2000;
+    b.m_dRequestedStop = 2000;
+    configure(b);
+    EXPECT_EQ(sim_->samplingWords()[6], 5120);
+    EXPECT_EQ(b.ArmStart(1.0), 0);
 }
 
 TEST_F(Xr470, ValidationOfThisBoard) {
@@ -477,4 +552,16 @@ TEST_F(Xr470, DisplacementSpectraComeFromTheIntegratedSignal) {
     // rectangle rule's error at this line.
     const double v = std::abs(truth(b, f)) * 0.02;
     EXPECT_NEAR(std::abs(lineOf(b.m_fftBufferB[0], 1024, 100)) * 2 * kPi * f, v, 0.03 * v);
+}
+
+TEST_F(Xr470, AFailingDriverIsReportedOncePerOperation) {
+    auto failing = std::make_shared<FailingDriver>(sim_);
+    plat::registerDriver(sim::SimXr470::kDeviceName, failing);
+    CAdcXr470& b = boot();
+    configure(b);
+    const std::vector<std::string> first = pollFailingBoard(b, *failing, 20);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], "Failed to access A/D board.\nError code 31");
+    // The next point is an operation of its own: shown again, once.
+    EXPECT_EQ(pollFailingBoard(b, *failing, 20), first);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acquisition/adcstac.h"
+#include "common/fft.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/devices/lebytes.h"
@@ -402,6 +403,103 @@ INSTANTIATE_TEST_SUITE_P(
                       AcqCase{"fine_lines", 1, 0, 0, CFftWindow::kRectangle, 500, 3200}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// H1, H2 and both spectra over the whole band against the plate's transfer
+// function, with the force reaching past half the sample rate (1280 Hz) to
+// modes whose aliases would land on analysed lines: (1,3) at 1732 Hz on
+// 828 Hz, (2,3) at 1977 Hz on 583 Hz, (5,1) at 2222 Hz on 338 Hz. The
+// converters run at 4 x the rate; the FIR the host loaded keeps those modes
+// out of the band.
+TEST_F(Pc430, TransferFunctionOverTheBandWithModesAboveHalfTheSampleRate) {
+    CAdcPc430& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dBandwidth = 1000;
+    b.m_dRequestedStart = 0;
+    b.m_dRequestedStop = 1000;
+    b.m_nFftLines = 400;
+    b.m_dRangeA = 1.0;
+    b.m_dRangeB = 5.0;
+    b.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
+    b.m_nAverages = 4;
+    configure(b);
+    ASSERT_EQ(sim_->word(0x6C3), 4u);
+    ASSERT_EQ(sim_->word(0x6E3), 191u);
+    const double rate = 2560;
+    int aliased = 0;
+    for (const sim::Mode& mode : rig_->modes())
+        if (mode.frequency > rate / 2 && mode.frequency < 2300 && rate - mode.frequency < 1000) ++aliased;
+    ASSERT_GE(aliased, 3);
+
+    rig_->setExcitation(periodicRandom(b, 2300, 1.0));
+    rig_->setBeamCounts(-3000, 2000);
+    const double forceLine = 1.0 * std::sqrt(2.0 / 920) * rig_->config().shakerGain * rig_->config().forceSensitivity;
+    expectTransferOverTheBand(*rig_, b, measureTransfer(b, 4), forceLine, 2 * rate);
+}
+
+// The same through a FIR of one coefficient: the converters' samples are
+// decimated unfiltered and the modes above half the sample rate fold into
+// the band, which the comparison must see.
+TEST_F(Pc430, WithoutItsFilterTheBoardAliases) {
+    CAdcPc430& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dRangeA = 1.0;
+    b.m_dRangeB = 5.0;
+    b.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
+    b.m_nAverages = 2;
+    configure(b);
+    sim_->setWord(0x6E3, 1);
+    rig_->setExcitation(periodicRandom(b, 2300, 1.0));
+    rig_->setBeamCounts(-3000, 2000);
+    const TransferMeasurement m = measureTransfer(b, 2);
+    const double forceLine = 1.0 * std::sqrt(2.0 / 920) * 0.1;
+    // Line 331 (827.5 Hz) also carries line 693 (1732.5 Hz), and with it the
+    // resonance of mode (1,3).
+    const i32 j = 331 - m.first;
+    const std::complex<double> h = rig_->channelTransfer(rig_->aimedPoint(), 827.5, 2 * 2560.0);
+    EXPECT_GT(std::fabs(m.magnitudeA[size_t(j)] / forceLine - 1.0), 0.05);
+    EXPECT_GT(std::abs(m.h1[size_t(j)] - h) / std::abs(h), 0.2);
+}
+
+// With channel B in displacement (word 0x4C3) the DSP's spectra of B are
+// those of the displacement, a quarter period behind the velocity, while the
+// time block stays velocity for the host to integrate.
+TEST_F(Pc430, DisplacementUnitGivesDisplacementSpectra) {
+    CAdcPc430& b = boot();
+    b.m_calib.m_nChannels = 1;
+    b.m_dRangeA = 0.1;
+    b.m_dRangeB = 1.0;
+    b.m_nFftLines = 400;
+    b.ValidateSettings();
+    b.m_calib.m_unitB.m_nQuantity = CUnit::Displacement;
+    b.Configure();
+    ASSERT_EQ(sim_->word(0x4C3), 0xFFFFFFFFu);
+    const double f = 100 * 2.5;   // line 100
+    drive(f);
+    ASSERT_TRUE(acquire(b));
+    const i32 n = b.GetFftSize();
+    const std::complex<double> ratio = lineOf(b.m_fftBufferB[0], n, 100) / lineOf(b.m_fftBufferA[0], n, 100);
+    const std::complex<double> expected = rig_->channelTransfer(rig_->aimedPoint(), f, 2 * 2560.0) /
+                                          std::complex<double>(0.0, 2 * kPi * f);
+    EXPECT_NEAR(std::abs(ratio), std::abs(expected), 0.01 * std::abs(expected));
+    EXPECT_NEAR(phaseDiffDeg(ratio, expected), 0.0, 1.0);
+
+    // The host integrated the time block: its spectrum agrees within the
+    // rectangle rule's error at this line.
+    CFloatArray integrated(n);
+    for (i32 i = 0; i < n; ++i) integrated[i] = b.m_timeB[i];
+    CFft fft;
+    fft.Transform(integrated);
+    const double fromTime = std::abs(lineOf(integrated, n, 100)), fromDsp = std::abs(lineOf(b.m_fftBufferB[0], n, 100));
+    EXPECT_NEAR(fromTime, fromDsp, 0.03 * fromDsp);
+
+    // Back in velocity the word is cleared and the spectrum is velocity again.
+    b.m_calib.m_unitB.m_nQuantity = CUnit::Velocity;
+    b.Configure();
+    EXPECT_EQ(sim_->word(0x4C3), 0u);
+    ASSERT_TRUE(acquire(b));
+    const std::complex<double> velocity = lineOf(b.m_fftBufferB[0], n, 100) / lineOf(b.m_fftBufferA[0], n, 100);
+    EXPECT_NEAR(std::abs(velocity), std::abs(expected) * 2 * kPi * f, 0.01 * std::abs(expected) * 2 * kPi * f);
+}
+
 TEST_F(Pc430, TimeDomainDeliversTimeSignalsAndLevels) {
     CAdcPc430& b = boot();
     b.m_bFrequencyDomain = 0;
@@ -618,4 +716,16 @@ TEST_F(Pc430, LockInCaptureReadsRawSamples) {
     // A capture that never completes is bounded.
     b.SetupCapture(0, 5120);
     EXPECT_EQ(errorOf([&] { b.ReadRawTimeData(16); }), 5040);
+}
+
+TEST_F(Pc430, AFailingDriverIsReportedOncePerOperation) {
+    auto failing = std::make_shared<FailingDriver>(sim_);
+    plat::registerDriver(sim::SimPc430::kDeviceName, failing);
+    CAdcPc430& b = boot();
+    configure(b);
+    const std::vector<std::string> first = pollFailingBoard(b, *failing, 20);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], "Failed to access A/D board.\nError code 31");
+    // The next point is an operation of its own: shown again, once.
+    EXPECT_EQ(pollFailingBoard(b, *failing, 20), first);
 }

@@ -28,9 +28,9 @@ double doubleAt(const std::vector<u8>& bytes, size_t offset) {
     return v;
 }
 
-void save(const CFunGen& g, const std::string& path, bool withAvailable) {
+void save(const CFunGen& g, const std::string& path, bool withAvailable, const CAdc* settings) {
     CBinOStream out(path);
-    g.Save(CBinOStream(out), withAvailable);
+    g.Save(CBinOStream(out), withAvailable, settings);
     out.Close();
 }
 
@@ -112,12 +112,47 @@ TEST_F(FunGenTest, MultiSinesRecordTheBandTheyCover) {
     for (const Case& c : cases) {
         g.m_nWaveform = c.waveform;
         adc.m_fastScan.m_bOn = c.fast;
-        save(g, path, true);
+        save(g, path, true, &adc);
         const std::vector<u8> bytes = readFile(path);
         // Header 24, available, on, waveform, amplitude, frequency, start, stop.
         EXPECT_NEAR(doubleAt(bytes, 24 + 12 + 16), c.start, 1e-9) << c.waveform;
         EXPECT_NEAR(doubleAt(bytes, 24 + 12 + 24), c.stop, 1e-9) << c.waveform;
     }
+}
+
+TEST_F(FunGenTest, ACopyRecordsTheBandOfItsOwnSettingsNotTheLiveBoards) {
+    // A band-reduced copy: its record covers 200 .. 400 Hz of 50 lines over
+    // 1 kHz while the live board measures 40 .. 1000 Hz of 25 lines.
+    CAdc reduced;
+    reduced.m_nFftLines = 50;
+    reduced.m_nSamples = 128;
+    reduced.m_dBandwidth = 1000.0;
+    reduced.m_dActualStart = 200.0;
+    reduced.m_dActualStop = 400.0;
+    CFunGen g;
+    g.m_nWaveform = CFunGen::WAVE_PSEUDO_RANDOM;
+    const std::string path = tempPath("fungen_copy.chunk");
+    save(g, path, true, &reduced);
+    const std::vector<u8> bytes = readFile(path);
+    EXPECT_DOUBLE_EQ(doubleAt(bytes, 24 + 12 + 16), 200.0);
+    EXPECT_DOUBLE_EQ(doubleAt(bytes, 24 + 12 + 24), 400.0);
+
+    CFunGen back;
+    back.Load(CBinIStream(path), true, &reduced);
+    EXPECT_EQ(back.m_nStartLine, 10);
+    EXPECT_EQ(back.m_nStopLine, 20);
+    EXPECT_DOUBLE_EQ(back.m_dLineSpacing, 20.0);
+    EXPECT_EQ(back.m_nWaveformPoints, 512);
+
+    // Without settings the members are written and the lines stay.
+    g.m_dStartFrequency = 11.0;
+    save(g, path, true, nullptr);
+    EXPECT_DOUBLE_EQ(doubleAt(readFile(path), 24 + 12 + 16), 11.0);
+    CFunGen plain;
+    plain.m_nStartLine = 3;
+    plain.Load(CBinIStream(path), true, nullptr);
+    EXPECT_EQ(plain.m_nStartLine, 3);
+    EXPECT_DOUBLE_EQ(plain.m_dStartFrequency, 11.0);
 }
 
 TEST_F(FunGenTest, ChunkRoundTripsWithAndWithoutTheAvailableField) {
@@ -134,26 +169,26 @@ TEST_F(FunGenTest, ChunkRoundTripsWithAndWithoutTheAvailableField) {
     g.ComputeSweepLines();
     const std::string a = tempPath("fungen_a.chunk"), b = tempPath("fungen_b.chunk");
     for (bool withAvailable : {true, false}) {
-        save(g, a, withAvailable);
+        save(g, a, withAvailable, &adc);
         const std::vector<u8> bytes = readFile(a);
         EXPECT_EQ(bytes.size(), 24u + (withAvailable ? 4u : 0u) + 8u + 48u + 4u);
         CFunGen back;
         back.m_bAvailable = 1;
-        back.Load(CBinIStream(a), withAvailable);
+        back.Load(CBinIStream(a), withAvailable, &adc);
         EXPECT_EQ(back.m_nWaveform, 7);
         EXPECT_EQ(back.m_nSweepMode, 1);
         EXPECT_DOUBLE_EQ(back.m_dStopFrequency, 5000.0);
         EXPECT_DOUBLE_EQ(back.m_dLineSpacing, 40.0);
-        save(back, b, withAvailable);
+        save(back, b, withAvailable, &adc);
         EXPECT_EQ(readFile(b), bytes);
     }
 
     // Out-of-range codes come back as their defaults; a damaged chunk changes nothing.
     g.m_nWaveform = 9;
     g.m_nSweepMode = 2;
-    save(g, a, true);
+    save(g, a, true, &adc);
     CFunGen back;
-    back.Load(CBinIStream(a), true);
+    back.Load(CBinIStream(a), true, &adc);
     EXPECT_EQ(back.m_nWaveform, 0);
     EXPECT_EQ(back.m_nSweepMode, 0);
     std::vector<u8> damaged = readFile(a);
@@ -162,7 +197,7 @@ TEST_F(FunGenTest, ChunkRoundTripsWithAndWithoutTheAvailableField) {
     CFunGen kept;
     kept.m_dAmplitude = 4.0;
     try {
-        kept.Load(CBinIStream(a), true);
+        kept.Load(CBinIStream(a), true, &adc);
         ADD_FAILURE() << "damaged chunk read";
     } catch (const plat::ErrorId& e) {
         EXPECT_EQ(e.id(), 5027);

@@ -149,7 +149,11 @@ TEST_F(LockInTest, MissingAmplifierGivesItsMessageAndMinusOne) {
     EXPECT_EQ(lockIn.GetReferenceFrequency(), 0.0);
 }
 
-TEST_F(LockInTest, MeasuresTheModelsResponseAtAMode) {
+// The amplifier demodulates the simulated vibrometer signal; once settled
+// its reading is the plate's transfer function at the oscillator frequency,
+// within the ripple its time constant leaves (1 / (2 x 2 pi f x 100 ms), 0.3 %
+// at the first mode).
+TEST_F(LockInTest, MeasuresThePlatesTransferFunctionAtItsModes) {
     auto s = attach();
     sim::Rig& rig = sim::rig();
     rig.setBeamCounts(-6000, 4000);
@@ -158,28 +162,70 @@ TEST_F(LockInTest, MeasuresTheModelsResponseAtAMode) {
     CLockInAmplifier lockIn;
     lockIn.Init(nullptr);
     lockIn.m_dCalibration = std::sqrt(2.0) * rig.velocityRange() * 0.001 * 10.0;
-    for (size_t mode : {size_t(0), size_t(2)}) {
+    for (size_t mode : {size_t(0), size_t(2), size_t(5)}) {
         const double f = std::round(rig.modes()[mode].frequency * 1000.0) / 1000.0;
         lockIn.m_dFrequency = f;
         lockIn.m_dAmplitude = 0.5;
         lockIn.Apply();
+        plat::Clock::advance(plat::Clock::fromMs(i64(3 * lockIn.GetSettleTime() / 1000)));
         const std::complex<double> v = rig.transferFunction(p, f) * rig.config().shakerGain * 0.5;
         const CPolarComplex m = lockIn.Measure();
-        EXPECT_NEAR(m.GetMagnitude(), std::abs(v), std::abs(v) * 1e-5) << mode;
+        EXPECT_NEAR(m.GetMagnitude(), std::abs(v), std::abs(v) * 0.01) << mode;
         const double degrees = std::arg(v) * 180.0 / M_PI;
-        const double measured = m.GetPhase().GetDegrees();
-        EXPECT_NEAR(std::remainder(measured - degrees, 360.0), 0.0, 0.02) << mode;
+        EXPECT_NEAR(std::remainder(m.GetPhase().GetDegrees() - degrees, 360.0), 0.0, 0.6) << mode;
         EXPECT_NEAR(lockIn.GetReferenceFrequency(), f, 1e-3);
     }
     // At resonance the velocity is in phase with the force (about 0 degrees).
     const double f0 = rig.modes()[0].frequency;
     lockIn.m_dFrequency = f0;
     lockIn.Apply();
+    plat::Clock::advance(plat::Clock::fromMs(1200));
     const double ph = std::remainder(lockIn.Measure().GetPhase().GetDegrees(), 360.0);
     EXPECT_TRUE(std::fabs(ph) < 5.0 || std::fabs(std::fabs(ph) - 180.0) < 5.0) << ph;
     EXPECT_EQ(lockIn.GetStatus(), 0);
     s->options().overload = true;
     EXPECT_EQ(lockIn.GetStatus(), 8);
+}
+
+// After a change of frequency the reading moves from the old value to the new
+// one with the amplifier's time constant: e^-1 of the way left after one
+// time constant, within 2 % after the settle time of four.
+TEST_F(LockInTest, ReadingSettlesWithTheTimeConstant) {
+    attach();
+    sim::Rig& rig = sim::rig();
+    rig.setBeamCounts(-6000, 4000);
+    const sim::PlatePoint p = rig.aimedPoint();
+    CLockInAmplifier lockIn;
+    lockIn.Init(nullptr);
+    lockIn.m_dCalibration = 1.0;
+    lockIn.m_nTimeConstant = 14;   // 1 s
+    auto complexOf = [](const CPolarComplex& c) {
+        return std::polar(double(c.GetMagnitude()), c.GetPhase().GetDegrees() * M_PI / 180.0);
+    };
+    // In MP. units: RMS volts of the vibrometer output over 10.
+    auto expected = [&](double f) {
+        return rig.transferFunction(p, f) * 0.5 / (rig.velocityRange() * 0.001) / std::sqrt(2.0) / 10.0;
+    };
+    const double f1 = rig.modes()[0].frequency, f2 = rig.modes()[2].frequency;
+    lockIn.m_dAmplitude = 0.5;
+    lockIn.m_dFrequency = f1;
+    lockIn.Apply();
+    plat::Clock::advance(plat::Clock::fromMs(12000));
+    const std::complex<double> before = complexOf(lockIn.Measure());
+    EXPECT_LT(std::abs(before - expected(f1)), 0.01 * std::abs(expected(f1)));
+
+    lockIn.m_dFrequency = f2;
+    const i64 changed = plat::Clock::now() + plat::Clock::fromMs(40);   // the first setting goes out after 40 ms
+    lockIn.Apply();
+    const std::complex<double> after = expected(f2);
+    for (double tcs : {1.0, 4.0}) {
+        SCOPED_TRACE(tcs);
+        const i64 at = changed + plat::Clock::fromMs(i64(tcs * 1000));
+        ASSERT_GT(at, plat::Clock::now());
+        plat::Clock::advance(at - plat::Clock::now());
+        const std::complex<double> m = complexOf(lockIn.Measure());
+        EXPECT_NEAR(std::abs(m - after) / std::abs(before - after), std::exp(-tcs), 0.02);
+    }
 }
 
 TEST_F(LockInTest, MagnitudeAndPhaseReplies) {
@@ -291,6 +337,8 @@ TEST_F(LockInTest, FastTransferOnThePc430ReadsTheAmplifiersOutputs) {
     lockIn.m_dFrequency = f;
     lockIn.m_dAmplitude = 0.5;
     lockIn.Apply();
+    // As the lock-in scan does: the settle time before the reading.
+    plat::Clock::advance(plat::Clock::fromMs(i64(lockIn.GetSettleTime() / 1000)));
 
     const std::complex<double> v = rig.transferFunction(rig.aimedPoint(), f) * rig.config().shakerGain * 0.5;
     const CPolarComplex m = lockIn.Measure();

@@ -95,7 +95,7 @@ TEST_F(Picture, NonFiniteValuesAndAZeroWidthRangeGiveIndicesInRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     Values({Mag(nan), Mag(inf), Mag(0.5f), Mag(-inf)});
     pic.m_nQuantity = 4400;
-    for (const auto range : {std::pair{0.0f, 1.0f}, std::pair{0.5f, 0.5f}, std::pair{0.0f, nan}}) {
+    for (const auto& range : {std::pair{0.0f, 1.0f}, std::pair{0.5f, 0.5f}, std::pair{0.0f, nan}}) {
         pic.m_fMin = range.first;
         pic.m_fMax = range.second;
         pic.ComputeColorIndices();
@@ -165,7 +165,7 @@ TEST_F(Picture, GridCopyFollowsInterpolateAndAcquisitionUsesTheDocumentList) {
 }
 
 TEST_F(Picture, GridsBelowTwoByTwoOrBeyondTheLimitAreRefused) {
-    for (const auto size : {std::pair{1, 5}, std::pair{5, 1}, std::pair{513, 2}}) {
+    for (const auto& size : {std::pair{1, 5}, std::pair{5, 1}, std::pair{513, 2}}) {
         doc.SetGrid(size.first, size.second);
         EXPECT_FALSE(pic.TakeGrid(doc, false)) << size.first << "x" << size.second;
         pic.m_ClientForTests = plat::Rect(0, 0, 400, 300);

@@ -243,7 +243,9 @@ TEST_F(Surface, MeshFiguresByTheCornersWithData) {
                 black += p == 0;
             }
         EXPECT_EQ(changed > 0, c.drawn);
-        if (c.drawn) EXPECT_GT(black, 0);   // outlined in black
+        if (c.drawn) {
+            EXPECT_GT(black, 0);   // outlined in black
+        }
     }
     // A full quad with colour fill and no outline: the ramp colours of the corners only.
     Layout(2, 2, std::vector<u16>(4, kData), {10, 20, 30, 40}, {0.0f, 0.0f, 1.0f, 1.0f});

@@ -10,6 +10,9 @@
 #include <QScreen>
 #include <QUrl>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -18,6 +21,7 @@
 #include <algorithm>
 
 #include "platform/ui/loop.h"
+#include "resources/icons.h"
 
 namespace plat {
 
@@ -477,9 +481,34 @@ bool Window::isEnabled() const { return d_->enabled; }
 void Window::setText(const std::string& text) {
     d_->text = text;
     if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(QString::fromStdString(text));
+    // A wrapped window (an MDI child) shows its text in the wrapper's caption.
+    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowTitle(QString::fromStdString(text));
 }
 
 const std::string& Window::text() const { return d_->text; }
+
+QIcon iconFromResources(int id) {
+    const res::IconDef* def = res::findIcon(id);
+    if (!def || def->size <= 0) return QIcon();
+    QImage image(def->size, def->size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < def->size && y < int(def->rows.size()); ++y)
+        for (int x = 0; x < def->size && x < int(def->rows[std::size_t(y)].size()); ++x)
+            if (const auto c = res::IconDef::colour(def->rows[std::size_t(y)][std::size_t(x)]))
+                image.setPixelColor(x, y, QColor(int(*c & 0xFF), int((*c >> 8) & 0xFF), int((*c >> 16) & 0xFF)));
+    return QIcon(QPixmap::fromImage(image));
+}
+
+bool Window::setIcon(int iconId) {
+    const QIcon icon = iconFromResources(iconId);
+    if (icon.isNull()) return false;
+    d_->icon = iconId;
+    if (d_->widget) d_->widget->setWindowIcon(icon);
+    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowIcon(icon);
+    return true;
+}
+
+int Window::icon() const { return d_->icon; }
 
 LResult Window::send(u32 message, WParam wParam, LParam lParam) {
     if (!d_->created) return 0;

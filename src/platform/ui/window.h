@@ -79,6 +79,11 @@ public:
     bool isEnabled() const;
     void setText(const std::string& text);
     const std::string& text() const;
+    // The caption's icon, an icon of the resources by id: top-level windows
+    // and MDI children show it (without one they show the program's icon).
+    // False, and nothing changes, when the resources have no such icon.
+    bool setIcon(int iconId);
+    int icon() const;
 
     // Messages.
     LResult send(u32 message, WParam wParam = 0, LParam lParam = 0);

@@ -11,7 +11,12 @@
 
 #include "platform/ui/window.h"
 
+class QIcon;
+
 namespace plat {
+
+// The resources' icon of `id` as the toolkit's; a null icon when there is none.
+QIcon iconFromResources(int id);
 
 class HostWidget : public QWidget {
 public:
@@ -51,6 +56,7 @@ struct Window::Impl {
     bool visible = false;
     bool enabled = true;
     std::string text;
+    int icon = 0;
     QImage backing;
     ColorRef background = rgb(255, 255, 255);
     Rect update;

@@ -30,6 +30,50 @@ std::complex<double> lineOf(const CFloatArray& buffer, i32 n, i32 k);
 // fails the test), read the time data and, without overload, the spectra.
 bool acquireOnce(CAdcBoard& board, i32* overload = nullptr);
 
+// A board driver that passes every call to the simulator until `failing` is
+// set; then each call fails with `error`, as a driver whose board went away.
+class FailingDriver : public plat::DeviceDriver {
+public:
+    explicit FailingDriver(std::shared_ptr<plat::DeviceDriver> inner) : inner_(std::move(inner)) {}
+    bool ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) override {
+        ++calls;
+        if (!failing) return inner_->ioControl(code, in, out, returned, error);
+        returned = 0;
+        error = kError;
+        return false;
+    }
+    static constexpr u32 kError = 31;
+    bool failing = false;
+    int calls = 0;
+
+private:
+    std::shared_ptr<plat::DeviceDriver> inner_;
+};
+
+// Arms `board` on a failing driver and polls it `polls` times as the scan
+// engine's ticks would: what the message boxes said.
+std::vector<std::string> pollFailingBoard(CAdcBoard& board, FailingDriver& driver, int polls);
+
+// The averaged spectra of `averages` acquisitions (magnitude averaging), as
+// the scan engine processes them, line j of the analysed lines at index j.
+struct TransferMeasurement {
+    i32 first = 0;                            // FFT line of index 0
+    std::vector<std::complex<double>> h1, h2; // B over A
+    std::vector<double> magnitudeA, magnitudeB;
+};
+TransferMeasurement measureTransfer(CAdcBoard& board, int averages);
+// Drives the rig with a periodic random force of one record's period (every
+// line excited without leakage) up to `maxFrequency`, `rms` volts.
+std::shared_ptr<sim::PeriodicRandomExcitation> periodicRandom(const CAdcBoard& board, double maxFrequency,
+                                                              double rms);
+
+// Compares a measurement with the plate's transfer function (modes up to
+// `maxModeFrequency`) at every analysed line: the force spectrum flat at
+// `forceLineVolts`, H1, H2 and the velocity spectrum. Reports the worst
+// relative errors through gtest.
+void expectTransferOverTheBand(const sim::Rig& rig, const CAdcBoard& board, const TransferMeasurement& m,
+                               double forceLineVolts, double maxModeFrequency);
+
 // One case of the spectra-against-the-model tables.
 struct AcqCase {
     const char* name;

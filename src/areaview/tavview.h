@@ -1,0 +1,113 @@
+#pragma once
+// CTavView: the view of an area-scan document. In acquisition mode it shows
+// the video image with the scan grid and a marker per scan point; in
+// presentation mode the area results as colour map, isolines or 3-D mesh
+// (animated or still) with a colour gauge, a title and a coordinate symbol.
+// The picture itself (data, geometry, renderers, caches) is the
+// CTavViewPicture base; this class adds the window: settings, view modes,
+// layout of title and gauge, painting and printing.
+//
+// The view never picks its own signal: its values come from its child
+// frame, and its grid from the document, through the two sources below,
+// which the child frame and the document connect.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "areaview/colgauba.h"
+#include "areaview/tavview_picture.h"
+#include "graphs/baseview.h"
+#include "platform/ui/logfont.h"
+
+constexpr u32 UM_SET_VIEW_MODE = plat::msg::App + 0x01;
+constexpr u32 UM_SET_DISPLAY_MODE = plat::msg::App + 0x02;
+constexpr u32 ID_ANIMATION_STOP = 0x8087;
+
+class CTavDoc;
+class CTavMDIChildWnd;
+
+class CTavView : public CBaseView, public CTavViewPicture {
+public:
+    // Printing lays the view out on this many logical units.
+    static constexpr int kPrintWidth = 2000, kPrintHeight = 1503;
+
+    explicit CTavView(const CColorPalettes* palettes);
+    ~CTavView() override;
+
+    // Whether the application is in acquisition mode; asked at every use.
+    // The application installs the query; without one it is presentation.
+    static void SetAcquisitionModeQuery(std::function<bool()> query);
+    static bool InAcquisitionMode();
+
+    CTavDoc* GetDocument() const;
+    CTavMDIChildWnd* GetAreaFrame() const;
+    // A document and frame given directly (before the framework connects them).
+    void Connect(CTavDoc* doc, CTavMDIChildWnd* frame) { m_pDoc = doc; m_pFrame = frame; }
+
+    void LoadSettings();
+    void SaveSettings();
+    plat::LResult OnSetViewMode(plat::WParam mode, plat::LParam);
+    plat::LResult OnSetDisplayMode(plat::WParam domain, plat::LParam quantity);
+    void BuildGrid();
+    void ComputeValues();
+
+    void LayoutTitle();
+    void LayoutGauge();
+    void LayoutVideoRect(int cx, int cy);
+    void DrawTitle(plat::Dc& dc);
+    bool OnEraseBkgnd(plat::Dc& dc);
+    plat::Rect GetCellRect(plat::Point cell) const;
+    // Animation steps and the free phase.
+    void NextFrame();
+    void StepForward();
+    void StepBackward();
+    void SetPhase(CAngle phase);
+    // Unit and range of the colour gauge, redrawn.
+    void UpdateGauge();
+
+    CColorGaugeBar& GetGauge() { return m_Gauge; }
+    bool IsSelected(const void*) const { return false; }
+    const std::string& GetProfileSection() const { return m_strSection; }
+
+    // ---- members beyond the picture's
+    plat::ColorRef m_TitleColor = plat::rgb(0, 0, 0);
+    plat::LogFont m_TitleFont;
+    bool m_bGaugeShown = true;
+    bool m_bPointSelected = false;
+    bool m_bBlink = false;
+    plat::Point m_SelectedPoint{-1, -1};
+    int m_nPageMask = 15;
+    int m_nFirstPage = 1;
+    int m_nBlinkPeriod = 500;
+    int m_nTilesPerRow = 3;
+    bool m_bUndoAvailable = false;
+    std::vector<plat::Point> m_PolygonVertices;
+    std::vector<plat::Point> m_AlignmentMarks;
+    plat::Point m_MinClientSize{126, 20};
+
+    // ---- framework
+    void onDraw(plat::Dc& dc) override;
+    void onPrint(plat::Dc& dc, plat::PrintInfo& info) override;
+    bool onPreparePrinting(plat::PrintInfo& info) override;
+    void onBeginPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
+    void onEndPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
+    void onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) override;
+    std::string GetDataDescription() override;
+
+protected:
+    bool onCreate() override;
+    void onSize(plat::SizeType type, int cx, int cy) override;
+    bool onEraseBackground(plat::Dc&) override { return true; }   // painted with the picture
+
+    plat::Rect GetClientArea() const override { return clientRect(); }
+    void InvalidateImage(const plat::Rect& rect, bool erase) override;
+    CGridRect GetDocumentGridRect() const override;
+    const CDIB* GetDocumentVideo() const override;
+    bool IsOverlayActive() const override;
+
+private:
+    CColorGaugeBar m_Gauge;
+    CTavDoc* m_pDoc = nullptr;
+    CTavMDIChildWnd* m_pFrame = nullptr;
+    std::string m_strSection = "Area View";
+};
