@@ -18,14 +18,7 @@ test: deps
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
 
-dev-# Builds the program and starts it; without a machine-wide settings file it
-# runs on the built-in simulated station.
-run: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target tav board_files
-	build/release/src/tav
-
-test: deps
+dev-test: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
