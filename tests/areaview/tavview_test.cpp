@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "app/tavdoc.h"
 #include "areaview/tavmdi.h"
@@ -259,6 +260,41 @@ TEST_F(AreaView, OpenedScanOfAPlateModeShowsItsNodalLine) {
     view.destroy();
     std::filesystem::remove(path);
     for (const std::string& u : script.unexpected()) ADD_FAILURE() << u;
+}
+
+TEST_F(AreaView, SignalCommandsReachTheSelectionAndRefreshTheView) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    frame.OnDocumentChanged();
+    const CSignalMenuItem* real = CSignalSelection::GetItemByCode(CODE_REAL, frame.m_Signal.m_aDisplay);
+    ASSERT_NE(real, nullptr);
+    plat::CmdUI ui(real->commandId);
+    EXPECT_TRUE(frame.routeCommand(real->commandId, &ui));   // the selection answers its update
+    EXPECT_TRUE(frame.routeCommand(real->commandId, nullptr));
+    EXPECT_EQ(frame.m_Signal.m_nDisplay, CODE_REAL);
+    EXPECT_EQ(view.m_nQuantity, CODE_REAL);
+    EXPECT_TRUE(view.m_bValuesAvailable);
+    EXPECT_FALSE(frame.routeCommand(0x7777, nullptr));
+    view.destroy();
+}
+
+TEST_F(AreaView, GridRectangleFromTheFileIsKeptInsideTheImage) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    doc.m_pVideoImage->m_ScanRect = {std::numeric_limits<float>::quiet_NaN(), -3.0f, 1.0e30f, 0.6f};
+    view.m_nViewMode = 1;
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    EXPECT_FLOAT_EQ(view.m_Grid.left, 0.25f);
+    EXPECT_FLOAT_EQ(view.m_Grid.top, 0.0f);
+    EXPECT_FLOAT_EQ(view.m_Grid.right, 1.0f);
+    EXPECT_FLOAT_EQ(view.m_Grid.bottom, 0.6f);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(view.m_PointX[c], view.m_VideoRect.left);
+        EXPECT_LE(view.m_PointX[c], view.m_VideoRect.right);
+    }
+    view.destroy();
 }
 
 } // namespace
