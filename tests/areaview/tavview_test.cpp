@@ -297,4 +297,30 @@ TEST_F(AreaView, GridRectangleFromTheFileIsKeptInsideTheImage) {
     view.destroy();
 }
 
+TEST_F(AreaView, BlinkingFrameOfTheSelectedCell) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    view.m_bPointSelected = true;
+    view.m_SelectedPoint = {1, 1};
+    const plat::Rect r = view.GetCellRect({1, 1});
+    ASSERT_GE(r.width(), 4);
+    const plat::ColorRef white = plat::rgb(255, 255, 255), black = plat::rgb(0, 0, 0);
+    for (const bool blink : {true, false}) {
+        view.m_bBlink = blink;
+        view.redrawNow();
+        const plat::ColorRef topLeft = blink ? white : black, bottomRight = blink ? black : white;
+        // Top edge from right - 1 leftwards and the left edge down to bottom - 1
+        // are drawn last; the right and bottom edges stop short of the corners.
+        EXPECT_EQ(view.pixel({r.left, r.top}), topLeft);
+        EXPECT_EQ(view.pixel({r.right - 1, r.top}), topLeft);
+        EXPECT_EQ(view.pixel({r.left, r.bottom - 1}), topLeft);
+        EXPECT_EQ(view.pixel({r.right - 1, r.bottom - 1}), bottomRight);
+        EXPECT_EQ(view.pixel({r.right - 1, (r.top + r.bottom) / 2}), bottomRight);
+        EXPECT_EQ(view.pixel({(r.left + r.right) / 2, r.bottom - 1}), bottomRight);
+    }
+    view.destroy();
+}
+
 } // namespace
