@@ -323,4 +323,28 @@ TEST_F(AreaView, BlinkingFrameOfTheSelectedCell) {
     view.destroy();
 }
 
+TEST_F(AreaView, PrintingStopsARunningAnimationFirst) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    auto* animated = new CTavMDIChildWnd;   // frames delete themselves when destroyed
+    ASSERT_TRUE(animated->create(nullptr, plat::Rect(0, 0, 200, 100), 0));
+    animated->Connect(&doc, &view);
+    view.Connect(&doc, animated);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    animated->m_Signal = frame.m_Signal;
+    animated->m_Signal.m_bPhaseAvailable = true;
+    animated->m_Signal.m_bFft = true;
+    animated->OnAnimationStart();
+    ASSERT_TRUE(view.m_bAnimating);
+    plat::ModalScript script;
+    script.answerDialog(plat::kPrintPreviewId, [&](plat::Window&) {
+        EXPECT_FALSE(view.m_bAnimating);   // stopped before the page was drawn
+        return plat::id::Cancel;
+    });
+    ASSERT_TRUE(plat::printPreview(view));
+    EXPECT_FALSE(animated->IsAnimating());
+    animated->destroy();
+    view.destroy();
+}
+
 } // namespace
