@@ -105,6 +105,9 @@ public:
     // E: the FFT domain with phase and FFT on offer.
     bool AnimationPossible() const;
 
+    // The dynamic signal commands of the main menu go to the selection first.
+    bool routeCommand(u32 id, plat::CmdUI* ui) override;
+
     CSignalSelection m_Signal;
     int m_nBand = 0;
     int m_nFrame = -1;

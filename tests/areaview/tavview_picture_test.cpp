@@ -329,4 +329,23 @@ TEST_F(Picture, AnimatedMeshFramesAreTallEnoughForEveryPhase) {
     EXPECT_GT(pic.m_ImageRect.bottom, bottom);
 }
 
+TEST_F(Picture, AnimatedMeshWithAZeroWidthManualRangeStaysInBounds) {
+    Grid(2, 2);
+    Values({Mag(1.0f), Mag(std::numeric_limits<float>::quiet_NaN()), Mag(0.5f), Mag(0.0f)});
+    pic.m_nViewMode = 0;
+    pic.m_ClientForTests = plat::Rect(0, 0, 400, 300);
+    pic.m_bAutoRange = false;
+    pic.m_fMin = pic.m_fMax = 0.5f;
+    pic.ComputePositions();
+    pic.StartAnimation();
+    for (int f = 0; f < pic.m_nFrames; ++f)
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LE(std::abs(pic.m_FrameHeights[size_t(f)][i]), 5000);
+            EXPECT_GE(pic.m_FrameIndices[size_t(f)][i], 0);
+            EXPECT_LE(pic.m_FrameIndices[size_t(f)][i], 159);
+        }
+    EXPECT_GE(pic.m_ImageRect.top, 0);
+    EXPECT_LE(pic.m_ImageRect.bottom, 300);
+}
+
 } // namespace

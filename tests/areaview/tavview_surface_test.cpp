@@ -415,4 +415,23 @@ TEST_F(Surface, NodalLineOfAPlateModeFallsWhereTheModelPutsIt) {
     }
 }
 
+TEST_F(Surface, LiveOverlayShowsTheKeyColourInTheVideoRectangle) {
+    struct Live : CTavViewPicture {
+        using CTavViewPicture::CTavViewPicture;
+        bool IsOverlayActive() const override { return true; }
+    } p(&palettes, 18);
+    p.m_ClientForTests = plat::Rect(0, 0, 400, 300);
+    p.m_nViewMode = 3;
+    doc.SetGrid(2, 2);
+    ASSERT_TRUE(p.TakeGrid(doc, true));
+    p.FitVideoRect(400, 300);
+    p.ComputePositions();
+    plat::DibSection target;
+    ASSERT_TRUE(target.create(400, 300));
+    plat::Dc dc(target, palettes.GetCurrentPalette());
+    p.DrawFrameArea(dc);
+    EXPECT_EQ(target.index(10, 10), 253);   // RGB(255, 0, 255) is palette entry 253
+    EXPECT_EQ(target.index(399, 299), 253);
+}
+
 } // namespace
