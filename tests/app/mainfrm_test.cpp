@@ -2,6 +2,8 @@
 // dropped files, Close All, the camera command and the help ids.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/support/tavapp_bench.h"
@@ -146,6 +148,8 @@ struct HelpCase {
     bool popup;
     bool finder;
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << "0x" << std::hex << c.data; }
 
 class HelpIdTest : public ::testing::TestWithParam<HelpCase> {};
 

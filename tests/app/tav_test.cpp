@@ -2,6 +2,8 @@
 // factory, the single instance, devices that fail, and the hooks it installs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "acquisition/adcboard.h"
@@ -96,6 +98,8 @@ struct BoardCase {
     bool unknownMessage;
 };
 
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.board << " active " << c.active; }
+
 class BoardFactoryTest : public TavAppTest, public ::testing::WithParamInterface<BoardCase> {};
 
 TEST_P(BoardFactoryTest, MakesTheConfiguredBoard) {
@@ -180,6 +184,8 @@ struct MainDirCase {
     const char* text;
     bool x;
 };
+
+void PrintTo(const MainDirCase& c, std::ostream* os) { *os << (c.text ? c.text : "none"); }
 
 class MainDirTest : public TavAppTest, public ::testing::WithParamInterface<MainDirCase> {};
 
