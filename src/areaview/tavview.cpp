@@ -11,6 +11,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/control.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ void CTavView::BuildGrid() {
 }
 
 void CTavView::ComputeValues() {
+    plat::WaitCursor wait;
     if (!m_bGridBuilt) BuildGrid();
     if (CTavMDIChildWnd* frame = GetAreaFrame()) m_fMaxMagnitude = frame->FillViewValues(m_Values, m_nx, m_ny);
     ComputeColorRange();
