@@ -8,8 +8,8 @@
 // layout of title and gauge, painting and printing.
 //
 // The view never picks its own signal: its values come from its child
-// frame, and its grid from the document, through the two sources below,
-// which the child frame and the document connect.
+// frame (CTavMDIChildWnd::FillViewValues), its grid, grid rectangle and video
+// picture from the document.
 #include <functional>
 #include <memory>
 #include <string>

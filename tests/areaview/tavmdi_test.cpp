@@ -242,4 +242,42 @@ TEST_F(Frame, AnimationIdleCountsBalance) {
     CTavMDIChildWnd::SetIdleSuppressor({});
 }
 
+TEST_F(Frame, AnimationCommandsAreEnabledByDomainModeAndPeriod) {
+    CColorPalettes palettes;
+    palettes.BuildPalettes();
+    CTavView view(&palettes);
+    frame.Connect(&doc, &view);
+    struct State { bool e; int mode; u32 display; u32 faster; };
+    struct Want { bool startStop, start, stop, step, slower, faster; };
+    const auto enabled = [&](u32 id) {
+        plat::CmdUI ui(id);
+        frame.routeCommand(id, &ui);
+        return ui.enabled();
+    };
+    const std::pair<State, Want> table[] = {
+        {{false, 1, CODE_INST_VALUE, 0}, {false, false, false, false, false, false}},
+        {{true, 1, CODE_MAGNITUDE, 0}, {true, true, false, false, true, true}},
+        {{true, 1, CODE_INST_VALUE, 0}, {true, true, false, true, true, true}},
+        {{true, 3, CODE_INST_VALUE, 0}, {false, false, false, false, true, true}},
+        {{true, 1, CODE_INST_VALUE, 1}, {true, true, false, true, true, false}},   // period 20
+    };
+    for (const auto& [state, want] : table) {
+        frame.m_Signal.m_nDomain = state.e ? CODE_FFT : CODE_RMS;
+        frame.m_Signal.m_bPhaseAvailable = true;
+        frame.m_Signal.m_bFft = true;
+        frame.m_Signal.m_nDisplay = state.display;
+        view.m_nViewMode = state.mode;
+        while (frame.GetPeriod() < 40) frame.OnAnimationSlower();
+        while (frame.GetPeriod() > 40) frame.OnAnimationFaster();
+        for (u32 k = 0; k < state.faster; ++k) frame.OnAnimationFaster();
+        EXPECT_EQ(enabled(0x8097), want.startStop) << state.mode;
+        EXPECT_EQ(enabled(0x8086), want.start) << state.mode;
+        EXPECT_EQ(enabled(0x8087), want.stop) << state.mode;
+        EXPECT_EQ(enabled(0x808c), want.step) << state.mode;
+        EXPECT_EQ(enabled(0x808d), want.step) << state.mode;
+        EXPECT_EQ(enabled(0x80f6), want.slower) << state.mode;
+        EXPECT_EQ(enabled(0x80f5), want.faster) << state.mode;
+    }
+}
+
 } // namespace
