@@ -337,6 +337,12 @@ void CTavMDIChildWnd::onTimer(u32 id) {
     if (CTavView* view = GetAreaView()) view->NextFrame();
 }
 
+void CTavMDIChildWnd::onMove(int x, int y) {
+    MdiChild::onMove(x, y);
+    if (!m_bFirstActivation)
+        if (CTavView* view = GetAreaView()) view->PositionVideoOverlay();
+}
+
 void CTavMDIChildWnd::onClose() {
     if (CTavView::InAcquisitionMode()) {
         // Closing the acquisition window leaves acquisition mode instead.

@@ -116,6 +116,7 @@ public:
 protected:
     void onMdiActivate(bool active) override;
     void onTimer(u32 id) override;
+    void onMove(int x, int y) override;
     void onClose() override;
     void onDestroy() override;
 

@@ -193,6 +193,13 @@ bool CTavView::IsOverlayActive() const {
     return doc && doc->m_pVideoImage && doc->m_pVideoImage->IsOverlayActive() != 0;
 }
 
+void CTavView::PositionVideoOverlay() {
+    CTavDoc* doc = GetDocument();
+    if (!doc || !doc->m_pVideoImage || !doc->m_pVideoImage->IsOverlayActive() || !isCreated()) return;
+    doc->m_pVideoImage->SetOverlayRect(
+        plat::Rect(clientToScreen(m_VideoRect.topLeft()), clientToScreen(m_VideoRect.bottomRight())));
+}
+
 void CTavView::onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) {
     if (hint == 0x100000) {
         if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->OnDocumentChanged();

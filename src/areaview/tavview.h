@@ -64,6 +64,8 @@ public:
     void SetPhase(CAngle phase);
     // Unit and range of the colour gauge, redrawn.
     void UpdateGauge();
+    // Keeps the live video overlay on the video rectangle (screen coordinates).
+    void PositionVideoOverlay() override;
 
     CColorGaugeBar& GetGauge() { return m_Gauge; }
     bool IsSelected(const void*) const { return false; }
