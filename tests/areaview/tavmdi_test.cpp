@@ -280,4 +280,34 @@ TEST_F(Frame, AnimationCommandsAreEnabledByDomainModeAndPeriod) {
     }
 }
 
+TEST_F(Frame, FirstActivationMakesTheToolbarAndSetsUpTheLiveWindow) {
+    CColorPalettes palettes;
+    palettes.BuildPalettes();
+    for (const bool live : {false, true}) {
+        doc.m_bLive = live;
+        CTavView& view = *new CTavView(&palettes);
+        auto* f = new CTavMDIChildWnd;
+        ASSERT_TRUE(f->create(nullptr, plat::Rect(0, 0, 300, 200), 0));
+        f->Connect(&doc, &view);
+        view.Connect(&doc, f);
+        ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 300, 200), 0));
+        f->OnMDIActivate(true);
+        ASSERT_TRUE(f->GetToolBar().isCreated());
+        EXPECT_EQ(f->GetToolBar().buttonCount(), 11);
+        EXPECT_EQ(f->GetToolBar().isBarVisible(), !live);
+        EXPECT_EQ(view.m_nViewMode, live ? 3 : 1);
+        // Area > Toolbar toggles it; its update checks it while shown.
+        f->routeCommand(CTavMDIChildWnd::ID_AREA_TOOLBAR, nullptr);
+        EXPECT_EQ(f->GetToolBar().isBarVisible(), live);
+        plat::CmdUI ui(CTavMDIChildWnd::ID_AREA_TOOLBAR);
+        f->routeCommand(CTavMDIChildWnd::ID_AREA_TOOLBAR, &ui);
+        EXPECT_EQ(ui.check(), live ? 1 : 0);
+        f->OnMDIActivate(true);   // later activations make nothing new
+        EXPECT_EQ(f->GetToolBar().buttonCount(), 11);
+        f->destroy();
+        view.destroy();   // views delete themselves
+    }
+    doc.m_bLive = false;
+}
+
 } // namespace
