@@ -5,7 +5,9 @@
 #include "app/tavdoc.h"
 #include "areaview/tavview.h"
 #include "platform/ui/application.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
+#include "common/tav_sign_menu.h"
 #include "resources/toolbars.h"
 
 namespace {
@@ -64,6 +66,29 @@ CTavMDIChildWnd::CTavMDIChildWnd() {
     onCommand(ID_SPEED_UP, [this] { OnAnimationFaster(); });
     onCommand(ID_SPEED_DOWN, [this] { OnAnimationSlower(); });
     onCommand(ID_NEXT_BAND, [this] { OnNextBand(); });
+    // The signal buttons: domain, channel A, channel B, both channels, display.
+    struct Popup { u32 button, first; };
+    for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase},
+                          Popup{CSignalSelection::kCmdChannelA, CSignalSelection::kChannelABase},
+                          Popup{CSignalSelection::kCmdChannelB, CSignalSelection::kChannelBBase},
+                          Popup{CSignalSelection::kCmdTwoChannel, CSignalSelection::kTwoChannelBase},
+                          Popup{CSignalSelection::kCmdDisplayMode, CSignalSelection::kDisplayBase}})
+        onCommand(p.button, [this, p] { PopupSignalMenu(p.button, p.first); });
+    const auto offered = [](const CSignalMenuList& list) { return !list.empty() && list.front().code != CODE_NOT_AVAILABLE; };
+    onUpdateUi(CSignalSelection::kCmdDomainMode, [this, offered](plat::CmdUI& ui) { ui.enable(offered(m_Signal.m_aDomain)); });
+    onUpdateUi(CSignalSelection::kCmdDisplayMode, [this, offered](plat::CmdUI& ui) { ui.enable(offered(m_Signal.m_aDisplay)); });
+    onUpdateUi(CSignalSelection::kCmdChannelA, [this](plat::CmdUI& ui) {
+        ui.enable(m_Signal.m_bChannelAOffered);
+        ui.setCheck(m_Signal.m_nChannel == 0 ? 1 : 0);
+    });
+    onUpdateUi(CSignalSelection::kCmdChannelB, [this](plat::CmdUI& ui) {
+        ui.enable(m_Signal.m_bChannelBOffered);
+        ui.setCheck(m_Signal.m_nChannel == 1 ? 1 : 0);
+    });
+    onUpdateUi(CSignalSelection::kCmdTwoChannel, [this](plat::CmdUI& ui) {
+        ui.enable(m_Signal.m_bTwoChannelOffered);
+        ui.setCheck(m_Signal.m_nChannel == 2 ? 1 : 0);
+    });
     onCommand(ID_AREA_TOOLBAR, [this] {
         if (m_ToolBar.isCreated()) m_ToolBar.showBar(!m_ToolBar.isBarVisible());
     });
@@ -340,6 +365,18 @@ const res::ToolbarDef& AreaToolbar() {
 } // namespace
 
 void CTavMDIChildWnd::onMdiActivate(bool active) { OnMDIActivate(active); }
+
+void CTavMDIChildWnd::PopupSignalMenu(u32 buttonId, u32 firstId) {
+    auto* popup = dynamic_cast<CFrameworkSignalMenu*>(CSignalSelection::FindMenuPopup(firstId));
+    if (!popup || !popup->GetMenu()) return;   // no such popup in the main menu: nothing shown
+    plat::Point at{0, 0};
+    if (m_ToolBar.isCreated()) {
+        const int index = m_ToolBar.commandToIndex(buttonId);
+        if (index >= 0) at = m_ToolBar.clientToScreen(m_ToolBar.buttonRect(index).center());
+    }
+    popup->GetMenu()->trackPopup(*this, at);
+    ForcedIdlePass();
+}
 
 void CTavMDIChildWnd::OnMDIActivate(bool active) {
     if (!active) return;

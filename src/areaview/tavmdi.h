@@ -76,6 +76,10 @@ public:
     plat::ToolBar& GetToolBar() { return m_ToolBar; }
     static constexpr u32 ID_AREA_TOOLBAR = 0x8060;
 
+    // The toolbar's signal buttons pop up the main menu's popup whose first
+    // item is `firstId` at the button's centre.
+    void PopupSignalMenu(u32 buttonId, u32 firstId);
+
     // ---- values (what the view draws)
     float FillViewValues(CPolarComplexArray& values, int nx, int ny);
     CPolarComplex GetPointValue(int index) const;

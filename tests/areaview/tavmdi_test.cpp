@@ -9,6 +9,7 @@
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "common/palette.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -308,6 +309,27 @@ TEST_F(Frame, FirstActivationMakesTheToolbarAndSetsUpTheLiveWindow) {
         view.destroy();   // views delete themselves
     }
     doc.m_bLive = false;
+}
+
+TEST_F(Frame, SignalButtonsFollowTheSelection) {
+    frame.m_Signal.m_aDomain = {CSignalMenuItem{"FFT", CSignalSelection::kDomainBase, CODE_FFT}};
+    frame.m_Signal.m_aDisplay = {CSignalMenuItem{"Not available", CSignalSelection::kDisplayBase, CODE_NOT_AVAILABLE}};
+    frame.m_Signal.m_bChannelAOffered = false;
+    frame.m_Signal.m_bChannelBOffered = true;
+    frame.m_Signal.m_bTwoChannelOffered = true;
+    frame.m_Signal.m_nChannel = 2;
+    struct Want { u32 id; bool enabled; int check; };
+    for (const Want w : {Want{0x8158, true, 0}, Want{0x8016, false, 0}, Want{0x8017, false, 0}, Want{0x8018, true, 0},
+                         Want{0x8019, true, 1}}) {
+        plat::CmdUI ui(w.id);
+        frame.routeCommand(w.id, &ui);
+        EXPECT_EQ(ui.enabled(), w.enabled) << std::hex << w.id;
+        EXPECT_EQ(ui.check(), w.check) << std::hex << w.id;
+    }
+    // Without a main menu holding the popup nothing is shown.
+    plat::ModalScript script;
+    frame.routeCommand(0x8158, nullptr);
+    EXPECT_TRUE(script.asked().empty());
 }
 
 } // namespace
