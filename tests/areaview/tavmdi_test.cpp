@@ -332,4 +332,17 @@ TEST_F(Frame, SignalButtonsFollowTheSelection) {
     EXPECT_TRUE(script.asked().empty());
 }
 
+TEST_F(Frame, AnimationThatCannotGetItsTimerSaysSoAndStaysStopped) {
+    // A frame without a window has no timer to give.
+    frame.m_Signal.m_bPhaseAvailable = true;
+    frame.m_Signal.m_bFft = true;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, 6004);
+    frame.OnAnimationStart();
+    EXPECT_FALSE(frame.IsAnimating());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, "Timer initialization failed.");
+    EXPECT_TRUE(script.ok());
+}
+
 } // namespace
