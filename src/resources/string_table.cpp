@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace res {
 
@@ -65,6 +66,15 @@ const char* findString(int id) {
     const auto& t = table();
     const auto it = t.find(id);
     return it == t.end() ? nullptr : it->second;
+}
+
+std::vector<int> duplicateStringIds() {
+    std::unordered_map<int, int> seen;
+    std::vector<int> twice;
+    for (const StringRange* range : kRanges)
+        for (std::size_t i = 0; i < range->count; ++i)
+            if (++seen[range->entries[i].id] == 2) twice.push_back(range->entries[i].id);
+    return twice;
 }
 
 } // namespace res
