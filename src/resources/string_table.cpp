@@ -23,6 +23,7 @@ extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
 extern const StringRange kTavStrings;
 extern const StringRange kScanStrings;
+extern const StringRange kAreaStrings;
 
 namespace {
 
@@ -44,6 +45,7 @@ const StringRange* const kRanges[] = {
     &kDocumentStrings,
     &kTavStrings,
     &kScanStrings,
+    &kAreaStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
