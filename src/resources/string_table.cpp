@@ -24,6 +24,7 @@ extern const StringRange kDocumentStrings;
 extern const StringRange kTavStrings;
 extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
+extern const StringRange kBandEvaluationStrings;
 
 namespace {
 
@@ -46,6 +47,7 @@ const StringRange* const kRanges[] = {
     &kTavStrings,
     &kScanStrings,
     &kAreaStrings,
+    &kBandEvaluationStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
