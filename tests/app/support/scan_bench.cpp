@@ -21,7 +21,10 @@ using plat::Clock;
 void ScanTest::SetUp() {
     TavAppTest::SetUp();
     plat::clearBeepLog();
-    wiring::DrawPointMarker = [this](plat::View&, plat::Point, int index) { markers.push_back(index); };
+    wiring::DrawPointMarker = [this](plat::View&, plat::Point, int index) {
+        markers.push_back(index);
+        if (onMarker) onMarker(index);
+    };
 }
 
 void ScanTest::TearDown() {
@@ -108,3 +111,26 @@ std::complex<double> ScanTest::ModelRatio(int x, int y, double f) {
 }
 
 double ScanTest::LineSpacing() const { return app->m_pAdcBoard->m_dBandwidth / app->m_pAdcBoard->m_nFftLines; }
+
+void ScanTest::Command(u32 id) { app->m_pMainFrame->send(plat::msg::Command, id, 0); }
+
+bool ScanTest::Enabled(u32 id) {
+    plat::CmdUI ui(id);
+    app->routeCommand(id, &ui);
+    return ui.enabled();
+}
+
+int ScanTest::CountStatus(u16 status) {
+    int n = 0;
+    for (int i = 0; i < Grid().GetCount(); ++i) n += Grid().GetStatus(i) == status ? 1 : 0;
+    return n;
+}
+
+void ScanTest::ExternalTrigger(int seconds) {
+    CAdcBoard& board = *app->m_pAdcBoard;
+    board.m_nTriggerSource = 3;
+    board.m_nTriggerFailure = 1;
+    board.m_nWaitingTime = i16(seconds);
+    board.ValidateSettings();
+    board.Configure();
+}
