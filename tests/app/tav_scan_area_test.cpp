@@ -25,6 +25,7 @@
 #include "simulator/sim_instruments.h"
 #include "simulator/sim_pc430.h"
 #include "simulator/sim_vibrometer.h"
+#include "simulator/excitation.h"
 #include "simulator/station.h"
 #include "support/test_files.h"
 
@@ -209,6 +210,116 @@ TEST_F(AreaScanTest, TheSameScanTwiceGivesTheSameNumbers) {
     }
     EXPECT_LT(size_t(std::count(data[0].begin(), data[0].end(), u8(0))), data[0].size() / 2);
     EXPECT_TRUE(data[0] == data[1]);
+}
+
+TEST_F(AreaScanTest, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileStillOpens) {
+    EnterAcquisition(false, 3, 3);
+    Configure(FftSetup{});
+    Excite();
+    const std::string path = tempPath("full.arz");
+    plat::ModalScript script;
+    script.answerFile(path).answerMessage(plat::id::Ok, IDS_SCAN_FILE_WRITE_FAILED);
+    Command(ID_START_AREA_SCAN);
+    // The file cannot grow any more: the point blocks fit in the space
+    // reserved for them, the band area of the first update does not.
+    WithFileSizeLimit(std::filesystem::file_size(path), [&] { EXPECT_TRUE(PumpUntilIdle()); });
+    EXPECT_TRUE(script.ok());   // the write error, and no "The area scan is finished."
+    EXPECT_TRUE(plat::beepLog().empty());
+    EXPECT_EQ(app->MeasureState, 1);
+    EXPECT_TRUE(app->m_bScanStopped);
+
+    auto stored = OpenStored(path);
+    ASSERT_TRUE(stored);
+    // The first column was complete when the disk ran full.
+    for (int p : {0, 3, 6}) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, SPS_MEASURED) << p;
+    for (int p : {1, 2, 4, 5, 7, 8}) EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_SELECTED) << p;
+    EXPECT_EQ(stored->m_nAvgCount, 3);
+}
+
+TEST_F(AreaScanTest, AScanKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpdate) {
+    const std::string path = tempPath("killed.arz");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        EnterAcquisition(false, 4, 3);
+        Configure(FftSetup{});
+        Excite();
+        if (HasFatalFailure()) _exit(2);
+        plat::ModalScript script;
+        script.answerFile(path);
+        Command(ID_START_AREA_SCAN);
+        // The first column (three points) ends, then one more point is stored.
+        if (!plat::pumpUntil([&] { return CountStatus(SPS_MEASURED) >= 4; }, Clock::fromMs(60000))) _exit(3);
+        const char done = 1;
+        if (write(ready[1], &done, 1) != 1) _exit(4);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto stored = OpenStored(path);
+    ASSERT_TRUE(stored);
+    for (int p : {0, 4, 8}) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, SPS_MEASURED) << p;
+    for (int p : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_SELECTED) << p;
+    EXPECT_EQ(stored->m_nAvgCount, 3);
+    // Their data are the plate's response there.
+    EnterAcquisition(false, 4, 3);
+    Configure(FftSetup{});
+    const double df = LineSpacing();
+    const int k = int(std::lround(sim::rig().modes()[0].frequency / df));
+    const int j = k - int(std::lround(stored->m_Adc.m_dActualStart / df));
+    for (int p : {0, 4, 8}) {
+        const double model = std::abs(ModelRatio(p % 4, p / 4, k * df));
+        EXPECT_NEAR(storedRatio(*stored, p, j), model, 0.02 * model) << p;
+    }
+}
+
+TEST_F(AreaScanTest, FastScanTakesOneBandValuePerPoint) {
+    EnterAcquisition(false, 4, 3);
+    FftSetup setup;
+    setup.fast = true;
+    Configure(setup);
+    CAdcBoard& board = *app->m_pAdcBoard;
+    const float centre = float(sim::rig().modes()[0].frequency);
+    float cutoff = 0;
+    board.m_fastScan.Validate(centre, 10, &cutoff);
+    board.ValidateSettings();
+    board.Configure();
+    sim::rig().setExcitation(std::make_shared<sim::SineExcitation>(board.m_fastScan.m_fCentre, 1.0));
+    Clock::advance(Clock::fromMs(3000));
+    const std::string path = tempPath("fast.arz");
+    ASSERT_TRUE(RunScan(path));
+    // One record per point, never repeated.
+    EXPECT_EQ(markers.size(), size_t(nx * ny));
+    for (int p = 0; p < Grid().GetCount(); ++p) {
+        const ScanPointRecord& r = Grid().Record(p);
+        EXPECT_EQ(r.status, SPS_MEASURED) << p;
+        EXPECT_EQ(r.count, 1) << p;
+        EXPECT_EQ(r.level, 0x100) << p;
+    }
+    // The band value of every point: the first mode's shape.
+    auto stored = OpenStored(path);
+    ASSERT_TRUE(stored);
+    ASSERT_GE(stored->m_Bands.GetSize(), 1);
+    std::vector<double> measured, model;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const CBandFrameData& band = stored->m_Bands[0];
+            measured.push_back(band.SpectrumB()[y * nx + x].GetMagnitude() / band.SpectrumA()[y * nx + x].GetMagnitude());
+            model.push_back(std::abs(ModelRatio(x, y, board.m_fastScan.m_fCentre)));
+        }
+    const double peak = *std::max_element(model.begin(), model.end());
+    for (size_t p = 0; p < model.size(); ++p) EXPECT_NEAR(measured[p], model[p], 0.01 * peak) << p;
+    EXPECT_GT(mac(measured, model), 0.999);
 }
 
 } // namespace
