@@ -322,4 +322,77 @@ TEST_F(AreaScanTest, FastScanTakesOneBandValuePerPoint) {
     EXPECT_GT(mac(measured, model), 0.999);
 }
 
+// --- what the tick decides for a bad point ------------------------------------
+
+enum class Bad { VibOverRange, LevelZero, BoardOverload, LevelAbove255 };
+
+struct DecisionCase {
+    const char* name;
+    Bad bad;
+    bool autoRemeasure;
+    int badAttempts;     // how many measurements of point 0 go wrong
+    u16 status, count, level;
+    int markersOfFirst;  // passes that drew point 0
+    float weightSum;     // of the area averages: point 1 always adds 40
+};
+
+class DecisionTest : public ScanTest, public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(DecisionTest, TheFirstPointsRecordAndRepetition) {
+    const DecisionCase& c = GetParam();
+    EnterAcquisition(false, 2, 1);
+    Configure(FftSetup{});
+    Excite();
+    app->m_bAutoRemeasure = c.autoRemeasure;
+    // The controller's status as the point is armed (0x40: over range).
+    const bool vibCase = c.bad != Bad::BoardOverload;
+    ScriptVibStatus([&]() -> std::optional<int> {
+        const bool bad = app->m_nPointIndex == 0 && app->m_nRepeatCount < c.badAttempts && vibCase;
+        if (!bad) return kLevelInside;
+        switch (c.bad) {
+        case Bad::VibOverRange: return 0x40 | kLevelInside;
+        case Bad::LevelZero: return 0;
+        case Bad::LevelAbove255: return 256;
+        default: return kLevelInside;
+        }
+    });
+    auto board = Board();
+    int marks = 0;
+    if (!vibCase) {
+        board->setFault(sim::Fault::OverRange);
+        onMarker = [&](int index) {
+            if (index == 0 && ++marks == c.badAttempts) board->setFault(sim::Fault::None);
+        };
+    }
+    ASSERT_TRUE(RunScan(tempPath("decision.arz")));
+    const ScanPointRecord& r = Grid().Record(0);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.count, c.count);
+    EXPECT_EQ(r.level, c.level);
+    EXPECT_EQ(std::count(markers.begin(), markers.end(), 0), c.markersOfFirst);
+    EXPECT_EQ(Grid().GetStatus(1), SPS_MEASURED);
+    auto stored = OpenStored(app->m_strLastFile);
+    ASSERT_TRUE(stored);
+    EXPECT_FLOAT_EQ(stored->m_fAvgWeightSum, c.weightSum);
+}
+
+constexpr u16 kL = kLevelInside << 8;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecisionTest,
+    ::testing::Values(
+        DecisionCase{"OverRangeRepeatedOnce", Bad::VibOverRange, true, 1, SPS_MEASURED, 2, kL, 3, 80.0f},
+        DecisionCase{"OverRangeTwiceKeepsTheMark", Bad::VibOverRange, true, 2, SPS_MEASURED_OVERRANGE, 0, kL, 2, 40.0f},
+        DecisionCase{"OverRangeWithoutRemeasure", Bad::VibOverRange, false, 1, SPS_MEASURED_OVERRANGE, 0, kL, 1, 40.0f},
+        DecisionCase{"LevelZeroRepeatedOnce", Bad::LevelZero, true, 1, SPS_MEASURED, 2, kL, 3, 80.0f},
+        // Weighted 0.05 with its own level 0, not with the next point's 40.
+        DecisionCase{"LevelZeroTwiceIsStoredAsLowLevel", Bad::LevelZero, true, 2, SPS_MEASURED_LOW_LEVEL, 2, 0, 3, 40.05f},
+        DecisionCase{"LevelZeroWithoutRemeasure", Bad::LevelZero, false, 1, SPS_MEASURED_LOW_LEVEL, 2, 0, 2, 40.05f},
+        DecisionCase{"BoardOverloadRepeatedOnce", Bad::BoardOverload, true, 1, SPS_MEASURED, 2, kL, 3, 80.0f},
+        DecisionCase{"BoardOverloadTwiceKeepsTheMark", Bad::BoardOverload, true, 2, SPS_MEASURED_OVERRANGE, 0, kL, 2, 40.0f},
+        DecisionCase{"BoardOverloadWithoutRemeasure", Bad::BoardOverload, false, 1, SPS_MEASURED_OVERRANGE, 0, kL, 1, 40.0f},
+        // A level past one byte keeps the highest level, not "level 0".
+        DecisionCase{"LevelAboveOneByteIsKept", Bad::LevelAbove255, true, 9, SPS_MEASURED, 2, 0xFF00, 2, 296.0f}),
+    [](const ::testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
+
 } // namespace

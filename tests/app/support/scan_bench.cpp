@@ -8,6 +8,7 @@
 #include "app/tavdoc.h"
 #include "app/wiring.h"
 #include "platform/devices/driver.h"
+#include "platform/devices/gpib.h"
 #include "platform/system/clock.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/loop.h"
@@ -17,6 +18,39 @@
 #include "simulator/station.h"
 
 using plat::Clock;
+
+namespace {
+
+// The vibrometer controller with its status answer replaced.
+class CScriptedStatus : public plat::GpibInstrument {
+public:
+    CScriptedStatus(std::shared_ptr<plat::GpibInstrument> inner, std::function<std::optional<int>()> status)
+        : inner_(std::move(inner)), status_(std::move(status)) {}
+    bool receive(std::span<const u8> bytes, bool end) override {
+        const std::string command(bytes.begin(), bytes.end());
+        asked_ = command.rfind("ST?", 0) == 0;
+        return asked_ || inner_->receive(bytes, end);
+    }
+    bool talk(std::vector<u8>& reply) override {
+        if (!asked_) return inner_->talk(reply);
+        const std::optional<int> v = status_();
+        if (!v) return false;
+        asked_ = false;
+        const std::string text = std::to_string(*v) + "\n";
+        reply.insert(reply.end(), text.begin(), text.end());
+        return true;
+    }
+    u8 statusByte() override { return inner_->statusByte(); }
+    void deviceClear() override { asked_ = false; inner_->deviceClear(); }
+    bool isPresent() override { return inner_->isPresent(); }
+
+private:
+    std::shared_ptr<plat::GpibInstrument> inner_;
+    std::function<std::optional<int>()> status_;
+    bool asked_ = false;
+};
+
+} // namespace
 
 void ScanTest::SetUp() {
     TavAppTest::SetUp();
@@ -133,4 +167,10 @@ void ScanTest::ExternalTrigger(int seconds) {
     board.m_nWaitingTime = i16(seconds);
     board.ValidateSettings();
     board.Configure();
+}
+
+void ScanTest::ScriptVibStatus(std::function<std::optional<int>()> status) {
+    const int address = CKestApp::GetRegInt("VibController", "IEEE-Address", 5, false);
+    plat::GpibBus& bus = plat::GpibBus::instance();
+    bus.attach(address, std::make_shared<CScriptedStatus>(bus.instrumentAt(address), std::move(status)));
 }

@@ -6,6 +6,7 @@
 #include <complex>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ protected:
     // A trigger that fires at once (external), with the time-out failure
     // action after `seconds`.
     void ExternalTrigger(int seconds = 1);
+
+    // From now on the vibrometer controller's status ("ST?") is what
+    // `status` answers (nothing: the controller stays silent); every other
+    // command still reaches the simulated controller.
+    void ScriptVibStatus(std::function<std::optional<int>()> status);
 
     // The simulated board behind the program's board.
     std::shared_ptr<sim::SimPc430> Board();
