@@ -20,6 +20,8 @@ extern const StringRange kScannerStrings;
 extern const StringRange kBoardStrings;
 extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
+extern const StringRange kUffStrings;
+extern const StringRange kDdeStrings;
 
 namespace {
 
@@ -39,6 +41,8 @@ const StringRange* const kRanges[] = {
     &kBoardStrings,
     &kGraphsStrings,
     &kDocumentStrings,
+    &kUffStrings,
+    &kDdeStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
