@@ -1,10 +1,17 @@
 # The project's commands. `make test` is what CI runs.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test dev-test bench clean
+.PHONY: deps run test dev-test bench clean
 
 deps:
 	@scripts/install-deps
+
+# Builds the program and starts it; without a machine-wide settings file it
+# runs on the built-in simulated station.
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target tav board_files
+	build/release/src/tav
 
 test: deps
 	cmake --preset ci
@@ -19,7 +26,7 @@ dev-test: deps
 bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b" || exit 1; done
 
 clean:
 	rm -rf build

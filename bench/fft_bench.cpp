@@ -21,6 +21,8 @@
 #include "common/array.h"
 #include "common/fft.h"
 
+#include "summary.h"
+
 namespace {
 
 constexpr i32 kMin = 64;
@@ -100,21 +102,6 @@ void BM_FftwR2c(benchmark::State& state) {
 }
 BENCHMARK(BM_FftwR2c)->RangeMultiplier(2)->Range(kMin, kMax);
 
-// Keeps the real time per iteration of every run, by name.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
-            // nanoseconds per iteration
-            times[r.benchmark_name()] =
-                r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 // Largest |CFft - 2/n FFTW| relative to the largest FFTW line (scaled).
 double Agreement(i32 n) {
     const std::vector<float> frame = Frame(n);
@@ -139,7 +126,7 @@ double Agreement(i32 n) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
+    SummaryReporter reporter(1e9);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nCFft::Transform against FFTW 3 float (FFTW_MEASURE): r2r R2HC in place, r2c out of place\n");

@@ -368,7 +368,7 @@ void CAdcXr470::LoadRippleTable() {
             pos = end;
             float v = 0;
             if (plat::scanC(token.c_str(), "%f", &v) != 1) break;   // the rest stays 1.0
-            if (v < 0.97f || v > 1.01f) {
+            if (!(v >= 0.97f && v <= 1.01f)) {   // "nan" scans too, and is no factor
                 ok = false;
                 break;
             }

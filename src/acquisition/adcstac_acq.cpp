@@ -1,5 +1,6 @@
 // PC430: the acquisition protocol over the DSP mailbox.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -47,16 +48,6 @@ enum : u32 {
 };
 constexpr u32 kClear = 0xFFFFFFFF;
 
-float bitsToFloat(u32 u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-u32 floatToBits(float f) {
-    u32 u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
 // Input ranges of the gain code tables.
 constexpr double kRangeLimits[6] = {0.1, 0.2, 0.5, 1.0, 2.0, 5.0};
@@ -127,7 +118,7 @@ void CAdcPc430::Configure() {
     if (dspFft) {
         auto load = [&](const CFloatArray& c, u32 addressWord) {
             std::vector<u32> words(static_cast<size_t>(c.GetSize()), 0u);
-            for (i32 i = 0; i < c.GetSize(); ++i) words[size_t(i)] = floatToBits(c[i]);
+            for (i32 i = 0; i < c.GetSize(); ++i) words[size_t(i)] = std::bit_cast<u32>(c[i]);
             if (!words.empty()) WriteDspBlock(ReadDspWord(addressWord), words.data(), i32(words.size()));
         };
         if (loadB) load(coefB, kWindowAddrB);
@@ -210,7 +201,7 @@ i32 CAdcPc430::IsSpectraReady() {
 }
 
 i32 CAdcPc430::IsLastAverage() {
-    const i32 mode = m_fastScan.m_bOn ? m_fastScan.m_nAverageMode : m_nAverageMode;
+    const i32 mode = GetEffectiveAverageMode();
     const i32 averages = m_fastScan.m_bOn ? m_fastScan.m_nAverages : m_nAverages;
     if (mode == AVERAGE_OFF) return 1;
     return averages - 1 == m_nAverageCount ? 1 : 0;
@@ -282,8 +273,8 @@ void CAdcPc430::ReadSpectra() {
             if (two) ReadDspBlock(ReadDspWord(kSpecAddrA), m_rawA.data(), n);
         }
     } else {
-        m_fSingleB = bitsToFloat(ReadDspWord(kSingleB));
-        if (two) m_fSingleA = bitsToFloat(ReadDspWord(kSingleA));
+        m_fSingleB = std::bit_cast<float>(ReadDspWord(kSingleB));
+        if (two) m_fSingleA = std::bit_cast<float>(ReadDspWord(kSingleA));
     }
     ScaleSpectra();
     WriteDspWord(kSpectraReady, kClear);
@@ -307,8 +298,8 @@ void CAdcPc430::ScaleSpectra() {
     auto scale = [&](CFloatArray& buffer, const std::vector<u32>& raw, float s) {
         const i32 size = std::min(buffer.GetSize(), n);
         for (i32 k = std::max(k0, 0); k <= k1; ++k) {
-            if (k < size) buffer[k] = bitsToFloat(raw[size_t(k)]) * s;
-            if (k >= 1 && n - k >= 0 && n - k < size) buffer[n - k] = bitsToFloat(raw[size_t(n - k)]) * s;
+            if (k < size) buffer[k] = std::bit_cast<float>(raw[size_t(k)]) * s;
+            if (k >= 1 && n - k >= 0 && n - k < size) buffer[n - k] = std::bit_cast<float>(raw[size_t(n - k)]) * s;
         }
     };
     scale(m_fftBufferB[0], m_rawB, scaleB);

@@ -13,6 +13,12 @@
 namespace {
 
 constexpr int IDS_WRONG_EXTENSION = 6033;
+constexpr int IDS_INFO_NAME = 4801;
+
+CAnalyzerDoc::FileInfoDialog& fileInfoDialog() {
+    static CAnalyzerDoc::FileInfoDialog dialog;
+    return dialog;
+}
 
 // Case is ignored: "PTZ" is the extension a user means by "ptz".
 bool hasExtension(const std::string& path, const char* ext) {
@@ -51,6 +57,7 @@ CAnalyzerDoc::CAnalyzerDoc() : m_pVibController(&m_VibController), m_pAdc(&m_Adc
     onCommand(plat::cmd::FileSave, [] {});
     onCommand(plat::cmd::FileSaveAs, [] {});
     onUpdateUi(plat::cmd::FileSave, [](plat::CmdUI& ui) { ui.enable(false); });
+    onCommand(ID_FILE_INFO, [this] { OnFileInfo(); });
 }
 
 CAnalyzerDoc::~CAnalyzerDoc() = default;
@@ -177,4 +184,30 @@ void CAnalyzerDoc::OnFileSaveAnalyzer() {
 void CAnalyzerDoc::StoreLastSessionPath(const std::string& path) {
     const std::string folder = plat::directoryPart(path);
     if (!folder.empty()) CKestApp::SetRegString("Last Session", "Path", folder, true);
+}
+
+void CAnalyzerDoc::SetFileInfoDialog(FileInfoDialog dialog) { fileInfoDialog() = std::move(dialog); }
+
+CFileInfoRequest CAnalyzerDoc::GetFileInfoRequest() const {
+    CFileInfoRequest request;
+    const std::string path = m_strPathName.empty() ? pathName() : m_strPathName;
+    if (path.empty()) {
+        request.nameLine = plat::loadString(IDS_INFO_NAME) + "None";
+        request.fileKind = 0;
+    } else {
+        request.nameLine = plat::loadString(IDS_INFO_NAME) + plat::filePart(path);
+        request.fileKind = hasExtension(path, "ptz") ? 3 : 2;
+    }
+    if (m_bLive) {
+        const CAppServices* app = GetAppServices();
+        request.acquisitionData = !(app && app->IsLockInMode());
+    } else {
+        request.acquisitionData = m_nSettingsOffset != 0;
+    }
+    request.fourth = true;
+    return request;
+}
+
+void CAnalyzerDoc::OnFileInfo() {
+    if (fileInfoDialog()) fileInfoDialog()(*this, GetFileInfoRequest());
 }

@@ -5,6 +5,7 @@
 // stored one shows a single-point file (its in-use objects are its own
 // copies). It keeps the peak-hold spectra of a single-point measurement and
 // reads and writes single-point files (.ptz).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,16 @@ constexpr u32 ID_FILE_SAVE_ANALYZER = 0x8125;
 // Written when a single-point or settings file cannot be written completely
 // (the disk may be full); the partial file is removed.
 constexpr int IDS_FILE_WRITE_FAILED = 6261;
+
+// What File > Info shows for a document: the name line, the file kind (0 no
+// file, 2 area-scan file, 3 single-point file), whether acquisition settings
+// are listed, and the dialog's fourth flag.
+struct CFileInfoRequest {
+    std::string nameLine;
+    i32 fileKind = 0;
+    bool acquisitionData = false;
+    bool fourth = true;
+};
 
 class CAnalyzerDoc : public plat::Document {
 public:
@@ -71,6 +82,13 @@ public:
     // file cannot be created, the write error id when a write fails; a
     // partial file is removed).
     bool SaveAnalyzer(const std::string& path);
+
+    // File > Info: the measurement-information dialog for this document,
+    // run by the function the dialog registers (nothing without one).
+    void OnFileInfo();
+    CFileInfoRequest GetFileInfoRequest() const;
+    using FileInfoDialog = std::function<void(CAnalyzerDoc& doc, const CFileInfoRequest& request)>;
+    static void SetFileInfoDialog(FileInfoDialog dialog);
 
     // Writes a 4-byte value raw, not summed.
     static void WriteInt(CBinOStream& out, u32 value);

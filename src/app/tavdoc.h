@@ -183,7 +183,7 @@ public:
 private:
     bool readAreaFile(const std::string& path, bool quiet);
     void readCurrentFileBody(bool quiet);
-    bool checkScanFileSize(const std::string& path, double bytes, bool withLimit);
+    bool checkScanFileSize(const std::string& path, double bytes);
     bool chooseScanFileName(const char* path, bool replace, bool askReplace, std::string* chosen);
     void writeScanFile(bool newScan);
     void writeLockInScanFile();

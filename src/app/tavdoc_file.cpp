@@ -20,6 +20,24 @@ constexpr i64 kMaxGridPoints = 512 * 512;
 
 void corrupted() { plat::throwId(kErrFileCorrupted); }
 
+// Whether the band area at `offset` (two band chunks, the first saying
+// whether the second follows) lies wholly inside the file.
+bool bandAreaComplete(CBinIStream in, u32 offset, i64 fileSize) {
+    constexpr i64 kHeadBytes = 24;   // version word and chunk header
+    i64 at = offset;
+    for (int chunk = 0; chunk < 2; ++chunk) {
+        if (chunk == 1 && at == fileSize) return true;   // no second chunk: the reader decides
+        if (at + kHeadBytes > fileSize) return false;
+        in.Seek(i32(at));
+        if (in.ReadU32(false) < kFormatVersion1296) return true;   // headerless: its reader checks it
+        for (int i = 0; i < 4; ++i) in.ReadU32(false);
+        const u32 whole = in.ReadU32(false);
+        at += kHeadBytes + i64(whole);
+        if (at > fileSize) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CTavDoc::OnOpenDocument(const std::string& path) {
@@ -118,7 +136,9 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
     // The band area lies at the end of the file and is written only when a
     // scan stops or its file is brought up to date: a file left by a scan
     // that never got there has its band offset at (or past) the end.
-    const bool bandsWritten = dir[DIR_BANDS] != 0 && i64(dir[DIR_BANDS]) < fileSize;
+    // The same holds for a band area whose writing the end of the disk (or
+    // of the program) cut short: its chunk runs past the end of the file.
+    const bool bandsWritten = dir[DIR_BANDS] != 0 && bandAreaComplete(in, dir[DIR_BANDS], fileSize);
     for (i32 i = 0; i < kDirectoryEntries; ++i)
         if (i != DIR_BANDS) CheckRecordOffset(in, dir[i]);
     // Every file has the vibrometer, video and grid records.
@@ -233,6 +253,12 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
             m_ThirdOctaveBands.Init(points, 0, two, 0, 1, slots);
         } else {
             m_ThirdOctaveBands.Load(in, in.GetPosition(), nullptr);
+            // An empty array may carry no point count (lock-in files): it is
+            // given the grid's, so that bands inserted later fit the grid.
+            if (m_ThirdOctaveBands.GetSize() == 0)
+                m_ThirdOctaveBands.Init(points, m_ThirdOctaveBands.GetComplexEnable(),
+                                        m_ThirdOctaveBands.GetTwoChannelEnable(), m_ThirdOctaveBands.GetPowerEnable(),
+                                        m_ThirdOctaveBands.GetMagnitudeEnable(), m_ThirdOctaveBands.GetFramesPerBand());
             m_ThirdOctaveBands.CheckPointCounts(points);
             m_ThirdOctaveBands.InterpolateInvalidated(m_Grid);
         }

@@ -125,11 +125,13 @@ void CTavDoc::PrepareNewLockInScan() {
     const float reference = float(m_pLockIn->GetReferenceFrequency());
     m_Bands.InsertBand(reference, reference, reference);
     m_Bands[0].Clear();
+    // Written behind the bands; empty, but sized for this grid.
+    m_ThirdOctaveBands.Init(m_Grid.GetCount(), 0, 0, 0, 1, 1);
 }
 
 // ------------------------------------------------------------------ creation
 
-bool CTavDoc::checkScanFileSize(const std::string& path, double bytes, bool withLimit) {
+bool CTavDoc::checkScanFileSize(const std::string& path, double bytes) {
     std::string folder = plat::directoryPart(path);
     if (folder.empty()) folder = ".";
     const std::optional<u64> free = freeBytes(folder);
@@ -152,7 +154,6 @@ bool CTavDoc::checkScanFileSize(const std::string& path, double bytes, bool with
                                             plat::mb::YesNo | plat::mb::IconQuestion);
         if (answer != plat::id::Yes) return false;
     }
-    (void)withLimit;
     return true;
 }
 
@@ -203,7 +204,7 @@ bool CTavDoc::CreateAreaScanFile(const char* path, bool replace) {
     }
     std::string chosen;
     if (!chooseScanFileName(path, replace, true, &chosen)) return false;
-    if (!checkScanFileSize(chosen, bytes, true)) return false;
+    if (!checkScanFileSize(chosen, bytes)) return false;
 
     plat::WaitCursor wait;
     m_strFilePath = chosen;
@@ -353,7 +354,7 @@ bool CTavDoc::CreateLockInScanFile(const char* path, bool replace) {
     if (!chooseScanFileName(path, replace, false, &chosen)) return false;
     PrepareNewLockInScan();
     const double bytes = double(m_Grid.GetCount()) * 6.0 + 500000.0;
-    if (!checkScanFileSize(chosen, bytes, false)) return false;
+    if (!checkScanFileSize(chosen, bytes)) return false;
 
     plat::WaitCursor wait;
     closeOutFile();
@@ -441,6 +442,8 @@ void CTavDoc::StorePointResult(i32 p) {
             adc.WritePointSpectra(*m_pOutFile, m_nSpectraBase, index);
         else
             adc.WritePointTime(*m_pOutFile, m_nTimeBase, index);
+        // At once, so that a failure is known for this point.
+        m_pOutFile->Flush();
     } catch (const plat::ErrorId&) {
         // Nothing of the point is in the file: it must not read as measured.
         m_Grid.SetStatus(p, SPS_SELECTED);
@@ -526,7 +529,7 @@ void CTavDoc::writeAverages(CBinOStream out, u32 offset, bool keepSums) {
     out.WriteU32(total);
     for (int i = 0; i < 5; ++i) {
         out.WriteU32(present[i] ? 1u : 0u);
-        out.WriteU32(present[i] ? offsets[i] : 0u);
+        out.WriteU32(offsets[i]);   // an absent array takes no room: its offset is where the next begins
     }
     out.WriteU32(0);
     out.WriteU32(0);

@@ -142,8 +142,7 @@ bool CTavDoc::ReadSettingsFile(u32* flag) {
     // board validates what it reads and configures itself.
     u32 value = 0;
     readSettingsInto(in, dir, *m_pVibController, *m_pAdc, *m_pLockIn, *m_pFunGen, *m_pVideoImage, m_Grid, &value);
-    for (i32 i = 0; i < m_Grid.GetCount(); ++i)
-        if (m_Grid.GetStatus(i) & SPS_SELECTED) m_Grid.SetStatus(i, SPS_SELECTED);
+    resetSelectedPoints();
     if (!views().empty()) views().front()->send(UM_RELOAD_GRID, 0, 0);
     *flag = value;
     return true;

@@ -1,7 +1,10 @@
 #include "areaview/tavview.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/tavdoc.h"
+#include "areaview/tavmdi.h"
 #include "common/kestapp.h"
 #include "common/palette.h"
 #include "platform/base/color.h"
@@ -105,7 +108,8 @@ plat::LResult CTavView::OnSetViewMode(plat::WParam wParam, plat::LParam) {
     const bool oldTool = old == MODE_DEFINE_GRID || old == MODE_SHAPE;
     if (!oldTool) m_bUndoAvailable = false;
     m_nViewMode = mode;
-    if (m_bAnimating && mode == MODE_STATUS && parentFrame()) parentFrame()->send(plat::msg::Command, ID_ANIMATION_STOP);
+    if (m_bAnimating && mode == MODE_STATUS)
+        if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->send(plat::msg::Command, ID_ANIMATION_STOP);
     if (mode == MODE_DEFINE_GRID || mode == MODE_SHAPE || mode == MODE_SCANNING) {
         m_bGridStatus = true;
         if (m_bPointSelected) {
@@ -144,10 +148,16 @@ plat::LResult CTavView::OnSetDisplayMode(plat::WParam domain, plat::LParam quant
     return 0;
 }
 
+CTavDoc* CTavView::GetDocument() const { return m_pDoc ? m_pDoc : dynamic_cast<CTavDoc*>(document()); }
+
+CTavMDIChildWnd* CTavView::GetAreaFrame() const {
+    return m_pFrame ? m_pFrame : dynamic_cast<CTavMDIChildWnd*>(parentFrame());
+}
+
 void CTavView::BuildGrid() {
-    CScanPoints* points = m_Sources.points ? m_Sources.points() : nullptr;
-    if (!points) return;
-    TakeGrid(*points, InAcquisitionMode());
+    CTavDoc* doc = GetDocument();
+    if (!doc) return;
+    TakeGrid(doc->m_Grid, InAcquisitionMode());
     const plat::Rect client = clientRect();
     LayoutVideoRect(client.width(), client.height());
     ComputePositions();
@@ -155,14 +165,84 @@ void CTavView::BuildGrid() {
 
 void CTavView::ComputeValues() {
     if (!m_bGridBuilt) BuildGrid();
-    if (m_Sources.fillValues) m_fMaxMagnitude = m_Sources.fillValues(m_Values, m_nx, m_ny);
+    if (CTavMDIChildWnd* frame = GetAreaFrame()) m_fMaxMagnitude = frame->FillViewValues(m_Values, m_nx, m_ny);
     ComputeColorRange();
     m_bValuesAvailable = true;
     ComputePositions();
 }
 
-CGridRect CTavView::GetDocumentGridRect() const { return m_Sources.gridRect ? m_Sources.gridRect() : m_Grid; }
-const CDIB* CTavView::GetDocumentVideo() const { return m_Sources.video ? m_Sources.video() : nullptr; }
+CGridRect CTavView::GetDocumentGridRect() const {
+    const CTavDoc* doc = GetDocument();
+    if (!doc || !doc->m_pVideoImage) return m_Grid;
+    const auto& r = doc->m_pVideoImage->m_ScanRect;
+    // Four floats from the file: a value outside the image (or not a number)
+    // would be truncated into pixel positions that wrap.
+    const auto limit = [](float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; };
+    return CGridRect{limit(r.left, 0.25f), limit(r.top, 0.25f), limit(r.right, 0.75f), limit(r.bottom, 0.75f)};
+}
+
+const CDIB* CTavView::GetDocumentVideo() const {
+    const CTavDoc* doc = GetDocument();
+    return doc && doc->m_pVideoImage ? &doc->m_pVideoImage->m_Image : nullptr;
+}
+
+bool CTavView::IsOverlayActive() const {
+    const CTavDoc* doc = GetDocument();
+    return doc && doc->m_pVideoImage && doc->m_pVideoImage->IsOverlayActive() != 0;
+}
+
+void CTavView::onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) {
+    if (hint == 0x100000) {
+        if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->OnDocumentChanged();
+        return;
+    }
+    CBaseView::onUpdate(sender, hint, hintObject);
+}
+
+void CTavView::NextFrame() {
+    m_nCurrentFrame = (m_nCurrentFrame + 1) % m_nFrames;
+    m_Phase = m_PhaseTable[size_t(m_nCurrentFrame)];
+    if (isCreated() && !m_ImageRect.isEmpty()) {
+        invalidateRect(m_ImageRect, false);
+        updateNow();
+    }
+}
+
+void CTavView::StepForward() {
+    if (m_nCurrentFrame < 0) {
+        m_Phase += m_PhaseTable.size() > 1 ? m_PhaseTable[1] : CAngle(0);
+    } else {
+        m_nCurrentFrame = (m_nCurrentFrame + 1) % m_nFrames;
+        m_Phase = m_PhaseTable[size_t(m_nCurrentFrame)];
+    }
+    if (m_bValuesAvailable) RenderImages();
+    if (isCreated()) redrawNow(false);
+}
+
+void CTavView::StepBackward() {
+    if (m_nCurrentFrame < 0) {
+        m_Phase -= m_PhaseTable.size() > 1 ? m_PhaseTable[1] : CAngle(0);
+    } else {
+        m_nCurrentFrame = (m_nCurrentFrame + m_nFrames - 1) % m_nFrames;
+        m_Phase = m_PhaseTable[size_t(m_nCurrentFrame)];
+    }
+    if (m_bValuesAvailable) RenderImages();
+    if (isCreated()) redrawNow(false);
+}
+
+void CTavView::SetPhase(CAngle phase) {
+    InvalidateImage(m_ImageRect, false);
+    m_Phase = phase;
+    m_nCurrentFrame = -1;
+    RenderImages();
+    InvalidateImage(m_ImageRect, false);
+}
+
+void CTavView::UpdateGauge() {
+    CTavMDIChildWnd* frame = GetAreaFrame();
+    if (frame) m_Gauge.SetUnit(m_nQuantity == CODE_PHASE ? CUnitStr(8) : frame->m_Signal.GetUnitText());
+    if (m_bGaugeShown && m_Gauge.isCreated()) m_Gauge.invalidate();
+}
 
 void CTavView::InvalidateImage(const plat::Rect& rect, bool erase) {
     if (isCreated() && !rect.isEmpty()) invalidateRect(rect, erase);
@@ -259,13 +339,20 @@ bool CTavView::onPreparePrinting(plat::PrintInfo& info) {
 }
 
 void CTavView::onBeginPrinting(plat::Dc&, plat::PrintInfo& info) {
-    if (parentFrame()) parentFrame()->send(plat::msg::Command, ID_ANIMATION_STOP);
+    if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->send(plat::msg::Command, ID_ANIMATION_STOP);
     info.setMaxPage(1);
 }
 
 void CTavView::onEndPrinting(plat::Dc&, plat::PrintInfo&) {
-    if (parentFrame()) parentFrame()->invalidate(true);
-    else invalidate(true);
+    if (CTavMDIChildWnd* frame = GetAreaFrame(); frame && frame->isCreated())
+        frame->invalidate(true);
+    else
+        invalidate(true);
+}
+
+void CTavView::onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) {
+    CBaseView::onEndPrintPreview(dc, info);
+    if (auto* app = dynamic_cast<CKestApp*>(plat::Application::instance())) app->RestoreBarStates();
 }
 
 void CTavView::onPrint(plat::Dc& dc, plat::PrintInfo& info) {

@@ -23,6 +23,9 @@ constexpr u32 UM_SET_VIEW_MODE = plat::msg::App + 0x01;
 constexpr u32 UM_SET_DISPLAY_MODE = plat::msg::App + 0x02;
 constexpr u32 ID_ANIMATION_STOP = 0x8087;
 
+class CTavDoc;
+class CTavMDIChildWnd;
+
 class CTavView : public CBaseView, public CTavViewPicture {
 public:
     // Printing lays the view out on this many logical units.
@@ -36,14 +39,10 @@ public:
     static void SetAcquisitionModeQuery(std::function<bool()> query);
     static bool InAcquisitionMode();
 
-    // Where the grid and the values come from (document and child frame).
-    struct Sources {
-        std::function<CScanPoints*()> points;                           // the document's point list
-        std::function<CGridRect()> gridRect;                            // the document's grid rectangle
-        std::function<const CDIB*()> video;                             // the stored video picture
-        std::function<float(CPolarComplexArray&, int, int)> fillValues; // the frame's FillViewValues
-    };
-    void SetSources(Sources sources) { m_Sources = std::move(sources); }
+    CTavDoc* GetDocument() const;
+    CTavMDIChildWnd* GetAreaFrame() const;
+    // A document and frame given directly (before the framework connects them).
+    void Connect(CTavDoc* doc, CTavMDIChildWnd* frame) { m_pDoc = doc; m_pFrame = frame; }
 
     void LoadSettings();
     void SaveSettings();
@@ -58,6 +57,13 @@ public:
     void DrawTitle(plat::Dc& dc);
     bool OnEraseBkgnd(plat::Dc& dc);
     plat::Rect GetCellRect(plat::Point cell) const;
+    // Animation steps and the free phase.
+    void NextFrame();
+    void StepForward();
+    void StepBackward();
+    void SetPhase(CAngle phase);
+    // Unit and range of the colour gauge, redrawn.
+    void UpdateGauge();
 
     CColorGaugeBar& GetGauge() { return m_Gauge; }
     bool IsSelected(const void*) const { return false; }
@@ -85,6 +91,8 @@ public:
     bool onPreparePrinting(plat::PrintInfo& info) override;
     void onBeginPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
     void onEndPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
+    void onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) override;
+    void onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) override;
     std::string GetDataDescription() override;
 
 protected:
@@ -96,9 +104,11 @@ protected:
     void InvalidateImage(const plat::Rect& rect, bool erase) override;
     CGridRect GetDocumentGridRect() const override;
     const CDIB* GetDocumentVideo() const override;
+    bool IsOverlayActive() const override;
 
 private:
     CColorGaugeBar m_Gauge;
-    Sources m_Sources;
+    CTavDoc* m_pDoc = nullptr;
+    CTavMDIChildWnd* m_pFrame = nullptr;
     std::string m_strSection = "Area View";
 };

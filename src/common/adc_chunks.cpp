@@ -15,6 +15,20 @@ namespace {
 
 [[noreturn]] void corrupted() { plat::throwId(kErrFileCorrupted); }
 
+// The averaging fields the settings chunk and the fast-scan band chunk share:
+// mode, reserved word and number of averages, all summed.
+void WriteAveraging(CBinOStream& out, i32 mode, i32 reserved, i32 averages) {
+    out.WriteU32(u32(mode));
+    out.WriteU32(u32(reserved));
+    out.WriteU32(u32(averages));
+}
+
+void ReadAveraging(CBinIStream& in, i32& mode, i32& reserved, i32& averages) {
+    mode = i32(in.ReadU32());
+    reserved = i32(in.ReadU32());
+    averages = i32(in.ReadU32());
+}
+
 // A file position computed from a base, an index and a size, which must be a
 // 32-bit file position.
 i32 filePosition(i64 base, i64 index, i64 size, i64 offset = 0) {
@@ -90,9 +104,7 @@ void CAdc::Save(CBinOStream out) const {
     out.WriteU32(u32(m_nFftLines));
     out.WriteDouble(m_dRangeB);
     out.WriteDouble(m_dRangeA);
-    out.WriteU32(u32(m_nAverageMode));
-    out.WriteU32(u32(m_nReserved));
-    out.WriteU32(u32(m_nAverages));
+    WriteAveraging(out, m_nAverageMode, m_nReserved, m_nAverages);
     out.WriteU32(u32(m_nTriggerFailure));
     out.WriteI16(m_nWaitingTime);
     out.WriteI16(m_nPretrigger);
@@ -138,9 +150,7 @@ void CAdc::ReadSettingsBody(CBinIStream& in, u32 version) {
     }
     m_dRangeB = in.ReadDouble();
     m_dRangeA = in.ReadDouble();
-    m_nAverageMode = i32(in.ReadU32());
-    m_nReserved = i32(in.ReadU32());
-    m_nAverages = i32(in.ReadU32());
+    ReadAveraging(in, m_nAverageMode, m_nReserved, m_nAverages);
     m_nTriggerFailure = i32(in.ReadU32());
     m_nWaitingTime = in.ReadI16();
     m_nPretrigger = in.ReadI16();
@@ -252,9 +262,7 @@ void CFastScanBand::Save(CBinOStream out) const {
     out.WriteU32(u32(m_nOversampling));
     out.WriteFloat(m_fSampleRate);
     m_window.Save(out);
-    out.WriteU32(u32(m_nAverageMode));
-    out.WriteU32(u32(m_nReserved));
-    out.WriteU32(u32(m_nAverages));
+    WriteAveraging(out, m_nAverageMode, m_nReserved, m_nAverages);
     out.WriteChunkEnd();
     out.WriteChunkTail();
 }
@@ -268,9 +276,7 @@ void CFastScanBand::ReadBody(CBinIStream& in) {
     m_nOversampling = i32(in.ReadU32());
     m_fSampleRate = in.ReadFloat();
     m_window.Load(in);
-    m_nAverageMode = i32(in.ReadU32());
-    m_nReserved = i32(in.ReadU32());
-    m_nAverages = i32(in.ReadU32());
+    ReadAveraging(in, m_nAverageMode, m_nReserved, m_nAverages);
 }
 
 void CFastScanBand::Load(CBinIStream in) {

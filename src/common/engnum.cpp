@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/utils.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -60,24 +61,13 @@ void CEngNum::SetValue(double reference) {
 }
 
 void CEngNum::ChooseExponent() {
-    m_exponent = 0;
-    m_scale = 1.0;
-    if (!std::isfinite(m_reference) || m_reference == 0) return;
-    if (m_low < m_reference && m_reference < m_high) return;
-    double a = std::fabs(m_reference);
-    if (a > 1) {
-        while (a >= 1000) {
-            a /= 1000;
-            m_scale /= 1000;
-            m_exponent += 3;
-        }
-    } else {
-        while (a < 1) {
-            a *= 1000;
-            m_scale *= 1000;
-            m_exponent -= 3;
-        }
-    }
+    // Zero and values that are not finite keep exponent 0 (the markers of
+    // GetEngExponent are for the free formatting functions).
+    int exponent = 0;
+    const double factor = GetEngExponent(&exponent, m_reference, m_low, m_high);
+    const bool marker = exponent >= kEngExponentNotFinite || exponent <= kEngExponentZero;
+    m_exponent = marker ? 0 : exponent;
+    m_scale = marker ? 1.0 : factor;
 }
 
 void CEngNum::MakeExponentText() {

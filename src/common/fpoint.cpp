@@ -1,6 +1,7 @@
 #include "common/fpoint.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -269,8 +270,7 @@ void CFPointArray::Serialize(std::vector<u8>& archive) const {
     archive.push_back(static_cast<u8>((n >> 8) & 0xFF));
     for (i32 i = 0; i < n; ++i) {
         for (float f : {points_[i].x, points_[i].y}) {
-            u32 bits;
-            std::memcpy(&bits, &f, 4);
+            const u32 bits = std::bit_cast<u32>(f);
             for (int b = 0; b < 4; ++b) archive.push_back(static_cast<u8>(bits >> (8 * b)));
         }
     }
@@ -285,7 +285,7 @@ void CFPointArray::Serialize(const u8* data, size_t size, size_t* used) {
     for (i32 i = 0; i < n; ++i) {
         for (float* f : {&points_[i].x, &points_[i].y}) {
             const u32 bits = u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-            std::memcpy(f, &bits, 4);
+            *f = std::bit_cast<float>(bits);
             p += 4;
         }
     }

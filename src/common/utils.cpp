@@ -6,9 +6,13 @@
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
 
-double RoundToNiceNumber(double x, bool bRoundUp) {
-    if (x == 0.0 || !std::isfinite(x))
-        return 0.0;
+namespace {
+
+// Brings x (not zero, finite) into (1, 10] by powers of ten and returns the
+// signed scale, so that the original x is the new x times the scale. The two
+// step series scale differently: by the factor 0.1, or (`divide`) by dividing
+// by ten, which rounds otherwise in binary.
+double IntoDecade(double& x, bool divide) {
     double scale = 1.0;
     if (x < 0.0) {
         scale = -1.0;
@@ -17,14 +21,25 @@ double RoundToNiceNumber(double x, bool bRoundUp) {
     if (x <= 1.0) {
         while (x <= 1.0) {
             x *= 10.0;
-            scale *= 0.1;
+            if (divide) scale /= 10.0;
+            else scale *= 0.1;
         }
     } else {
         while (x > 10.0) {
-            x *= 0.1;
+            if (divide) x /= 10.0;
+            else x *= 0.1;
             scale *= 10.0;
         }
     }
+    return scale;
+}
+
+} // namespace
+
+double RoundToNiceNumber(double x, bool bRoundUp) {
+    if (x == 0.0 || !std::isfinite(x))
+        return 0.0;
+    const double scale = IntoDecade(x, false);
     static const double kSteps[] = {1.0, 1.2, 1.4, 1.6, 1.8, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0};
     double step = 10.0;
     if (bRoundUp) {
@@ -45,22 +60,7 @@ double RoundToNiceNumber(double x, bool bRoundUp) {
 double RoundUpTo125Step(double x, int* pDigit) {
     if (x == 0.0 || !std::isfinite(x))
         return 0.0;
-    double scale = 1.0;
-    if (x < 0.0) {
-        scale = -1.0;
-        x = -x;
-    }
-    if (x <= 1.0) {
-        while (x <= 1.0) {
-            x *= 10.0;
-            scale /= 10.0;
-        }
-    } else {
-        while (x > 10.0) {
-            x /= 10.0;
-            scale *= 10.0;
-        }
-    }
+    const double scale = IntoDecade(x, true);
     double step;
     int digit;
     if (x <= 2.0) {

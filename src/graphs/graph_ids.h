@@ -23,6 +23,7 @@ constexpr u32 UM_SET_DISPLAY_MODE = plat::msg::App + 0x02;
 
 // String-table texts the views show.
 constexpr int IDS_APP_TITLE = 128;
+constexpr int IDS_CANNOT_CREATE_ASCII = 6052;
 constexpr int IDS_FORMAT_NOT_SUPPORTED = 6053;
 constexpr int IDS_SAVE_GRAPHICS_ERROR = 6055;
 constexpr int IDS_FILE_EXISTS_REPLACE = 6225;

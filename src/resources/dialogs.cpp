@@ -1,6 +1,7 @@
 // The dialog templates of the program's small dialogs, and the bitmaps and
 // item lists that dialogs share.
 #include "resources/dialogs.h"
+#include "resources/mainframe_res.h"
 
 #include <algorithm>
 #include <iterator>
@@ -10,6 +11,7 @@ namespace res {
 // One line per area file (dialogs_<area>.cpp): its function that returns the
 // area's templates. Add a new area's function here and to the list below.
 std::vector<DialogDef> commonDialogs();
+std::vector<DialogDef> graphDialogs();
 
 namespace {
 
@@ -63,6 +65,7 @@ std::vector<BitmapDef> makeBitmaps() {
                   "..#....##....#..", "..#...####...#..", ".#...######...#.", ".#...######...#.", "..#...####...#..",
                   "..#....##....#..", "...#........#...", "....##....##....", "......####......", "................",
                   "................"}});
+    appendToolbarBitmaps(b);
     return b;
 }
 
@@ -71,7 +74,7 @@ std::vector<BitmapDef> makeBitmaps() {
 const DialogDef* findDialog(int id) {
     static const std::vector<DialogDef> all = [] {
         std::vector<DialogDef> d;
-        for (auto make : {makeDialogs, commonDialogs}) {
+        for (auto make : {makeDialogs, commonDialogs, graphDialogs}) {
             std::vector<DialogDef> area = make();
             d.insert(d.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
         }

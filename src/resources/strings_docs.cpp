@@ -5,6 +5,7 @@ namespace res {
 namespace {
 
 const StringEntry kEntries[] = {
+    {4801, "\tName:\t"},
     {5002, " Invalid File format. File can not be opened."},
     {5028, "The specified file has been created from a newer version of the TAV application.\n\nDefinition of "
            "frequency bands is not possible."},

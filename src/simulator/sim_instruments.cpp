@@ -44,13 +44,7 @@ void detachAt(int address) {
 
 } // namespace
 
-std::string instrumentFault(std::string_view device) {
-    std::string t;
-    for (char c : plat::machineSettings().getString(section(device), "Fault", "none"))
-        if (!std::isspace(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            t += char(std::tolower(static_cast<unsigned char>(c)));
-    return t.empty() ? "none" : t;
-}
+std::string instrumentFault(std::string_view device) { return faultSetting(device); }
 
 void installInstruments() {
     uninstallInstruments();

@@ -18,10 +18,11 @@
 //    of word 0x6C5 through the front end of antialias.h: converters at the
 //    oversampling of word 0x6C3, the FIR the host loaded (words 0x600 on,
 //    length in word 0x6E3), decimation; full scale from the gain codes of
-//    word 0x6CB. With
-//    command 3 the block waits for its trigger (a level crossing of channel A
-//    or B, or the external trigger, which fires once the pretrigger samples
-//    exist); the block is complete N / rate after its first sample. Results
+//    word 0x6CB. With command 3 the block waits for its trigger (a level
+//    crossing of channel A or B, or the external trigger, which fires once
+//    the pretrigger samples exist); the block is complete N / rate after its
+//    first sample. The lock-in capture (control word 0x1011) samples the
+//    lock-in amplifier's X and Y outputs instead, at its own instants. Results
 //    appear lazily when the host next calls, from the clock: i32 counts
 //    (+-32768 = full scale, clipped), overload words, halfcomplex spectra of
 //    the windowed counts (unnormalised, so the host's division by N/2 gives

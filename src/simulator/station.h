@@ -33,6 +33,10 @@ void setRig(std::unique_ptr<Rig> rig);
 
 // Fault injection, a setting of each simulator ("Simulator\<device>"/"Fault").
 enum class Fault { None, NoTrigger, Timeout, OverRange, Missing };
+// The setting as every simulator reads it: lower case, without blanks, '-'
+// and '_' ("No Trigger" is "notrigger"); "none" when unset or empty. The bus
+// instruments have faults of their own ("off", "mismatch", ...) in this form.
+std::string faultSetting(std::string_view device);
 Fault parseFault(std::string_view text);   // unknown text: None
 Fault deviceFault(std::string_view device);
 // "Simulator\<device>"/"Present" (default 1) and the fault is not Missing.

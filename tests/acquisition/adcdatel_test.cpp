@@ -438,18 +438,20 @@ TEST_F(Xr470, CorrectionFile) {
     configure(b);
     for (i32 k = 0; k <= 25; ++k) EXPECT_EQ(b.m_lineCorrection[k], b.m_correctionTable[k * 128]) << k;
 
-    std::string text;
-    for (int i = 0; i < 3201; ++i) text += i == 2000 ? "1.02\n" : "0.99\n";
-    writeText(dir_ + "XR470RIP.TXT", text);
-    {
+    // A factor out of range, or one that is not a number, refuses the file.
+    for (const char* bad : {"1.02", "nan", "-inf"}) {
+        std::string text;
+        for (int i = 0; i < 3201; ++i) text += i == 2000 ? std::string(bad) + "\n" : "0.99\n";
+        writeText(dir_ + "XR470RIP.TXT", text);
         plat::ModalScript script;
         script.answerMessage(plat::id::Ok);
         b.LoadRippleTable();
-        EXPECT_EQ(script.asked().at(0).text, "Cannot open correction file " + dir_ + "XR470RIP.TXT.");
-        EXPECT_EQ(b.m_correctionTable[0], 1.0f);
-        EXPECT_EQ(b.m_correctionTable[3200], 1.0f);
+        EXPECT_EQ(script.asked().at(0).text, "Cannot open correction file " + dir_ + "XR470RIP.TXT.") << bad;
+        EXPECT_EQ(b.m_correctionTable[0], 1.0f) << bad;
+        EXPECT_EQ(b.m_correctionTable[2000], 1.0f) << bad;
+        EXPECT_EQ(b.m_correctionTable[3200], 1.0f) << bad;
     }
-    text.clear();
+    std::string text;
     for (int i = 0; i < 100; ++i) text += "0.98 ";
     writeText(dir_ + "XR470RIP.TXT", text);
     {

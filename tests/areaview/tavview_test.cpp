@@ -5,19 +5,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "app/tavdoc.h"
+#include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "common/kestapp.h"
 #include "common/utils.h"
 #include "common/palette.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/print.h"
+#include "simulator/rig.h"
+#include "areaview/support/area_files.h"
 
 namespace {
 
 struct AreaView : ::testing::Test {
     CColorPalettes palettes;
-    CScanPoints doc;
+    CTavDoc doc;
+    CTavMDIChildWnd frame;
     bool acquisition = false;
 
     AreaView() {
@@ -27,19 +33,21 @@ struct AreaView : ::testing::Test {
     }
     ~AreaView() override { CTavView::SetAcquisitionModeQuery({}); }
 
-    // A view on a 3 x 3 grid whose values rise from 0 to 0.8 across the grid.
+    // A view on a document of a 3 x 3 grid whose channel-B values rise from
+    // 0 to 0.8 across the grid, in one FFT band.
     void Connect(CTavView& view) {
-        doc.SetGrid(3, 3);
-        for (int i = 0; i < 9; ++i) doc.SetStatus(i, 0x19);
-        CTavView::Sources s;
-        s.points = [this] { return &doc; };
-        s.gridRect = [] { return CGridRect{0.2f, 0.2f, 0.8f, 0.8f}; };
-        s.fillValues = [](CPolarComplexArray& v, int nx, int ny) {
-            v.SetSize(nx * ny);
-            for (int i = 0; i < nx * ny; ++i) v[i] = CPolarComplex::FromReal(0.1f * i);
-            return 0.8f;
-        };
-        view.SetSources(std::move(s));
+        doc.m_Grid.SetGrid(3, 3);
+        for (int i = 0; i < 9; ++i) doc.m_Grid.SetStatus(i, 0x19);
+        doc.m_pVideoImage->m_ScanRect = {0.2f, 0.2f, 0.8f, 0.8f};
+        doc.m_Adc.m_nFrames = 0;
+        doc.m_Bands.Init(9, 1, 0, 0, 0, 1);
+        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
+        for (int i = 0; i < 9; ++i) doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromReal(0.1f * i);
+        frame.m_Signal.m_nDomain = CODE_FFT;
+        frame.m_Signal.m_nChannel = 1;
+        frame.m_Signal.m_nSignal = CODE_VELOCITY;
+        frame.Connect(&doc, &view);
+        view.Connect(&doc, &frame);
     }
 };
 
@@ -188,6 +196,154 @@ TEST_F(AreaView, PreviewPageShowsThePictureBelowTheHeader) {
     ASSERT_TRUE(plat::printPreview(view));
     EXPECT_EQ(pages, 1);
     EXPECT_GT(ramp, 500);
+    view.destroy();
+}
+
+TEST_F(AreaView, OpenedScanOfAPlateModeShowsItsNodalLine) {
+    // An area-scan file of mode (2, 1) of the simulated plate: the response
+    // at each grid point is the mode shape. Opened by the document and drawn
+    // by the view as the real part, its nodal line (x = a / 2) is the middle
+    // column, at mid-range.
+    plat::ModalScript script;
+    sim::Rig rig;
+    size_t mode = 0;
+    for (size_t i = 0; i < rig.modes().size(); ++i)
+        if (rig.modes()[i].m == 2 && rig.modes()[i].n == 1) mode = i;
+    areatest::AreaFileSpec spec;
+    spec.nx = 9;
+    spec.ny = 7;
+    spec.value = [&](int c, int r) {
+        const sim::PlatePoint p{0.300 * c / 8, 0.200 * (6 - r) / 6};
+        const double v = rig.modeShape(mode, p);
+        return CPolarComplex::FromReal(std::fabs(v) < 1e-6 ? 0.0f : float(v));
+    };
+    const std::string path = areatest::TempPath("area_view_mode21.arz");
+    const bool written = areatest::WriteAreaFile(path, spec);
+    for (const auto& a : script.asked()) ADD_FAILURE() << "asked: " << a.text;
+    ASSERT_TRUE(written);
+    const bool opened = doc.OnOpenDocument(path);
+    for (const auto& a : script.asked()) ADD_FAILURE() << "asked: " << a.text;
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(doc.m_Grid.GetNx(), 9);
+    ASSERT_EQ(doc.m_Bands.GetBandCount(), 1);
+
+    CTavView& view = *new CTavView(&palettes);
+    view.m_bFilter = false;
+    view.m_bSmooth = true;
+    frame.Connect(&doc, &view);
+    view.Connect(&doc, &frame);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 640, 480), 0));
+    frame.OnDocumentChanged();
+    frame.m_Signal.m_nDomain = CODE_FFT;
+    frame.m_Signal.m_nChannel = 1;
+    frame.m_Signal.m_nSignal = CODE_VELOCITY;
+    frame.m_Signal.m_nDisplay = CODE_REAL;
+    frame.m_Signal.m_nDerivativeOrder = 0;
+    frame.RecomputeValues();
+    ASSERT_TRUE(view.m_bValuesAvailable);
+    view.redrawNow();
+    const plat::Palette& pal = palettes.GetCurrentPalette();
+    // The ramp entry (80..239) of a window pixel; -1 for none.
+    const auto index = [&](int x, int y) {
+        const plat::ColorRef c = view.pixel({x, y});
+        for (int k = 80; k < 240; ++k)
+            if (const plat::PaletteEntry e = pal.entry(k); plat::rgb(e.red, e.green, e.blue) == c) return k;
+        return -1;
+    };
+    const plat::PaletteEntry mid = pal.entry(79 + 80);
+    for (int r = 1; r < 6; ++r) {
+        const int y = view.m_PointY[r];
+        EXPECT_EQ(view.pixel({view.m_PointX[4], y}), plat::rgb(mid.red, mid.green, mid.blue)) << r;
+        EXPECT_GT(index(view.m_PointX[2], y), 79 + 80) << r;
+        EXPECT_LT(index(view.m_PointX[6], y), 79 + 80) << r;
+    }
+    view.destroy();
+    std::filesystem::remove(path);
+    for (const std::string& u : script.unexpected()) ADD_FAILURE() << u;
+}
+
+TEST_F(AreaView, SignalCommandsReachTheSelectionAndRefreshTheView) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    frame.OnDocumentChanged();
+    const CSignalMenuItem* real = CSignalSelection::GetItemByCode(CODE_REAL, frame.m_Signal.m_aDisplay);
+    ASSERT_NE(real, nullptr);
+    plat::CmdUI ui(real->commandId);
+    EXPECT_TRUE(frame.routeCommand(real->commandId, &ui));   // the selection answers its update
+    EXPECT_TRUE(frame.routeCommand(real->commandId, nullptr));
+    EXPECT_EQ(frame.m_Signal.m_nDisplay, CODE_REAL);
+    EXPECT_EQ(view.m_nQuantity, CODE_REAL);
+    EXPECT_TRUE(view.m_bValuesAvailable);
+    EXPECT_FALSE(frame.routeCommand(0x7777, nullptr));
+    view.destroy();
+}
+
+TEST_F(AreaView, GridRectangleFromTheFileIsKeptInsideTheImage) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    doc.m_pVideoImage->m_ScanRect = {std::numeric_limits<float>::quiet_NaN(), -3.0f, 1.0e30f, 0.6f};
+    view.m_nViewMode = 1;
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    EXPECT_FLOAT_EQ(view.m_Grid.left, 0.25f);
+    EXPECT_FLOAT_EQ(view.m_Grid.top, 0.0f);
+    EXPECT_FLOAT_EQ(view.m_Grid.right, 1.0f);
+    EXPECT_FLOAT_EQ(view.m_Grid.bottom, 0.6f);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(view.m_PointX[c], view.m_VideoRect.left);
+        EXPECT_LE(view.m_PointX[c], view.m_VideoRect.right);
+    }
+    view.destroy();
+}
+
+TEST_F(AreaView, BlinkingFrameOfTheSelectedCell) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    view.m_bPointSelected = true;
+    view.m_SelectedPoint = {1, 1};
+    const plat::Rect r = view.GetCellRect({1, 1});
+    ASSERT_GE(r.width(), 4);
+    const plat::ColorRef white = plat::rgb(255, 255, 255), black = plat::rgb(0, 0, 0);
+    for (const bool blink : {true, false}) {
+        view.m_bBlink = blink;
+        view.redrawNow();
+        const plat::ColorRef topLeft = blink ? white : black, bottomRight = blink ? black : white;
+        // Top edge from right - 1 leftwards and the left edge down to bottom - 1
+        // are drawn last; the right and bottom edges stop short of the corners.
+        EXPECT_EQ(view.pixel({r.left, r.top}), topLeft);
+        EXPECT_EQ(view.pixel({r.right - 1, r.top}), topLeft);
+        EXPECT_EQ(view.pixel({r.left, r.bottom - 1}), topLeft);
+        EXPECT_EQ(view.pixel({r.right - 1, r.bottom - 1}), bottomRight);
+        EXPECT_EQ(view.pixel({r.right - 1, (r.top + r.bottom) / 2}), bottomRight);
+        EXPECT_EQ(view.pixel({(r.left + r.right) / 2, r.bottom - 1}), bottomRight);
+    }
+    view.destroy();
+}
+
+TEST_F(AreaView, PrintingStopsARunningAnimationFirst) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    auto* animated = new CTavMDIChildWnd;   // frames delete themselves when destroyed
+    ASSERT_TRUE(animated->create(nullptr, plat::Rect(0, 0, 200, 100), 0));
+    animated->Connect(&doc, &view);
+    view.Connect(&doc, animated);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    animated->m_Signal = frame.m_Signal;
+    animated->m_Signal.m_bPhaseAvailable = true;
+    animated->m_Signal.m_bFft = true;
+    animated->OnAnimationStart();
+    ASSERT_TRUE(view.m_bAnimating);
+    plat::ModalScript script;
+    script.answerDialog(plat::kPrintPreviewId, [&](plat::Window&) {
+        EXPECT_FALSE(view.m_bAnimating);   // stopped before the page was drawn
+        return plat::id::Cancel;
+    });
+    ASSERT_TRUE(plat::printPreview(view));
+    EXPECT_FALSE(animated->IsAnimating());
+    animated->destroy();
     view.destroy();
 }
 

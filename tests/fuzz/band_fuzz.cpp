@@ -3,16 +3,13 @@
 // texts (clipboard form and table file). Damaged input must end in a thrown
 // string id, never in a crash, a sanitizer report or an unbounded allocation.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "common/band.h"
 #include "common/bin_strm.h"
 #include "common/point.h"
+#include "fuzz/support/fuzz_input.h"
 #include "platform/base/error.h"
 
 namespace {
@@ -24,25 +21,6 @@ public:
     Fetch GetClipboardText(plat::Window*, std::string*) override { return Fetch::NoText; }
     bool ShowMessage(int, const std::string&, Box) override { return true; }
 };
-
-// The private input file, removed again when the process ends.
-struct InputFile {
-    std::string path;
-    InputFile() {
-        std::random_device rd;
-        const auto name = "tav_band_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()) + ".bin";
-        path = (std::filesystem::temp_directory_path() / name).string();
-    }
-    ~InputFile() {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
-};
-
-const std::string& inputPath() {
-    static const InputFile file;
-    return file.path;
-}
 
 void exercise(CBandDataArray& bands) {
     // What a document does with bands it has read: fill over its grid, write
@@ -70,15 +48,12 @@ void exercise(CBandDataArray& bands) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(inputPath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const FuzzInput input(data, size);
 
     // Band chunks: the first array at 0 and, when it says so, a second one
     // directly behind it, as an area-scan file holds them.
     try {
-        CBinIStream in(inputPath());
+        CBinIStream in(input.path());
         CBandDataArray first;
         first.Init(0, 1, 1, 0, 0, 2);   // what a document sets before reading an old file
         i32 more = 0;
@@ -100,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fromTable.InsertBandsFromTable(text, -1e30f, 1e30f);
     CBandDataArray fromClip(2, 1, 0, 0, 0, 1);
     fromClip.InsertBandsFromText(text, -1e30f, 1e30f);
-    fromClip.ImportTable(inputPath(), 0, 1e6f);
+    fromClip.ImportTable(input.path(), 0, 1e6f);
     SetBandTableUi(previous);
     return 0;
 }

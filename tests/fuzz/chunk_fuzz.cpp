@@ -15,14 +15,11 @@
 //   file   "TAV 320 Files" envelope, directory CHUNK_AREA_DIRECTORY at 0x44
 //          with the offsets of an array, an acq and a leaf record.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "common/bin_strm.h"
+#include "fuzz/support/fuzz_input.h"
 #include "platform/base/error.h"
 
 namespace {
@@ -30,13 +27,9 @@ namespace {
 constexpr int kMaxDepth = 4;
 constexpr int kMaxRecords = 64;
 
-void require(bool ok) {
-    if (!ok) std::abort();
-}
-
 // After a record, the position stands at its end.
 void checkLanded(const CBinIStream& in) {
-    if (in.HasHeader()) require(in.GetPosition() == in.GetEndOfChunk());
+    if (in.HasHeader()) fuzzRequire(in.GetPosition() == in.GetEndOfChunk());
 }
 
 u32 peekId(CBinIStream in) {
@@ -70,7 +63,7 @@ void readArray(CBinIStream in, int depth) {
     in.CheckAvailable(u64{n} * 24);   // every nested record has at least its header
     const u32 before = in.GetChecksum();
     for (u32 i = 0; i < n; ++i) readLeaf(in);
-    require(in.GetChecksum() == before);   // nested fields never reach the outer sum
+    fuzzRequire(in.GetChecksum() == before);   // nested fields never reach the outer sum
     in.ReadChunkEnd();
     for (int k = 0; k < kMaxRecords && in.Remaining() >= 24; ++k) {
         if (peekId(in) == CHUNK_BAND_ARRAY && depth < kMaxDepth)
@@ -84,7 +77,7 @@ void readArray(CBinIStream in, int depth) {
 
 void readAcq(CBinIStream in) {
     const u32 version = in.ReadChunkBegin(CHUNK_ACQ_SETTINGS, kFormatVersion1296);
-    require(in.HasHeader() == (version >= kFormatVersion1296));
+    fuzzRequire(in.HasHeader() == (version >= kFormatVersion1296));
     in.ReadI32();
     in.ReadU32();
     if (in.HasHeader()) readLeaf(in);
@@ -130,38 +123,19 @@ void readSequence(CBinIStream& in) {
         } catch (const plat::ErrorId&) {
         }
         readRecordAt(in, id);
-        require(in.GetPosition() > at);
+        fuzzRequire(in.GetPosition() > at);
     }
 }
-
-struct TempFile {
-    std::string path;
-    TempFile() {
-        std::random_device rd;
-        path = (std::filesystem::temp_directory_path() /
-                ("chunk_fuzz_" + std::to_string(rd()) + std::to_string(rd()) + ".bin"))
-                   .string();
-    }
-    ~TempFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static TempFile file;
-    {
-        std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        require(static_cast<bool>(out));
-    }
-    CBinIStream in(file.path);
-    require(in.IsOpen());
+    const FuzzInput input(data, size);
+    CBinIStream in(input.path());
+    fuzzRequire(in.IsOpen());
     try {
         const std::string text = ReadFileHeaderText(in);
-        require(text.size() <= static_cast<size_t>(kFileHeaderTextSize));
+        fuzzRequire(text.size() <= static_cast<size_t>(kFileHeaderTextSize));
         if (text.rfind("TAV 320 Files", 0) == 0) {
             readEnvelope(in, text);
         } else {
@@ -169,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             readSequence(in);
         }
     } catch (const plat::ErrorId& e) {
-        require(e.id() == kErrFileCorrupted || e.id() == kErrFileTooNew);
+        fuzzRequire(e.id() == kErrFileCorrupted || e.id() == kErrFileTooNew);
     }
     return 0;
 }

@@ -7,48 +7,25 @@
 //   2: a frames chunk alone;   3: a fast-scan band chunk alone;
 //   4: a previous-generation settings block, range block and point spectra.
 // Every reader must either succeed or throw plat::ErrorId; nothing may crash,
-// read out of bounds or allocate without bound.
+// read out of bounds or allocate without bound. Loading a window writes the
+// taper to the machine-wide settings, which live in the harness's folder and
+// are gone again before the next input.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "common/adc.h"
 #include "common/bin_strm.h"
 #include "common/point.h"
+#include "fuzz/support/fuzz_input.h"
 #include "platform/base/error.h"
 
 namespace {
-
-std::string writeTemp(const uint8_t* data, size_t size) {
-    std::string path = (std::filesystem::temp_directory_path() / "tav-settings-fuzz-XXXXXX").string();
-    const int fd = mkstemp(path.data());
-    if (fd < 0) std::abort();
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) std::abort();
-        done += size_t(n);
-    }
-    close(fd);
-    return path;
-}
-
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (const plat::ErrorId&) {
-    }
-}
 
 void readChain(const std::string& path) {
     CBinIStream in(path);
     CAdc adc;
     CScanPoints grid;
-    guarded([&] {
+    ignoringErrors([&] {
         adc.Load(in);
         adc.LoadFastScanBand(in);
         adc.LoadFrames(in);
@@ -69,7 +46,7 @@ void readChain(const std::string& path) {
 void readPrevious(const std::string& path) {
     CBinIStream in(path);
     CAdc adc;
-    guarded([&] {
+    ignoringErrors([&] {
         adc.ReadPrevSettings(&in);
         adc.ReadPrevRanges(&in);
         // The import sets the line count itself, from the old file.
@@ -82,27 +59,28 @@ void readPrevious(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const std::string path = writeTemp(data + 1, size - 1);
+    const FuzzInput input(data + 1, size - 1);
+    const std::string& path = input.path();
     switch (data[0] % 5) {
     case 0:
         readChain(path);
         break;
     case 1:
-        guarded([&] {
+        ignoringErrors([&] {
             CBinIStream in(path);
             CScanPoints grid;
             grid.Read(in);
         });
         break;
     case 2:
-        guarded([&] {
+        ignoringErrors([&] {
             CBinIStream in(path);
             CAdc adc;
             adc.LoadFrames(in);
         });
         break;
     case 3:
-        guarded([&] {
+        ignoringErrors([&] {
             CBinIStream in(path);
             CAdc adc;
             adc.LoadFastScanBand(in);
@@ -114,6 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         readPrevious(path);
         break;
     }
-    std::remove(path.c_str());
     return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "graphs/gaxis.h"
 #include "platform/gdi/bitmap.h"
-#include "support/fixed_metrics.h"
+#include "graphs/support/fixed_metrics.h"
 
 namespace {
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include <string>
@@ -13,6 +17,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "resources/icons.h"
 
 using namespace plat;
 
@@ -252,6 +257,98 @@ TEST_F(FrameworkTest, MdiChildrenActivateMaximiseAndRestore) {
     a->destroy();
     EXPECT_EQ(main->activeChild(), b);
     EXPECT_FALSE(main->freeClientRect().isEmpty());
+}
+
+TEST_F(FrameworkTest, ChildCaptionsFollowTheirDocumentsTitle) {
+    // The caption the window system shows: the MDI wrapper's.
+    const auto caption = [](MdiChild* c) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(c->widget()->parentWidget());
+        return sub ? sub->windowTitle().toStdString() : std::string("(no wrapper)");
+    };
+    Document* first = tmpl->openDocumentFile(std::nullopt);
+    MdiChild* a = main->activeChild();
+    Document* second = tmpl->openDocumentFile(std::nullopt);
+    MdiChild* b = main->activeChild();
+    EXPECT_EQ(first->title(), "Analyzer1");
+    EXPECT_EQ(a->text(), "Analyzer1");
+    EXPECT_EQ(caption(a), "Analyzer1");
+    EXPECT_EQ(caption(b), "Analyzer2");
+    second->setPathName("/data/run7.ana", false);
+    EXPECT_EQ(caption(b), "run7.ana");
+    second->setTitle("Band view");
+    EXPECT_EQ(caption(b), "Band view");
+    EXPECT_EQ(caption(a), "Analyzer1");
+    // An opened file is named at once.
+    Document* opened = app->openDocumentFile("/data/run9.ana");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(caption(main->activeChild()), "run9.ana");
+}
+
+namespace {
+
+// Where `icon` differs from the resources' icon `id` (-1: no icon at all).
+int iconDifferences(const QIcon& icon, int id) {
+    const res::IconDef* def = res::findIcon(id);
+    if (icon.isNull() || !def) return -1;
+    const QImage image = icon.pixmap(def->size, def->size).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (image.width() != def->size) return -1;
+    int differences = 0;
+    for (int y = 0; y < def->size; ++y)
+        for (int x = 0; x < def->size; ++x) {
+            const QColor got = image.pixelColor(x, y);
+            const auto want = res::IconDef::colour(def->rows[std::size_t(y)][std::size_t(x)]);
+            if (!want) differences += got.alpha() != 0;
+            else differences += got.alpha() != 255 || rgb(u8(got.red()), u8(got.green()), u8(got.blue())) != *want;
+        }
+    return differences;
+}
+
+} // namespace
+
+TEST_F(FrameworkTest, FramesAndChildrenShowTheProgramsIcon) {
+    ASSERT_NE(res::findIcon(res::IDR_MAINFRAME), nullptr);
+    EXPECT_EQ(app->programIcon(), res::IDR_MAINFRAME);
+    EXPECT_EQ(iconDifferences(QApplication::windowIcon(), res::IDR_MAINFRAME), 0);
+    EXPECT_EQ(iconDifferences(main->widget()->windowIcon(), res::IDR_MAINFRAME), 0);
+
+    // A child of a template without an icon of its own shows the program's
+    // in its caption.
+    tmpl->openDocumentFile(std::nullopt);
+    MdiChild* child = main->activeChild();
+    auto* sub = qobject_cast<QMdiSubWindow*>(child->widget()->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(child->icon(), res::IDR_MAINFRAME);
+    EXPECT_EQ(iconDifferences(sub->windowIcon(), res::IDR_MAINFRAME), 0);
+
+    // An id the resources do not hold changes nothing.
+    EXPECT_FALSE(child->setIcon(4711));
+    EXPECT_EQ(child->icon(), res::IDR_MAINFRAME);
+    EXPECT_FALSE(app->setProgramIcon(4711));
+    EXPECT_EQ(app->programIcon(), res::IDR_MAINFRAME);
+}
+
+TEST_F(FrameworkTest, TheMdiFramesActiveViewIsTheActiveChilds) {
+    EXPECT_EQ(main->activeView(), nullptr);
+    EXPECT_EQ(main->activeDocument(), nullptr);
+    Document* first = tmpl->openDocumentFile(std::nullopt);
+    MdiChild* a = main->activeChild();
+    Document* second = tmpl->openDocumentFile(std::nullopt);
+    MdiChild* b = main->activeChild();
+    ASSERT_NE(b->activeView(), nullptr);
+    EXPECT_EQ(main->activeView(), b->activeView());
+    EXPECT_EQ(main->activeDocument(), second);
+    a->activate();
+    EXPECT_EQ(main->activeView(), a->activeView());
+    EXPECT_EQ(main->activeDocument(), first);
+    // Commands still go through that view first.
+    gLog.clear();
+    EXPECT_TRUE(executeCommand(*main, ID_SHARED));
+    ASSERT_EQ(gLog.size(), 1u);
+    EXPECT_EQ(gLog[0], "view shared");
+    a->destroy();
+    EXPECT_EQ(main->activeView(), b->activeView());
+    b->destroy();
+    EXPECT_EQ(main->activeView(), nullptr);
 }
 
 TEST_F(FrameworkTest, MaximisedChildFillsTheMdiClientAreaAndRestoreBringsBackItsPlace) {

@@ -2,8 +2,14 @@
 // groups, character filters, silent exchange, spin buddies, scripted modal runs.
 #include <gtest/gtest.h>
 
+#include <QShortcut>
+#include <QWidget>
+
 #include <string>
 
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
+#include "platform/ui/control.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
@@ -320,6 +326,99 @@ TEST_F(DialogTest, SubclassedItemTakesTheCellAndTheText) {
     input::keyDown(later, 0, 0, '1');
     EXPECT_EQ(later.chars, 1);
     EXPECT_EQ(dlg.itemText(IDC_COUNT), "421");
+}
+
+TEST(MnemonicText, AmpersandsMarkTheLetterAndADoubledOneShowsItself) {
+    const struct { const char* text; const char* shown; int index; int key; } cases[] = {
+        {"&Frequency :", "Frequency :", 0, 'F'},
+        {"R&emeasure", "Remeasure", 1, 'E'},
+        {"Save && Load", "Save & Load", -1, 0},
+        {"A && &b", "A & b", 4, 'B'},
+        {"&First &second", "First second", 0, 'F'},
+        {"plain", "plain", -1, 0},
+        {"end&", "end", -1, 0},
+    };
+    for (const auto& c : cases) {
+        const MnemonicText m = parseMnemonic(c.text);
+        EXPECT_EQ(m.shown, c.shown) << c.text;
+        EXPECT_EQ(m.index, c.index) << c.text;
+        EXPECT_EQ(m.key, c.key) << c.text;
+    }
+}
+
+namespace {
+
+constexpr int IDD_LABELS = 9002, IDC_FREQ_LABEL = 2001, IDC_FREQ = 2002, IDC_SAVE_LABEL = 2003, IDC_OTHER = 2004;
+
+res::DialogDef labelTemplate() {
+    using C = res::ControlDef;
+    using res::Ctl;
+    res::DialogDef d;
+    d.id = IDD_LABELS;
+    d.caption = "Labels";
+    d.controls = {
+        C{.id = IDC_FREQ_LABEL, .kind = Ctl::Static, .text = "&Frequency :", .row = 0, .col = 0},
+        C{.id = IDC_FREQ, .kind = Ctl::Edit, .row = 0, .col = 1},
+        C{.id = IDC_SAVE_LABEL, .kind = Ctl::Static, .text = "Save && Load", .row = 1, .col = 0},
+        C{.id = IDC_OTHER, .kind = Ctl::Edit, .row = 1, .col = 1},
+    };
+    return d;
+}
+
+// The pixels in which `label` differs from `text` drawn in its font and colours.
+std::vector<Point> differencesFrom(Control& label, const std::string& text) {
+    label.redrawNow();
+    const Rect rc = label.clientRect();
+    Bitmap ref(rc.width(), rc.height(), sysColor(SysColor::BtnFace));
+    {
+        Dc dc(ref);
+        label.font().select(dc);
+        dc.setBkTransparent(true);
+        dc.setTextColor(sysColor(SysColor::BtnText));
+        dc.textOut({0, 0}, text);
+    }
+    std::vector<Point> diff;
+    for (int y = 0; y < rc.height(); ++y)
+        for (int x = 0; x < rc.width(); ++x)
+            if (label.pixel({x, y}) != ref.pixel(x, y)) diff.push_back({x, y});
+    return diff;
+}
+
+} // namespace
+
+TEST_F(DialogTest, StaticTextsTakeTheAmpersandAsAMnemonic) {
+    Dialog dlg(labelTemplate());
+    ASSERT_TRUE(dlg.createModeless(nullptr, true));
+    Control& freq = *dlg.item(IDC_FREQ_LABEL);
+    Control& save = *dlg.item(IDC_SAVE_LABEL);
+
+    // "&&" shows one ampersand and nothing else.
+    EXPECT_TRUE(differencesFrom(save, "Save & Load").empty());
+
+    // The marked letter is the text without the mark plus an underline of
+    // that letter's width, in one row below the baseline.
+    const std::vector<Point> diff = differencesFrom(freq, "Frequency :");
+    ASSERT_FALSE(diff.empty());
+    Bitmap probe(4, 4);
+    Dc dc(probe);
+    freq.font().select(dc);
+    const int letter = dc.textExtent("F").cx;
+    const int row = dc.textMetrics().ascent + 1;
+    for (const Point& p : diff) {
+        EXPECT_EQ(p.y, row) << p.x;
+        EXPECT_LT(p.x, letter);
+    }
+    EXPECT_EQ(int(diff.size()), letter);
+
+    // Alt+F gives the focus to the field the label names.
+    dlg.item(IDC_OTHER)->setFocus();
+    const auto shortcuts = freq.widget()->findChildren<QShortcut*>();
+    ASSERT_EQ(shortcuts.size(), 1);
+    EXPECT_EQ(shortcuts[0]->key(), QKeySequence(Qt::ALT | Qt::Key_F));
+    emit shortcuts[0]->activated();
+    EXPECT_EQ(Window::focus(), dlg.item(IDC_FREQ));
+    EXPECT_TRUE(save.widget()->findChildren<QShortcut*>().isEmpty()) << "no mnemonic, no shortcut";
+    dlg.destroy();
 }
 
 TEST_F(DialogTest, ProgressWindowPaintsEachStepAtOnce) {

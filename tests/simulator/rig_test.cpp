@@ -78,6 +78,23 @@ TEST(RigModes, DrivePointMobilityAtTheFirstResonance) {
     const std::complex<double> h = rig.transferFunction({0.150, 0.100}, 264.97);
     EXPECT_NEAR(h.real(), 0.2472, 0.0025);
     EXPECT_NEAR(std::abs(h), 0.2472, 0.0025);
+
+    // The simulated motion: 0.5 N at 264.97 Hz gives 0.1236 m/s at the centre,
+    // 4.94 V at 25 mm/s/V, in phase with the force.
+    rig.setExcitation(std::make_shared<SineExcitation>(264.97, 0.5));
+    const double fs = 10240.0, t0 = 3.0;   // 50 time constants of the mode
+    // Aimed at the centre, to within the plate's slight rotation.
+    rig.setBeamCounts(int(std::lround((0.150 - c.axisX) / c.distance / std::tan(c.maxAngleDeg * kPi / 180) * 32768)),
+                      int(std::lround((0.100 - c.axisY) / c.distance / std::tan(c.maxAngleDeg * kPi / 180) * 32768)));
+    const PlatePoint at = rig.aimedPoint();
+    ASSERT_NEAR(at.x, 0.150, 0.002);
+    ASSERT_NEAR(at.y, 0.100, 0.002);
+    RigBlock b = rig.record(t0, fs, 8192);
+    const std::complex<double> v = phasor(b.velocity, 264.97, fs, t0) * (rig.velocityRange() * 0.001);
+    const std::complex<double> f = phasor(b.force, 264.97, fs, t0) / c.forceSensitivity;
+    EXPECT_NEAR(std::abs(f), 0.5, 1e-3);
+    EXPECT_NEAR(std::abs(v), 0.1236, 0.0015);
+    EXPECT_NEAR(std::arg(v / f), 0.0, 0.02);
 }
 
 TEST(RigResponse, SteadySineMatchesTheTransferFunction) {

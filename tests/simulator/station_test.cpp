@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/devices/driver.h"
 #include "platform/devices/gpib.h"
 #include "platform/devices/video.h"
@@ -57,4 +62,60 @@ TEST(Station, InstallsFromTheSettingsAndFaultsAreSettings) {
     EXPECT_FALSE(plat::isDriverRegistered("\\\\.\\DacDev"));
     EXPECT_FALSE(plat::isVideoLibraryInstalled());
     uninstallStation();
+}
+
+TEST(Station, EachDeviceFollowsItsOwnSection) {
+    registerDefaultConfiguration();
+    plat::SettingsStore& m = plat::machineSettings();
+    ASSERT_TRUE(m.setInt("Simulator", "Active", 1));
+    struct Case {
+        const char* device;
+        const char* entry;
+        const char* value;
+        std::function<bool()> installed;
+    };
+    const std::vector<Case> cases = {
+        {"PC430", "Fault", "Missing", [] { return plat::isDriverRegistered("\\\\.\\PC430Dev"); }},
+        {"XR470", "Present", "0", [] { return plat::isDriverRegistered("\\\\.\\XR470Dev"); }},
+        {"DAC", "Fault", "missing", [] { return plat::isDriverRegistered("\\\\.\\DacDev"); }},
+        {"Video", "Present", "0", [] { return plat::isVideoLibraryInstalled(); }},
+        {"LockIn", "Present", "0", [] { return plat::GpibBus::instance().instrumentAt(6) != nullptr; }},
+    };
+    auto set = [&](const Case& c, const char* value) {
+        const std::string section = std::string("Simulator\\") + c.device;
+        return c.entry == std::string("Present") ? m.setInt(section, c.entry, std::atoi(value))
+                                                 : m.setString(section, c.entry, value);
+    };
+    for (const Case& c : cases) ASSERT_TRUE(set(c, c.entry == std::string("Present") ? "1" : "none"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        ASSERT_TRUE(installStation());
+        EXPECT_TRUE(c.installed());
+        ASSERT_TRUE(set(c, c.value));
+        ASSERT_TRUE(installStation());
+        EXPECT_FALSE(c.installed());
+        // The other devices are still there.
+        EXPECT_EQ(plat::isVideoLibraryInstalled(), c.device != std::string("Video"));
+        ASSERT_TRUE(set(c, c.entry == std::string("Present") ? "1" : "none"));
+    }
+    uninstallStation();
+    EXPECT_FALSE(plat::isDriverRegistered("\\\\.\\PC430Dev"));
+    EXPECT_FALSE(plat::isVideoLibraryInstalled());
+    EXPECT_EQ(plat::GpibBus::instance().instrumentAt(6), nullptr);
+}
+
+TEST(Station, FaultSettingsAreReadInOneForm) {
+    registerDefaultConfiguration();
+    plat::SettingsStore& m = plat::machineSettings();
+    struct Case { const char* text; const char* setting; Fault fault; };
+    const Case cases[] = {{"No Trigger", "notrigger", Fault::NoTrigger}, {" TIME_OUT ", "timeout", Fault::Timeout},
+                          {"Over-Range", "overrange", Fault::OverRange}, {"", "none", Fault::None},
+                          {"Switched Off", "switchedoff", Fault::None}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m.setString("Simulator\\XR470", "Fault", c.text));
+        EXPECT_EQ(faultSetting("XR470"), c.setting) << c.text;
+        EXPECT_EQ(deviceFault("XR470"), c.fault) << c.text;
+    }
+    ASSERT_TRUE(m.setString("Simulator\\XR470", "Fault", "none"));
+    EXPECT_EQ(faultSetting("NoSuchDevice"), "none");
 }

@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -363,6 +365,90 @@ bool SerialPort::purge(u32 flags) {
         }
     }
     return true;
+}
+
+} // namespace plat
+
+namespace plat {
+
+PseudoTerminal::~PseudoTerminal() { close(); }
+
+bool PseudoTerminal::open() {
+    close();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0) {
+        error_ = errno;
+        return false;
+    }
+    const char* name = nullptr;
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || (name = ::ptsname(master)) == nullptr) {
+        error_ = errno;
+        ::close(master);
+        return false;
+    }
+    const std::string slave = name;
+    const int keeper = ::open(slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t{};
+    if (keeper < 0 || tcgetattr(keeper, &t) != 0) {
+        error_ = errno;
+        if (keeper >= 0) ::close(keeper);
+        ::close(master);
+        return false;
+    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    tcsetattr(keeper, TCSANOW, &t);
+    master_ = master;
+    keeper_ = keeper;
+    slave_ = slave;
+    error_ = 0;
+    return true;
+}
+
+void PseudoTerminal::close() {
+    if (keeper_ >= 0) ::close(keeper_);
+    if (master_ >= 0) ::close(master_);
+    keeper_ = master_ = -1;
+    slave_.clear();
+}
+
+u32 PseudoTerminal::read(void* buffer, u32 count) {
+    if (master_ < 0 || count == 0) return 0;
+    const ssize_t n = ::read(master_, buffer, count);
+    if (n < 0) {
+        error_ = errno;
+        return 0;
+    }
+    return u32(n);
+}
+
+u32 PseudoTerminal::write(const void* data, u32 count) {
+    if (master_ < 0 || count == 0) return 0;
+    const ssize_t n = ::write(master_, data, count);
+    if (n < 0) {
+        error_ = errno;
+        return 0;
+    }
+    return u32(n);
+}
+
+bool PseudoTerminal::waitReadable(i32 ms) {
+    if (master_ < 0) return false;
+    pollfd p{master_, POLLIN, 0};
+    return ::poll(&p, 1, std::max(0, ms)) > 0 && (p.revents & POLLIN);
+}
+
+u32 PseudoTerminal::queuedAtPort() const {
+    int n = 0;
+    return keeper_ >= 0 && ::ioctl(keeper_, FIONREAD, &n) == 0 && n > 0 ? u32(n) : 0;
+}
+
+bool PseudoTerminal::waitQueuedAtPort(u32 count, i32 ms) const {
+    for (i32 waited = 0;; ++waited) {
+        if (queuedAtPort() >= count) return true;
+        if (waited >= ms) return false;
+        ::poll(nullptr, 0, 1);
+    }
 }
 
 } // namespace plat

@@ -59,6 +59,46 @@ void setSerialPortPath(std::string_view name, std::string path);
 i32 addSerialPump(std::function<void()> pump);
 void removeSerialPump(i32 id);
 
+// The far end of a serial line for a device simulated in this process: the
+// master side of a pseudo-terminal, whose slave is a device path a port can
+// open (map a port name to slavePath() with setSerialPortPath). The slave is
+// kept open without being read, in raw mode, so the line stays up while no
+// port has it open and never echoes. Transfers never block: read takes what
+// has arrived, write sends what fits.
+class PseudoTerminal {
+public:
+    PseudoTerminal() = default;
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool open();   // false: see lastError() (errno value)
+    void close();
+    bool isOpen() const { return master_ >= 0; }
+    const std::string& slavePath() const { return slave_; }
+
+    // Up to `count` bytes that have arrived from the port (0 when none).
+    u32 read(void* buffer, u32 count);
+    // Sends up to `count` bytes to the port; returns the count sent.
+    u32 write(const void* data, u32 count);
+    // Waits at most `ms` milliseconds of real time for bytes from the port (a
+    // bounded wait for the kernel to move them across).
+    bool waitReadable(i32 ms);
+    // Bytes sent that wait in the port's input queue.
+    u32 queuedAtPort() const;
+    // Waits at most `ms` milliseconds of real time until at least `count`
+    // bytes wait there (the kernel moves written bytes across a moment later).
+    bool waitQueuedAtPort(u32 count, i32 ms) const;
+
+    int lastError() const { return error_; }
+
+private:
+    int master_ = -1;
+    int keeper_ = -1;   // the slave, held open
+    std::string slave_;
+    int error_ = 0;
+};
+
 class SerialPort {
 public:
     SerialPort() = default;

@@ -110,7 +110,9 @@ QFont Dc::Impl::qFont() const {
         QFont q;
         bool valid = false;
     };
-    static thread_local Cached cache;
+    // Kept for the life of the process (never destroyed after the
+    // application object; one GUI thread).
+    static Cached& cache = *new Cached;
     const int h = deviceFontHeight();
     if (!cache.valid || cache.height != h || std::memcmp(&cache.font, &s.font, sizeof(LogFont)) != 0) {
         cache.q = detail::qtFont(s.font, h);
@@ -382,13 +384,16 @@ Point Dc::currentPosition() const { return d_->s.pos; }
 void Dc::lineTo(Point p) {
     const Point from = d_->s.pos;
     d_->s.pos = p;
-    polyline(std::vector<Point>{from, p});
+    const Point line[2] = {from, p};
+    polyline(line, 2);
     d_->s.pos = p;
 }
 
 namespace {
-std::vector<Point> devicePoints(const Dc::Impl& d, const Point* points, int count) {
-    std::vector<Point> dp(static_cast<std::size_t>(count));
+// The points in device units, in a buffer the context keeps for the next call.
+const std::vector<Point>& devicePoints(Dc::Impl& d, const Point* points, int count) {
+    std::vector<Point>& dp = d.points;
+    dp.resize(static_cast<std::size_t>(count));
     if (d.identity()) std::copy_n(points, count, dp.begin());
     else
         for (int i = 0; i < count; ++i) dp[std::size_t(i)] = d.toDevice(points[i]);

@@ -78,6 +78,7 @@ struct Dc::Impl {
     std::unique_ptr<detail::DcBackend> backend;
     mutable std::vector<Rect> clipRects;
     mutable bool clipDirty = true;
+    std::vector<Point> points;   // device points of the current call
 
     // ---- mapping
     double scaleX() const { return double(s.viewportExt.cx) / double(s.windowExt.cx); }

@@ -23,7 +23,9 @@ bool simpleChar(char16_t c) {
 } // namespace
 
 GlyphCache& glyphs() {
-    static GlyphCache cache;
+    // Kept for the life of the process: its fonts must not outlive the
+    // application object in a static destructor.
+    static GlyphCache& cache = *new GlyphCache;
     return cache;
 }
 

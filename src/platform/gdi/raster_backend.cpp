@@ -2,7 +2,11 @@
 
 #include <QTransform>
 
+#include <immintrin.h>
+
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/gdi/font_p.h"
@@ -68,9 +72,9 @@ struct StyleCursor {
 };
 
 // Steps a one-pixel line from a up to but not including b, calling
-// plot(x, y) for each pixel.
-template <class F>
-void stepLine(Point a, Point b, F&& plot) {
+// plot(x, y) for each pixel and nextRow() after each step to the next row.
+template <class F, class G = void (*)()>
+void stepLine(Point a, Point b, F&& plot, G&& nextRow = [] {}) {
     int x = a.x, y = a.y;
     const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
@@ -85,6 +89,7 @@ void stepLine(Point a, Point b, F&& plot) {
         if (e2 <= dx) {
             err += dx;
             y += sy;
+            nextRow();
         }
     }
 }
@@ -154,64 +159,186 @@ void subtractSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::
 }
 
 // The pixel rows of a polygon under its fill rule: the pixels whose centres
-// lie inside (the rule of Region::polygon, row for row the same arithmetic).
+// lie inside, as Region::polygon has them. Region::polygon takes the
+// crossing of each edge with a row's centre line in floating point and
+// rounds up; here each edge steps its rounded-up crossing from row to row in
+// integers. The two agree exactly while coordinates stay within +-2^20: a
+// crossing minus one half is a multiple of 1 / (4 dy), so it is either a
+// whole number (which the floating-point quotient gives exactly) or at least
+// 2^-23 from one, far more than the floating-point error. Larger
+// coordinates take the floating-point formula itself.
 class PolygonScanner {
 public:
-    void scan(const std::vector<Point>& pts, FillMode mode, std::vector<Span>& out) {
-        out.clear();
+    // Calls report(y, x0, x1) for the runs of each row, top down, left to
+    // right, overlapping runs joined.
+    template <class Emit>
+    void scan(const std::vector<Point>& pts, FillMode mode, Emit&& report) {
         const int n = int(pts.size());
         if (n < 3) return;
         edges_.clear();
+        edges_.reserve(std::size_t(n));
         int ymin = pts[0].y, ymax = pts[0].y;
+        bool small = true;
         for (int i = 0; i < n; ++i) {
             const Point a = pts[std::size_t(i)], b = pts[std::size_t((i + 1) % n)];
             ymin = std::min(ymin, a.y);
             ymax = std::max(ymax, a.y);
+            small = small && std::abs(a.x) <= kLimit && std::abs(a.y) <= kLimit;
             if (a.y == b.y) continue;
             // An edge crosses the centres of rows lo .. hi - 1.
-            edges_.push_back({a, b, std::min(a.y, b.y), std::max(a.y, b.y), b.y < a.y ? -1 : 1});
+            Edge e;
+            e.a = a;
+            e.b = b;
+            e.lo = std::min(a.y, b.y);
+            e.hi = std::max(a.y, b.y);
+            e.dir = b.y < a.y ? -1 : 1;
+            edges_.push_back(e);
         }
         std::sort(edges_.begin(), edges_.end(), [](const Edge& p, const Edge& q) { return p.lo < q.lo; });
-        active_.clear();
-        std::size_t next = 0;
+        active_.resize(edges_.size());
+        cross_.resize(edges_.size());
+        if (small) rows<true>(ymin, ymax, mode, report);
+        else rows<false>(ymin, ymax, mode, report);
+    }
+
+private:
+    template <bool Small, class Emit>
+    void rows(int ymin, int ymax, FillMode mode, Emit& report) {
+        std::size_t next = 0, nActive = 0;
         for (int y = ymin; y < ymax; ++y) {
-            while (next < edges_.size() && edges_[next].lo <= y) active_.push_back(&edges_[next++]);
-            active_.erase(std::remove_if(active_.begin(), active_.end(), [y](const Edge* e) { return e->hi <= y; }),
-                          active_.end());
-            if (active_.empty()) continue;
-            const double yc = y + 0.5;
-            cross_.clear();
-            for (const Edge* e : active_) {
-                const Point a = e->a, b = e->b;
-                const double x = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
-                cross_.emplace_back(x, e->dir);
+            while (next < edges_.size() && edges_[next].lo <= y) {
+                Edge& e = edges_[next++];
+                if constexpr (Small) start(e, y);
+                active_[nActive++] = &e;
             }
-            std::sort(cross_.begin(), cross_.end());
-            const std::size_t rowStart = out.size();
-            int wind = 0;
-            for (std::size_t k = 0; k + 1 < cross_.size(); ++k) {
-                wind += cross_[k].second;
-                const bool inside = mode == FillMode::Alternate ? (k % 2 == 0) : wind != 0;
+            std::size_t k = 0;
+            for (std::size_t i = 0; i < nActive; ++i)
+                if (active_[i]->hi > y) active_[k++] = active_[i];
+            nActive = k;
+            if (nActive == 0) {
+                // Rows no edge crosses, up to the next edge.
+                if (next == edges_.size()) break;
+                y = edges_[next].lo - 1;
+                continue;
+            }
+            for (std::size_t i = 0; i < nActive; ++i) {
+                Edge& e = *active_[i];
+                if constexpr (Small) {
+                    cross_[i] = {int(e.q + (e.r > 0 ? 1 : 0)), e.dir};
+                    step(e);
+                } else {
+                    const double yc = y + 0.5;
+                    const Point a = e.a, b = e.b;
+                    const double x = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
+                    cross_[i] = {int(std::ceil(x - 0.5)), e.dir};
+                }
+            }
+            if (nActive == 2) {
+                // Two crossings of opposite directions: inside between them
+                // under either rule.
+                const int x0 = std::min(cross_[0].x, cross_[1].x), x1 = std::max(cross_[0].x, cross_[1].x);
+                if (x0 < x1) report(y, x0, x1);
+                continue;
+            }
+            // Only the order of the rounded crossings matters: runs between
+            // equal ones are empty.
+            for (std::size_t i = 1; i < nActive; ++i)
+                for (std::size_t j = i; j > 0 && cross_[j].x < cross_[j - 1].x; --j) std::swap(cross_[j], cross_[j - 1]);
+            int wind = 0, openX0 = 0, openX1 = 0;
+            bool open = false;
+            for (std::size_t c = 0; c + 1 < nActive; ++c) {
+                wind += cross_[c].dir;
+                const bool inside = mode == FillMode::Alternate ? (c % 2 == 0) : wind != 0;
                 if (!inside) continue;
-                // Pixels whose centre x + 0.5 lies in [x0, x1).
-                const int x0 = int(std::ceil(cross_[k].first - 0.5));
-                const int x1 = int(std::ceil(cross_[k + 1].first - 0.5));
+                const int x0 = cross_[c].x, x1 = cross_[c + 1].x;
                 if (x0 >= x1) continue;
-                if (out.size() > rowStart && out.back().x1 >= x0) out.back().x1 = std::max(out.back().x1, x1);
-                else out.push_back({y, x0, x1});
+                if (open && openX1 >= x0) {
+                    openX1 = std::max(openX1, x1);
+                    continue;
+                }
+                if (open) report(y, openX0, openX1);
+                openX0 = x0, openX1 = x1, open = true;
             }
+            if (open) report(y, openX0, openX1);
         }
     }
 
 private:
+    static constexpr int kLimit = 1 << 20;
     struct Edge {
         Point a, b;
         int lo, hi, dir;
+        // The rounded-up crossing minus one half, n / m with n = q m + r, 0 <= r < m.
+        long long q = 0, r = 0, m = 1, sq = 0, sr = 0;
     };
+    struct Cross {
+        int x, dir;
+    };
+    static void floorDiv(long long n, long long m, long long& q, long long& r) {
+        // Most edges fit the (much faster) 32-bit division.
+        if (n >= INT32_MIN && n <= INT32_MAX && m <= INT32_MAX) {
+            q = i32(n) / i32(m);
+            r = i32(n) % i32(m);
+        } else {
+            q = n / m;
+            r = n % m;
+        }
+        if (r < 0) {
+            r += m;
+            --q;
+        }
+    }
+    // At row y: crossing - 1/2 = top.x - 1/2 + (2 (y - top.y) + 1) dx / (2 dy).
+    static void start(Edge& e, int y) {
+        const Point top = e.a.y < e.b.y ? e.a : e.b, bottom = e.a.y < e.b.y ? e.b : e.a;
+        const long long dx = bottom.x - top.x, dy = bottom.y - top.y;
+        e.m = 2 * dy;
+        const long long num = 2 * dy * top.x - dy + (2LL * (y - top.y) + 1) * dx;
+        floorDiv(num, e.m, e.q, e.r);
+        floorDiv(2 * dx, e.m, e.sq, e.sr);
+    }
+    static void step(Edge& e) {
+        e.q += e.sq;
+        e.r += e.sr;
+        if (e.r >= e.m) {
+            e.r -= e.m;
+            ++e.q;
+        }
+    }
+
     std::vector<Edge> edges_;
-    std::vector<const Edge*> active_;
-    std::vector<std::pair<double, int>> cross_;
+    std::vector<Edge*> active_;   // the first nActive are the edges of the row
+    std::vector<Cross> cross_;
 };
+
+// d[i] = table[s[i]]: eight lookups per gather where the processor has
+// them, else four indices per load.
+__attribute__((target("avx2"))) void lookupRowAvx2(const u8* s, const u32* table, u32* d, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i idx = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 4));
+    }
+    for (; i < n; ++i) d[i] = table[s[i]];
+}
+
+void lookupRow(const u8* s, const u32* table, u32* d, int n) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        lookupRowAvx2(s, table, d, n);
+        return;
+    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        u32 w;
+        std::memcpy(&w, s + i, 4);
+        d[i] = table[w & 0xFF];
+        d[i + 1] = table[(w >> 8) & 0xFF];
+        d[i + 2] = table[(w >> 16) & 0xFF];
+        d[i + 3] = table[w >> 24];
+    }
+    for (; i < n; ++i) d[i] = table[s[i]];
+}
 
 } // namespace
 
@@ -223,8 +350,8 @@ struct RasterBackend<Fmt>::Impl {
     Dc::Impl& dc;
     const bool reference;
     Pixels px;
-    int tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;   // touched, [x0, x1) x [y0, y1)
-    bool anyTouched = false;
+    // Touched so far, [x0, x1) x [y0, y1); empty while x0 >= x1.
+    int tx0 = INT_MAX, ty0 = INT_MAX, tx1 = INT_MIN, ty1 = INT_MIN;
     std::vector<Span> spans, spans2, spans3;
     std::vector<int> colBuffer;
     std::vector<u32> valBuffer;
@@ -265,14 +392,18 @@ struct RasterBackend<Fmt>::Impl {
         return ink;
     }
 
-    void begin() { px = be.lock(); }
+    // The clip cannot change within a call, so it is looked up once.
+    const std::vector<Rect>* clipRects = nullptr;
+    bool oneClip = false;
+    Rect clip1;
+    void begin() {
+        px = be.lock();
+        clipRects = &dc.clip();
+        oneClip = clipRects->size() == 1;
+        if (oneClip) clip1 = clipRects->front();
+    }
+    // Callers pass non-empty rectangles only.
     void touch(int x0, int y0, int x1, int y1) {
-        if (x0 >= x1 || y0 >= y1) return;
-        if (!anyTouched) {
-            tx0 = x0, ty0 = y0, tx1 = x1, ty1 = y1;
-            anyTouched = true;
-            return;
-        }
         tx0 = std::min(tx0, x0), ty0 = std::min(ty0, y0), tx1 = std::max(tx1, x1), ty1 = std::max(ty1, y1);
     }
 
@@ -301,8 +432,15 @@ struct RasterBackend<Fmt>::Impl {
 
     // A span clipped against each clip rectangle.
     void span(int y, int x0, int x1, const Ink& ink) {
-        const std::vector<Rect>& clip = dc.clip();
-        for (const Rect& c : clip) {
+        if (oneClip) {
+            if (y < clip1.top || y >= clip1.bottom) return;
+            const int a = std::max(x0, clip1.left), b = std::min(x1, clip1.right);
+            if (a >= b) return;
+            run(px.row(y), y, a, b, ink);
+            touch(a, y, b, y + 1);
+            return;
+        }
+        for (const Rect& c : *clipRects) {
             if (c.top > y) break;
             if (y >= c.bottom) continue;
             const int a = std::max(x0, c.left), b = std::min(x1, c.right);
@@ -317,11 +455,19 @@ struct RasterBackend<Fmt>::Impl {
     void paintRect(const Rect& r0, const Ink& ink) {
         const Rect r = r0.normalised();
         if (r.isEmpty()) return;
-        for (const Rect& c : dc.clip()) {
+        const int width = dc.surface().cx;
+        for (const Rect& c : *clipRects) {
             const Rect q = intersect(r, c);
             if (q.isEmpty()) continue;
-            for (int y = q.top; y < q.bottom; ++y) run(px.row(y), y, q.left, q.right, ink);
             touch(q.left, q.top, q.right, q.bottom);
+            // Whole rows of a surface without padding are one block.
+            const bool block = q.left == 0 && q.right == width && std::abs(px.stride) * 8 == std::ptrdiff_t(width) * Fmt::kBits;
+            if (block && ink.kind == Ink::Kind::Solid && ink.copy) {
+                u8* first = px.stride > 0 ? px.row(q.top) : px.row(q.bottom - 1);
+                Fmt::fill(first, 0, width * q.height(), ink.fg);
+                continue;
+            }
+            for (int y = q.top; y < q.bottom; ++y) run(px.row(y), y, q.left, q.right, ink);
         }
     }
 
@@ -331,33 +477,41 @@ struct RasterBackend<Fmt>::Impl {
         if (a == b) return;
         const int minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
         const int minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
-        const Rect* inside = nullptr;
-        for (const Rect& c : dc.clip())
+        bool inside = false;
+        for (const Rect& c : *clipRects)
             if (c.left <= minX && maxX < c.right && c.top <= minY && maxY < c.bottom) {
-                inside = &c;
+                inside = true;
                 break;
             }
-        Point last = a;
         if (inside) {
-            const u32 v = ink.fg;
-            if (ink.copy) {
-                stepLine(a, b, [&](int x, int y) {
-                    Fmt::put(px.row(y), x, v);
-                    last = {x, y};
-                });
-            } else {
-                stepLine(a, b, [&](int x, int y) {
-                    u8* row = px.row(y);
-                    const u32 d = Fmt::get(row, x);
-                    Fmt::put(row, x, (d & ink.onSet) | (~d & ink.onClear));
-                    last = {x, y};
-                });
-            }
+            const Point last = ink.copy ? steppedLine<true>(a, b, ink) : steppedLine<false>(a, b, ink);
             // The steps only move towards b, so a and the last pixel span the box.
             touch(std::min(a.x, last.x), std::min(a.y, last.y), std::max(a.x, last.x) + 1, std::max(a.y, last.y) + 1);
             return;
         }
         stepLine(a, b, [&](int x, int y) { span(y, x, x + 1, ink); });
+    }
+
+    // The steps of stepLine() with the row pointer carried along; returns
+    // the last pixel set.
+    template <bool Copy>
+    Point steppedLine(Point a, Point b, const Ink& ink) {
+        Point last = a;
+        const std::ptrdiff_t rowStep = (a.y < b.y ? 1 : -1) * px.stride;
+        u8* row = px.row(a.y);
+        stepLine(
+            a, b,
+            [&](int x, int y) {
+                if constexpr (Copy) {
+                    Fmt::put(row, x, ink.fg);
+                } else {
+                    const u32 d = Fmt::get(row, x);
+                    Fmt::put(row, x, (d & ink.onSet) | (~d & ink.onClear));
+                }
+                last = {x, y};
+            },
+            [&] { row += rowStep; });
+        return last;
     }
 
     // Adds a pixel to runs of consecutive pixels in one row, each pixel as
@@ -433,16 +587,19 @@ struct RasterBackend<Fmt>::Impl {
 
     void polygon(const std::vector<Point>& dp) {
         if (dc.s.brush.kind != Brush::Kind::Null) {
-            scanner.scan(dp, dc.s.fill, spans3);
+            const Ink fill = brushInk(dc.s.brush, dc.s.rop);
             // In copy mode a solid outline covers whatever the fill put
             // under it; otherwise the fill leaves the outline's pixels out.
             const bool styledGaps = dc.penWidth() <= 1 && dc.s.pen.style != PenStyle::Solid && dc.s.bkMode != BkMode::Opaque;
             if (!dc.penNull() && (dc.s.rop != Rop2::CopyPen || styledGaps)) {
+                spans3.clear();
+                scanner.scan(dp, dc.s.fill, [&](int y, int x0, int x1) { spans3.push_back({y, x0, x1}); });
                 outlineSpans(dp, spans2);
                 subtractSpans(spans3, spans2, spans);
-                std::swap(spans, spans3);
+                paintSpans(spans, fill);
+            } else {
+                scanner.scan(dp, dc.s.fill, [&](int y, int x0, int x1) { span(y, x0, x1, fill); });
             }
-            paintSpans(spans3, brushInk(dc.s.brush, dc.s.rop));
         }
         stroke(dp, true);
     }
@@ -660,6 +817,8 @@ struct RasterBackend<Fmt>::Impl {
                 const u32 v = paletteBits(src.s.palette, u32(i));
                 cv.table[i] = toMono ? (v == srcBk ? 1u : 0u) : v;
             }
+            // 32-bit pixels as they are stored (values are masked when read).
+            if constexpr (Fmt::kFormat == F::Rgb32) cv.table[i] |= 0xFF000000u;
         }
     }
 
@@ -753,11 +912,9 @@ struct RasterBackend<Fmt>::Impl {
         if constexpr (Fmt::kFormat == F::Rgb32) {
             u32* d = reinterpret_cast<u32*>(drow) + xa;
             if (sp.format == F::Index8) {
-                u32 table[256];
-                for (int i = 0; i < 256; ++i) table[i] = 0xFF000000u | cv.table[i];
+                const u32* table = cv.table;
                 if (oneToOne) {
-                    const u8* s = srow + col[0];
-                    for (int i = 0; i < n; ++i) d[i] = table[s[i]];
+                    lookupRow(srow + col[0], table, d, n);
                 } else {
                     for (int i = 0; i < n; ++i) d[i] = table[srow[col[i]]];
                 }
@@ -978,7 +1135,7 @@ RasterBackend<Fmt>::~RasterBackend() = default;
 
 template <class Fmt>
 Rect RasterBackend<Fmt>::touched() const {
-    if (!r_->anyTouched) return {};
+    if (r_->tx0 >= r_->tx1) return {};
     return Rect(r_->tx0, r_->ty0, r_->tx1, r_->ty1);
 }
 
@@ -991,7 +1148,7 @@ QPainter& RasterBackend<Fmt>::painter() {
             const Rect lim = limit();
             if (!lim.isEmpty()) painter_->setClipRect(QRect(lim.left, lim.top, lim.width(), lim.height()));
             const Rect all = lim.isEmpty() ? dc_.surfaceRect() : lim;
-            r_->touch(all.left, all.top, all.right, all.bottom);
+            if (!all.isEmpty()) r_->touch(all.left, all.top, all.right, all.bottom);
         } else {
             scratch_ = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
             painter_ = std::make_unique<QPainter>(scratch_.get());

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 
 #include "platform/gdi/dc_p.h"
@@ -39,8 +40,9 @@ struct Rgb32Format {
     static u32 get(const u8* r, int x) { return reinterpret_cast<const u32*>(r)[x] & kMask; }
     static void put(u8* r, int x, u32 v) { reinterpret_cast<u32*>(r)[x] = 0xFF000000u | (v & kMask); }
     static void fill(u8* r, int x0, int x1, u32 v) {
-        u32* p = reinterpret_cast<u32*>(r);
-        std::fill(p + x0, p + x1, 0xFF000000u | (v & kMask));
+        // The C library's wide-character fill is its fastest 32-bit fill.
+        static_assert(sizeof(wchar_t) == sizeof(u32));
+        if (x1 > x0) std::wmemset(reinterpret_cast<wchar_t*>(r) + x0, wchar_t(0xFF000000u | (v & kMask)), std::size_t(x1 - x0));
     }
     // out = (d & onSet) | (~d & onClear), the raster operation with the pen fixed.
     static void rop(u8* r, int x0, int x1, u32 onSet, u32 onClear) {

@@ -1,7 +1,9 @@
 #include "platform/ui/application.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 
 #include <algorithm>
 #include <map>
@@ -14,6 +16,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
+#include "resources/icons.h"
 
 namespace plat {
 
@@ -63,12 +66,14 @@ struct Application::Impl {
     std::string mruPlaceholder = "Recent File";
     std::map<int, std::function<void()>> updateClients;
     int nextToken = 1;
+    int programIcon = 0;
 };
 
 Application::Application() : d_(std::make_unique<Impl>()) {
     gApp = this;
     ensureGuiApplication();
     clearQuit();
+    setProgramIcon(res::IDR_MAINFRAME);
     detail::setIdleHook([this](long count) { return onIdle(count); });
     onCommand(cmd::FileNew, [this] { onFileNew(); });
     onCommand(cmd::FileOpen, [this] { onFileOpen(); });
@@ -248,6 +253,16 @@ bool Application::writeProfileString(std::string_view section, std::string_view 
 }
 
 std::string Application::appName() const { return loadString(0xE000); }
+
+bool Application::setProgramIcon(int iconId) {
+    const QIcon icon = iconFromResources(iconId);
+    if (icon.isNull()) return false;
+    d_->programIcon = iconId;
+    QApplication::setWindowIcon(icon);
+    return true;
+}
+
+int Application::programIcon() const { return d_->programIcon; }
 
 bool Application::routeCommand(u32 id, CmdUI* ui) { return handleOwnCommand(id, ui); }
 

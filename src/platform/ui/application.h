@@ -74,6 +74,10 @@ public:
 
     // The application title (string 0xE000).
     std::string appName() const;
+    // The icon every window shows that has none of its own (the resources'
+    // program icon from the start); false when the resources lack `iconId`.
+    bool setProgramIcon(int iconId);
+    int programIcon() const;
 
     bool routeCommand(u32 id, CmdUI* ui) override;
 

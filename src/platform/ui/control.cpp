@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -260,9 +261,32 @@ bool Static::onCreate() {
     return true;
 }
 
+MnemonicText parseMnemonic(const std::string& text) {
+    MnemonicText m;
+    m.shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            m.shown += text[i];
+            continue;
+        }
+        if (i + 1 == text.size()) break;   // a trailing '&' shows nothing
+        if (text[i + 1] == '&') {
+            m.shown += '&';
+            ++i;
+            continue;
+        }
+        if (m.index < 0 && text[i + 1] != '\n') {
+            m.index = int(m.shown.size());
+            m.key = std::toupper(static_cast<unsigned char>(text[i + 1]));
+        }
+    }
+    return m;
+}
+
 void Static::setWindowText(const std::string& text) {
     Window::setText(text);
     if (!isCreated()) return;
+    const MnemonicText m = parseMnemonic(text);
     // Room for the text: the layout must not cut it.
     Scratch s({4, 4});
     Dc dc(s.image, Rect());
@@ -270,15 +294,42 @@ void Static::setWindowText(const std::string& text) {
     int w = 0, h = 0;
     std::size_t from = 0;
     for (;;) {
-        const std::size_t nl = text.find('\n', from);
-        const Size e = dc.textExtent(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        const std::size_t nl = m.shown.find('\n', from);
+        const Size e = dc.textExtent(m.shown.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
         w = std::max(w, e.cx);
         h += e.cy;
         if (nl == std::string::npos) break;
         from = nl + 1;
     }
     widget()->setMinimumSize(std::max(widget()->minimumWidth(), w + 4), std::max(h, textHeightOf(font_)) + 2);
+    installMnemonic(m.key);
     invalidate(true);
+}
+
+// Alt and the marked letter give the focus to the control that follows the
+// text in the dialog, as a label does for the field it names.
+void Static::installMnemonic(int key) {
+    if (!widget()) return;
+    for (QShortcut* old : widget()->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) delete old;
+    if (key <= ' ' || key > '~') return;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(key)), widget());
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, widget(), [this] { focusFollowingControl(); });
+}
+
+void Static::focusFollowingControl() {
+    Window* p = parent();
+    if (!p) return;
+    const auto& siblings = p->children();
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it == siblings.end()) return;
+    for (++it; it != siblings.end(); ++it) {
+        auto* c = dynamic_cast<Control*>(*it);
+        if (!c || c->isClass("Static") || !c->isEnabled() || !(c->style() & ws::Visible)) continue;
+        if (auto* b = dynamic_cast<Button*>(c); b && b->kind() == Button::Kind::GroupBox) continue;
+        c->setFocus();
+        return;
+    }
 }
 
 void Static::setBitmap(int bitmapId) {
@@ -303,7 +354,8 @@ void Static::onPaint(Dc& dc) {
     font_.select(dc);
     dc.setBkTransparent(true);
     dc.setTextColor(isEnabled() ? sysColor(SysColor::BtnText) : sysColor(SysColor::GrayText));
-    const std::string& t = text();
+    const MnemonicText m = parseMnemonic(text());
+    const std::string& t = m.shown;
     const Rect rc = clientRect();
     int y = 0;
     std::size_t from = 0;
@@ -315,6 +367,14 @@ void Static::onPaint(Dc& dc) {
         if (controlStyle_ & res::cs::Right) x = rc.width() - e.cx;
         else if (controlStyle_ & res::cs::Center) x = (rc.width() - e.cx) / 2;
         dc.textOut({x, y}, line);
+        // The mnemonic letter is underlined, one pixel below the baseline.
+        if (m.index >= int(from) && (nl == std::string::npos || m.index < int(nl))) {
+            const std::size_t at = std::size_t(m.index) - from;
+            const int left = x + dc.textExtent(line.substr(0, at)).cx;
+            const int right = x + dc.textExtent(line.substr(0, at + 1)).cx;
+            const int base = y + dc.textMetrics().ascent + 1;
+            dc.fillRect(Rect(left, base, right, base + 1), isEnabled() ? sysColor(SysColor::BtnText) : sysColor(SysColor::GrayText));
+        }
         y += e.cy;
         if (nl == std::string::npos) break;
         from = nl + 1;

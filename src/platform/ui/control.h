@@ -136,9 +136,20 @@ protected:
 };
 
 // A text that paints itself on the button face.
+// A text with '&' marks: the text shown ("&&" shows one '&'), the index of
+// the mnemonic letter in it (-1: none) and that letter in upper case.
+struct MnemonicText {
+    std::string shown;
+    int index = -1;
+    int key = 0;
+};
+MnemonicText parseMnemonic(const std::string& text);
+
 class Static : public Control {
 public:
     const char* className() const override { return "Static"; }
+    // '&' marks the mnemonic, as on buttons and menus: the letter is
+    // underlined and Alt with it focuses the control that follows.
     void setWindowText(const std::string& text) override;
     // A picture: a bitmap of the resources by id.
     void setBitmap(int bitmapId);
@@ -150,6 +161,8 @@ protected:
     bool onCreate() override;
 
 private:
+    void installMnemonic(int key);
+    void focusFollowingControl();
     int bitmap_ = 0;
 };
 

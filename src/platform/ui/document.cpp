@@ -225,11 +225,16 @@ FrameWindow* DocTemplate::createNewFrame(Document* doc, FrameWindow*) {
         f->destroy();
         return nullptr;
     }
+    // The template's own icon, else the program's: an MDI child would
+    // otherwise show the toolkit's.
+    if (!f->setIcon(resourceId_) && app) f->setIcon(app->programIcon());
     return f;
 }
 
 void DocTemplate::initialUpdateFrame(FrameWindow* frame, Document* doc, bool makeVisible) {
     if (!frame) return;
+    // A child is named after its document (the title follows it from here on).
+    if (doc && dynamic_cast<MdiChild*>(frame)) frame->setText(doc->title());
     for (Window* c : std::vector<Window*>(frame->children()))
         if (auto* v = dynamic_cast<View*>(c)) v->onInitialUpdate();
     if (makeVisible) {

@@ -98,7 +98,10 @@ void FrameWindow::setActiveView(View* view) {
     if (view) view->onActivateView(true, view, old);
 }
 
-Document* FrameWindow::activeDocument() const { return f_->activeView ? f_->activeView->document() : nullptr; }
+Document* FrameWindow::activeDocument() const {
+    View* v = activeView();
+    return v ? v->document() : nullptr;
+}
 
 Rect FrameWindow::freeClientRect() const {
     Rect r = clientRect();
@@ -245,13 +248,15 @@ void MdiFrame::mdiTile(bool) {
 
 FrameWindow* MdiFrame::activeFrame() { return m_->active ? static_cast<FrameWindow*>(m_->active) : this; }
 
+View* MdiFrame::activeView() const { return m_->active ? m_->active->activeView() : FrameWindow::activeView(); }
+
 bool MdiFrame::routeCommand(u32 id, CmdUI* ui) {
     // The active child routes through its view, its document and itself.
     if (MdiChild* c = m_->active) {
         if (View* v = c->activeView())
             if (v->routeCommand(id, ui)) return true;
         if (c->handleOwnCommand(id, ui)) return true;
-    } else if (View* v = activeView()) {
+    } else if (View* v = FrameWindow::activeView()) {
         if (v->routeCommand(id, ui)) return true;
     }
     if (handleOwnCommand(id, ui)) return true;
@@ -286,6 +291,9 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
     }
     setText(title);
     impl().outer->setWindowTitle(QString::fromStdString(title));
+    // The wrapper shows its own icon (or the program's), never the toolkit's.
+    if (!icon() || !setIcon(icon()))
+        if (Application* app = Application::instance()) setIcon(app->programIcon());
     show(true);
     frame->mdiActivate(this);
     return true;

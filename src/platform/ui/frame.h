@@ -42,7 +42,9 @@ public:
     // Executes the command of a matching accelerator (true when one matched).
     bool translateAccelerator(u32 key, u32 mods);
 
-    View* activeView() const;
+    // The view commands go to first; an MDI frame answers its active
+    // child's.
+    virtual View* activeView() const;
     void setActiveView(View* view);
     Document* activeDocument() const;
     // The frame whose view is current: itself, or the active MDI child.
@@ -91,6 +93,8 @@ public:
     Rect mdiClientRect() const;
 
     FrameWindow* activeFrame() override;
+    // The active child's active view (its own, while no child is active).
+    View* activeView() const override;
     bool routeCommand(u32 id, CmdUI* ui) override;
     void recalcLayout() override;
 

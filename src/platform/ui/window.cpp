@@ -4,7 +4,15 @@
 #include <QEvent>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -13,6 +21,7 @@
 #include <algorithm>
 
 #include "platform/ui/loop.h"
+#include "resources/icons.h"
 
 namespace plat {
 
@@ -144,6 +153,50 @@ void HostWidget::focusInEvent(QFocusEvent*) {
 }
 
 void HostWidget::focusOutEvent(QFocusEvent*) {}
+
+namespace {
+std::vector<std::string> localFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+} // namespace
+
+void HostWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (owner && owner->acceptsFiles() && !localFiles(e->mimeData()).empty()) e->acceptProposedAction();
+    else e->ignore();
+}
+
+void HostWidget::dropEvent(QDropEvent* e) {
+    const std::vector<std::string> paths = localFiles(e->mimeData());
+    if (!owner || !owner->acceptsFiles() || paths.empty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    owner->dropFiles(paths);
+}
+
+void Window::dragAcceptFiles(bool accept) {
+    d_->acceptFiles = accept;
+    if (d_->widget) d_->widget->setAcceptDrops(accept);
+}
+
+bool Window::acceptsFiles() const { return d_->acceptFiles; }
+
+void Window::dropFiles(const std::vector<std::string>& paths) {
+    if (d_->acceptFiles && !paths.empty()) onDropFiles(paths);
+}
+
+Rect desktopWorkArea() {
+    ensureGuiApplication();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return Rect();
+    const QRect g = screen->availableGeometry();
+    return Rect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+}
 
 void HostWidget::closeEvent(QCloseEvent* e) {
     // The window decides: the default onClose destroys it.
@@ -428,9 +481,34 @@ bool Window::isEnabled() const { return d_->enabled; }
 void Window::setText(const std::string& text) {
     d_->text = text;
     if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(QString::fromStdString(text));
+    // A wrapped window (an MDI child) shows its text in the wrapper's caption.
+    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowTitle(QString::fromStdString(text));
 }
 
 const std::string& Window::text() const { return d_->text; }
+
+QIcon iconFromResources(int id) {
+    const res::IconDef* def = res::findIcon(id);
+    if (!def || def->size <= 0) return QIcon();
+    QImage image(def->size, def->size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < def->size && y < int(def->rows.size()); ++y)
+        for (int x = 0; x < def->size && x < int(def->rows[std::size_t(y)].size()); ++x)
+            if (const auto c = res::IconDef::colour(def->rows[std::size_t(y)][std::size_t(x)]))
+                image.setPixelColor(x, y, QColor(int(*c & 0xFF), int((*c >> 8) & 0xFF), int((*c >> 16) & 0xFF)));
+    return QIcon(QPixmap::fromImage(image));
+}
+
+bool Window::setIcon(int iconId) {
+    const QIcon icon = iconFromResources(iconId);
+    if (icon.isNull()) return false;
+    d_->icon = iconId;
+    if (d_->widget) d_->widget->setWindowIcon(icon);
+    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowIcon(icon);
+    return true;
+}
+
+int Window::icon() const { return d_->icon; }
 
 LResult Window::send(u32 message, WParam wParam, LParam lParam) {
     if (!d_->created) return 0;
@@ -622,10 +700,23 @@ LResult Window::windowProc(u32 message, WParam w, LParam l) {
 
 namespace detail {
 
+InputFilter& inputFilter() {
+    static InputFilter f;
+    return f;
+}
+
+bool filtered(Window& target, u32 message, Point screen) {
+    if (!inputFilter()) return false;
+    const InputFilter f = inputFilter();   // the filter may replace itself
+    return f(target, message, screen);
+}
+
 void deliverMouse(Window* owner, u32 message, u32 flags, Point p) {
     Window* target = gCapture ? gCapture : owner;
     if (!target || !target->isCreated()) return;
     Point screen = owner->clientToScreen(p);
+    const bool buttonDown = message == msg::LButtonDown || message == msg::RButtonDown || message == msg::MButtonDown;
+    if (buttonDown && filtered(*owner, message, screen)) return;
     if (!gClip.isEmpty()) {
         screen.x = std::clamp(screen.x, gClip.left, gClip.right - 1);
         screen.y = std::clamp(screen.y, gClip.top, gClip.bottom - 1);
@@ -638,6 +729,8 @@ void deliverMouse(Window* owner, u32 message, u32 flags, Point p) {
 void deliverKey(Window* target, bool down, u32 k, u32 mods, u32 ch) {
     if (!target || !target->isCreated()) return;
     if (down) {
+        const QPoint c = QCursor::pos();
+        if (filtered(*target, msg::KeyDown, Point{c.x(), c.y()})) return;
         if (k && accelerator(target, k, mods)) return;
         const u64 h = target->impl().handle;
         target->send(msg::KeyDown, k, LParam(1 | (mods << 16)));
@@ -720,5 +813,11 @@ void activateApplication(bool active) {
     QCoreApplication::sendEvent(qApp, &e);
 }
 } // namespace input
+
+InputFilter setInputFilter(InputFilter filter) {
+    InputFilter previous = std::move(detail::inputFilter());
+    detail::inputFilter() = std::move(filter);
+    return previous;
+}
 
 } // namespace plat

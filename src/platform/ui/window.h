@@ -79,6 +79,11 @@ public:
     bool isEnabled() const;
     void setText(const std::string& text);
     const std::string& text() const;
+    // The caption's icon, an icon of the resources by id: top-level windows
+    // and MDI children show it (without one they show the program's icon).
+    // False, and nothing changes, when the resources have no such icon.
+    bool setIcon(int iconId);
+    int icon() const;
 
     // Messages.
     LResult send(u32 message, WParam wParam = 0, LParam lParam = 0);
@@ -136,6 +141,13 @@ public:
     // route for child notifications is not taken (frames and views route on).
     bool routeCommand(u32 id, CmdUI* ui) override;
 
+    // Files dragged from the desktop may be dropped on the window (and on
+    // its descendants that take none themselves); they arrive at onDropFiles.
+    void dragAcceptFiles(bool accept = true);
+    bool acceptsFiles() const;
+    // Delivers dropped files as a drop from the desktop does.
+    void dropFiles(const std::vector<std::string>& paths);
+
     QWidget* widget() const;
     // A self-owning window deletes itself once destroyed (frames and views
     // are; plain windows are not).
@@ -172,6 +184,8 @@ protected:
     virtual void onSetFocus() {}
     virtual void onKillFocus() {}
     virtual void onCaptureChanged() {}
+    // Local paths of files dropped on the window (dragAcceptFiles).
+    virtual void onDropFiles(const std::vector<std::string>& paths) {}
     // True when the handler set the cursor itself.
     virtual bool onSetCursor() { return false; }
     // Commands sent as msg::Command: routed like menu commands.
@@ -191,6 +205,16 @@ private:
     std::unique_ptr<Impl> d_;
     friend class Application;
 };
+
+// Sees every mouse-button-down and key-down message before it is delivered
+// (target window, message, cursor position on the screen); true swallows it.
+// The application installs one (a start-up window that any input closes).
+using InputFilter = std::function<bool(Window& target, u32 message, Point screen)>;
+InputFilter setInputFilter(InputFilter filter);
+
+// The part of the desktop that windows may take (without panels), in
+// screen coordinates; empty when there is no screen.
+Rect desktopWorkArea();
 
 // Input as the user gives it, for tests: goes the way of real events
 // (capture, confinement, accelerators).

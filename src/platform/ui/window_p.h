@@ -11,7 +11,12 @@
 
 #include "platform/ui/window.h"
 
+class QIcon;
+
 namespace plat {
+
+// The resources' icon of `id` as the toolkit's; a null icon when there is none.
+QIcon iconFromResources(int id);
 
 class HostWidget : public QWidget {
 public:
@@ -31,6 +36,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
 
 struct Window::Impl {
@@ -49,6 +56,7 @@ struct Window::Impl {
     bool visible = false;
     bool enabled = true;
     std::string text;
+    int icon = 0;
     QImage backing;
     ColorRef background = rgb(255, 255, 255);
     Rect update;
@@ -57,6 +65,7 @@ struct Window::Impl {
     Cursor cursor = Cursor::Arrow;
     std::unordered_map<u32, MessageHandler> handlers;
     bool autoDelete = false;
+    bool acceptFiles = false;
     // Set by a layer class before create(): puts the new widget into a wrapper.
     std::function<void(HostWidget*)> wrap;
 

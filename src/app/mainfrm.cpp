@@ -1,0 +1,337 @@
+#include "app/mainfrm.h"
+
+#include <filesystem>
+
+#include "acquisition/video.h"
+#include "app/resource.h"
+#include "app/splash.h"
+#include "app/tav.h"
+#include "common/kestapp.h"
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/system/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/modal.h"
+#include "resources/mainframe_res.h"
+
+namespace {
+
+CTavApp& app() { return *TavApp(); }
+
+// The acquisition pane's width comes from its sizing text.
+constexpr const char* kStatusPaneSizing = "Status: dummy00000000000000000";
+
+} // namespace
+
+CMainFrame::CMainFrame() {
+    // The last session's folder becomes the current one; failing that, the
+    // program's folder.
+    const std::string last = CKestApp::GetRegString("Last Session", "Path", "", true);
+    if (!last.empty()) {
+        std::error_code ec;
+        std::filesystem::current_path(last, ec);
+        if (ec) std::filesystem::current_path(plat::programDirectory(), ec);
+    }
+
+    onCommand(ID_WINDOW_CLOSE_ALL, [this] { OnWindowCloseAll(); });
+    onCommand(ID_VIEW_BEAM_CONTROL, [this] { OnViewBeamControl(); });
+    onUpdateUi(ID_VIEW_BEAM_CONTROL, [this](plat::CmdUI& ui) {
+        ui.enable(m_beamBar.bar != nullptr);
+        ui.setCheck(m_beamBar.bar && m_beamBar.bar->isBarVisible());
+    });
+    onCommand(ID_VIEW_TOOLBAR, [this] { OnViewToolbar(); });
+    onUpdateUi(ID_VIEW_TOOLBAR, [this](plat::CmdUI& ui) {
+        ui.enable(true);
+        ui.setCheck(m_wndToolBar.isBarVisible() || m_wndAcqToolBar.isBarVisible());
+    });
+    onCommand(ID_VIEW_CAMERA_CONTROL, [this] { OnViewCameraControl(); });
+    onUpdateUi(ID_VIEW_CAMERA_CONTROL, [this](plat::CmdUI& ui) {
+        ui.enable(CanShowCameraControl());
+        ui.setCheck(m_cameraBar.bar && m_cameraBar.bar->isBarVisible());
+    });
+    onUpdateUi(ID_INDICATOR_CAPS, [](plat::CmdUI& ui) { ui.enable(false); });
+    onUpdateUi(ID_INDICATOR_NUM, [](plat::CmdUI& ui) { ui.enable(false); });
+    onUpdateUi(ID_INDICATOR_VIB_STATUS, [](plat::CmdUI& ui) { ui.enable(false); });
+    addHandler(UM_OPEN_DOCUMENT, [this](plat::WParam w, plat::LParam l) { return OnOpenDocumentLater(w, l); });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::LoadFrame(int resourceId) {
+    const plat::Rect work = plat::desktopWorkArea();
+    const plat::Rect r = work.isEmpty() ? plat::Rect(0, 0, 1280, 900) : work;
+    if (!createFrame(plat::loadString(0xE000), r, 0)) return false;
+    setMenu(plat::Menu::fromDefinition(res::mainMenu()));
+    setAccelerators(res::mainAccelerators());
+    (void)resourceId;
+    return true;
+}
+
+bool CMainFrame::onCreate() {
+    if (!plat::MdiFrame::onCreate()) return false;
+    std::vector<plat::StatusPane> panes = {
+        {0, 100, plat::sbp::Stretch, ""},
+        {ID_INDICATOR_VIB_STATUS, 190, plat::sbp::NoBorders, kStatusPaneSizing},
+        {ID_INDICATOR_CAPS, 36, 0, "CAP"},
+        {ID_INDICATOR_NUM, 36, 0, "NUM"},
+        {ID_INDICATOR_CLOCK, 60, plat::sbp::Clock, "Time"},
+    };
+    m_nClockPane = int(panes.size()) - 1;
+    if (!m_wndStatusBar.create(*this, panes)) {
+        app().TraceEvent("Failed to create status bar");
+        return false;
+    }
+    m_wndStatusBar.dock(plat::DockSide::Bottom);
+    if (!m_wndToolBar.create(*this, res::toolbar(IDR_MAINFRAME), plat::DockSide::Top) ||
+        !m_wndAcqToolBar.create(*this, res::toolbar(IDR_ACQUISITION_TOOLBAR), plat::DockSide::Top)) {
+        app().TraceEvent("Failed to create toolbar");
+        return false;
+    }
+    m_wndAcqToolBar.showBar(false);
+
+    m_cameraBar = wiring::CreateCameraBar(*this);
+    m_beamBar = wiring::CreateBeamBar(*this);
+    if (m_beamBar.bar) m_beamBar.bar->barWindow().setText(plat::loadString(IDS_BEAM));
+    if (!m_wndPointSelBar.Create(*this)) {
+        app().TraceEvent("Failed to create point selection control");
+        return false;
+    }
+    m_wndPointSelBar.setText(plat::loadString(IDS_GRID));
+    m_wndPointSelBar.onApply = [](int nx, int ny) {
+        if (CTavApp* a = TavApp()) a->SetGridSize(short(nx), short(ny));
+    };
+
+    // The floating bars sit at the right edge of the free client area, hidden.
+    floatBar(m_beamBar.bar.get(), 90, 0);
+    floatBar(m_cameraBar.bar.get(), 300, 0);
+    floatBar(&m_wndPointSelBar, 70, 150);
+
+    CSplashWnd::ShowSplashScreen(this);
+    return true;
+}
+
+void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
+    if (!bar) return;
+    const int w = GetFreeClientRect().width();
+    bar->floatAt(clientToScreen({w - dx, y}));
+    bar->showBar(false);
+}
+
+void CMainFrame::onDestroy() {
+    if (CTavApp* a = TavApp(); a && a->m_pMainFrame == this) a->m_pMainFrame = nullptr;
+    plat::MdiFrame::onDestroy();
+}
+
+void CMainFrame::ShowMaximized() {
+    show(true);
+    updateNow();
+}
+
+// --- status pane ---------------------------------------------------------------
+
+void CMainFrame::CreateStatusPane() {
+    const int index = m_wndStatusBar.commandToIndex(ID_INDICATOR_VIB_STATUS);
+    if (index < 0) return;
+    const plat::Rect r = m_wndStatusBar.itemRect(index);
+    if (!m_wndVibStatus.create(&m_wndStatusBar, r, plat::ws::Child | plat::ws::Visible, int(ID_INDICATOR_VIB_STATUS)))
+        return;
+    m_wndVibStatus.setText("Vib-Status");
+}
+
+void CMainFrame::placeStatusPane() {
+    if (!m_wndVibStatus.isCreated()) return;
+    const int index = m_wndStatusBar.commandToIndex(ID_INDICATOR_VIB_STATUS);
+    if (index >= 0) m_wndVibStatus.setWindowPos(m_wndStatusBar.itemRect(index));
+}
+
+void CMainFrame::onSize(plat::SizeType type, int cx, int cy) {
+    plat::MdiFrame::onSize(type, cx, cy);
+    placeStatusPane();
+}
+
+void CMainFrame::onMove(int x, int y) {
+    if (CTavApp* a = TavApp(); a && a->m_bAcquisitionMode) sendToDescendants(UM_OVERLAY_MOVED, 0, 0);
+}
+
+// --- timers -------------------------------------------------------------------------
+
+void CMainFrame::OnTimer(u32 id) {
+    CTavApp& a = app();
+    switch (id) {
+    case ID_TIMER_SINGLE_POINT: a.SinglePointTick(); break;
+    case ID_TIMER_AREA_SCAN: a.AreaScanTick(); break;
+    case ID_TIMER_LOCKIN_SCAN: a.LockInScanTick(); break;
+    case ID_TIMER_LIVE_VIDEO: a.m_LiveVideo.RefreshLive(); break;
+    case ID_TIMER_VIB_STATUS:
+        try {
+            killTimer(ID_TIMER_VIB_STATUS);
+            a.PollVibrometerStatus();
+            if (!setTimer(ID_TIMER_VIB_STATUS, kVibStatusPeriodMs)) throw plat::ErrorId(IDS_VIB_STATUS_ERROR);
+        } catch (...) {
+            // The poll stays stopped until an acquisition mode is entered again.
+            killTimer(ID_TIMER_VIB_STATUS);
+            plat::messageBoxId(IDS_VIB_STATUS_ERROR, plat::mb::Ok | plat::mb::IconExclamation);
+        }
+        break;
+    default: break;
+    }
+}
+
+// --- layouts ---------------------------------------------------------------------------
+
+void CMainFrame::swapToolBars(plat::ToolBar& hide, plat::ToolBar& show) {
+    if (!hide.isBarVisible()) return;
+    hide.showBar(false);
+    show.showBar(true);
+}
+
+void CMainFrame::DestroyAllChildren() {
+    while (plat::MdiChild* child = activeChild()) child->destroy();
+    for (plat::MdiChild* child : mdiChildren()) child->destroy();
+}
+
+void CMainFrame::SetAcquisitionLayout() {
+    swapToolBars(m_wndToolBar, m_wndAcqToolBar);
+    sendToDescendants(plat::msg::Command, ID_STOP_ANIMATION, 0);
+    DestroyAllChildren();
+    ShowBeamControl(true);
+}
+
+void CMainFrame::SetPresentationLayout() {
+    swapToolBars(m_wndAcqToolBar, m_wndToolBar);
+    ShowBeamControl(false);
+    ShowCameraControl(false);
+    ShowPointSelection(false);
+    DestroyAllChildren();
+}
+
+void CMainFrame::UpdateGridSize(int nx, int ny) { m_wndPointSelBar.SetGridSize(nx, ny); }
+
+plat::Rect CMainFrame::GetFreeClientRect() {
+    // The layer already leaves out the docked bars (and never the floating ones).
+    return mdiClientRect();
+}
+
+void CMainFrame::ShowBeamControl(bool show) {
+    if (m_beamBar.bar) m_beamBar.bar->showBar(show);
+}
+void CMainFrame::ShowPointSelection(bool show) { m_wndPointSelBar.showBar(show); }
+void CMainFrame::ShowCameraControl(bool show) {
+    if (m_cameraBar.bar) m_cameraBar.bar->showBar(show);
+}
+void CMainFrame::HideBeamControl() {
+    if (m_beamBar.bar && m_beamBar.bar->isBarVisible()) m_beamBar.bar->showBar(false);
+}
+
+void CMainFrame::SetBeamAngles(const float angles[2]) {
+    m_fBeamAngles[0] = angles[0];
+    m_fBeamAngles[1] = angles[1];
+    if (m_beamBar.setBeamAngles) m_beamBar.setBeamAngles(angles);
+}
+
+void CMainFrame::SetSignalLevel(int level) {
+    m_nSignalLevel = level;
+    if (m_beamBar.setSignalLevel) m_beamBar.setSignalLevel(level);
+}
+
+// --- print preview ------------------------------------------------------------------
+
+void CMainFrame::SaveBeamBarState() { m_bBeamBarVisible = m_beamBar.bar && m_beamBar.bar->isBarVisible(); }
+void CMainFrame::SavePointBarState() { m_bPointBarVisible = m_wndPointSelBar.isBarVisible(); }
+void CMainFrame::SaveToolBarState() {
+    m_bToolBarVisible = app().m_bAcquisitionMode ? m_wndAcqToolBar.isBarVisible() : m_wndToolBar.isBarVisible();
+}
+void CMainFrame::RestoreBeamBarState() { ShowBeamControl(m_bBeamBarVisible); }
+void CMainFrame::RestorePointBarState() { ShowPointSelection(m_bPointBarVisible); }
+void CMainFrame::RestoreToolBarState() {
+    if (!app().m_bAcquisitionMode) {
+        m_wndToolBar.showBar(m_bToolBarVisible);
+        m_wndAcqToolBar.showBar(false);
+    } else {
+        m_wndToolBar.showBar(false);
+        m_wndAcqToolBar.showBar(m_bToolBarVisible);
+        sendToDescendants(UM_OVERLAY_MOVED, 0, 0);
+    }
+}
+
+// --- commands --------------------------------------------------------------------------
+
+void CMainFrame::OnWindowCloseAll() {
+    // In acquisition the mode switch closes the windows after its own question.
+    if (app().m_bAcquisitionMode) post(plat::msg::Command, ID_VIEW_PRESENTATION, 0);
+    else DestroyAllChildren();
+}
+
+void CMainFrame::OnViewToolbar() {
+    if (!app().m_bAcquisitionMode) {
+        m_wndToolBar.showBar(!m_wndToolBar.isBarVisible());
+    } else {
+        m_wndAcqToolBar.showBar(!m_wndAcqToolBar.isBarVisible());
+        sendToDescendants(UM_OVERLAY_MOVED, 0, 0);
+    }
+}
+
+void CMainFrame::OnViewBeamControl() {
+    if (m_beamBar.bar) m_beamBar.bar->showBar(!m_beamBar.bar->isBarVisible());
+    recalcLayout();
+}
+
+void CMainFrame::OnViewCameraControl() {
+    if (m_cameraBar.bar) m_cameraBar.bar->showBar(!m_cameraBar.bar->isBarVisible());
+    recalcLayout();
+}
+
+bool CMainFrame::CanShowCameraControl() const {
+    std::string type = CKestApp::GetRegString("Camera", "Type", "Hardware", false);
+    for (char& c : type) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return type == "software" && m_cameraBar.bar && m_cameraBar.isPortOpen && m_cameraBar.isPortOpen();
+}
+
+void CMainFrame::onClose() {
+    if (app().MeasureState == 2) {
+        if (plat::messageBoxId(IDS_SCAN_IN_PROGRESS, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes) return;
+        app().OnStopMeasurement();   // directly: closing must stop the scan whatever the command state
+    }
+    plat::MdiFrame::onClose();
+}
+
+plat::LResult CMainFrame::OnOpenDocumentLater(plat::WParam wParam, plat::LParam lParam) {
+    if (wParam == 0) {
+        // The sender may free its path once the send returns.
+        if (lParam) m_strPendingDocument = *reinterpret_cast<const std::string*>(lParam);
+        post(UM_OPEN_DOCUMENT, 1, 0);
+    } else {
+        app().openDocumentFile(m_strPendingDocument);
+    }
+    return 0;
+}
+
+void CMainFrame::onDropFiles(const std::vector<std::string>& paths) {
+    CTavApp& a = app();
+    // Files open only where File > Open would.
+    if (a.m_bAcquisitionMode) return;
+    for (const std::string& p : paths) a.openDocumentFile(p);
+}
+
+void CMainFrame::OnActivateApp(bool active) {
+    if (active) {
+        app().Palettes().Realize();
+    } else if (CKestApp::GetRegInt("Software Settings", "Stop Animation", 1, false) != 0) {
+        sendToDescendants(plat::msg::Command, ID_STOP_ANIMATION, 0);
+    }
+}
+
+void CMainFrame::OnPaletteChanged(plat::Window* focus) {
+    if (focus != this) app().Palettes().Realize();
+    sendToDescendants(plat::msg::PaletteChanged, 0, 0);
+}
+
+u32 CMainFrame::MapHelpId(u32 data, bool& popup, bool& finder) {
+    popup = finder = false;
+    if (data >= 0x50000) return 0;
+    if (data == 0x40000 || data == 0x40002 || data == 0x40008 || data == 0x40009 || data == 0x200b2) return 0;
+    if (data == 0x20086) data = 0x20081;
+    if (data == 0x20080) finder = true;
+    else if (data < 0x20000 || data > 0x2FFFF) popup = true;
+    return data;
+}

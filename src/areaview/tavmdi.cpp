@@ -1,0 +1,354 @@
+#include "areaview/tavmdi.h"
+
+#include <algorithm>
+
+#include "app/tavdoc.h"
+#include "areaview/tavview.h"
+#include "platform/ui/application.h"
+#include "platform/ui/modal.h"
+
+namespace {
+
+std::function<void(bool)>& IdleSuppressor() {
+    static std::function<void(bool)> suppress;
+    return suppress;
+}
+
+void SuppressIdle(bool on) {
+    if (IdleSuppressor()) IdleSuppressor()(on);
+}
+
+// One forced idle pass: the update state goes into menus and bars now.
+void ForcedIdlePass() {
+    if (plat::Application* app = plat::Application::instance()) app->updateCommandUi();
+}
+
+constexpr u32 ID_VIEW_PRESENTATION = 0x809e;
+
+// The framework's update object as the selection sees it.
+class SignalCmdUI : public CSignalCmdUI {
+public:
+    explicit SignalCmdUI(plat::CmdUI& ui) : ui_(ui) {}
+    void Enable(bool enable) override { ui_.enable(enable); }
+    void SetCheck(bool check) override { ui_.setCheck(check ? 1 : 0); }
+
+private:
+    plat::CmdUI& ui_;
+};
+constexpr int IDS_TIMER_FAILED = 6004;
+
+} // namespace
+
+void CTavMDIChildWnd::SetIdleSuppressor(std::function<void(bool)> suppress) { IdleSuppressor() = std::move(suppress); }
+
+CTavMDIChildWnd::CTavMDIChildWnd() {
+    addHandler(UM_SET_BAND, [this](plat::WParam w, plat::LParam l) { return OnSelectBand(w, l); });
+    addHandler(UM_SET_PHASE, [this](plat::WParam w, plat::LParam l) { return OnSetPhase(w, l); });
+    addHandler(UM_SET_FRAME, [this](plat::WParam w, plat::LParam l) { return OnSelectFrame(w, l); });
+    addHandler(UM_SELECTION_CHANGED, [this](plat::WParam, plat::LParam) { UpdateReadout(); return plat::LResult(0); });
+    addHandler(UM_SETTINGS_CHANGED, [this](plat::WParam, plat::LParam) {
+        if (!IsLiveDocument()) UpdateCaption();
+        return plat::LResult(0);
+    });
+    addHandler(UM_REBUILD_GRID, [this](plat::WParam, plat::LParam) {
+        if (CTavView* view = GetAreaView()) view->BuildGrid();
+        RecomputeValues();
+        return plat::LResult(0);
+    });
+    onCommand(ID_ANIMATION_START_STOP, [this] { m_bAnimating ? OnAnimationStop() : OnAnimationStart(); });
+    onCommand(ID_ANIMATION_START, [this] { OnAnimationStart(); });
+    onCommand(ID_ANIMATION_STOP, [this] { OnAnimationStop(); });
+    onCommand(ID_STEP_FORWARD, [this] { OnAnimationStepForward(); });
+    onCommand(ID_STEP_BACKWARD, [this] { OnAnimationStepBackward(); });
+    onCommand(ID_SPEED_UP, [this] { OnAnimationFaster(); });
+    onCommand(ID_SPEED_DOWN, [this] { OnAnimationSlower(); });
+    onCommand(ID_NEXT_BAND, [this] { OnNextBand(); });
+    onCommand(ID_PREVIOUS_BAND, [this] { OnPreviousBand(); });
+    const auto mode = [this] { return GetAreaView() ? GetAreaView()->m_nViewMode : -1; };
+    onUpdateUi(ID_ANIMATION_START_STOP, [this, mode](plat::CmdUI& ui) {
+        ui.enable(AnimationPossible() && mode() != 3);
+        ui.setRadio(m_bAnimating);
+    });
+    onUpdateUi(ID_ANIMATION_START, [this, mode](plat::CmdUI& ui) { ui.enable(AnimationPossible() && !m_bAnimating && mode() != 3); });
+    onUpdateUi(ID_ANIMATION_STOP, [this](plat::CmdUI& ui) { ui.enable(AnimationPossible() && m_bAnimating); });
+    const auto step = [this, mode](plat::CmdUI& ui) {
+        ui.enable(AnimationPossible() && m_Signal.m_nDisplay == CODE_INST_VALUE && mode() != 3);
+    };
+    onUpdateUi(ID_STEP_FORWARD, step);
+    onUpdateUi(ID_STEP_BACKWARD, step);
+    onUpdateUi(ID_SPEED_DOWN, [this](plat::CmdUI& ui) { ui.enable(AnimationPossible() && m_nPeriod < kMaxPeriod); });
+    onUpdateUi(ID_SPEED_UP, [this](plat::CmdUI& ui) { ui.enable(AnimationPossible() && m_nPeriod > kMinPeriod); });
+}
+
+CTavMDIChildWnd::~CTavMDIChildWnd() {
+    // A frame that goes while animating gives its idle count back.
+    if (m_bAnimating) {
+        m_bAnimating = false;
+        SuppressIdle(false);
+    }
+}
+
+CTavDoc* CTavMDIChildWnd::GetAreaDocument() const {
+    return m_pDoc ? m_pDoc : dynamic_cast<CTavDoc*>(activeDocument());
+}
+
+CTavView* CTavMDIChildWnd::GetAreaView() const { return m_pView ? m_pView : dynamic_cast<CTavView*>(activeView()); }
+
+bool CTavMDIChildWnd::IsLiveDocument() const {
+    const CTavDoc* doc = GetAreaDocument();
+    return doc && doc->m_bLive;
+}
+
+bool CTavMDIChildWnd::AnimationPossible() const {
+    return m_Signal.m_nDomain == CODE_FFT && m_Signal.m_bPhaseAvailable && m_Signal.m_bFft;
+}
+
+void CTavMDIChildWnd::OnDocumentChanged() {
+    CTavDoc* doc = GetAreaDocument();
+    if (!doc) return;
+    if (doc->m_Bands.GetSize() == 0 && m_bAnimating) OnAnimationStop();
+    const bool fft = doc->m_Bands.GetSize() > 0, third = doc->m_ThirdOctaveBands.GetSize() > 0;
+    const bool rms = doc->m_bFrameRms != 0 || doc->m_Bands.GetMagnitudeEnable() != 0;
+    m_Signal.Init(doc->m_pAdc, 2, false, fft, third, rms);
+    if (m_Signal.m_nDomain == CODE_RMS && m_nBand == -1 && (fft || third)) {
+        m_Signal.SetDomain(fft ? CODE_FFT : CODE_THIRD_OCTAVE);
+        m_Signal.SetDisplayMode(CODE_MAGNITUDE);
+    }
+    RecomputeValues();
+    UpdateCaption();
+}
+
+bool CTavMDIChildWnd::HasWholeBandEntry() const {
+    const CTavDoc* doc = GetAreaDocument();
+    return m_Signal.m_nDomain == CODE_RMS && doc && doc->m_pAdc && !doc->m_pAdc->m_fastScan.m_bOn;
+}
+
+int CTavMDIChildWnd::GetBandCount() const {
+    const CTavDoc* doc = GetAreaDocument();
+    if (!doc) return 0;
+    if (m_Signal.m_nDomain == CODE_THIRD_OCTAVE) return doc->m_ThirdOctaveBands.GetBandCount();
+    if (m_Signal.m_nDomain == CODE_RMS) {
+        const CBandFrameData* rec = SelectedRecord(m_nBand);
+        if (!rec || !rec->HasMagnitudeB()) return 0;
+    }
+    return doc->m_Bands.GetBandCount();
+}
+
+void CTavMDIChildWnd::FillBandList() {
+    // The band is kept inside the list in place: selecting a band here would
+    // refresh, which fills the list again (endlessly for an empty list).
+    const int n = GetBandCount();
+    const bool whole = HasWholeBandEntry();
+    if (!whole && m_nBand < 0) m_nBand = 0;
+    if (m_nBand >= n) m_nBand = n > 0 ? n - 1 : (whole ? -1 : 0);
+    ShowBandRange();
+}
+
+void CTavMDIChildWnd::ShowBandRange() {
+    m_fBandStart = m_fBandEnd = 0.0f;
+    const CTavDoc* doc = GetAreaDocument();
+    if (!doc) return;
+    if (m_nBand < 0 && doc->m_pAdc) {
+        const CFastScanBand& fast = doc->m_pAdc->m_fastScan;
+        if (!fast.m_bOn) {
+            m_fBandStart = float(doc->m_pAdc->GetStartFrequency());
+            m_fBandEnd = float(doc->m_pAdc->GetStopFrequency());
+        } else {
+            // In floating point: p / 200 in integers would be 0.
+            m_fBandStart = float((1.0 - fast.m_nPercent / 200.0) * fast.m_fCentre);
+            m_fBandEnd = float((1.0 + fast.m_nPercent / 200.0) * fast.m_fCentre);
+        }
+    } else if (const CBandFrameData* rec = SelectedRecord(m_nBand)) {
+        m_fBandStart = rec->GetStart();
+        m_fBandEnd = rec->GetEnd();
+    }
+}
+
+plat::LResult CTavMDIChildWnd::OnSelectBand(plat::WParam band, plat::LParam) {
+    m_nBand = int(band);
+    RecomputeValues();
+    return 0;
+}
+
+plat::LResult CTavMDIChildWnd::OnSelectFrame(plat::WParam index, plat::LParam) {
+    if (int(index) - 1 != m_nFrame) {
+        m_nFrame = int(index) - 1;
+        RecomputeValues();
+    }
+    return 0;
+}
+
+void CTavMDIChildWnd::OnNextBand() {
+    const CTavDoc* doc = GetAreaDocument();
+    if (!doc) return;
+    const int n = m_Signal.m_nDomain == CODE_THIRD_OCTAVE ? doc->m_ThirdOctaveBands.GetBandCount()
+                                                           : doc->m_Bands.GetBandCount();
+    if (m_nBand < n - 1) OnSelectBand(plat::WParam(m_nBand + 1), 0);
+}
+
+void CTavMDIChildWnd::OnPreviousBand() {
+    if (m_nBand > 0)
+        OnSelectBand(plat::WParam(m_nBand - 1), 0);
+    else if (m_nBand == 0 && m_Signal.m_nDomain == CODE_RMS && m_Signal.m_bRms)
+        OnSelectBand(plat::WParam(-1), 0);
+}
+
+void CTavMDIChildWnd::RecomputeValues() {
+    FillBandList();
+    if (m_bAnimating && !(m_Signal.m_bPhaseAvailable && m_Signal.m_bFft)) {
+        OnAnimationStop();
+        m_Signal.SetDisplayMode(CODE_MAGNITUDE);
+        UpdateCaption();
+    }
+    if (CTavView* view = GetAreaView()) {
+        view->send(UM_SET_DISPLAY_MODE, plat::WParam(m_Signal.m_nDomain), plat::LParam(m_Signal.m_nDisplay));
+        if (!m_bAnimating) UpdateReadout();
+        view->UpdateGauge();
+    }
+    ForcedIdlePass();
+}
+
+std::string CTavMDIChildWnd::GetDataDescription() const {
+    const CTavDoc* doc = GetAreaDocument();
+    const std::string title = doc ? doc->title() : std::string();
+    if (CTavView::InAcquisitionMode()) return title;
+    const std::string display = m_Signal.GetDisplayLabel();
+    std::string text = title + " [ " + m_Signal.GetDomainLabel() + " - " + m_Signal.GetChannelLabel();
+    if (!display.empty()) text += " - " + display;
+    return text + " ]";
+}
+
+void CTavMDIChildWnd::UpdateCaption() {
+    if (isCreated()) setText(GetDataDescription());
+}
+
+plat::LResult CTavMDIChildWnd::OnSetPhase(plat::WParam degrees, plat::LParam) {
+    const int d = int(degrees);
+    const u16 angle = u16(i64(d * 65536.0 / 360 + 65536.5) % 65536);
+    if (CTavView* view = GetAreaView()) view->SetPhase(CAngle(angle));
+    UpdateReadout();
+    return 0;
+}
+
+void CTavMDIChildWnd::OnAnimationStart() {
+    // Start All reaches an animating frame too; a second start would arm the
+    // timer again and take a second idle count that no stop gives back.
+    if (m_bAnimating || !AnimationPossible()) return;
+    m_bAnimating = true;
+    m_Signal.SetDisplayMode(CODE_INST_VALUE);
+    if (m_Signal.m_nDomain == CODE_RMS) {
+        RecomputeValues();
+        if (!m_bAnimating) return;
+    }
+    UpdateReadout();
+    if (!isCreated() || !setTimer(1, m_nPeriod)) {
+        plat::messageBoxId(IDS_TIMER_FAILED);
+        m_bAnimating = false;
+        return;
+    }
+    CTavView* view = GetAreaView();
+    if (view) view->UpdateGauge();
+    UpdateCaption();
+    if (view) view->StartAnimation();
+    SuppressIdle(true);
+}
+
+void CTavMDIChildWnd::OnAnimationStop() {
+    if (!m_bAnimating) return;
+    m_bAnimating = false;
+    UpdateReadout();
+    if (isCreated()) killTimer(1);
+    if (CTavView* view = GetAreaView()) view->StopAnimation();
+    SuppressIdle(false);
+}
+
+void CTavMDIChildWnd::OnAnimationStepForward() {
+    if (m_bAnimating) OnAnimationStop();
+    if (CTavView* view = GetAreaView()) view->StepForward();
+    UpdateReadout();
+}
+
+void CTavMDIChildWnd::OnAnimationStepBackward() {
+    if (m_bAnimating) OnAnimationStop();
+    if (CTavView* view = GetAreaView()) view->StepBackward();
+    UpdateReadout();
+}
+
+void CTavMDIChildWnd::OnAnimationFaster() {
+    m_nPeriod = std::max(kMinPeriod, m_nPeriod - 20);
+    if (m_bAnimating && isCreated()) {
+        killTimer(1);
+        setTimer(1, m_nPeriod);
+    }
+    ForcedIdlePass();
+}
+
+void CTavMDIChildWnd::OnAnimationSlower() {
+    m_nPeriod = std::min(kMaxPeriod, m_nPeriod + 20);
+    if (m_bAnimating && isCreated()) {
+        killTimer(1);
+        setTimer(1, m_nPeriod);
+    }
+    ForcedIdlePass();
+}
+
+bool CTavMDIChildWnd::routeCommand(u32 id, plat::CmdUI* ui) {
+    if (ui) {
+        SignalCmdUI adaptor(*ui);
+        if (m_Signal.HandleCommand(id, CSignalSelection::kUpdateUI, &adaptor) != 0) return true;
+        return MdiChild::routeCommand(id, ui);
+    }
+    if (m_Signal.HandleCommand(id, CSignalSelection::kExecute, nullptr) == 0) return MdiChild::routeCommand(id, ui);
+    UpdateCaption();
+    // An animation survives only a selection that still offers phase and FFT
+    // with the instantaneous value shown.
+    if (m_bAnimating && !(m_Signal.m_bPhaseAvailable && m_Signal.m_bFft && m_Signal.m_nDisplay == CODE_INST_VALUE))
+        OnAnimationStop();
+    RecomputeValues();
+    return true;
+}
+
+void CTavMDIChildWnd::onMdiActivate(bool active) {
+    if (!active) return;
+    CTavDoc* doc = GetAreaDocument();
+    if (!doc) return;
+    // The dialog bar and toolbar are the area window's bars; they are made by
+    // the bar code on this first activation.
+    if (!doc->m_bLive) {
+        if (m_bFirstActivation) {
+            OnDocumentChanged();
+        } else {
+            // The selection rebuilds its popups in the main menu for this window.
+            const bool fft = doc->m_Bands.GetSize() > 0, third = doc->m_ThirdOctaveBands.GetSize() > 0;
+            m_Signal.Init(doc->m_pAdc, 2, false, fft, third, doc->m_bFrameRms != 0 || doc->m_Bands.GetMagnitudeEnable() != 0);
+        }
+    }
+    if (m_bFirstActivation) {
+        m_bFirstActivation = false;
+        if (doc->m_bLive)
+            if (CTavView* view = GetAreaView()) view->send(UM_SET_VIEW_MODE, 3);
+    } else {
+        ForcedIdlePass();
+    }
+}
+
+void CTavMDIChildWnd::onTimer(u32 id) {
+    if (id != 1) return MdiChild::onTimer(id);
+    if (CTavView* view = GetAreaView()) view->NextFrame();
+}
+
+void CTavMDIChildWnd::onClose() {
+    if (CTavView::InAcquisitionMode()) {
+        // Closing the acquisition window leaves acquisition mode instead.
+        if (plat::Application* app = plat::Application::instance(); app && app->mainWindow())
+            app->mainWindow()->post(plat::msg::Command, ID_VIEW_PRESENTATION);
+        return;
+    }
+    if (GetAreaView()) OnAnimationStop();
+    MdiChild::onClose();
+}
+
+void CTavMDIChildWnd::onDestroy() {
+    OnAnimationStop();
+    MdiChild::onDestroy();
+}

@@ -1,0 +1,284 @@
+// Start-up of the program on the simulated station: its order, the board
+// factory, the single instance, devices that fail, and the hooks it installs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "acquisition/adcboard.h"
+#include "acquisition/dacboard.h"
+#include "acquisition/fungen.h"
+#include "acquisition/hpfungen.h"
+#include "acquisition/lockin.h"
+#include "acquisition/vibromet.h"
+#include "app/appservices.h"
+#include "app/mainfrm.h"
+#include "app/resource.h"
+#include "platform/system/instancelock.h"
+#include "platform/ui/modal.h"
+#include "simulator/rig.h"
+#include "simulator/sim_instruments.h"
+#include "simulator/station.h"
+#include "app/support/tavapp_bench.h"
+#include "support/test_files.h"
+
+namespace {
+
+using StartupTest = TavAppTest;
+
+TEST_F(StartupTest, RunsItsStepsInOrderAndOpensTheNamedFileBeforeTheBeamIsCentred) {
+    const std::string file = TestDocumentFile("named.tst");
+    plat::ModalScript script;
+    ASSERT_TRUE(Start({file}));
+    EXPECT_TRUE(script.ok());
+    const std::vector<std::string> order = {"Station", "Palettes", "Hooks", "DocTemplates", "MainFrame",
+                                            "CreateVibController", "CreateAdcBoard", "CreateLockIn", "AngleTable",
+                                            "CreateDacBoard", "InitVideo", "DdeInit", "Open ", "Opened named.tst",
+                                            "MoveBeamToImagePoint", "VibApply", "Seeded"};
+    int last = -1;
+    for (const std::string& step : order) {
+        const int at = TraceIndex(step);
+        ASSERT_GE(at, 0) << step;
+        EXPECT_GT(at, last) << step << " out of order";
+        last = at;
+    }
+    // The program is in presentation mode with every device, the beam at the
+    // image centre and on the simulated scanner.
+    EXPECT_FALSE(app->m_bAcquisitionMode);
+    EXPECT_EQ(app->MeasureState, 0);
+    ASSERT_NE(app->m_pVibController, nullptr);
+    ASSERT_NE(app->m_pLockIn, nullptr);
+    ASSERT_NE(app->m_pDacBoard, nullptr);
+    EXPECT_EQ(app->m_pAdcBoard->m_nBoardType, CAdc::BOARD_PC430);
+    EXPECT_TRUE(app->m_pAdcBoard->IsBoardPresent());
+    const float centre[2] = {0.5f, 0.5f};
+    double tx = 0, ty = 0;
+    app->m_LiveVideo.ImagePointToTangents(centre, tx, ty);
+    EXPECT_EQ(app->m_LiveVideo.m_nBeamX, CVideoImage::CountFromTangent(tx, app->m_LiveVideo.m_fMaxDeflectionX));
+    EXPECT_EQ(app->m_LiveVideo.m_nBeamY, CVideoImage::CountFromTangent(ty, app->m_LiveVideo.m_fMaxDeflectionY));
+}
+
+TEST_F(StartupTest, WithoutAFileNamedNothingIsOpened) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(TraceIndex("Open"), -1);
+    EXPECT_TRUE(app->m_pMainFrame->mdiChildren().empty());
+}
+
+TEST_F(StartupTest, AFileThatCannotBeOpenedEndsTheStartUp) {
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);   // the area-scan file's own complaint
+    EXPECT_FALSE(Start({tempPath("missing.arz")}));
+    EXPECT_EQ(TraceIndex("MoveBeamToImagePoint"), -1);
+}
+
+TEST_F(StartupTest, ASecondInstanceIsRefusedBeforeAnyWindow) {
+    plat::InstanceLock other;
+    ASSERT_TRUE(other.acquire(plat::InstanceLock::kTavInstance));
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, IDS_ALREADY_RUNNING);
+    EXPECT_FALSE(Start());
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(app->mainWindow(), nullptr);
+    EXPECT_EQ(app->m_pVibController, nullptr);
+}
+
+TEST_F(StartupTest, TheLockIsHeldWhileTheProgramRuns) {
+    ASSERT_TRUE(Start());
+    plat::InstanceLock second;
+    EXPECT_FALSE(second.acquire(plat::InstanceLock::kTavInstance));
+    Stop();
+    EXPECT_TRUE(second.acquire(plat::InstanceLock::kTavInstance));
+}
+
+struct BoardCase {
+    const char* board;
+    int active;
+    int type;
+    bool unknownMessage;
+};
+
+class BoardFactoryTest : public TavAppTest, public ::testing::WithParamInterface<BoardCase> {};
+
+TEST_P(BoardFactoryTest, MakesTheConfiguredBoard) {
+    const BoardCase& c = GetParam();
+    SetMachine("Computer Hardware", "ADC_Board", c.board);
+    SetMachine("Computer Hardware", "ADC_Active", c.active);
+    plat::ModalScript script;
+    if (c.unknownMessage) script.answerMessage(plat::id::Ok, IDS_UNKNOWN_BOARD);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(app->m_pAdcBoard->m_nBoardType, c.type);
+    EXPECT_EQ(app->m_pAdcBoard->IsBoardPresent() != 0, c.type != CAdc::BOARD_NONE);
+    // Channel B, the vibrometer's, is calibrated in m/s per volt.
+    EXPECT_DOUBLE_EQ(app->m_pAdcBoard->m_calib.m_dFactorB, app->VibRange() * 0.001);
+    EXPECT_EQ(CFunGen::GetLiveSettings(), app->m_pAdcBoard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardFactoryTest,
+                         ::testing::Values(BoardCase{"AD_None", 1, CAdc::BOARD_NONE, false},
+                                           BoardCase{"AD_PC430_P2_1", 0, CAdc::BOARD_NONE, false},
+                                           BoardCase{"AD_PC430_P2_1", 1, CAdc::BOARD_PC430, false},
+                                           BoardCase{"AD_XR470", 1, CAdc::BOARD_XR470, false},
+                                           BoardCase{"xyz", 1, CAdc::BOARD_NONE, true},
+                                           BoardCase{"xyz", 0, CAdc::BOARD_NONE, false}));
+
+using FailingDeviceTest = TavAppTest;
+
+TEST_F(FailingDeviceTest, ABoardThatFailsShowsItsMessageAndTheProgramRunsOnTheBoardWithoutHardware) {
+    SetMachine("Simulator\\PC430", "Fault", "missing");
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(app->m_pAdcBoard->m_nBoardType, CAdc::BOARD_NONE);
+    EXPECT_GE(TraceIndex("Seeded"), 0);
+    // Acquisition cannot be entered without a board.
+    plat::CmdUI ui(ID_VIEW_ACQUISITION);
+    app->routeCommand(ID_VIEW_ACQUISITION, &ui);
+    EXPECT_FALSE(ui.enabled());
+}
+
+TEST_F(FailingDeviceTest, ALockInAmplifierThatIsOffShowsOneMessageAndStartUpGoesOn) {
+    SetMachine("Simulator\\LockIn", "Fault", "off");
+    plat::ModalScript script;
+    // The bus reports the silent instrument, then the start-up its own text.
+    script.answerMessage(plat::id::Cancel).answerMessage(plat::id::Ok, IDS_LOCKIN_INIT_FAILED);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(app->m_pLockIn, nullptr);
+    EXPECT_GE(TraceIndex("Seeded"), 0);
+    plat::CmdUI ui(ID_VIEW_LOCKIN_ACQUISITION);
+    app->routeCommand(ID_VIEW_LOCKIN_ACQUISITION, &ui);
+    EXPECT_FALSE(ui.enabled());
+}
+
+TEST_F(FailingDeviceTest, AMissingDacBoardShowsItsMessageAndTheBeamStaysWhereItIs) {
+    SetMachine("Simulator\\DAC", "Fault", "missing");
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(app->m_pDacBoard, nullptr);
+    EXPECT_GE(TraceIndex("Seeded"), 0);
+    // Beam commands go on and reach no mirror.
+    app->StepBeam(5, 10);
+    EXPECT_NE(app->m_LiveVideo.m_nBeamX, 0);
+    EXPECT_EQ(sim::rig().beamX(), 0);
+    EXPECT_EQ(sim::rig().beamY(), 0);
+}
+
+TEST(LockInFullScaleTest, IsRootTwoTimesTheRangeInVoltsTimesTen) {
+    EXPECT_NEAR(CTavApp::LockInFullScale(25), 0.353553, 1e-6);
+    EXPECT_NEAR(CTavApp::LockInFullScale(1000), 14.142136, 1e-6);
+}
+
+TEST_F(StartupTest, TheLockInIsCalibratedForTheVibrometerRange) {
+    ASSERT_TRUE(Start());
+    EXPECT_DOUBLE_EQ(app->m_pLockIn->m_dCalibration, CTavApp::LockInFullScale(app->m_pVibController->m_nRange));
+}
+
+struct MainDirCase {
+    const char* text;
+    bool x;
+};
+
+class MainDirTest : public TavAppTest, public ::testing::WithParamInterface<MainDirCase> {};
+
+TEST_P(MainDirTest, OnlyAnUpperCaseXMeansX) {
+    if (GetParam().text) SetMachine("Software Settings", "Scanner_MainDir", GetParam().text);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app->m_bMainDirX, GetParam().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MainDirTest,
+                         ::testing::Values(MainDirCase{"X", true}, MainDirCase{"x", false}, MainDirCase{"Y", false},
+                                           MainDirCase{nullptr, false}));
+
+TEST(CommandLineTest, TheFirstNameIsTheFileAndEmbeddingTurnsTheSplashOff) {
+    const CTavCommandLine plain = CTavCommandLine::Parse({});
+    EXPECT_TRUE(plain.showSplash);
+    EXPECT_TRUE(plain.fileToOpen.empty());
+    const CTavCommandLine named = CTavCommandLine::Parse({"/data/a.arz", "b.arz"});
+    EXPECT_EQ(named.fileToOpen, "/data/a.arz");
+    EXPECT_FALSE(CTavCommandLine::Parse({"-Embedding"}).showSplash);
+    EXPECT_FALSE(CTavCommandLine::Parse({"/Automation"}).showSplash);
+}
+
+// --- the hooks at work -----------------------------------------------------------
+
+using HooksTest = TavAppTest;
+
+TEST_F(HooksTest, TheBeamMovesAndItsAnglesReachTheBeamDisplay) {
+    ASSERT_TRUE(Start());
+    app->StepBeam(4, 1);   // the centre of the scanner range
+    EXPECT_EQ(app->m_LiveVideo.m_nBeamX, 0);
+    EXPECT_EQ(app->m_LiveVideo.m_nBeamY, 0);
+    EXPECT_FLOAT_EQ(app->m_pMainFrame->BeamAngles()[0], 0.0f);
+    EXPECT_FLOAT_EQ(app->m_pMainFrame->BeamAngles()[1], 0.0f);
+    app->StepBeam(5, 10);
+    EXPECT_NE(sim::rig().beamX() | sim::rig().beamY(), 0);
+    float angles[2];
+    app->m_LiveVideo.GetBeamAngles(angles);
+    EXPECT_FLOAT_EQ(app->m_pMainFrame->BeamAngles()[0], angles[0]);
+    EXPECT_FLOAT_EQ(app->m_pMainFrame->BeamAngles()[1], angles[1]);
+    EXPECT_NE(angles[0] * angles[0] + angles[1] * angles[1], 0.0f);
+}
+
+TEST_F(HooksTest, LockInModeOpensTheVibrometersFilter) {
+    ASSERT_TRUE(Start());
+    auto vib = sim::simVibController();
+    ASSERT_NE(vib, nullptr);
+    app->m_pVibController->m_nFilterMode = CVibController::FILTER_ANTIALIAS;
+    app->m_pVibController->m_fFilterFrequency = 2800.0f;
+    app->m_pVibController->Apply();
+    EXPECT_EQ(vib->filterCode(), 7);
+    app->m_bLockInMode = true;
+    app->m_pVibController->Apply();
+    EXPECT_EQ(vib->filterCode(), 0);
+}
+
+TEST_F(HooksTest, AMultiSineUploadShowsItsProgress) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app->CreateGenerator());
+    ASSERT_TRUE(app->m_pFunGen->IsAvailable());
+    CHPFunGen::SetRandomSeed(7);
+    app->m_pFunGen->m_nWaveform = CFunGen::WAVE_PSEUDO_RANDOM;
+    app->m_pFunGen->m_bOutputOn = 1;
+    app->m_pFunGen->ComputeSweepLines();
+    app->m_pFunGen->Apply();
+    const int opened = TraceIndex("Progress ");
+    const int closed = TraceIndex("ProgressClosed ");
+    ASSERT_GE(opened, 0);
+    ASSERT_GT(closed, opened);
+    EXPECT_NE(app->Trace()[std::size_t(closed)], "ProgressClosed 0");
+}
+
+TEST_F(HooksTest, TheDocumentsReachTheLiveDevicesThroughTheApplication) {
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(GetAppServices(), app.get());
+    EXPECT_EQ(GetAppServices()->GetLiveAdc(), app->m_pAdcBoard);
+    EXPECT_EQ(GetAppServices()->GetLiveVibController(), app->m_pVibController);
+    Stop();
+    EXPECT_EQ(GetAppServices(), nullptr);
+    EXPECT_EQ(CFunGen::GetLiveSettings(), nullptr);
+}
+
+TEST_F(HooksTest, RealisingAPaletteRepaintsTheMainWindow) {
+    ASSERT_TRUE(Start({"-Embedding"}));
+    app->m_pMainFrame->validate();
+    ASSERT_TRUE(app->m_pMainFrame->updateRect().isEmpty());
+    app->Palettes().Realize();
+    EXPECT_FALSE(app->m_pMainFrame->updateRect().isEmpty());
+}
+
+TEST_F(HooksTest, ExitSwitchesTheGeneratorOffAndClosesTheVideo) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app->CreateGenerator());
+    app->m_pMainFrame->destroy();
+    app->exitInstance();
+    EXPECT_EQ(app->m_pFunGen, nullptr);
+    EXPECT_GE(TraceIndex("ExitInstance"), 0);
+    auto gen = sim::simGenerator();
+    ASSERT_NE(gen, nullptr);
+}
+
+} // namespace

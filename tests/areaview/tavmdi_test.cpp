@@ -1,0 +1,245 @@
+// The area child frame: the value of every grid point by signal and channel,
+// the record of band and frame, the guards against inconsistent files, the
+// band list, the animation clock and the caption.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/tavdoc.h"
+#include "areaview/tavmdi.h"
+#include "areaview/tavview.h"
+#include "common/palette.h"
+
+namespace {
+
+CPolarComplex P(float m, u16 phase) { return CPolarComplex::FromPolar(m, CAngle(phase)); }
+
+struct Frame : ::testing::Test {
+    CTavDoc doc;
+    CTavMDIChildWnd frame;
+    CPolarComplexArray values;
+
+    Frame() {
+        frame.Connect(&doc, nullptr);
+        doc.m_Adc.m_nFrames = 0;
+        doc.m_Grid.SetGrid(2, 1);
+        frame.m_Signal.m_nDomain = CODE_FFT;
+        frame.m_Signal.m_nChannel = 1;
+        frame.m_Signal.m_nSignal = CODE_VELOCITY;
+    }
+    // One band (peak 100 Hz) of two points: A, B, and with `power` PA, PB and X.
+    CBandFrameData& Band(bool power, bool magnitudes = false) {
+        doc.m_Bands.Init(2, 1, 1, power ? 1 : 0, magnitudes ? 1 : 0, 1);
+        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
+        CBandFrameData& r = doc.m_Bands[0];
+        r.SpectrumA()[0] = P(2.0f, 0x1000);
+        r.SpectrumB()[0] = P(3.0f, 0x3000);
+        r.SpectrumA()[1] = P(0.0f, 0);
+        r.SpectrumB()[1] = P(1.0f, 0x2000);
+        if (power) {
+            r.PowerA()[0] = 5.0f;
+            r.PowerB()[0] = 10.0f;
+            r.Cross()[0] = P(6.0f, 0x1800);
+            r.PowerA()[1] = 0.0f;
+            r.PowerB()[1] = 1.0f;
+            r.Cross()[1] = P(0.0f, 0);
+        }
+        return r;
+    }
+};
+
+TEST_F(Frame, ValueOfEachSignalAndChannel) {
+    struct Case { u32 signal; int channel; bool power; float mag0; u16 phase0; float max; };
+    const Case cases[] = {
+        {CODE_VELOCITY, 0, false, 2.0f, 0x1000, 2.0f},
+        {CODE_VELOCITY, 1, false, 3.0f, 0x3000, 3.0f},
+        {CODE_FRF, 2, false, 1.5f, 0x2000, 1.5f},          // B / A; |A| = 0 gives 0 at point 1
+        {CODE_A_B, 2, false, 6.0f, 0x2000, 6.0f},          // |A||B|, phase(B) - phase(A)
+        {CODE_B_A, 2, false, 6.0f, 0xE000, 6.0f},
+        {CODE_A_B, 2, true, 6.0f, 0x1800, 6.0f},           // the stored cross spectrum
+        {CODE_B_A, 2, true, 6.0f, 0xE800, 6.0f},
+        {CODE_H1, 2, true, 6.0f / 5.0f, 0x1800, 1.2f},     // X / PA; PA = 0 gives 0
+        {CODE_H2, 2, true, 10.0f / 6.0f, 0x1800, 10.0f / 6.0f},   // PB / conj X
+        {CODE_H1, 2, false, 6.0f / 4.0f, 0x2000, 1.5f},    // powers from the spectra
+        {CODE_AP_VELOCITY, 0, true, 5.0f, 0, 5.0f},
+        {CODE_AP_VELOCITY, 1, false, 9.0f, 0, 9.0f},
+    };
+    for (const Case& c : cases) {
+        Band(c.power);
+        frame.m_Signal.m_nSignal = c.signal;
+        frame.m_Signal.m_nChannel = c.channel;
+        const float max = frame.FillViewValues(values, 2, 1);
+        ASSERT_EQ(values.GetSize(), 2);
+        EXPECT_FLOAT_EQ(values[0].GetMagnitude(), c.mag0) << c.signal << "/" << c.channel;
+        EXPECT_EQ(values[0].GetPhase().GetUnits(), c.phase0) << c.signal << "/" << c.channel;
+        EXPECT_FLOAT_EQ(max, c.max) << c.signal << "/" << c.channel;
+        if (c.signal == CODE_FRF || c.signal == CODE_H1) {
+            EXPECT_FLOAT_EQ(values[1].GetMagnitude(), 0.0f);
+        }
+    }
+}
+
+TEST_F(Frame, CoherenceHasAFixedMaximumAndZeroWithoutPower) {
+    Band(true);
+    frame.m_Signal.m_nSignal = CODE_COHERENCE;
+    frame.m_Signal.m_nChannel = 2;
+    EXPECT_FLOAT_EQ(frame.FillViewValues(values, 2, 1), 1.0f);
+    EXPECT_FLOAT_EQ(values[0].GetMagnitude(), 36.0f / 50.0f);
+    EXPECT_FLOAT_EQ(values[1].GetMagnitude(), 0.0f);   // PA x PB = 0: 0, not 0 / 0
+    EXPECT_FALSE(std::isnan(values[1].GetMagnitude()));
+}
+
+TEST_F(Frame, ConversionFactorOfThePeakFrequency) {
+    Band(false);
+    frame.m_Signal.m_nDerivativeOrder = -1;   // velocity shown as displacement
+    const float max = frame.FillViewValues(values, 2, 1);
+    const CPolarComplex f = frame.m_Signal.GetConversionFactor(100.0f);
+    EXPECT_FLOAT_EQ(values[0].GetMagnitude(), 3.0f * f.GetMagnitude());
+    EXPECT_NEAR(f.GetMagnitude(), 1.0 / (2 * M_PI * 100), 1e-7);
+    EXPECT_EQ(values[0].GetPhase().GetUnits(), u16(0x3000 + f.GetPhase().GetUnits()));
+    EXPECT_FLOAT_EQ(max, values[0].GetMagnitude());
+    frame.m_Signal.m_nSignal = CODE_AP_VELOCITY;
+    frame.FillViewValues(values, 2, 1);
+    EXPECT_FLOAT_EQ(values[0].GetMagnitude(), 9.0f * f.GetMagnitude() * f.GetMagnitude());
+}
+
+TEST_F(Frame, RecordOfBandAndFrame) {
+    // 4 frames per band (3 frames and the average), 3 bands.
+    CBandDataArray a;
+    a.Init(1, 1, 0, 0, 0, 4);
+    for (int b = 0; b < 3; ++b) a.InsertBand(100.0f * b, 100.0f * b + 50, 100.0f * b + 25);
+    ASSERT_EQ(a.GetSize(), 12);
+    EXPECT_EQ(GetRecord(a, 2, 3), &a.GetAt(11));
+    EXPECT_EQ(GetRecord(a, 2, 1), &a.GetAt(9));
+    EXPECT_EQ(GetRecord(a, 3, 0), nullptr);
+    EXPECT_EQ(GetRecord(a, 0, 4), nullptr);   // beyond the band's frames
+    EXPECT_EQ(GetRecord(a, -1, 0), nullptr);
+
+    // The average of a three-frame scan is record F = 3 of the band.
+    doc.m_Adc.m_nFrames = 3;
+    doc.m_Bands.Init(2, 1, 1, 0, 0, 4);
+    doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
+    doc.m_Bands[3].SpectrumB()[0] = P(7.0f, 0);
+    doc.m_Bands[1].SpectrumB()[0] = P(4.0f, 0);
+    frame.FillViewValues(values, 2, 1);
+    EXPECT_FLOAT_EQ(values[0].GetMagnitude(), 7.0f);
+    frame.m_nFrame = 1;
+    frame.FillViewValues(values, 2, 1);
+    EXPECT_FLOAT_EQ(values[0].GetMagnitude(), 4.0f);
+}
+
+TEST_F(Frame, InconsistentLayoutsGiveZerosWithoutReadingPastTheArrays) {
+    Band(false);
+    // Settings with more frames than the band array holds per band.
+    doc.m_Adc.m_nFrames = 5;
+    EXPECT_FLOAT_EQ(frame.FillViewValues(values, 2, 1), 0.0f);
+    EXPECT_FLOAT_EQ(values[0].GetMagnitude(), 0.0f);
+    // A grid larger than the records' point count.
+    doc.m_Adc.m_nFrames = 0;
+    EXPECT_FLOAT_EQ(frame.FillViewValues(values, 4, 4), 0.0f);
+    ASSERT_EQ(values.GetSize(), 16);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(values[i].GetMagnitude(), 0.0f);
+    // A signal no row names: zeros and 0.
+    frame.m_Signal.m_nSignal = CODE_NOT_AVAILABLE;
+    EXPECT_FLOAT_EQ(frame.FillViewValues(values, 2, 1), 0.0f);
+}
+
+TEST_F(Frame, BandListKeepsTheBandInsideAndAnEmptyListTerminates) {
+    Band(false);
+    frame.m_nBand = -1;
+    frame.FillBandList();
+    EXPECT_EQ(frame.m_nBand, 0);   // FFT: no whole-band entry
+    frame.m_nBand = 7;
+    frame.FillBandList();
+    EXPECT_EQ(frame.m_nBand, 0);   // one band
+    // RMS of a fast scan whose records have no band levels: no bands, no
+    // whole-band entry, and no endless reselection.
+    frame.m_Signal.m_nDomain = CODE_RMS;
+    doc.m_Adc.m_fastScan.m_bOn = 1;
+    frame.m_nBand = -1;
+    frame.RecomputeValues();
+    EXPECT_EQ(frame.GetBandCount(), 0);
+    EXPECT_EQ(frame.m_nBand, 0);
+    // Fast-scan whole band: (1 -+ p / 200) x fc in floating point.
+    doc.m_Adc.m_fastScan.m_nPercent = 50;
+    doc.m_Adc.m_fastScan.m_fCentre = 1000.0f;
+    frame.m_nBand = -1;
+    frame.ShowBandRange();
+    EXPECT_FLOAT_EQ(frame.GetBandStart(), 750.0f);
+    EXPECT_FLOAT_EQ(frame.GetBandEnd(), 1250.0f);
+}
+
+TEST_F(Frame, PageUpReachesTheWholeBandOnlyInRms) {
+    Band(false, true);
+    frame.m_nBand = 0;
+    frame.OnPreviousBand();
+    EXPECT_EQ(frame.m_nBand, 0);
+    frame.m_Signal.m_nDomain = CODE_RMS;
+    frame.m_Signal.m_bRms = true;
+    doc.m_bFrameRms = 1;
+    doc.m_FrameRms.Init(2, 0, 0, 0, 1, 1);
+    doc.m_FrameRms.InsertBand(0.0f, 1000.0f, 500.0f);
+    frame.OnPreviousBand();
+    EXPECT_EQ(frame.m_nBand, -1);
+    frame.OnNextBand();
+    EXPECT_EQ(frame.m_nBand, 0);
+    frame.OnNextBand();
+    EXPECT_EQ(frame.m_nBand, 0);   // the last band stays
+}
+
+TEST_F(Frame, SpeedStepsBetweenTwentyAndTwoHundred) {
+    EXPECT_EQ(frame.GetPeriod(), 40u);
+    frame.OnAnimationFaster();
+    frame.OnAnimationFaster();
+    frame.OnAnimationFaster();
+    EXPECT_EQ(frame.GetPeriod(), 20u);
+    for (int i = 0; i < 12; ++i) frame.OnAnimationSlower();
+    EXPECT_EQ(frame.GetPeriod(), 200u);
+    CTavMDIChildWnd other;
+    EXPECT_EQ(other.GetPeriod(), 40u);
+}
+
+TEST_F(Frame, CaptionNamesTheData) {
+    doc.setTitle("T");
+    frame.m_Signal.m_nDomain = CODE_FFT;
+    frame.m_Signal.m_nChannel = 1;
+    const std::string text = frame.GetDataDescription();
+    EXPECT_EQ(text.rfind("T [ " + frame.m_Signal.GetDomainLabel() + " - " + frame.m_Signal.GetChannelLabel(), 0), 0u);
+    EXPECT_EQ(text.back(), ']');
+    CTavView::SetAcquisitionModeQuery([] { return true; });
+    EXPECT_EQ(frame.GetDataDescription(), "T");
+    CTavView::SetAcquisitionModeQuery({});
+}
+
+TEST_F(Frame, AnimationIdleCountsBalance) {
+    int count = 0;
+    CTavMDIChildWnd::SetIdleSuppressor([&](bool on) { count += on ? 1 : -1; });
+    {
+        CColorPalettes palettes;
+        palettes.BuildPalettes();
+        auto* f = new CTavMDIChildWnd;
+        ASSERT_TRUE(f->create(nullptr, plat::Rect(0, 0, 300, 200), 0));
+        f->Connect(&doc, nullptr);
+        f->m_Signal.m_nDomain = CODE_FFT;
+        f->m_Signal.m_bPhaseAvailable = true;
+        f->m_Signal.m_bFft = true;
+        f->OnAnimationStart();
+        EXPECT_TRUE(f->IsAnimating());
+        f->OnAnimationStart();   // Start All on an animating window
+        EXPECT_EQ(count, 1);
+        f->OnAnimationStop();
+        EXPECT_EQ(count, 0);
+        // Without phase no animation starts at all.
+        f->m_Signal.m_bPhaseAvailable = false;
+        f->OnAnimationStart();
+        EXPECT_FALSE(f->IsAnimating());
+        f->m_Signal.m_bPhaseAvailable = true;
+        f->OnAnimationStart();
+        EXPECT_EQ(count, 1);
+        f->destroy();   // a frame destroyed while animating gives its count back
+    }
+    EXPECT_EQ(count, 0);
+    CTavMDIChildWnd::SetIdleSuppressor({});
+}
+
+} // namespace

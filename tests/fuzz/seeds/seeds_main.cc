@@ -1,0 +1,326 @@
+// Writes the seed corpora of the harnesses that read records, board files,
+// replies, captures and texts, with the program's own writers and the
+// simulated station, so that every seed is something the program or its
+// instruments really produce. Each good seed also gets a copy cut in half.
+//
+//   tav_fuzz_seeds <tests/fuzz/corpus>
+//
+// The output is fixed (no clock, no random numbers), so running it again
+// gives the committed files.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "acquisition/fungen.h"
+#include "acquisition/hpfungen.h"
+#include "acquisition/lockin.h"
+#include "acquisition/vibromet.h"
+#include "acquisition/video.h"
+#include "common/adc.h"
+#include "common/array.h"
+#include "common/band.h"
+#include "common/bin_strm.h"
+#include "common/fpoint.h"
+#include "common/kestapp.h"
+#include "common/units.h"
+#include "common/window.h"
+#include "fuzz/support/fuzz_input.h"
+#include "platform/base/error.h"
+#include "platform/devices/gpib.h"
+#include "platform/system/clock.h"
+#include "platform/system/settings.h"
+#include "platform/ui/modal.h"
+#include "simulator/board_files.h"
+#include "simulator/rig.h"
+#include "simulator/sim_hp33120a.h"
+#include "simulator/sim_lockin.h"
+#include "simulator/sim_video.h"
+#include "simulator/sim_vibrometer.h"
+#include "simulator/station.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+std::string gRoot;
+
+Bytes prefixed(u8 selector, const Bytes& body) {
+    Bytes b{selector};
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void put(const std::string& corpus, const std::string& name, const Bytes& bytes, bool withHalf = true) {
+    const std::filesystem::path dir = std::filesystem::path(gRoot) / corpus;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (withHalf && bytes.size() > 2) {
+        const Bytes half(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2 + 1));
+        std::ofstream(dir / ("cut_" + name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(half.data()), std::streamsize(half.size()));
+    }
+}
+
+// What a writer puts into a file.
+template <class F>
+Bytes written(F&& write) {
+    const std::string path = FuzzInput::folder() + "seed.bin";
+    {
+        CBinOStream out(path);
+        write(out);
+    }
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// --- settings store ----------------------------------------------------------------------
+
+void storeSeeds() {
+    put("store", "machine.reg", textBytes(sim::defaultMachineConfiguration()));
+    const std::string path = FuzzInput::folder() + "written.reg";
+    {
+        plat::SettingsStore s(path);
+        s.setInt("Software Settings", "EnableIntegrateB", 0);
+        s.setString("Software Settings", "Tap_Han", "10");
+        s.setString("AcqProperties\\General", "Name", "with \"quotes\", a \\ and\na line break");
+        s.setFloat("Software Settings", "Max_Angle_Deflection_X", 20.0f);
+    }
+    std::ifstream in(path, std::ios::binary);
+    put("store", "written.reg", Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    put("store", "damaged_lines.reg",
+        textBytes("[Good]\r\n\"A\"=dword:00000001\r\n\"B\"=dword:12g4\r\n[Unclosed\r\n\"C\"=\"open\r\n"
+                  "\"D\"=hex:01,02\r\n[Good\\Sub]\r\n\"E\"=\"\\\"\\\\\\n\"\r\n"),
+        false);
+}
+
+// --- board files -------------------------------------------------------------------------
+
+void boardFileSeeds() {
+    put("boardfiles", "dsp_program", prefixed(0, sim::dspProgramImage()));
+    put("boardfiles", "fir2", prefixed(1, sim::firCoefficientFile(2)));
+    put("boardfiles", "xr_boot", prefixed(2, sim::xrBootImage()));
+    put("boardfiles", "xr_library", prefixed(3, sim::xrLibraryImage()));
+    const std::string ripple = sim::xrRippleText();
+    put("boardfiles", "xr_ripple", prefixed(4, textBytes(ripple.substr(0, 400))), false);
+    put("boardfiles", "xr_ripple_out_of_range", prefixed(4, textBytes("0.99 1.00 0.5 1.0")), false);
+    put("boardfiles", "xr_ripple_not_numbers", prefixed(4, textBytes("0.99 nan 1.0")), false);
+}
+
+// --- records -----------------------------------------------------------------------------
+
+void recordSeeds() {
+    CVideoImage video;
+    video.m_ScanRect = {0.1f, 0.2f, 0.7f, 0.9f};
+    video.m_Image.Create(8, 6);
+    put("records", "video_image", prefixed(0, written([&](CBinOStream& out) { video.Save(out); })));
+    put("records", "video_record", prefixed(1, written([&](CBinOStream& out) { video.WriteChunk(out); })));
+    CFunGen generator;
+    const CAdc settings;
+    put("records", "generator",
+        prefixed(2, written([&](CBinOStream& out) { generator.Save(CBinOStream(out), true, &settings); })));
+    CLockInAmplifier lockIn;
+    put("records", "lockin", prefixed(3, written([&](CBinOStream& out) { lockIn.Save(CBinOStream(out)); })));
+    CVibController vib;
+    put("records", "vibrometer", prefixed(4, written([&](CBinOStream& out) { vib.Save(CBinOStream(out)); })));
+    CAdc adc;
+    adc.m_nFrames = 2;
+    adc.ValidateSettings();
+    put("records", "board_settings", prefixed(5, written([&](CBinOStream& out) { adc.Save(CBinOStream(out)); })));
+    CChannelCalib calib;
+    put("records", "channel_calib", prefixed(6, written([&](CBinOStream& out) { calib.Save(CBinOStream(out)); })));
+    CFftWindow window;
+    window.SetType(CFftWindow::kTaperedHann, 512);
+    put("records", "fft_window", prefixed(7, written([&](CBinOStream& out) { window.Save(CBinOStream(out)); })));
+    // The previous generation's image header (34 bytes: the picture's size at
+    // 4 and 8) and scan window in pixels, and its vibrometer record.
+    Bytes header(34 + 16, 0);
+    const i32 prev[] = {0, 320, 240, 0};
+    std::memcpy(header.data(), prev, sizeof prev);
+    const i32 window4[] = {10, 20, 300, 200};
+    std::memcpy(header.data() + 34, window4, sizeof window4);
+    put("records", "previous_video", prefixed(8, header));
+    const i32 oldVib[] = {3, 1, 0, 2, 0, 0};
+    Bytes vibBytes(sizeof oldVib);
+    std::memcpy(vibBytes.data(), oldVib, sizeof oldVib);
+    put("records", "previous_vibrometer", prefixed(9, vibBytes));
+}
+
+// --- point layouts, arrays, older forms ------------------------------------------------------
+
+Bytes withCounts(u8 selector, i32 a, i32 b, const Bytes& body) {
+    Bytes out{selector};
+    out.resize(9);
+    std::memcpy(out.data() + 1, &a, 4);
+    std::memcpy(out.data() + 5, &b, 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+void layoutSeeds() {
+    CAdc adc;
+    adc.m_nSamples = 256;
+    adc.m_nFftLines = 100;
+    adc.ValidateSettings();
+    adc.AllocateDataArrays();
+    adc.ComputeBlockLayout();
+    put("layouts", "layouts_and_point", withCounts(0, 0, 0, written([&](CBinOStream& out) {
+            adc.WriteTimeLayout(out);
+            adc.WriteSpectrumLayout(out);
+            const i32 base = out.GetPosition();
+            adc.WritePointTime(out, base, 0);
+            adc.WritePointSpectra(out, base + adc.m_nTimeBlockSize, 0);
+        })));
+    put("layouts", "blocks", withCounts(0, 0, 0, written([&](CBinOStream& out) {
+            adc.WriteTimeBlock(out);
+            adc.WriteSpectraBlock(out);
+        })));
+    CFloatArray floats;
+    floats.SetSize(12);
+    for (i32 i = 0; i < 12; ++i) floats[i] = 0.5f * float(i);
+    put("layouts", "floats", withCounts(1, 12, 0, written([&](CBinOStream& out) { floats.Write(out); })));
+    put("layouts", "count_beyond_data", withCounts(1, 0x7FFFFFF0, 0, written([&](CBinOStream& out) { floats.Write(out); })),
+        false);
+    CFPointArray points;
+    points.SetSize(5);
+    Bytes archive;
+    points.Serialize(archive);
+    put("layouts", "point_archive", withCounts(1, 0, 0, archive));
+    Bytes grid(3 * 2 * 2 + 64, 0x11);
+    put("layouts", "previous_grid", withCounts(2, 3, 2, grid));
+    put("layouts", "previous_grid_negative", withCounts(2, -3, 2, grid), false);
+}
+
+// --- instrument replies ------------------------------------------------------------------------
+
+// Records what a simulated instrument answers to each command.
+class Recorder : public plat::GpibInstrument {
+public:
+    explicit Recorder(std::shared_ptr<plat::GpibInstrument> inner) : inner_(std::move(inner)) {}
+    bool receive(std::span<const u8> bytes, bool end) override {
+        replies.emplace_back();
+        return inner_->receive(bytes, end);
+    }
+    bool talk(std::vector<u8>& reply) override {
+        const size_t before = reply.size();
+        const bool ok = inner_->talk(reply);
+        if (ok && !replies.empty()) replies.back().append(reply.begin() + std::ptrdiff_t(before), reply.end());
+        return ok;
+    }
+    u8 statusByte() override { return inner_->statusByte(); }
+    Bytes joined(u8 selector) const {
+        Bytes b{selector};
+        for (size_t i = 0; i < replies.size(); ++i) {
+            if (i) b.push_back(0);
+            b.insert(b.end(), replies[i].begin(), replies[i].end());
+        }
+        return b;
+    }
+    std::vector<std::string> replies;
+
+private:
+    std::shared_ptr<plat::GpibInstrument> inner_;
+};
+
+template <class F>
+void quietly(F&& f) {
+    try {
+        f();
+    } catch (const plat::ErrorId&) {
+    }
+}
+
+std::shared_ptr<Recorder> attachRecorded(const char* active, const char* section, int address,
+                                         std::shared_ptr<plat::GpibInstrument> inner) {
+    plat::GpibBus::instance().detachAll();
+    plat::GpibBus::instance().setInterfacePresent(true);
+    CKestApp::SetRegInt("Peripheral Hardware", active, 1, false);
+    CKestApp::SetRegInt(section, "IEEE-Address", address, false);
+    auto recorder = std::make_shared<Recorder>(std::move(inner));
+    plat::GpibBus::instance().attach(address, recorder);
+    return recorder;
+}
+
+void replySeeds() {
+    plat::Clock::setVirtual(true);
+    sim::setRig(std::make_unique<sim::Rig>());
+    plat::ModalScript script;   // nothing is shown; boxes get their cancel answer
+    {
+        auto r = attachRecorded("Controller_Active", "VibController", 5, std::make_shared<sim::SimVibController>());
+        CVibController vib;
+        quietly([&] { vib.DiscoverRanges(); });
+        quietly([&] {
+            int level = 0, over = 0;
+            vib.GetStatus(level, over);
+        });
+        put("replies", "vibrometer", r->joined(0), false);
+    }
+    {
+        auto r = attachRecorded("LockIn_Active", "Lock In Amplifier", 6, std::make_shared<sim::SimLockIn>());
+        CLockInAmplifier lockIn;
+        quietly([&] { lockIn.Init(nullptr); });
+        quietly([&] { lockIn.Measure(); });
+        quietly([&] { lockIn.GetReferenceFrequency(); });
+        put("replies", "lockin", r->joined(1), false);
+    }
+    {
+        auto r = attachRecorded("Generator_Active", "Generator", 10, std::make_shared<sim::SimHp33120a>());
+        CHPFunGen g;
+        quietly([&] { g.Connect(); });
+        quietly([&] { g.CheckError(); });
+        put("replies", "generator", r->joined(2), false);
+    }
+    plat::GpibBus::instance().detachAll();
+    sim::setRig(nullptr);
+    plat::Clock::setVirtual(false);
+    // Camera packets: acknowledgement, completion, an inquiry's answer, an error.
+    put("replies", "camera_packets", prefixed(3, textBytes(std::string("\x90\x41\xFF\x90\x51\xFF\x90\x50\x02\xFF\x90\x60\x02\xFF", 14))),
+        false);
+}
+
+// --- video capture, texts ------------------------------------------------------------------------
+
+void captureSeeds() {
+    sim::Rig rig;
+    sim::SimVideo camera(sim::VideoOptions(), &rig);
+    camera.openBoard();
+    camera.setCaptureFormat(64, 48, 3);
+    put("capture", "win_tv", prefixed(0, camera.captureDib(0, 0, 64, 48, 2, 0)));
+    put("capture", "second_board", prefixed(1, camera.captureDib(0, 0, 32, 24, 2, 0)));
+}
+
+void textSeeds() {
+    CBandDataArray bands(2, 1, 0, 0, 0, 2);
+    bands.InsertBand(10.0f, 20.0f, 15.0f);
+    bands.InsertBand(100.5f, 250.0f, 120.0f);
+    put("text", "band_clipboard.txt", textBytes(bands.FormatClipboardText()), false);
+    put("text", "band_table.txt", textBytes(bands.FormatTable(';')), false);
+    put("text", "lines_crlf.txt", textBytes("first\r\nsecond\n\r\n\rlast without end"), false);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+        return 2;
+    }
+    gRoot = argv[1];
+    FuzzInput::folder();   // settings and temporary files stay in a private folder
+    storeSeeds();
+    boardFileSeeds();
+    recordSeeds();
+    layoutSeeds();
+    replySeeds();
+    captureSeeds();
+    textSeeds();
+    return 0;
+}

@@ -1,0 +1,191 @@
+// The "Analyzer Properties" sheet driven as a user would: the Data page per
+// data set, colours that are not among the sixteen, Apply on each page, the
+// Ranges page's log scaling, rounding and second axis, and what the view
+// takes back.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "graphs/gpropsht.h"
+#include "graphs/graph_dialogs.h"
+#include "graphs/graph_ids.h"
+#include "graphs/support/test_graph.h"
+#include "platform/ui/modal.h"
+
+namespace {
+
+struct SheetFixture : ::testing::Test {
+    TestGraph view{2};
+    int applied4 = 0, applied0 = 0;
+
+    void SetUp() override {
+        view.SetDefaults(0, 100, {{0, 10}, {-180, 180}});
+        view.Seed();
+        view.AddDataSet(0, {LinearCurve(101, 0, 1, [](float x) { return x / 10; })}, 0, 0x0000FF, "Vib");
+        view.AddDataSet(1, {LinearCurve(101, 0, 1, [](float) { return 0.0f; })}, 1, 0x123456, "Phase");
+    }
+    void TearDown() override { CKestApp::SetRegString("Graph View", nullptr, nullptr, true); }
+
+    // Runs the sheet on `page` and lets `act` work the shown sheet; OK or Cancel.
+    void Run(int page, int dataSet, const std::function<int(CGraphPropSheet&)>& act) {
+        plat::ModalScript script;
+        script.answerDialog(IDD_GRAPH_PROPERTIES,
+                            [&](plat::Window& w) { return act(dynamic_cast<CGraphPropSheet&>(w)); });
+        view.ShowProperties(page, dataSet);
+        EXPECT_TRUE(script.ok());
+    }
+};
+
+plat::ComboBox& Combo(plat::Dialog& page, int id) { return *page.itemAs<plat::ComboBox>(id); }
+plat::Button& Check(plat::Dialog& page, int id) { return *page.itemAs<plat::Button>(id); }
+
+} // namespace
+
+TEST_F(SheetFixture, DataPageKeepsEachSetsChoiceUntilOk) {
+    Run(CGraphView::kPageData, 0, [](CGraphPropSheet& sheet) {
+        CDataPage& page = sheet.m_DataPage;
+        EXPECT_TRUE(Combo(page, IDC_DATASET).isEnabled());   // two data sets
+        EXPECT_EQ(Combo(page, IDC_DATASET).getCount(), 2);
+        EXPECT_EQ(page.itemText(IDC_DATASET_COUNT), "2");
+        Combo(page, IDC_DATASET_STYLE).chooseIndex(6);
+        Combo(page, IDC_DATASET_COLOR).chooseIndex(10);       // Lime
+        Combo(page, IDC_DATASET_MARKER).chooseIndex(2);       // 145 Square
+        EXPECT_TRUE(page.isModified());
+        Combo(page, IDC_DATASET).chooseIndex(1);
+        EXPECT_EQ(Combo(page, IDC_DATASET_STYLE).getCurSel(), 1);   // set 1's own values shown
+        Combo(page, IDC_DATASET_STYLE).chooseIndex(3);
+        return plat::id::Ok;
+    });
+    EXPECT_EQ(view.owned[0]->m_nStyle, 6);
+    EXPECT_EQ(view.owned[0]->m_crColor, plat::rgb(0, 255, 0));
+    EXPECT_EQ(view.owned[0]->m_nShape, 145);
+    EXPECT_EQ(view.owned[1]->m_nStyle, 3);
+    EXPECT_EQ(view.owned[1]->m_crColor, 0x123456u);   // never chosen: kept although not one of the sixteen
+}
+
+TEST_F(SheetFixture, OneDataSetDisablesTheChooser) {
+    view.m_DataSets[1].clear();
+    Run(CGraphView::kPageData, 0, [](CGraphPropSheet& sheet) {
+        EXPECT_FALSE(Combo(sheet.m_DataPage, IDC_DATASET).isEnabled());
+        return plat::id::Cancel;
+    });
+}
+
+TEST_F(SheetFixture, AColourOutsideTheSixteenSurvivesLeavingTheCombo) {
+    Run(CGraphView::kPageData, 1, [](CGraphPropSheet& sheet) {
+        CDataPage& page = sheet.m_DataPage;
+        EXPECT_EQ(Combo(page, IDC_DATASET_COLOR).getCurSel(), 0);   // shown as Black
+        Combo(page, IDC_DATASET_COLOR).setFocus();
+        Combo(page, IDC_DATASET_STYLE).setFocus();                 // focus moves on
+        EXPECT_FALSE(page.isModified());
+        return plat::id::Ok;
+    });
+    EXPECT_EQ(view.owned[1]->m_crColor, 0x123456u);
+}
+
+TEST_F(SheetFixture, ApplyOnEachPage) {
+    Run(CGraphView::kPageRanges, 0, [&](CGraphPropSheet& sheet) {
+        CRangePage& ranges = sheet.m_RangePage;
+        EXPECT_EQ(sheet.activePage(), &ranges);
+        // A text that is no number blocks Apply: nothing reaches the view.
+        ranges.setItemText(IDC_Y_MAX, "abc");
+        ranges.setModified(true);
+        {
+            plat::ModalScript inner;
+            inner.answerMessage(plat::id::Ok);
+            sheet.pressButton(plat::PropertySheet::kApplyNow);
+            EXPECT_EQ(inner.asked().size(), 1u);
+        }
+        EXPECT_TRUE(view.m_XAxis.Current().m_fMax == 100.0f);
+        // wParam 4: the sheet shows the ranges as the view applied them (the
+        // plain view takes no typed ranges, so the X edit shows 100 again).
+        ranges.setItemText(IDC_Y_MAX, "7");
+        ranges.setItemText(IDC_X_MAX, "55");
+        sheet.pressButton(plat::PropertySheet::kApplyNow);
+        EXPECT_EQ(ranges.itemText(IDC_X_MAX), "100");
+        // The General page sends 0.
+        sheet.setActivePage(&sheet.m_GeneralPage);
+        Check(sheet.m_GeneralPage, IDC_TITLE_SHOW).click();
+        sheet.m_GeneralPage.setItemText(IDC_TITLE_TEXT, "Applied");
+        sheet.pressButton(plat::PropertySheet::kApplyNow);
+        EXPECT_TRUE(view.m_bShowTitle);
+        EXPECT_EQ(view.m_strTitle, "Applied");
+        EXPECT_FALSE(sheet.m_GeneralPage.isModified());   // applied: Apply is disabled again
+        return plat::id::Cancel;
+    });
+    EXPECT_EQ(view.m_strTitle, "Applied");   // Cancel keeps what Apply applied
+    EXPECT_EQ(CKestApp::GetRegString("Graph View", "Title", "", true), "Applied");
+}
+
+TEST_F(SheetFixture, LogScalingRoundingAndTheSecondAxis) {
+    // A shown (modeless) sheet, so that the visibility of its controls counts.
+    auto shown = [&](const std::function<void(CRangePage&)>& check) {
+        CGraphPropSheet sheet("Analyzer Properties", nullptr, 2, 7, &view);
+        view.m_pPropSheet = &sheet;
+        view.InitPropSheet(0);
+        ASSERT_TRUE(sheet.createModeless(nullptr, true));
+        sheet.m_RangePage.show(true);   // the page's own flag: its controls count as visible
+        check(sheet.m_RangePage);
+        sheet.destroy();
+        view.m_pPropSheet = nullptr;
+    };
+    shown([](CRangePage& page) {
+        EXPECT_EQ(page.m_nSecondAxis, 2);   // two panes: "Top" / "Bottom"
+        EXPECT_TRUE(page.item(IDC_Y_MAX)->isVisible());
+        EXPECT_TRUE(page.item(IDC_SECOND_Y_MAX)->isVisible());
+        EXPECT_EQ(page.itemText(IDC_SECOND_HEAD_1), "Top");
+        EXPECT_EQ(page.itemText(IDC_SECOND_Y_MIN), "-180");
+        EXPECT_TRUE(page.item(IDC_LOG_SCALING)->isVisible());
+        EXPECT_TRUE(page.item(IDC_ROUND_VALUES)->isEnabled());
+        Check(page, IDC_LOG_SCALING).click();
+        EXPECT_FALSE(page.item(IDC_ROUND_VALUES)->isEnabled());
+        Check(page, IDC_LOG_SCALING).click();
+        EXPECT_TRUE(page.item(IDC_ROUND_VALUES)->isEnabled());
+        page.EnableLogScaling(false);
+        EXPECT_FALSE(page.item(IDC_LOG_SCALING)->isVisible());
+    });
+    view.SetPaneCount(1);
+    shown([](CRangePage& page) {
+        EXPECT_TRUE(page.item(IDC_Y_MAX)->isVisible());
+        EXPECT_FALSE(page.item(IDC_SECOND_Y_MAX)->isVisible());
+        EXPECT_FALSE(page.item(IDC_SECOND_HEAD_1)->isVisible());
+    });
+}
+
+TEST(GraphPropSheet, LeftRightHeadingsAndShortStyleLists) {
+    CGraphPropSheet sheet("Analyzer Properties", nullptr, 0, 5, nullptr);
+    EXPECT_EQ(sheet.pageCount(), 2);
+    sheet.m_RangePage.m_nSecondAxis = 1;
+    sheet.m_DataPage.m_Names = {"A"};
+    sheet.m_DataPage.m_StyleNames = {"Solid Line", "Dotted Line", "Markers"};
+    sheet.m_DataPage.m_Styles = {2};
+    sheet.m_DataPage.m_Markers = {141};
+    sheet.m_DataPage.m_Colors = {0};
+    plat::ModalScript script;
+    script.answerDialog(IDD_GRAPH_PROPERTIES, [](plat::Window& w) {
+        auto& s = dynamic_cast<CGraphPropSheet&>(w);
+        EXPECT_EQ(Combo(s.m_DataPage, IDC_DATASET_STYLE).getCount(), 3);
+        EXPECT_EQ(Combo(s.m_DataPage, IDC_DATASET_STYLE).getCurSel(), 2);
+        s.setActivePage(&s.m_RangePage);
+        EXPECT_EQ(s.m_RangePage.itemText(IDC_SECOND_HEAD_1), "Left");
+        EXPECT_EQ(s.m_RangePage.itemText(IDC_SECOND_HEAD_2), "Right");
+        return plat::id::Cancel;
+    });
+    sheet.doModal();
+    EXPECT_TRUE(script.ok());
+}
+
+TEST_F(SheetFixture, SwitchingLogScalingResetsTheZoomsColoursDoNot) {
+    ASSERT_TRUE(view.ZoomX(10, 60));
+    Run(CGraphView::kPageData, 0, [](CGraphPropSheet& sheet) {
+        Combo(sheet.m_DataPage, IDC_DATASET_COLOR).chooseIndex(9);
+        return plat::id::Ok;
+    });
+    EXPECT_EQ(view.XHistory().size(), 2u);
+    Run(CGraphView::kPageRanges, 0, [](CGraphPropSheet& sheet) {
+        Check(sheet.m_RangePage, IDC_LOG_SCALING).click();
+        return plat::id::Ok;
+    });
+    EXPECT_EQ(view.XHistory().size(), 1u);
+    EXPECT_EQ(view.YHistories()[0].size(), 1u);
+}

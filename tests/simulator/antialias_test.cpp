@@ -1,0 +1,114 @@
+// The boards' anti-alias filters: what the documentation promises of their
+// pass and stop bands, and the front end's centring and decimation.
+#include "simulator/antialias.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+#include "simulator/board_files.h"
+#include "simulator/excitation.h"
+
+using namespace sim;
+
+namespace {
+
+// The coefficients of a FIR coefficient file (behind the 32-byte header).
+std::vector<double> coefficientsOf(const std::vector<u8>& file) {
+    const size_t n = size_t(file[30]) | size_t(file[31]) << 8;
+    std::vector<double> h;
+    for (size_t i = 0; i < n; ++i) {
+        float f;
+        std::memcpy(&f, &file[32 + 4 * i], 4);
+        h.push_back(f);
+    }
+    return h;
+}
+
+// Largest deviation from 1 in [0, 0.39] and largest gain from `stop` up to
+// half the converter rate, frequencies in units of the output rate.
+void bands(const std::vector<double>& h, int oversampling, double stop, double& ripple, double& leak) {
+    ripple = leak = 0;
+    for (int i = 0; i <= 400; ++i) {
+        const double f = 0.39 * i / 400;
+        ripple = std::max(ripple, std::fabs(firResponse(h, f / oversampling) - 1.0));
+    }
+    for (double f = stop; f <= oversampling / 2.0; f += 0.0005)
+        leak = std::max(leak, firResponse(h, f / oversampling));
+}
+
+} // namespace
+
+TEST(AntiAlias, FilterFilesKeepTheBandAndStopWhatWouldFoldIntoIt) {
+    for (int os : {2, 4}) {
+        SCOPED_TRACE(os);
+        const std::vector<double> h = coefficientsOf(firCoefficientFile(os));
+        ASSERT_EQ(h.size() % 2, 1u);
+        double ripple = 0, leak = 0;
+        bands(h, os, 0.61, ripple, leak);
+        EXPECT_LT(ripple, 0.002);
+        EXPECT_LT(leak, 0.0015);   // below -56 dB
+    }
+}
+
+TEST(AntiAlias, Xr470FilterDroopsSlightlyAndTheCorrectionFileUndoesIt) {
+    const std::vector<double> h = xr470DecimationFilter();
+    double ripple = 0, leak = 0;
+    bands(h, 2, 0.61, ripple, leak);
+    EXPECT_GT(ripple, 0.005);
+    EXPECT_LT(ripple, 0.01);
+    EXPECT_LT(leak, 3.2e-4);   // 70 dB
+    // Line k of the 3200-line table lies at k / 3200 / 2.56 of the output rate.
+    const std::string text = xrRippleText();
+    std::vector<double> table;
+    for (const char* p = text.c_str(); *p;) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p) break;
+        table.push_back(v);
+        p = end;
+    }
+    ASSERT_EQ(table.size(), 3201u);
+    for (int k : {0, 800, 1600, 3200})
+        EXPECT_NEAR(table[size_t(k)] * firResponse(h, k / 3200.0 / 2.56 / 2), 1.0, 2e-6) << k;
+    EXPECT_LE(table.back(), 1.01);
+}
+
+TEST(AntiAlias, FrontEndIsCentredAndDecimates) {
+    // A sine in the band comes through in phase; one past half the output
+    // rate (but inside the converters' band) does not come through.
+    RigConfig c;
+    c.forceNoise = 0;
+    c.velocityNoise = 0;
+    const double rate = 2560;
+    auto amplitudeAndPhase = [&](double f, const FrontEnd& fe, double& phase) {
+        Rig rig(c);
+        rig.setExcitation(std::make_shared<SineExcitation>(f, 1.0));
+        FrontEndStream s(rig, 2.0, rate, fe);
+        s.extendTo(1024);
+        std::complex<double> acc = 0;
+        for (size_t i = 0; i < 1024; ++i)
+            acc += double(s.a[i]) * std::exp(std::complex<double>(0, -2 * std::numbers::pi * f * (s.start() + i / rate)));
+        acc *= 2.0 / 1024;
+        // sin = cos shifted by -90 degrees.
+        phase = std::arg(acc) + std::numbers::pi / 2;
+        return std::abs(acc);
+    };
+    const FrontEnd fe{4, coefficientsOf(firCoefficientFile(4))};
+    double phase = 0;
+    EXPECT_NEAR(amplitudeAndPhase(250.0, fe, phase), 0.1, 0.0002);
+    EXPECT_NEAR(phase, 0.0, 1e-3);
+    // 2310 Hz folds onto 250 Hz at this rate: filtered it is gone, unfiltered
+    // it is all there.
+    EXPECT_LT(amplitudeAndPhase(2310.0, fe, phase), 0.1 * 0.002);
+    const FrontEnd bare{4, {}};
+    EXPECT_NEAR(amplitudeAndPhase(2310.0, bare, phase), 0.1, 0.002);
+}
