@@ -21,6 +21,8 @@ extern const StringRange kScannerStrings;
 extern const StringRange kBoardStrings;
 extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
+extern const StringRange kUffStrings;
+extern const StringRange kDdeStrings;
 extern const StringRange kTavStrings;
 extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
@@ -44,6 +46,8 @@ const StringRange* const kRanges[] = {
     &kBoardStrings,
     &kGraphsStrings,
     &kDocumentStrings,
+    &kUffStrings,
+    &kDdeStrings,
     &kTavStrings,
     &kScanStrings,
     &kAreaStrings,
