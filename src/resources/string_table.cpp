@@ -21,6 +21,7 @@ extern const StringRange kBoardStrings;
 extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
 extern const StringRange kTavStrings;
+extern const StringRange kVibGraphStrings;
 
 namespace {
 
@@ -41,6 +42,7 @@ const StringRange* const kRanges[] = {
     &kGraphsStrings,
     &kDocumentStrings,
     &kTavStrings,
+    &kVibGraphStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
