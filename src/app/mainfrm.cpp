@@ -290,7 +290,7 @@ bool CMainFrame::CanShowCameraControl() const {
 void CMainFrame::onClose() {
     if (app().MeasureState == 2) {
         if (plat::messageBoxId(IDS_SCAN_IN_PROGRESS, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes) return;
-        send(plat::msg::Command, ID_STOP_MEASUREMENT, 0);
+        app().OnStopMeasurement();   // directly: closing must stop the scan whatever the command state
     }
     plat::MdiFrame::onClose();
 }

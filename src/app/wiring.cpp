@@ -26,6 +26,9 @@ plat::View* NewGraphView() { return new CGraphViewVib2; }
 plat::FrameWindow* NewBandFrame() { return newChild(); }
 plat::View* NewBandView() { return newPending(); }
 
+// Until the area view is there, nothing shows the markers.
+std::function<void(plat::View&, plat::Point, int)> DrawPointMarker = [](plat::View&, plat::Point, int) {};
+
 BeamBar CreateBeamBar(CMainFrame&) { return {}; }
 CameraBar CreateCameraBar(CMainFrame&) { return {}; }
 std::unique_ptr<plat::ControlBar> CreateLockInBar(CMainFrame&, CLockInAmplifier*) { return nullptr; }

@@ -24,6 +24,17 @@ void ForcedIdlePass() {
 }
 
 constexpr u32 ID_VIEW_PRESENTATION = 0x809e;
+
+// The framework's update object as the selection sees it.
+class SignalCmdUI : public CSignalCmdUI {
+public:
+    explicit SignalCmdUI(plat::CmdUI& ui) : ui_(ui) {}
+    void Enable(bool enable) override { ui_.enable(enable); }
+    void SetCheck(bool check) override { ui_.setCheck(check ? 1 : 0); }
+
+private:
+    plat::CmdUI& ui_;
+};
 constexpr int IDS_TIMER_FAILED = 6004;
 
 } // namespace
@@ -279,6 +290,46 @@ void CTavMDIChildWnd::OnAnimationSlower() {
         setTimer(1, m_nPeriod);
     }
     ForcedIdlePass();
+}
+
+bool CTavMDIChildWnd::routeCommand(u32 id, plat::CmdUI* ui) {
+    if (ui) {
+        SignalCmdUI adaptor(*ui);
+        if (m_Signal.HandleCommand(id, CSignalSelection::kUpdateUI, &adaptor) != 0) return true;
+        return MdiChild::routeCommand(id, ui);
+    }
+    if (m_Signal.HandleCommand(id, CSignalSelection::kExecute, nullptr) == 0) return MdiChild::routeCommand(id, ui);
+    UpdateCaption();
+    // An animation survives only a selection that still offers phase and FFT
+    // with the instantaneous value shown.
+    if (m_bAnimating && !(m_Signal.m_bPhaseAvailable && m_Signal.m_bFft && m_Signal.m_nDisplay == CODE_INST_VALUE))
+        OnAnimationStop();
+    RecomputeValues();
+    return true;
+}
+
+void CTavMDIChildWnd::onMdiActivate(bool active) {
+    if (!active) return;
+    CTavDoc* doc = GetAreaDocument();
+    if (!doc) return;
+    // The dialog bar and toolbar are the area window's bars; they are made by
+    // the bar code on this first activation.
+    if (!doc->m_bLive) {
+        if (m_bFirstActivation) {
+            OnDocumentChanged();
+        } else {
+            // The selection rebuilds its popups in the main menu for this window.
+            const bool fft = doc->m_Bands.GetSize() > 0, third = doc->m_ThirdOctaveBands.GetSize() > 0;
+            m_Signal.Init(doc->m_pAdc, 2, false, fft, third, doc->m_bFrameRms != 0 || doc->m_Bands.GetMagnitudeEnable() != 0);
+        }
+    }
+    if (m_bFirstActivation) {
+        m_bFirstActivation = false;
+        if (doc->m_bLive)
+            if (CTavView* view = GetAreaView()) view->send(UM_SET_VIEW_MODE, 3);
+    } else {
+        ForcedIdlePass();
+    }
 }
 
 void CTavMDIChildWnd::onTimer(u32 id) {

@@ -105,12 +105,16 @@ public:
     // E: the FFT domain with phase and FFT on offer.
     bool AnimationPossible() const;
 
+    // The dynamic signal commands of the main menu go to the selection first.
+    bool routeCommand(u32 id, plat::CmdUI* ui) override;
+
     CSignalSelection m_Signal;
     int m_nBand = 0;
     int m_nFrame = -1;
     plat::Point m_ReadoutCell{-1, -1};
 
 protected:
+    void onMdiActivate(bool active) override;
     void onTimer(u32 id) override;
     void onClose() override;
     void onDestroy() override;

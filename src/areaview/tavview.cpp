@@ -108,7 +108,8 @@ plat::LResult CTavView::OnSetViewMode(plat::WParam wParam, plat::LParam) {
     const bool oldTool = old == MODE_DEFINE_GRID || old == MODE_SHAPE;
     if (!oldTool) m_bUndoAvailable = false;
     m_nViewMode = mode;
-    if (m_bAnimating && mode == MODE_STATUS && parentFrame()) parentFrame()->send(plat::msg::Command, ID_ANIMATION_STOP);
+    if (m_bAnimating && mode == MODE_STATUS)
+        if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->send(plat::msg::Command, ID_ANIMATION_STOP);
     if (mode == MODE_DEFINE_GRID || mode == MODE_SHAPE || mode == MODE_SCANNING) {
         m_bGridStatus = true;
         if (m_bPointSelected) {
@@ -338,13 +339,20 @@ bool CTavView::onPreparePrinting(plat::PrintInfo& info) {
 }
 
 void CTavView::onBeginPrinting(plat::Dc&, plat::PrintInfo& info) {
-    if (parentFrame()) parentFrame()->send(plat::msg::Command, ID_ANIMATION_STOP);
+    if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->send(plat::msg::Command, ID_ANIMATION_STOP);
     info.setMaxPage(1);
 }
 
 void CTavView::onEndPrinting(plat::Dc&, plat::PrintInfo&) {
-    if (parentFrame()) parentFrame()->invalidate(true);
-    else invalidate(true);
+    if (CTavMDIChildWnd* frame = GetAreaFrame(); frame && frame->isCreated())
+        frame->invalidate(true);
+    else
+        invalidate(true);
+}
+
+void CTavView::onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) {
+    CBaseView::onEndPrintPreview(dc, info);
+    if (auto* app = dynamic_cast<CKestApp*>(plat::Application::instance())) app->RestoreBarStates();
 }
 
 void CTavView::onPrint(plat::Dc& dc, plat::PrintInfo& info) {

@@ -91,6 +91,7 @@ public:
     bool onPreparePrinting(plat::PrintInfo& info) override;
     void onBeginPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
     void onEndPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
+    void onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) override;
     void onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) override;
     std::string GetDataDescription() override;
 

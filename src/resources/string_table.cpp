@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace res {
 
@@ -22,6 +23,7 @@ extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
 extern const StringRange kTavStrings;
 extern const StringRange kVibGraphStrings;
+extern const StringRange kScanStrings;
 
 namespace {
 
@@ -43,6 +45,7 @@ const StringRange* const kRanges[] = {
     &kDocumentStrings,
     &kTavStrings,
     &kVibGraphStrings,
+    &kScanStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
@@ -63,6 +66,15 @@ const char* findString(int id) {
     const auto& t = table();
     const auto it = t.find(id);
     return it == t.end() ? nullptr : it->second;
+}
+
+std::vector<int> duplicateStringIds() {
+    std::unordered_map<int, int> seen;
+    std::vector<int> twice;
+    for (const StringRange* range : kRanges)
+        for (std::size_t i = 0; i < range->count; ++i)
+            if (++seen[range->entries[i].id] == 2) twice.push_back(range->entries[i].id);
+    return twice;
 }
 
 } // namespace res

@@ -73,7 +73,9 @@ TEST_F(Frame, ValueOfEachSignalAndChannel) {
         EXPECT_FLOAT_EQ(values[0].GetMagnitude(), c.mag0) << c.signal << "/" << c.channel;
         EXPECT_EQ(values[0].GetPhase().GetUnits(), c.phase0) << c.signal << "/" << c.channel;
         EXPECT_FLOAT_EQ(max, c.max) << c.signal << "/" << c.channel;
-        if (c.signal == CODE_FRF || c.signal == CODE_H1) EXPECT_FLOAT_EQ(values[1].GetMagnitude(), 0.0f);
+        if (c.signal == CODE_FRF || c.signal == CODE_H1) {
+            EXPECT_FLOAT_EQ(values[1].GetMagnitude(), 0.0f);
+        }
     }
 }
 
