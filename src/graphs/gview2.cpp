@@ -353,8 +353,8 @@ void CGraphViewVib2::OnSaveGraphics() {
 void CGraphViewVib2::RegisterLive(u32 domain, bool on) {
     CTavApp* app = TavApp();
     if (!app) return;
-    int& count = domain == CODE_TIME ? app->m_nTimeViews : app->m_nSpectrumViews;
-    count = std::max(0, count + (on ? 1 : -1));
+    if (domain == CODE_TIME) app->RegisterTimeView(on);
+    else app->RegisterSpectrumView(on);
     m_bRegistered = on;
     m_nRegisteredDomain = on ? domain : 0;
 }
