@@ -24,6 +24,7 @@ extern const StringRange kDocumentStrings;
 extern const StringRange kUffStrings;
 extern const StringRange kDdeStrings;
 extern const StringRange kTavStrings;
+extern const StringRange kVibGraphStrings;
 extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
 extern const StringRange kBandEvaluationStrings;
@@ -49,6 +50,7 @@ const StringRange* const kRanges[] = {
     &kUffStrings,
     &kDdeStrings,
     &kTavStrings,
+    &kVibGraphStrings,
     &kScanStrings,
     &kAreaStrings,
     &kBandEvaluationStrings,
