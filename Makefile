@@ -18,14 +18,7 @@ test: deps
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
 
-dev-# Builds the program and starts it; without a machine-wide settings file it
-# runs on the built-in simulated station.
-run: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target tav board_files
-	build/release/src/tav
-
-test: deps
+dev-test: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
@@ -33,7 +26,7 @@ test: deps
 bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b" || exit 1; done
 
 clean:
 	rm -rf build

@@ -5,9 +5,19 @@
 
 #include <cmath>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/tavdoc.h"
+#include "areaview/support/area_files.h"
+#include "areaview/tavmdi.h"
+#include "areaview/tavview.h"
 #include "areaview/tavview_picture.h"
 #include "common/palette.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -66,6 +76,77 @@ void BM_MeshAnimationTick(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshAnimationTick)->Unit(benchmark::kMillisecond);
 
+// Peak resident size of the process in kB (VmHWM of the process status).
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+
+// Opening a 10,000-point (100 x 100), 6400-line two-channel area-scan file
+// and drawing its first colour map. The spectra area of the file is reserved
+// (1.7 GB, sparse); only the grid, settings and band records are read.
+void BM_OpenScanAndFirstColorMap(benchmark::State& state) {
+    static const std::string path = [] {
+        const std::string p = areatest::TempPath("bench_area_100x100_6400.arz");
+        areatest::AreaFileSpec spec;
+        spec.nx = spec.ny = 100;
+        spec.lines = 6400;
+        spec.value = [](int c, int r) {
+            return CPolarComplex::FromReal(float(std::sin(2 * M_PI * c / 99) * std::sin(M_PI * r / 99)));
+        };
+        if (!areatest::WriteAreaFile(p, spec)) std::abort();
+        return p;
+    }();
+    plat::ModalScript script;   // any message box would be a failure
+    CColorPalettes palettes;
+    palettes.BuildPalettes();
+    for (auto _ : state) {
+        CTavDoc doc;
+        if (!doc.OnOpenDocument(path)) state.SkipWithError("the file did not open");
+        auto* view = new CTavView(&palettes);
+        CTavMDIChildWnd frame;
+        frame.Connect(&doc, view);
+        view->Connect(&doc, &frame);
+        view->create(nullptr, plat::Rect(0, 0, 1024, 768), 0);
+        frame.OnDocumentChanged();
+        frame.m_Signal.m_nDomain = CODE_FFT;
+        frame.m_Signal.m_nChannel = 1;
+        frame.m_Signal.m_nDisplay = CODE_REAL;
+        frame.RecomputeValues();
+        view->redrawNow();
+        benchmark::DoNotOptimize(view->pixel({512, 384}));
+        if (view->m_fMaxMagnitude < 0.9f) state.SkipWithError("no values");
+        state.counters["file_GB"] = double(std::filesystem::file_size(path)) / 1e9;
+        state.counters["lines"] = doc.m_pAdc->m_nFftLines;
+        view->destroy();
+    }
+    state.counters["peak_rss_MB"] = double(PeakResidentKb()) / 1024.0;
+    if (!script.ok()) state.SkipWithError("a message box was shown");
+}
+BENCHMARK(BM_OpenScanAndFirstColorMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Private settings and folders: the document remembers the last path.
+    const std::string root = (std::filesystem::temp_directory_path() / "tav-bench-areaview").string();
+    std::filesystem::create_directories(root + "/config");
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("TAV_USER_SETTINGS", (root + "/config/user.reg").c_str(), 1);
+    setenv("TMPDIR", root.c_str(), 1);
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(root);
+    return 0;
+}

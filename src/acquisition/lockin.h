@@ -35,6 +35,8 @@ public:
     CPolarComplex Measure();
     double GetReferenceFrequency();
     int GetStatus();
+    // Whether the samples of the last fast-transfer Measure were invalid.
+    int LastMeasureInvalid() const { return m_bInvalid; }
     int IsActive() const { return m_bActive; }
     int IsPresent() const { return m_bPresent; }
     double GetTimeConstant() const;

@@ -84,6 +84,7 @@ constexpr u32 kVibStatusPeriodMs = 400;
 
 // --- the program's own messages -------------------------------------------------------
 constexpr u32 UM_SET_VIEW_MODE = plat::msg::App + 0x01;
+constexpr u32 UM_SETTINGS_CHANGED = plat::msg::App + 0x05;
 constexpr u32 UM_OVERLAY_MOVED = plat::msg::App + 0x0b;
 constexpr u32 UM_REBUILD_GRID = plat::msg::App + 0x12;
 constexpr u32 UM_PREFERENCES_CHANGED = plat::msg::App + 0x14;
@@ -114,3 +115,13 @@ constexpr int IDS_USER_PREFERENCES = 4613;
 constexpr int IDS_PERIODIC_CHIRP = 4020;
 constexpr int IDS_PSEUDO_RANDOM = 4021;
 constexpr int IDS_FAILED_TO_CREATE_DOC = 0xF104;
+
+// --- the scan engine's messages and texts -----------------------------------------------
+constexpr u32 UM_UPDATE_TIME_CURVES = plat::msg::App + 0x07;
+constexpr u32 UM_UPDATE_SPECTRUM_CURVES = plat::msg::App + 0x08;
+constexpr int IDS_MEASUREMENT_ERROR = 5021;
+constexpr int IDS_SCAN_ERROR = 5024;
+constexpr int IDS_SELECT_ALL_POINTS = 6200;
+constexpr int IDS_SCAN_FINISHED = 6204;
+constexpr int IDS_NO_INVALID_POINTS = 6234;
+constexpr int IDS_NO_UNMEASURED_POINTS = 6235;

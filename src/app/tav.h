@@ -8,6 +8,7 @@
 // frame's timers drive. Every other part of the program reaches it through
 // TavApp() and reads its device pointers, mode flags and measure state
 // directly.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,14 +114,31 @@ public:
     void SetGridSize(short nx, short ny);
     void PollVibrometerStatus();
 
-    // --- the measurement engine (tav_scan.cpp) --------------------------------------
-    // The main frame hands its measurement timers to these.
+    // --- the measurement engine (tav_scan*.cpp) --------------------------------------
+    // The main frame hands its measurement timers to these: 0x80 single
+    // point, 0x81 area scan, 0x82 lock-in area scan.
     void SinglePointTick();
     void AreaScanTick();
     void LockInScanTick();
     void OnSingleShot();
     void OnStartMeasurement();
     void OnStopMeasurement();
+    void OnStartAreaScan();
+    void OnContinueMeasurement();
+    void OnRemeasureInvalidPoints();
+    // Arms the board for the next data set; false when it failed (reported,
+    // and the measurement stopped).
+    bool PrepareCurrentPoint(bool pollVibrometer);
+    void RegisterTimeView(bool add) { m_nTimeViews += add ? 1 : -1; }
+    void RegisterSpectrumView(bool add) { m_nSpectrumViews += add ? 1 : -1; }
+    // The serpentine point order along the scanner's main direction.
+    bool NextScanPoint();
+    bool MoveToNextScanPoint();
+    bool MoveToFirstScanPoint();
+    bool FindFirstScanPoint();
+    void RepeatScanPoint();
+    void PollAreaScan();
+    void PollFastScan();
 
     // What start-up, the modes and the hooks did, in order (the debug trace).
     const std::vector<std::string>& Trace() const { return m_trace; }
@@ -157,7 +175,7 @@ public:
     int m_nRepeatCount = 0;
     int m_nSettleTime = 0;
     i64 m_nMoveStamp = 0;
-    int m_nLockInSettle = 0;
+    i64 m_nLockInSettle = 0;     // microseconds; long time constants pass 2^31
     int m_nVibLevel = 0;
     bool m_bOverRange = false;
     int m_nBoardStatus = 0;
@@ -167,11 +185,20 @@ public:
     std::string m_strLastFile;
     bool m_bReopenLastFile = false;
     bool m_bReopenBands = false;
+    // The scan engine's own copy of the vibrometer's level and over-range as
+    // read when the present point was armed (the status timer rewrites
+    // m_nVibLevel and m_bOverRange between ticks).
+    int m_nArmedLevel = 0;
+    bool m_bArmedOverRange = false;
+    // A point whose record says "measured" while its data are not stored yet
+    // (-1: none); a stop puts it back to "selected".
+    int m_nPendingPoint = -1;
 
     CColorPalettes& Palettes() { return m_Palettes; }
 
 protected:
     void RegisterCommands();
+    void RegisterScanCommands();
     // Registers the document templates in their order (doctemplates.cpp);
     // tests replace it.
     virtual void RegisterDocTemplates();
@@ -185,6 +212,33 @@ protected:
     void ShowDeviceError(int id);
 
 private:
+    // --- scan engine internals (tav_scan*.cpp) -------------------------------------
+    // The point one pass of a tick works on, as it was when the pass began.
+    struct ScanMemo {
+        int index = 0;
+        plat::Point cursor;
+        int repeat = 0;
+        int level = 0;          // the vibrometer at arming
+        bool overRange = false;
+    };
+    ScanMemo RememberPoint() const;
+    bool AreaDataReady(const ScanMemo& point);   // false: the scan ended or stopped
+    bool AreaNotReady(const ScanMemo& point);
+    bool FastDataReady(const ScanMemo& point);
+    bool LockInPass();
+    void StartScanTicks(bool newScan);
+    void StopMeasurement(bool reportFileError);
+    void RefreshLiveVideo();
+    void FinishScan(bool finalRead, bool afterTimeout);
+    void FinishLockInScan();
+    void KeepFileCurrent(const ScanMemo& point);
+    void ReportAndStop(int id);
+    // Runs one tick's work; an error it throws stops the measurement.
+    void RunGuarded(const std::function<void()>& work);
+    void DrawPointMarker(const ScanMemo& point);
+    void SendCurves(u32 message);
+    void SetRecord(int index, u16 status, u16 count, u16 level);
+
     std::vector<std::string> m_args;
     std::vector<std::string> m_trace;
     plat::InstanceLock m_InstanceLock;

@@ -48,8 +48,7 @@ void CTavApp::RegisterCommands() {
         ui.enable(m_bAcquisitionMode && !m_bRunning);
         ui.setCheck(MeasureState == 3);
     });
-    onCommand(ID_STOP_MEASUREMENT, [this] { OnStopMeasurement(); });
-    onUpdateUi(ID_STOP_MEASUREMENT, [this](plat::CmdUI& ui) { ui.enable(m_bRunning); });
+    RegisterScanCommands();
 
     onCommand(ID_VIEW_NEW_ANALYZER, [this] { OnViewNewAnalyzer(); });
     onUpdateUi(ID_VIEW_NEW_ANALYZER, [this](plat::CmdUI& ui) { ui.enable(!m_bLockInMode); });

@@ -28,6 +28,10 @@ plat::View* NewGraphView();
 plat::FrameWindow* NewBandFrame();
 plat::View* NewBandView();
 
+// CTavView::DrawPointMarker on the area view: the marker of one scan point
+// (grid column and row, grid index) in the colour of its status word.
+extern std::function<void(plat::View& view, plat::Point gridPosition, int pointIndex)> DrawPointMarker;
+
 // --- bars of the main frame ------------------------------------------------------
 // CBeamCtrlBar: the bar and the two readouts the application writes.
 struct BeamBar {

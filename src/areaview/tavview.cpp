@@ -11,6 +11,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/control.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ plat::LResult CTavView::OnSetViewMode(plat::WParam wParam, plat::LParam) {
     const bool oldTool = old == MODE_DEFINE_GRID || old == MODE_SHAPE;
     if (!oldTool) m_bUndoAvailable = false;
     m_nViewMode = mode;
-    if (m_bAnimating && mode == MODE_STATUS && parentFrame()) parentFrame()->send(plat::msg::Command, ID_ANIMATION_STOP);
+    if (m_bAnimating && mode == MODE_STATUS)
+        if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->send(plat::msg::Command, ID_ANIMATION_STOP);
     if (mode == MODE_DEFINE_GRID || mode == MODE_SHAPE || mode == MODE_SCANNING) {
         m_bGridStatus = true;
         if (m_bPointSelected) {
@@ -163,6 +165,7 @@ void CTavView::BuildGrid() {
 }
 
 void CTavView::ComputeValues() {
+    plat::WaitCursor wait;
     if (!m_bGridBuilt) BuildGrid();
     if (CTavMDIChildWnd* frame = GetAreaFrame()) m_fMaxMagnitude = frame->FillViewValues(m_Values, m_nx, m_ny);
     ComputeColorRange();
@@ -188,6 +191,13 @@ const CDIB* CTavView::GetDocumentVideo() const {
 bool CTavView::IsOverlayActive() const {
     const CTavDoc* doc = GetDocument();
     return doc && doc->m_pVideoImage && doc->m_pVideoImage->IsOverlayActive() != 0;
+}
+
+void CTavView::PositionVideoOverlay() {
+    CTavDoc* doc = GetDocument();
+    if (!doc || !doc->m_pVideoImage || !doc->m_pVideoImage->IsOverlayActive() || !isCreated()) return;
+    doc->m_pVideoImage->SetOverlayRect(
+        plat::Rect(clientToScreen(m_VideoRect.topLeft()), clientToScreen(m_VideoRect.bottomRight())));
 }
 
 void CTavView::onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) {
@@ -338,13 +348,20 @@ bool CTavView::onPreparePrinting(plat::PrintInfo& info) {
 }
 
 void CTavView::onBeginPrinting(plat::Dc&, plat::PrintInfo& info) {
-    if (parentFrame()) parentFrame()->send(plat::msg::Command, ID_ANIMATION_STOP);
+    if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->send(plat::msg::Command, ID_ANIMATION_STOP);
     info.setMaxPage(1);
 }
 
 void CTavView::onEndPrinting(plat::Dc&, plat::PrintInfo&) {
-    if (parentFrame()) parentFrame()->invalidate(true);
-    else invalidate(true);
+    if (CTavMDIChildWnd* frame = GetAreaFrame(); frame && frame->isCreated())
+        frame->invalidate(true);
+    else
+        invalidate(true);
+}
+
+void CTavView::onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) {
+    CBaseView::onEndPrintPreview(dc, info);
+    if (auto* app = dynamic_cast<CKestApp*>(plat::Application::instance())) app->RestoreBarStates();
 }
 
 void CTavView::onPrint(plat::Dc& dc, plat::PrintInfo& info) {

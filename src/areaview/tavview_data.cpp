@@ -173,8 +173,10 @@ void CTavViewPicture::ComputeMeshHeights() {
         for (int f = 0; f < m_nFrames; ++f)
             m_FrameHeights[size_t(f)][i] = HeightOf((p + m_PhaseTable[size_t(f)]).Cos() * A + b);
     }
-    top -= int(b);
-    bottom -= int(b);
+    // A zero-width or non-finite range has no offset to speak of.
+    const int offset = std::isfinite(b) ? int(b) : 0;
+    top -= offset;
+    bottom -= offset;
     bottom += 1;
     top -= 1;
     const plat::Rect client = GetClientArea();

@@ -113,7 +113,7 @@ TEST_F(Gauge, NegativeRangeTicksGoDownFromMinusStep) {
 
 TEST_F(Gauge, HostileRangesReturnPromptly) {
     const float inf = std::numeric_limits<float>::infinity();
-    for (const auto range : {std::pair{0.0f, inf}, std::pair{1000.0f, 1000.01f}, std::pair{1.0e7f, 1.0000001e7f},
+    for (const auto& range : {std::pair{0.0f, inf}, std::pair{1000.0f, 1000.01f}, std::pair{1.0e7f, 1.0000001e7f},
                              std::pair{-inf, inf}, std::pair{5.0f, 5.0f}, std::pair{2.0f, 1.0f}}) {
         plat::Dc dc = plat::Dc::recording(plat::DeviceInfo{});
         view.m_nViewMode = 1;

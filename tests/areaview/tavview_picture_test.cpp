@@ -95,7 +95,7 @@ TEST_F(Picture, NonFiniteValuesAndAZeroWidthRangeGiveIndicesInRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     Values({Mag(nan), Mag(inf), Mag(0.5f), Mag(-inf)});
     pic.m_nQuantity = 4400;
-    for (const auto range : {std::pair{0.0f, 1.0f}, std::pair{0.5f, 0.5f}, std::pair{0.0f, nan}}) {
+    for (const auto& range : {std::pair{0.0f, 1.0f}, std::pair{0.5f, 0.5f}, std::pair{0.0f, nan}}) {
         pic.m_fMin = range.first;
         pic.m_fMax = range.second;
         pic.ComputeColorIndices();
@@ -165,7 +165,7 @@ TEST_F(Picture, GridCopyFollowsInterpolateAndAcquisitionUsesTheDocumentList) {
 }
 
 TEST_F(Picture, GridsBelowTwoByTwoOrBeyondTheLimitAreRefused) {
-    for (const auto size : {std::pair{1, 5}, std::pair{5, 1}, std::pair{513, 2}}) {
+    for (const auto& size : {std::pair{1, 5}, std::pair{5, 1}, std::pair{513, 2}}) {
         doc.SetGrid(size.first, size.second);
         EXPECT_FALSE(pic.TakeGrid(doc, false)) << size.first << "x" << size.second;
         pic.m_ClientForTests = plat::Rect(0, 0, 400, 300);
@@ -327,6 +327,58 @@ TEST_F(Picture, AnimatedMeshFramesAreTallEnoughForEveryPhase) {
         }
     EXPECT_LE(pic.m_ImageRect.top, top);
     EXPECT_GT(pic.m_ImageRect.bottom, bottom);
+}
+
+TEST_F(Picture, AnimatedMeshWithAZeroWidthManualRangeStaysInBounds) {
+    Grid(2, 2);
+    Values({Mag(1.0f), Mag(std::numeric_limits<float>::quiet_NaN()), Mag(0.5f), Mag(0.0f)});
+    pic.m_nViewMode = 0;
+    pic.m_ClientForTests = plat::Rect(0, 0, 400, 300);
+    pic.m_bAutoRange = false;
+    pic.m_fMin = pic.m_fMax = 0.5f;
+    pic.ComputePositions();
+    pic.StartAnimation();
+    for (int f = 0; f < pic.m_nFrames; ++f)
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LE(std::abs(pic.m_FrameHeights[size_t(f)][i]), 5000);
+            EXPECT_GE(pic.m_FrameIndices[size_t(f)][i], 0);
+            EXPECT_LE(pic.m_FrameIndices[size_t(f)][i], 159);
+        }
+    EXPECT_GE(pic.m_ImageRect.top, 0);
+    EXPECT_LE(pic.m_ImageRect.bottom, 300);
+}
+
+TEST_F(Picture, CoordinateSymbolAxesFromRotationAndTilt) {
+    pic.m_ClientForTests = plat::Rect(0, 0, 800, 600);
+    pic.m_GaugeRect = plat::Rect(0, 0, 100, 600);
+    pic.m_TitleRect = plat::Rect(0, 0, 800, 20);
+    pic.m_Rotation = CAngle(0);
+    pic.m_dTilt = 50.0;
+    plat::Dc dc = plat::Dc::recording(plat::DeviceInfo{});
+    pic.DrawCoordinateSymbol(dc);
+    const int L = (700 + 580) / 100 + 12;   // 24
+    const plat::Point origin{100 + L + 2, 20 + L};
+    std::vector<std::pair<std::string, plat::Point>> letters;
+    std::vector<plat::DrawRecord> lines;
+    for (const auto& r : dc.records()) {
+        if (r.kind == plat::DrawRecord::Kind::Text) letters.emplace_back(r.text, r.points[0]);
+        if (r.kind == plat::DrawRecord::Kind::Line) lines.push_back(r);
+    }
+    ASSERT_EQ(letters.size(), 3u);
+    EXPECT_EQ(letters[0], (std::pair<std::string, plat::Point>{"X", origin + plat::Point{L, 0}}));
+    EXPECT_EQ(letters[1], (std::pair<std::string, plat::Point>{"Y", origin + plat::Point{0, L / 2}}));
+    EXPECT_EQ(letters[2], (std::pair<std::string, plat::Point>{"Z", origin + plat::Point{4, -(3 * L / 4) - 3}}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].points.front(), origin);
+    EXPECT_EQ(pic.m_SymbolRect.left, 100);
+    EXPECT_EQ(pic.m_SymbolRect.top, 20);
+    // Without Show Coordinate nothing is drawn and the rectangle stays.
+    pic.m_bShowCoordinate = false;
+    const plat::Rect before = pic.m_SymbolRect;
+    dc.clearRecords();
+    pic.DrawCoordinateSymbol(dc);
+    EXPECT_TRUE(dc.records().empty());
+    EXPECT_EQ(pic.m_SymbolRect, before);
 }
 
 } // namespace

@@ -243,7 +243,9 @@ TEST_F(Surface, MeshFiguresByTheCornersWithData) {
                 black += p == 0;
             }
         EXPECT_EQ(changed > 0, c.drawn);
-        if (c.drawn) EXPECT_GT(black, 0);   // outlined in black
+        if (c.drawn) {
+            EXPECT_GT(black, 0);   // outlined in black
+        }
     }
     // A full quad with colour fill and no outline: the ramp colours of the corners only.
     Layout(2, 2, std::vector<u16>(4, kData), {10, 20, 30, 40}, {0.0f, 0.0f, 1.0f, 1.0f});
@@ -411,6 +413,25 @@ TEST_F(Surface, NodalLineOfAPlateModeFallsWhereTheModelPutsIt) {
         EXPECT_GT(at(pic.m_PointX[2], y), 79 + 80) << r;   // positive lobe
         EXPECT_LT(at(pic.m_PointX[6], y), 79 + 80) << r;   // negative lobe
     }
+}
+
+TEST_F(Surface, LiveOverlayShowsTheKeyColourInTheVideoRectangle) {
+    struct Live : CTavViewPicture {
+        using CTavViewPicture::CTavViewPicture;
+        bool IsOverlayActive() const override { return true; }
+    } p(&palettes, 18);
+    p.m_ClientForTests = plat::Rect(0, 0, 400, 300);
+    p.m_nViewMode = 3;
+    doc.SetGrid(2, 2);
+    ASSERT_TRUE(p.TakeGrid(doc, true));
+    p.FitVideoRect(400, 300);
+    p.ComputePositions();
+    plat::DibSection target;
+    ASSERT_TRUE(target.create(400, 300));
+    plat::Dc dc(target, palettes.GetCurrentPalette());
+    p.DrawFrameArea(dc);
+    EXPECT_EQ(target.index(10, 10), 253);   // RGB(255, 0, 255) is palette entry 253
+    EXPECT_EQ(target.index(399, 299), 253);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "app/tavdoc.h"
 #include "areaview/tavmdi.h"
@@ -259,6 +260,111 @@ TEST_F(AreaView, OpenedScanOfAPlateModeShowsItsNodalLine) {
     view.destroy();
     std::filesystem::remove(path);
     for (const std::string& u : script.unexpected()) ADD_FAILURE() << u;
+}
+
+TEST_F(AreaView, SignalCommandsReachTheSelectionAndRefreshTheView) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    frame.OnDocumentChanged();
+    const CSignalMenuItem* real = CSignalSelection::GetItemByCode(CODE_REAL, frame.m_Signal.m_aDisplay);
+    ASSERT_NE(real, nullptr);
+    plat::CmdUI ui(real->commandId);
+    EXPECT_TRUE(frame.routeCommand(real->commandId, &ui));   // the selection answers its update
+    EXPECT_TRUE(frame.routeCommand(real->commandId, nullptr));
+    EXPECT_EQ(frame.m_Signal.m_nDisplay, CODE_REAL);
+    EXPECT_EQ(view.m_nQuantity, CODE_REAL);
+    EXPECT_TRUE(view.m_bValuesAvailable);
+    EXPECT_FALSE(frame.routeCommand(0x7777, nullptr));
+    view.destroy();
+}
+
+TEST_F(AreaView, GridRectangleFromTheFileIsKeptInsideTheImage) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    doc.m_pVideoImage->m_ScanRect = {std::numeric_limits<float>::quiet_NaN(), -3.0f, 1.0e30f, 0.6f};
+    view.m_nViewMode = 1;
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    EXPECT_FLOAT_EQ(view.m_Grid.left, 0.25f);
+    EXPECT_FLOAT_EQ(view.m_Grid.top, 0.0f);
+    EXPECT_FLOAT_EQ(view.m_Grid.right, 1.0f);
+    EXPECT_FLOAT_EQ(view.m_Grid.bottom, 0.6f);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(view.m_PointX[c], view.m_VideoRect.left);
+        EXPECT_LE(view.m_PointX[c], view.m_VideoRect.right);
+    }
+    view.destroy();
+}
+
+TEST_F(AreaView, BlinkingFrameOfTheSelectedCell) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    view.m_bPointSelected = true;
+    view.m_SelectedPoint = {1, 1};
+    const plat::Rect r = view.GetCellRect({1, 1});
+    ASSERT_GE(r.width(), 4);
+    const plat::ColorRef white = plat::rgb(255, 255, 255), black = plat::rgb(0, 0, 0);
+    for (const bool blink : {true, false}) {
+        view.m_bBlink = blink;
+        view.redrawNow();
+        const plat::ColorRef topLeft = blink ? white : black, bottomRight = blink ? black : white;
+        // Top edge from right - 1 leftwards and the left edge down to bottom - 1
+        // are drawn last; the right and bottom edges stop short of the corners.
+        EXPECT_EQ(view.pixel({r.left, r.top}), topLeft);
+        EXPECT_EQ(view.pixel({r.right - 1, r.top}), topLeft);
+        EXPECT_EQ(view.pixel({r.left, r.bottom - 1}), topLeft);
+        EXPECT_EQ(view.pixel({r.right - 1, r.bottom - 1}), bottomRight);
+        EXPECT_EQ(view.pixel({r.right - 1, (r.top + r.bottom) / 2}), bottomRight);
+        EXPECT_EQ(view.pixel({(r.left + r.right) / 2, r.bottom - 1}), bottomRight);
+    }
+    view.destroy();
+}
+
+TEST_F(AreaView, PrintingStopsARunningAnimationFirst) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    auto* animated = new CTavMDIChildWnd;   // frames delete themselves when destroyed
+    ASSERT_TRUE(animated->create(nullptr, plat::Rect(0, 0, 200, 100), 0));
+    animated->Connect(&doc, &view);
+    view.Connect(&doc, animated);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    animated->m_Signal = frame.m_Signal;
+    animated->m_Signal.m_bPhaseAvailable = true;
+    animated->m_Signal.m_bFft = true;
+    animated->OnAnimationStart();
+    ASSERT_TRUE(view.m_bAnimating);
+    plat::ModalScript script;
+    script.answerDialog(plat::kPrintPreviewId, [&](plat::Window&) {
+        EXPECT_FALSE(view.m_bAnimating);   // stopped before the page was drawn
+        return plat::id::Cancel;
+    });
+    ASSERT_TRUE(plat::printPreview(view));
+    EXPECT_FALSE(animated->IsAnimating());
+    animated->destroy();
+    view.destroy();
+}
+
+TEST_F(AreaView, LiveOverlayFollowsTheVideoRectangle) {
+    struct Overlay : CVideoImage {
+        plat::Rect placed;
+        int IsOverlayActive() override { return 1; }
+        void SetOverlayRect(const plat::Rect& r) override { placed = r; }
+    } live;
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    doc.m_pVideoImage = &live;
+    view.m_nViewMode = 3;
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.LayoutVideoRect(400, 300);
+    const plat::Rect& v = view.m_VideoRect;
+    EXPECT_EQ(live.placed, plat::Rect(view.clientToScreen(v.topLeft()), view.clientToScreen(v.bottomRight())));
+    view.redrawNow();
+    EXPECT_EQ(view.pixel({v.left + 2, v.top + 2}), plat::rgb(255, 0, 255));   // the key colour
+    view.destroy();
+    doc.m_pVideoImage = &doc.m_VideoImage;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dc_p.h"
 #include "platform/gdi/dibsection.h"
+#include "platform/gdi/icon.h"
 
 using namespace plat;
 
@@ -193,6 +194,9 @@ std::vector<NamedScene> scenes() {
              dc.setNullPen();
              dc.polygon(std::vector<Point>{{0, 0}, {10, 0}, {0, 10}});
              dc.polygon(std::vector<Point>{{5, 5}, {9, 9}});   // two points: the outline only
+             // Far outside: the crossings are taken in floating point (without
+             // an outline, whose millions of pixels would all be clipped).
+             dc.polygon(std::vector<Point>{{-3000000, 5}, {2500000, 20}, {30, 38}});
          }},
         {"polygon outlines",
          [](Dc& dc, Sources&) {
@@ -257,6 +261,15 @@ std::vector<NamedScene> scenes() {
              dc.patBlt(Rect(12, 30, 24, 40), BlitOp::Blackness);
              dc.patBlt(Rect(36, 28, 48, 40), BlitOp::PatCopy);
              dc.patBlt(Rect(20, 14, 30, 24), BlitOp::DstInvert);
+             // An icon with see-through pixels, partly outside.
+             constexpr int kIcon = 60901;
+             if (!hasIcon(kIcon)) {
+                 std::vector<u32> argb(12 * 10);
+                 for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = (i % 3 ? 0xFF000000u : 0x40000000u) | u32(i * 0x020305);
+                 registerIcon(kIcon, 12, 10, argb.data());
+             }
+             dc.drawIcon({40, 33}, kIcon);
+             dc.drawIcon({14, 14}, kIcon);
          }},
         {"text",
          [](Dc& dc, Sources&) {

@@ -2,6 +2,8 @@
 
 #include <QTransform>
 
+#include <immintrin.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -174,6 +176,7 @@ public:
         const int n = int(pts.size());
         if (n < 3) return;
         edges_.clear();
+        edges_.reserve(std::size_t(n));
         int ymin = pts[0].y, ymax = pts[0].y;
         bool small = true;
         for (int i = 0; i < n; ++i) {
@@ -192,38 +195,58 @@ public:
             edges_.push_back(e);
         }
         std::sort(edges_.begin(), edges_.end(), [](const Edge& p, const Edge& q) { return p.lo < q.lo; });
-        active_.clear();
-        std::size_t next = 0;
+        active_.resize(edges_.size());
+        cross_.resize(edges_.size());
+        if (small) rows<true>(ymin, ymax, mode, report);
+        else rows<false>(ymin, ymax, mode, report);
+    }
+
+private:
+    template <bool Small, class Emit>
+    void rows(int ymin, int ymax, FillMode mode, Emit& report) {
+        std::size_t next = 0, nActive = 0;
         for (int y = ymin; y < ymax; ++y) {
             while (next < edges_.size() && edges_[next].lo <= y) {
                 Edge& e = edges_[next++];
-                if (small) start(e, y);
-                active_.push_back(&e);
+                if constexpr (Small) start(e, y);
+                active_[nActive++] = &e;
             }
             std::size_t k = 0;
-            for (Edge* e : active_)
-                if (e->hi > y) active_[k++] = e;
-            active_.resize(k);
-            if (active_.empty()) continue;
-            cross_.clear();
-            for (Edge* e : active_) {
-                if (small) {
-                    cross_.push_back({int(e->q + (e->r > 0 ? 1 : 0)), e->dir});
-                    step(*e);
+            for (std::size_t i = 0; i < nActive; ++i)
+                if (active_[i]->hi > y) active_[k++] = active_[i];
+            nActive = k;
+            if (nActive == 0) {
+                // Rows no edge crosses, up to the next edge.
+                if (next == edges_.size()) break;
+                y = edges_[next].lo - 1;
+                continue;
+            }
+            for (std::size_t i = 0; i < nActive; ++i) {
+                Edge& e = *active_[i];
+                if constexpr (Small) {
+                    cross_[i] = {int(e.q + (e.r > 0 ? 1 : 0)), e.dir};
+                    step(e);
                 } else {
                     const double yc = y + 0.5;
-                    const Point a = e->a, b = e->b;
+                    const Point a = e.a, b = e.b;
                     const double x = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
-                    cross_.push_back({int(std::ceil(x - 0.5)), e->dir});
+                    cross_[i] = {int(std::ceil(x - 0.5)), e.dir};
                 }
+            }
+            if (nActive == 2) {
+                // Two crossings of opposite directions: inside between them
+                // under either rule.
+                const int x0 = std::min(cross_[0].x, cross_[1].x), x1 = std::max(cross_[0].x, cross_[1].x);
+                if (x0 < x1) report(y, x0, x1);
+                continue;
             }
             // Only the order of the rounded crossings matters: runs between
             // equal ones are empty.
-            for (std::size_t i = 1; i < cross_.size(); ++i)
+            for (std::size_t i = 1; i < nActive; ++i)
                 for (std::size_t j = i; j > 0 && cross_[j].x < cross_[j - 1].x; --j) std::swap(cross_[j], cross_[j - 1]);
             int wind = 0, openX0 = 0, openX1 = 0;
             bool open = false;
-            for (std::size_t c = 0; c + 1 < cross_.size(); ++c) {
+            for (std::size_t c = 0; c + 1 < nActive; ++c) {
                 wind += cross_[c].dir;
                 const bool inside = mode == FillMode::Alternate ? (c % 2 == 0) : wind != 0;
                 if (!inside) continue;
@@ -284,9 +307,38 @@ private:
     }
 
     std::vector<Edge> edges_;
-    std::vector<Edge*> active_;
+    std::vector<Edge*> active_;   // the first nActive are the edges of the row
     std::vector<Cross> cross_;
 };
+
+// d[i] = table[s[i]]: eight lookups per gather where the processor has
+// them, else four indices per load.
+__attribute__((target("avx2"))) void lookupRowAvx2(const u8* s, const u32* table, u32* d, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i idx = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 4));
+    }
+    for (; i < n; ++i) d[i] = table[s[i]];
+}
+
+void lookupRow(const u8* s, const u32* table, u32* d, int n) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        lookupRowAvx2(s, table, d, n);
+        return;
+    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        u32 w;
+        std::memcpy(&w, s + i, 4);
+        d[i] = table[w & 0xFF];
+        d[i + 1] = table[(w >> 8) & 0xFF];
+        d[i + 2] = table[(w >> 16) & 0xFF];
+        d[i + 3] = table[w >> 24];
+    }
+    for (; i < n; ++i) d[i] = table[s[i]];
+}
 
 } // namespace
 
@@ -765,6 +817,8 @@ struct RasterBackend<Fmt>::Impl {
                 const u32 v = paletteBits(src.s.palette, u32(i));
                 cv.table[i] = toMono ? (v == srcBk ? 1u : 0u) : v;
             }
+            // 32-bit pixels as they are stored (values are masked when read).
+            if constexpr (Fmt::kFormat == F::Rgb32) cv.table[i] |= 0xFF000000u;
         }
     }
 
@@ -858,21 +912,9 @@ struct RasterBackend<Fmt>::Impl {
         if constexpr (Fmt::kFormat == F::Rgb32) {
             u32* d = reinterpret_cast<u32*>(drow) + xa;
             if (sp.format == F::Index8) {
-                u32 table[256];
-                for (int i = 0; i < 256; ++i) table[i] = 0xFF000000u | cv.table[i];
+                const u32* table = cv.table;
                 if (oneToOne) {
-                    // Four indices per load.
-                    const u8* s = srow + col[0];
-                    int i = 0;
-                    for (; i + 4 <= n; i += 4) {
-                        u32 w;
-                        std::memcpy(&w, s + i, 4);
-                        d[i] = table[w & 0xFF];
-                        d[i + 1] = table[(w >> 8) & 0xFF];
-                        d[i + 2] = table[(w >> 16) & 0xFF];
-                        d[i + 3] = table[w >> 24];
-                    }
-                    for (; i < n; ++i) d[i] = table[s[i]];
+                    lookupRow(srow + col[0], table, d, n);
                 } else {
                     for (int i = 0; i < n; ++i) d[i] = table[srow[col[i]]];
                 }

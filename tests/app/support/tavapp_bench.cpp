@@ -48,12 +48,21 @@ void TavAppTest::SetUp() {
         if (const char* path = std::getenv(file)) std::filesystem::remove(path, ignored);
     plat::Clock::setVirtual(true);
     plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+    guard = std::make_unique<plat::ModalScript>();
     sim::registerDefaultConfiguration();
-    CTavDoc::SetSettingsFolder(tempPath(""));
+    // "Last.set" of this test alone.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const std::string folder = tempPath(name) + "/";
+    std::filesystem::create_directories(folder, ignored);
+    CTavDoc::SetSettingsFolder(folder);
 }
 
 void TavAppTest::TearDown() {
     Stop();
+    guard.reset();
     plat::ModalScript::setFailureHandler(nullptr);
     plat::Clock::setVirtual(false);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tav.h"
+#include "platform/ui/modal.h"
 
 class CTestTavApp : public CTavApp {
 public:
@@ -35,6 +36,8 @@ protected:
     static void SetMachine(const char* section, const char* entry, int value);
 
     std::unique_ptr<CTestTavApp> app;
+    // Answers nothing: a message box no test expects fails instead of waiting.
+    std::unique_ptr<plat::ModalScript> guard;
 };
 
 // A file that the test document type opens (".tst"), in the test's folder.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/tavdoc.h"
+#include "platform/ui/modal.h"
 
 namespace areatest {
 
@@ -32,6 +33,13 @@ bool WriteAreaFile(const std::string& path, const AreaFileSpec& spec) {
         const int n = spec.nx * spec.ny;
         for (int i = 0; i < n; ++i) doc.m_Grid.SetStatus(i, SPS_SELECTED);
         doc.PrepareNewScan();
+        // A file of more than 50 MB is created after a question (the reserved
+        // spectra of a large scan): answered yes.
+        adc.ComputeBlockLayout();
+        doc.GetPointTableBytes();
+        const double bytes = double(n + 1) * adc.m_nSpectrumSize + 2.0 * doc.m_nPointTableBytes + 10985760.0;
+        plat::ModalScript script;
+        if (bytes > CTavDoc::kAskFileBytes) script.answerMessage(plat::id::Yes);
         if (doc.CreateAreaScanFile(path.c_str(), true)) {
             doc.m_Bands.InsertBand(spec.bandStart, spec.bandEnd, spec.bandPeak);
             CBandFrameData& band = doc.m_Bands[0];
@@ -43,7 +51,7 @@ bool WriteAreaFile(const std::string& path, const AreaFileSpec& spec) {
                     if (band.HasSpectrumA()) band.SpectrumA()[i] = CPolarComplex::FromReal(1.0f);
                     if (band.HasMagnitudeB()) band.MagnitudeB()[i] = v.GetMagnitude();
                     if (band.HasMagnitudeA()) band.MagnitudeA()[i] = 1.0f;
-                    doc.m_Grid.SetStatus(i, SPS_MEASURED | SPS_HAS_DATA);
+                    doc.m_Grid.SetStatus(i, u16(SPS_MEASURED) | u16(SPS_HAS_DATA));
                 }
             doc.WriteScanResults();
             ok = true;

@@ -1,0 +1,197 @@
+// The main frame: timer dispatch, closing during a scan, deferred opening,
+// dropped files, Close All, the camera command and the help ids.
+#include <gtest/gtest.h>
+
+#include "app/mainfrm.h"
+#include "app/resource.h"
+#include "app/support/tavapp_bench.h"
+#include "platform/system/clock.h"
+#include "platform/ui/loop.h"
+#include "platform/ui/modal.h"
+
+namespace {
+
+class MainFrameTest : public TavAppTest {
+protected:
+    void SetUp() override {
+        TavAppTest::SetUp();
+        ASSERT_TRUE(Start({"-Embedding"}));
+        frame = app->m_pMainFrame;
+        app->m_LiveVideo.m_bTransformValid = 1;
+    }
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(MainFrameTest, TheStatusBarHoldsTheStatusPaneAndTheClock) {
+    plat::StatusBar& bar = frame->StatusBar();
+    ASSERT_EQ(bar.paneCount(), 5);
+    EXPECT_EQ(bar.commandToIndex(ID_INDICATOR_VIB_STATUS), 1);
+    EXPECT_EQ(bar.commandToIndex(ID_INDICATOR_CLOCK), 4);
+    ASSERT_TRUE(frame->StatusPane().isCreated());
+    EXPECT_EQ(frame->StatusPane().windowRect(), bar.itemRect(1));
+    EXPECT_EQ(frame->StatusPane().text(), "Vib-Status");
+}
+
+TEST_F(MainFrameTest, TheStatusPollRunsEvery400msAndUpdatesThePane) {
+    app->OnViewAcquisition();
+    app->m_nVibLevel = -1;
+    plat::pumpFor(plat::Clock::fromMs(450));
+    EXPECT_GE(app->m_nVibLevel, 0);
+    EXPECT_EQ(frame->SignalLevel(), app->m_nVibLevel);
+    EXPECT_TRUE(frame->hasTimer(ID_TIMER_VIB_STATUS));
+}
+
+TEST_F(MainFrameTest, APollThatCannotBeArmedAgainShowsOneMessageAndStops) {
+    app->OnViewAcquisition();
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, IDS_VIB_STATUS_ERROR);
+    plat::refuseTimers(1);
+    frame->OnTimer(ID_TIMER_VIB_STATUS);
+    EXPECT_TRUE(script.ok());
+    EXPECT_FALSE(frame->hasTimer(ID_TIMER_VIB_STATUS));
+    plat::pumpFor(plat::Clock::fromMs(2000));   // no further polls, no further message
+    // Entering acquisition again restarts it.
+    plat::ModalScript again;
+    again.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    app->OnViewPresentation();
+    app->OnViewAcquisition();
+    EXPECT_TRUE(frame->hasTimer(ID_TIMER_VIB_STATUS));
+}
+
+TEST_F(MainFrameTest, ClosingDuringAScanAsksAndNoKeepsItRunning) {
+    app->MeasureState = 2;
+    app->m_bRunning = true;
+    {
+        plat::ModalScript script;
+        script.answerMessage(plat::id::No, IDS_SCAN_IN_PROGRESS);
+        frame->send(plat::msg::Close);
+        EXPECT_TRUE(script.ok());
+    }
+    EXPECT_TRUE(frame->isCreated());
+    EXPECT_TRUE(app->m_bRunning);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_SCAN_IN_PROGRESS);
+    frame->send(plat::msg::Close);
+    EXPECT_FALSE(app->m_bRunning);
+    EXPECT_GE(TraceIndex("Stop"), 0);
+    EXPECT_EQ(app->m_pMainFrame, nullptr);
+}
+
+TEST_F(MainFrameTest, ADeferredOpenWaitsForTheNextRoundOfTheLoop) {
+    const std::string path = TestDocumentFile("later.tst");
+    frame->send(UM_OPEN_DOCUMENT, 0, reinterpret_cast<plat::LParam>(&path));
+    EXPECT_EQ(TraceIndex("Opened later.tst"), -1);
+    plat::pumpEvents();
+    EXPECT_GE(TraceIndex("Opened later.tst"), 0);
+}
+
+TEST_F(MainFrameTest, DroppedFilesOpenOutsideAcquisition) {
+    ASSERT_TRUE(frame->acceptsFiles());
+    frame->dropFiles({TestDocumentFile("one.tst"), TestDocumentFile("two.tst")});
+    EXPECT_GE(TraceIndex("Opened one.tst"), 0);
+    EXPECT_GE(TraceIndex("Opened two.tst"), 0);
+    EXPECT_EQ(frame->mdiChildren().size(), 2u);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_LEAVE_PRESENTATION);
+    app->OnViewAcquisition();
+    frame->dropFiles({TestDocumentFile("three.tst")});
+    EXPECT_EQ(TraceIndex("Opened three.tst"), -1);
+}
+
+TEST_F(MainFrameTest, CloseAllInAcquisitionSwitchesToPresentationWithItsQuestion) {
+    app->OnViewAcquisition();
+    frame->OnWindowCloseAll();
+    EXPECT_EQ(frame->mdiChildren().size(), 2u);   // nothing closed directly
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    plat::pumpEvents();
+    EXPECT_TRUE(script.ok());
+    EXPECT_FALSE(app->m_bAcquisitionMode);
+    EXPECT_TRUE(frame->mdiChildren().empty());
+}
+
+TEST_F(MainFrameTest, CloseAllInPresentationClosesTheWindows) {
+    app->openDocumentFile(TestDocumentFile("x.tst"));
+    frame->OnWindowCloseAll();
+    EXPECT_TRUE(frame->mdiChildren().empty());
+}
+
+TEST_F(MainFrameTest, TheToolBarsFollowTheMode) {
+    EXPECT_TRUE(frame->PresentationToolBar().isBarVisible());
+    EXPECT_FALSE(frame->AcquisitionToolBar().isBarVisible());
+    EXPECT_FALSE(frame->PointSelBar().isBarVisible());
+    app->OnViewAcquisition();
+    EXPECT_FALSE(frame->PresentationToolBar().isBarVisible());
+    EXPECT_TRUE(frame->AcquisitionToolBar().isBarVisible());
+    // A tool bar the user hid stays hidden through the next switch.
+    frame->OnViewToolbar();
+    EXPECT_FALSE(frame->AcquisitionToolBar().isBarVisible());
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    app->OnViewPresentation();
+    EXPECT_FALSE(frame->PresentationToolBar().isBarVisible());
+    EXPECT_FALSE(frame->AcquisitionToolBar().isBarVisible());
+}
+
+TEST_F(MainFrameTest, CameraControlNeedsASoftwareCameraWithAnOpenPort) {
+    // The station's camera is "Software", but there is no camera bar yet.
+    EXPECT_FALSE(frame->CanShowCameraControl());
+    SetMachine("Camera", "Type", "Hardware");
+    EXPECT_FALSE(frame->CanShowCameraControl());
+}
+
+struct HelpCase {
+    u32 data;
+    u32 result;
+    bool popup;
+    bool finder;
+};
+
+class HelpIdTest : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpIdTest, MapsOrIgnoresTheRequest) {
+    bool popup = false, finder = false;
+    EXPECT_EQ(CMainFrame::MapHelpId(GetParam().data, popup, finder), GetParam().result);
+    if (GetParam().result != 0) {
+        EXPECT_EQ(popup, GetParam().popup);
+        EXPECT_EQ(finder, GetParam().finder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, HelpIdTest,
+                         ::testing::Values(HelpCase{0x50001, 0, false, false}, HelpCase{0x40002, 0, false, false},
+                                           HelpCase{0x200b2, 0, false, false}, HelpCase{0x20086, 0x20081, false, false},
+                                           HelpCase{0x20080, 0x20080, false, true},
+                                           HelpCase{0x18000, 0x18000, true, false},
+                                           HelpCase{0x20090, 0x20090, false, false}));
+
+} // namespace
+
+namespace {
+
+// Counts the Stop Animation commands that reach it.
+class CAnimationWatch : public plat::Window {
+public:
+    int stops = 0;
+
+protected:
+    bool onCommandMessage(u32 id) override {
+        if (id == ID_STOP_ANIMATION) ++stops;
+        return true;
+    }
+};
+
+TEST_F(MainFrameTest, SwitchingToAnotherProgramStopsAnimationsUnlessConfiguredNotTo) {
+    CAnimationWatch watch;
+    ASSERT_TRUE(watch.create(frame, plat::Rect(0, 0, 10, 10)));
+    plat::input::activateApplication(true);
+    plat::input::activateApplication(false);
+    EXPECT_EQ(watch.stops, 1);
+    SetMachine("Software Settings", "Stop Animation", 0);
+    plat::input::activateApplication(true);
+    plat::input::activateApplication(false);
+    EXPECT_EQ(watch.stops, 1);
+    watch.destroy();
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// The splash window: shown when enabled, gone after 4 seconds or at the
+// first input, which it swallows when it lands on it.
+#include <gtest/gtest.h>
+
+#include "app/mainfrm.h"
+#include "app/splash.h"
+#include "app/support/tavapp_bench.h"
+#include "platform/system/clock.h"
+#include "platform/ui/loop.h"
+
+namespace {
+
+using SplashTest = TavAppTest;
+
+TEST_F(SplashTest, DisabledThereIsNoSplashAndThePaletteIsRealisedAtOnce) {
+    ASSERT_TRUE(Start({"-Embedding"}));
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+    EXPECT_FALSE(app->Palettes().IsRealizationDeferred());
+}
+
+TEST_F(SplashTest, ShowsThePictureOverTheStartUpAndGoesAfterFourSeconds) {
+    ASSERT_TRUE(Start());
+    CSplashWnd* splash = CSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->clientRect().width(), 672);
+    EXPECT_EQ(splash->clientRect().height(), 299);
+    EXPECT_TRUE(app->Palettes().IsRealizationDeferred());
+    plat::pumpFor(plat::Clock::fromMs(4100));
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+    EXPECT_FALSE(app->Palettes().IsRealizationDeferred());
+    // Shown again, it stays its four seconds.
+    CSplashWnd::ShowSplashScreen(app->m_pMainFrame);
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    plat::pumpFor(plat::Clock::fromMs(3900));
+    EXPECT_NE(CSplashWnd::Current(), nullptr);
+    plat::pumpFor(plat::Clock::fromMs(200));
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+    EXPECT_FALSE(app->Palettes().IsRealizationDeferred());
+}
+
+TEST_F(SplashTest, AClickOnItIsSwallowedAndAClickElsewhereGoesOn) {
+    ASSERT_TRUE(Start());
+    CSplashWnd* splash = CSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    const plat::Rect r = splash->windowRect();
+    EXPECT_TRUE(CSplashWnd::PreTranslateAppMessage(plat::msg::LButtonDown, {r.left + 5, r.top + 5}));
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+    // Without a splash nothing is swallowed.
+    EXPECT_FALSE(CSplashWnd::PreTranslateAppMessage(plat::msg::LButtonDown, {r.left + 5, r.top + 5}));
+    Stop();
+    ASSERT_TRUE(Start());
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    EXPECT_FALSE(CSplashWnd::PreTranslateAppMessage(plat::msg::RButtonDown, {r.left - 50, r.top - 50}));
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+}
+
+TEST_F(SplashTest, AKeyPressHidesIt) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    plat::input::keyDown(*app->m_pMainFrame, 'A');
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+}
+
+} // namespace

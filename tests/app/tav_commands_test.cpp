@@ -1,0 +1,274 @@
+// The application's commands: their update rules, the generator switch, the
+// acquisition settings around a running measurement, shell requests.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "acquisition/adcboard.h"
+#include "acquisition/fungen.h"
+#include "app/mainfrm.h"
+#include "app/resource.h"
+#include "app/support/tavapp_bench.h"
+#include "app/wiring.h"
+#include "common/window.h"
+#include "platform/base/error.h"
+#include "platform/system/sysinfo.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/modal.h"
+
+namespace {
+
+class CommandsTest : public TavAppTest {
+protected:
+    void SetUp() override {
+        TavAppTest::SetUp();
+        ASSERT_TRUE(Start({"-Embedding"}));
+        app->m_LiveVideo.m_bTransformValid = 1;
+        savedSheet = wiring::RunAcquisitionSheet;
+    }
+    void TearDown() override {
+        wiring::RunAcquisitionSheet = savedSheet;
+        TavAppTest::TearDown();
+    }
+    plat::CmdUI Update(u32 id) {
+        plat::CmdUI ui(id);
+        app->routeCommand(id, &ui);
+        return ui;
+    }
+    std::function<bool(int&)> savedSheet;
+};
+
+struct UpdateCase {
+    const char* state;
+    u32 command;
+    bool enabled;
+};
+
+class UpdateRulesTest : public CommandsTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdateRulesTest, EnableTheCommandWhereItApplies) {
+    const std::string state = GetParam().state;
+    if (state != "presentation") app->OnViewAcquisition();
+    if (state == "lock-in") {
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+        app->OnViewLockInAcquisition();
+    }
+    if (state == "running") app->m_bRunning = true;
+    if (state == "scanning") app->MeasureState = 2;
+    EXPECT_EQ(Update(GetParam().command).enabled(), GetParam().enabled) << state << " " << GetParam().command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UpdateRulesTest,
+    ::testing::Values(UpdateCase{"presentation", plat::cmd::FileOpen, true},
+                      UpdateCase{"acquisition", plat::cmd::FileOpen, false},
+                      UpdateCase{"acquisition", ID_VIEW_NEW_ANALYZER, true},
+                      UpdateCase{"lock-in", ID_VIEW_NEW_ANALYZER, false},
+                      UpdateCase{"presentation", ID_GEO_GEOMETRY_DATA, false},
+                      UpdateCase{"acquisition", ID_GEO_GEOMETRY_DATA, true},
+                      UpdateCase{"running", ID_GEO_CALIBRATE_CAMERA, false},
+                      UpdateCase{"acquisition", ID_ACQUISITION_SETTINGS, true},
+                      UpdateCase{"scanning", ID_ACQUISITION_SETTINGS, false},
+                      UpdateCase{"acquisition", ID_GENERATOR_ON, true},
+                      UpdateCase{"scanning", ID_GENERATOR_ON, false},
+                      UpdateCase{"lock-in", ID_GENERATOR_ON, false},
+                      UpdateCase{"presentation", ID_VIEW_ACQUISITION, true},
+                      UpdateCase{"running", ID_VIEW_PRESENTATION, false},
+                      UpdateCase{"presentation", ID_SETUP_SCANNING_AREA, false},
+                      UpdateCase{"acquisition", ID_SETUP_SCANNING_AREA, true},
+                      UpdateCase{"running", ID_SETUP_ALIGN_COORDINATES, false}));
+
+TEST_F(CommandsTest, TheModeCommandsCarryTheirRadioMarks) {
+    EXPECT_EQ(Update(ID_VIEW_PRESENTATION).check(), 1);
+    EXPECT_EQ(Update(ID_VIEW_ACQUISITION).check(), 0);
+    app->OnViewAcquisition();
+    EXPECT_EQ(Update(ID_VIEW_PRESENTATION).check(), 0);
+    EXPECT_EQ(Update(ID_VIEW_ACQUISITION).check(), 1);
+    EXPECT_TRUE(Update(ID_VIEW_ACQUISITION).radio());
+    app->OnSetupScanningArea();
+    EXPECT_EQ(Update(ID_SETUP_SCANNING_AREA).check(), 1);
+}
+
+TEST_F(CommandsTest, OpeningIsIgnoredInAcquisition) {
+    app->OnViewAcquisition();
+    plat::ModalScript script;   // no file dialog may come
+    EXPECT_FALSE(plat::executeCommand(*app, plat::cmd::FileOpen));
+    EXPECT_TRUE(script.asked().empty());
+}
+
+struct GeneratorCase {
+    int waveform;
+    int window;
+    bool fastScan;
+    bool asks;
+};
+
+class GeneratorOnTest : public CommandsTest, public ::testing::WithParamInterface<GeneratorCase> {};
+
+TEST_P(GeneratorOnTest, AsksForRectangleWindowsOnlyForMultiSinesWithOtherWindows) {
+    const GeneratorCase& c = GetParam();
+    app->OnViewAcquisition();
+    app->m_pFunGen->m_nWaveform = c.waveform;
+    app->m_pFunGen->m_bOutputOn = 0;
+    app->m_pAdcBoard->m_windowA.SetType(c.window, 512);
+    app->m_pAdcBoard->m_windowB.SetType(c.window, 512);
+    app->m_pAdcBoard->m_fastScan.m_bOn = c.fastScan;
+    plat::ModalScript script;
+    if (c.asks) script.answerMessage(plat::id::Yes);   // the question of 6059, formatted
+    app->OnGeneratorOn();
+    EXPECT_TRUE(script.ok());
+    if (c.asks) {
+        EXPECT_NE(script.asked().at(0).text.find("'Rectangle' window"), std::string::npos);
+    }
+    EXPECT_EQ(app->m_pFunGen->m_bOutputOn, 1);
+    if (c.asks) {
+        EXPECT_EQ(app->m_pAdcBoard->m_windowA.GetType(), CFftWindow::kRectangle);
+        EXPECT_EQ(app->m_pAdcBoard->m_windowB.GetType(), CFftWindow::kRectangle);
+    }
+    // Switching off never asks.
+    plat::ModalScript off;
+    app->OnGeneratorOn();
+    EXPECT_EQ(app->m_pFunGen->m_bOutputOn, 0);
+    EXPECT_TRUE(off.asked().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waveforms, GeneratorOnTest,
+                         ::testing::Values(GeneratorCase{CFunGen::WAVE_PERIODIC_CHIRP, CFftWindow::kHanning, false, true},
+                                           GeneratorCase{CFunGen::WAVE_PSEUDO_RANDOM, CFftWindow::kFlatTop, false, true},
+                                           GeneratorCase{CFunGen::WAVE_PSEUDO_RANDOM, CFftWindow::kRectangle, false, false},
+                                           GeneratorCase{CFunGen::WAVE_SINE, CFftWindow::kHanning, false, false},
+                                           GeneratorCase{CFunGen::WAVE_PERIODIC_CHIRP, CFftWindow::kHanning, true, false}));
+
+TEST_F(CommandsTest, TheRectangleQuestionNamesTheWaveformAndNoKeepsTheWindows) {
+    app->OnViewAcquisition();
+    app->m_pFunGen->m_nWaveform = CFunGen::WAVE_PERIODIC_CHIRP;
+    app->m_pAdcBoard->m_windowA.SetType(CFftWindow::kHanning, 512);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::No);
+    app->OnGeneratorOn();
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_NE(script.asked()[0].text.find("Periodic chirp"), std::string::npos);
+    EXPECT_EQ(app->m_pAdcBoard->m_windowA.GetType(), CFftWindow::kHanning);
+    EXPECT_EQ(app->m_pFunGen->m_bOutputOn, 1);
+}
+
+TEST_F(CommandsTest, SettingsStopARunningMeasurementAndRestartItOnOkAndCancel) {
+    app->OnViewAcquisition();
+    for (bool ok : {true, false}) {
+        wiring::RunAcquisitionSheet = [ok](int& page) {
+            page = 3;
+            return ok;
+        };
+        app->m_bRunning = true;
+        app->m_bContinuous = true;
+        app->m_bScanFinished = true;
+        app->OnAcquisitionSettings();
+        EXPECT_TRUE(app->m_bContinuous);
+        EXPECT_GE(TraceIndex("Stop"), 0);
+        EXPECT_EQ(app->m_nAcqSheetPage, 3);
+        // Continue and Remeasure are no longer offered after new settings.
+        EXPECT_EQ(app->m_bScanFinished, !ok);
+    }
+}
+
+TEST_F(CommandsTest, SettingsThatFailHalfWayAreCompletedAndNothingRestarts) {
+    app->OnViewAcquisition();
+    wiring::RunAcquisitionSheet = [this](int&) -> bool {
+        // A page applied a new line count, then the next one failed.
+        app->m_pAdcBoard->m_nFftLines = 800;
+        throw plat::ErrorId(6022);
+    };
+    app->m_bRunning = true;
+    app->m_bContinuous = false;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, IDS_SETTINGS_NOT_EFFECTUATED);
+    app->OnAcquisitionSettings();
+    EXPECT_TRUE(script.ok());
+    EXPECT_GE(TraceIndex("SettingsCompleted"), 0);
+    EXPECT_FALSE(app->m_bRunning);
+    // The buffers fit the record again.
+    EXPECT_EQ(app->m_pAdcBoard->m_nStoredLines, app->m_pAdcBoard->m_spectraB.GetAt(0).GetSize());
+}
+
+TEST_F(CommandsTest, AShellRequestInAcquisitionBeepsAndIsRefused) {
+    app->OnViewAcquisition();
+    plat::clearBeepLog();
+    EXPECT_FALSE(app->OnDDECommand("[open(\"" + TestDocumentFile("a.tst") + "\")]"));
+    ASSERT_EQ(plat::beepLog().size(), 1u);
+    EXPECT_EQ(plat::beepLog()[0], (plat::Beep{400, 50}));
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    app->OnViewPresentation();
+    EXPECT_TRUE(app->OnDDECommand("[open(\"" + TestDocumentFile("b.tst") + "\")]"));
+    EXPECT_GE(TraceIndex("Opened b.tst"), 0);
+}
+
+TEST_F(CommandsTest, PreferencesRememberThePageAndBroadcastOnlyOnOk) {
+    const auto saved = wiring::RunPreferencesSheet;
+    wiring::RunPreferencesSheet = [](int& page) {
+        page = 2;
+        return false;
+    };
+    app->OnSetupPreferences();
+    EXPECT_EQ(app->m_nPrefSheetPage, 2);
+    wiring::RunPreferencesSheet = saved;
+}
+
+TEST_F(CommandsTest, BarStatesAroundPrintPreviewComeBack) {
+    CMainFrame& f = *app->m_pMainFrame;
+    f.PresentationToolBar().showBar(false);
+    app->SaveBarStates();
+    f.PresentationToolBar().showBar(true);
+    f.ShowPointSelection(true);
+    app->RestoreBarStates();
+    EXPECT_FALSE(f.PresentationToolBar().isBarVisible());
+    EXPECT_FALSE(f.AcquisitionToolBar().isBarVisible());
+    EXPECT_FALSE(f.PointSelBar().isBarVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, TemplatesAreFoundByTheirExactDocumentName) {
+    for (const char* name : {"Area Scan", "Lock-in Area Scan", "Analyzer", "Frequency Band Selection", "Graph"})
+        EXPECT_NE(app->FindDocTemplate(name), nullptr) << name;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, IDS_FAILED_TO_CREATE_DOC);
+    EXPECT_EQ(app->FindDocTemplate("area scan"), nullptr);
+    EXPECT_TRUE(script.ok());
+}
+
+TEST_F(CommandsTest, TheSevenTemplatesComeInTheirOrder) {
+    std::vector<int> ids;
+    for (const auto& t : app->docTemplates()) ids.push_back(t->resourceId());
+    const std::vector<int> expected = {IDR_AREA_FILE, IDR_POINT_FILE, IDR_TAV310_FILE, IDR_AREA_SCAN,
+                                       IDR_LOCKIN_AREA_SCAN, IDR_ANALYZER, IDR_FREQ_BANDS};
+    ASSERT_GE(ids.size(), expected.size());
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 7), expected);
+}
+
+// Counts the grid rebuilds it is asked for.
+class CRebuildCounter : public plat::Window {
+public:
+    CRebuildCounter() {
+        addHandler(UM_REBUILD_GRID, [this](plat::WParam, plat::LParam) {
+            ++rebuilds;
+            return plat::LResult(0);
+        });
+    }
+    int rebuilds = 0;
+};
+
+TEST_F(CommandsTest, ChoosingAPaletteRebuildsTheViewsPictures) {
+    CRebuildCounter child;
+    ASSERT_TRUE(child.create(app->m_pMainFrame, plat::Rect(0, 0, 10, 10)));
+    plat::ModalScript script;
+    script.answerDialog(149, [](plat::Window&) { return plat::id::Cancel; });
+    app->OnSetupColorPalette();
+    EXPECT_EQ(child.rebuilds, 1);
+    child.destroy();
+}
+
+} // namespace
