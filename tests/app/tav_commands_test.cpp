@@ -8,6 +8,7 @@
 
 #include "acquisition/adcboard.h"
 #include "acquisition/fungen.h"
+#include "app/leaveacq.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/support/tavapp_bench.h"
@@ -16,6 +17,7 @@
 #include "platform/base/error.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/command_ids.h"
+#include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -206,7 +208,10 @@ TEST_F(CommandsTest, AShellRequestInAcquisitionBeepsAndIsRefused) {
     ASSERT_EQ(plat::beepLog().size(), 1u);
     EXPECT_EQ(plat::beepLog()[0], (plat::Beep{400, 50}));
     plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+        EXPECT_EQ(dynamic_cast<CLeaveAcqDlg&>(w).m_strQuestion, plat::loadString(IDS_LEAVE_ACQUISITION));
+        return plat::id::Ok;
+    });
     app->OnViewPresentation();
     EXPECT_TRUE(app->OnDDECommand("[open(\"" + TestDocumentFile("b.tst") + "\")]"));
     EXPECT_GE(TraceIndex("Opened b.tst"), 0);
