@@ -1,6 +1,8 @@
 #include "app/wiring.h"
 
+#include "app/acqprop.h"
 #include "app/resource.h"
+#include "app/tav.h"
 #include "platform/ui/modal.h"
 
 namespace wiring {
@@ -36,8 +38,19 @@ std::function<bool(LeaveAcquisition& choice)> RunLeaveAcquisition = [](LeaveAcqu
     return plat::messageBoxId(choice.textId, plat::mb::YesNo | plat::mb::IconQuestion) == plat::id::Yes;
 };
 
-// Until the sheets are there, they end as cancelled.
-std::function<bool(int& page)> RunAcquisitionSheet = [](int&) { return false; };
+std::function<bool(int& page)> RunAcquisitionSheet = [](int& page) {
+    CAcqPropSheet sheet(*TavApp(), IDS_ACQ_PROPERTIES, nullptr, page);
+    try {
+        const bool ok = sheet.DoModal() == plat::id::Ok;
+        page = sheet.GetLastActivePage();
+        return ok;
+    } catch (...) {
+        // The page is remembered also when applying failed.
+        page = sheet.GetLastActivePage();
+        throw;
+    }
+};
+// Until the preferences sheet is there, it ends as cancelled.
 std::function<bool(int& page)> RunPreferencesSheet = [](int&) { return false; };
 
 } // namespace wiring

@@ -22,6 +22,7 @@ extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
 extern const StringRange kTavStrings;
 extern const StringRange kScanStrings;
+extern const StringRange kAcqStrings;
 
 namespace {
 
@@ -43,6 +44,7 @@ const StringRange* const kRanges[] = {
     &kDocumentStrings,
     &kTavStrings,
     &kScanStrings,
+    &kAcqStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
