@@ -29,6 +29,7 @@ extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
 extern const StringRange kBandEvaluationStrings;
 extern const StringRange kBarsStrings;
+extern const StringRange kAcqStrings;
 
 namespace {
 
@@ -56,6 +57,7 @@ const StringRange* const kRanges[] = {
     &kAreaStrings,
     &kBandEvaluationStrings,
     &kBarsStrings,
+    &kAcqStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
