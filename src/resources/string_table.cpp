@@ -27,6 +27,7 @@ extern const StringRange kTavStrings;
 extern const StringRange kVibGraphStrings;
 extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
+extern const StringRange kAreaUiStrings;
 extern const StringRange kBandEvaluationStrings;
 
 namespace {
@@ -53,6 +54,7 @@ const StringRange* const kRanges[] = {
     &kVibGraphStrings,
     &kScanStrings,
     &kAreaStrings,
+    &kAreaUiStrings,
     &kBandEvaluationStrings,
 };
 
