@@ -14,6 +14,7 @@ std::vector<DialogDef> commonDialogs();
 std::vector<DialogDef> graphDialogs();
 std::vector<DialogDef> barsDialogs();
 std::vector<DialogDef> acqDialogs();
+std::vector<DialogDef> areaUiDialogs();
 
 namespace {
 
@@ -26,6 +27,7 @@ const MakeDialogs kAreas[] = {
     graphDialogs,
     barsDialogs,
     acqDialogs,
+    areaUiDialogs,
 };
 
 using C = ControlDef;
