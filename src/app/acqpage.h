@@ -9,14 +9,13 @@
 // Pages never call one another: they share the profile section
 // "AcqProperties\General" (written by the General page) and tell the sheet
 // through UM_ACQ_PAGES_CHANGED and UM_ACQ_PAGE_APPLIED.
+#include "app/resource.h"
 #include "platform/base/types.h"
 #include "platform/ui/message.h"
 #include "platform/ui/propsheet.h"
 
 class CTavApp;
 
-// The settings changed (sent to every window after the sheet applied them).
-constexpr u32 UM_SETTINGS_CHANGED = plat::msg::App + 0x05;
 // A page changed the page set (fast scan switched) / left the General page.
 constexpr u32 UM_ACQ_PAGES_CHANGED = plat::msg::App + 0x15;
 constexpr u32 UM_ACQ_PAGE_APPLIED = plat::msg::App + 0x16;

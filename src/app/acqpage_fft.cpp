@@ -163,8 +163,9 @@ void CAcqPageFft::FillSampleCountCombo() {
 }
 
 void CAcqPageFft::FillOversamplingCombo() {
+    // The XR470 board filters time data itself: it offers no oversampling.
     auto* combo = itemAs<plat::ComboBox>(IDC_OVERSAMPLING);
-    if (!combo) return;
+    if (!combo || IsXr470()) return;
     combo->resetContent();
     combo->addString(plat::loadString(IDS_OVERSAMPLING_OFF));
     combo->addString(plat::loadString(IDS_OVERSAMPLING_OFF + 1));

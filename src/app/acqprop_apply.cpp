@@ -70,7 +70,10 @@ void CAcqPropSheet::AdcToPages() {
     m_PageGeneral.m_bFastScan = board->m_fastScan.m_bOn ? 1 : 0;
 
     m_PageFreq.m_nBandwidth = CAcqPageFreq::BandwidthIndex(board->m_dBandwidth, xr);
-    m_PageFreq.m_fBandwidth = float(board->m_dBandwidth / 1000.0);
+    // The bandwidth of the entry shown: a record's bandwidth that the list
+    // does not hold would otherwise check the used band against a value the
+    // page does not show.
+    m_PageFreq.m_fBandwidth = float(CAcqPageFreq::Bandwidths(xr)[std::size_t(m_PageFreq.m_nBandwidth)]) / 1000.0f;
     m_PageFreq.m_fUsedStart = float(board->m_dRequestedStart / 1000.0);
     m_PageFreq.m_fUsedStop = float(board->m_dRequestedStop / 1000.0);
 
@@ -190,6 +193,7 @@ void CAcqPropSheet::FromPages() {
         if (lockInMode) {
             lockInTouched = true;
             *lockIn = next.lockIn;
+            lockIn->m_dCalibration = next.lockIn.m_dCalibration;
             lockIn->Apply();
         } else {
             adcTouched = true;
@@ -218,6 +222,7 @@ void CAcqPropSheet::FromPages() {
             }
             if (lockInTouched) {
                 *lockIn = prevLockIn;
+                lockIn->m_dCalibration = prevLockIn.m_dCalibration;
                 lockIn->Apply();
             }
             if (vibTouched) {
@@ -309,7 +314,7 @@ void CAcqPropSheet::PageToVib(Pending& next, double& frequency) {
 
     const bool filterSettable = live && live->CanSetFilter();
     if (acquisition && filterSettable && !fast && m_PageFreq.m_nFilterMode != 0 &&
-        askYes(plat::loadString(IDS_FILTER_NOT_ANTIALIAS))) {
+        plat::messageBoxId(IDS_FILTER_NOT_ANTIALIAS, plat::mb::YesNo) == plat::id::Yes) {
         m_PageFreq.m_nFilterMode = 0;
         m_PageFreq.m_fCutoff = m_PageFreq.ComputeAntialiasFrequency() / 1000.0f;
     }

@@ -13,6 +13,7 @@
 #include "app/tav.h"
 #include "graphs/grph2mdi.h"
 #include "graphs/gview2.h"
+#include "app/tav.h"
 #include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
