@@ -1,6 +1,8 @@
 #include "app/wiring.h"
 
 #include "app/resource.h"
+#include "graphs/grph2mdi.h"
+#include "graphs/gview2.h"
 #include "platform/ui/modal.h"
 
 namespace wiring {
@@ -19,8 +21,8 @@ plat::View* newPending() { return new CPendingView; }
 
 plat::FrameWindow* NewAreaFrame() { return newChild(); }
 plat::View* NewAreaView() { return newPending(); }
-plat::FrameWindow* NewGraphFrame() { return newChild(); }
-plat::View* NewGraphView() { return newPending(); }
+plat::FrameWindow* NewGraphFrame() { return new CGraphMDIVib2; }
+plat::View* NewGraphView() { return new CGraphViewVib2; }
 plat::FrameWindow* NewBandFrame() { return newChild(); }
 plat::View* NewBandView() { return newPending(); }
 

@@ -24,7 +24,10 @@ extern const StringRange kDocumentStrings;
 extern const StringRange kUffStrings;
 extern const StringRange kDdeStrings;
 extern const StringRange kTavStrings;
+extern const StringRange kVibGraphStrings;
 extern const StringRange kScanStrings;
+extern const StringRange kAreaStrings;
+extern const StringRange kBandEvaluationStrings;
 
 namespace {
 
@@ -47,7 +50,10 @@ const StringRange* const kRanges[] = {
     &kUffStrings,
     &kDdeStrings,
     &kTavStrings,
+    &kVibGraphStrings,
     &kScanStrings,
+    &kAreaStrings,
+    &kBandEvaluationStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
