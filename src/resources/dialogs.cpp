@@ -15,6 +15,7 @@ std::vector<DialogDef> graphDialogs();
 std::vector<DialogDef> barsDialogs();
 std::vector<DialogDef> acqDialogs();
 std::vector<DialogDef> areaUiDialogs();
+std::vector<DialogDef> ddeDialogs();
 
 namespace {
 
@@ -28,6 +29,7 @@ const MakeDialogs kAreas[] = {
     barsDialogs,
     acqDialogs,
     areaUiDialogs,
+    ddeDialogs,
 };
 
 using C = ControlDef;
