@@ -21,9 +21,13 @@ extern const StringRange kScannerStrings;
 extern const StringRange kBoardStrings;
 extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
+extern const StringRange kUffStrings;
+extern const StringRange kDdeStrings;
 extern const StringRange kTavStrings;
 extern const StringRange kVibGraphStrings;
 extern const StringRange kScanStrings;
+extern const StringRange kAreaStrings;
+extern const StringRange kBandEvaluationStrings;
 
 namespace {
 
@@ -43,9 +47,13 @@ const StringRange* const kRanges[] = {
     &kBoardStrings,
     &kGraphsStrings,
     &kDocumentStrings,
+    &kUffStrings,
+    &kDdeStrings,
     &kTavStrings,
     &kVibGraphStrings,
     &kScanStrings,
+    &kAreaStrings,
+    &kBandEvaluationStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
