@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr u32 UM_UPDATE_TIME_CURVES = 0x1407;
-constexpr u32 UM_UPDATE_SPECTRUM_CURVES = 0x1408;
 constexpr plat::LParam kHintBandsChanged = 0x100000;
 constexpr u32 kFrameRmsCurrentFormat = 0x510;
 
