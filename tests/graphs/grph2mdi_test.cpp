@@ -251,3 +251,24 @@ TEST_F(AnalyzerFrameTest, NyquistSquareAndSharedHistories) {
     EXPECT_FLOAT_EQ(y.m_fMax, x.m_fMax);
     EXPECT_GE(x.m_fMax, 1.0f + 0.01f * (w.doc->m_Adc.m_nStoredLines - 1));
 }
+
+TEST_F(AnalyzerFrameTest, AStoredDocumentsBoundariesCannotBeDragged) {
+    // Its settings are no board: a drag would reach the board operations
+    // through a record that is none.
+    const AnalyzerWindow w = OpenStored(
+        [](CAdc& a) {
+            SmallSettings(a, 4);
+            a.m_bBoundariesAuto = 0;
+        },
+        [](CAnalyzerDoc& d) {
+            FillSpectra(d);
+            d.m_bTimeDataRead = true;
+        });
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_TIME));
+    plat::CmdUI ui(ID_ADJUST_BOUNDARIES);
+    w.view->routeCommand(ID_ADJUST_BOUNDARIES, &ui);
+    EXPECT_FALSE(ui.enabled());
+    w.view->m_bAdjustBoundaries = 1;
+    EXPECT_FALSE(w.view->CanDragBoundaries());
+}

@@ -178,3 +178,105 @@ TEST_F(LiveAnalyzerTest, AnUpdateDuringADragIsDeferredToTheRelease) {
     w.view->send(UM_UPDATE_SPECTRUM_CURVES, 0, 0);
     EXPECT_FALSE(Spectrum().IsEmpty());
 }
+
+namespace {
+
+// A live acquisition of 4 frames with boundaries set by hand.
+class FrameBoundaryTest : public LiveAnalyzerTest {
+protected:
+    void SetUp() override {
+        LiveAnalyzerTest::SetUp();
+        if (HasFatalFailure()) return;
+        CAdcBoard& board = *app->m_pAdcBoard;
+        board.m_nFrames = 4;
+        board.m_bBoundariesAuto = 0;
+        board.ValidateSettings();
+        board.Configure();
+        w.frame->send(UM_SETTINGS_CHANGED, 0, 0);
+        ASSERT_TRUE(board.IsMultiFrame());
+        ASSERT_TRUE(ChooseDomain(w.frame, CODE_TIME));
+        ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+        app->OnSingleShot();
+        ASSERT_TRUE(plat::pumpUntil([&] { return !app->m_bRunning; }, plat::Clock::fromMs(60000)));
+        w.view->redrawNow(true);
+    }
+    plat::Point BoundaryPoint(int i) const {
+        const plat::Rect pane = w.view->m_PaneRects[0];
+        return {w.view->m_XAxis.ValueToPixel(float(w.view->BoundaryTime(i))), (pane.top + pane.bottom) / 2};
+    }
+};
+
+} // namespace
+
+TEST_F(FrameBoundaryTest, ADraggedBoundaryMovesTheBoardsFrameWithinItsLimits) {
+    ASSERT_TRUE(w.view->m_bAdjustBoundaries);
+    CAdcBoard& board = *app->m_pAdcBoard;
+    const CFrameBoundaryArray before = board.m_frameBoundaries;
+    ASSERT_EQ(before.GetSize(), 4);
+    double lower = 0, upper = 0;
+    w.view->DragLimits(1, false, &lower, &upper);
+    // Neighbouring frames stay between the minimum and the nominal length.
+    const double L = w.view->NominalFrameLength(), M = w.view->MinimumFrameLength();
+    EXPECT_NEAR(M, L * 0.125, L * 0.01);
+    EXPECT_GE(lower - w.view->BoundaryTime(0), M - 1e-9);
+    EXPECT_LE(upper - w.view->BoundaryTime(0), L + 1e-9);
+
+    // Dragged a long way right: released at its upper limit.
+    const plat::Point from = BoundaryPoint(1);
+    EXPECT_EQ(w.view->HitTestBoundary(from), 1);
+    using plat::input::mouse;
+    mouse(*w.view, plat::msg::LButtonDown, plat::mk::LButton, from);
+    EXPECT_TRUE(w.view->m_bBoundaryDrag);
+    const plat::Point to{w.view->m_PaneRects[0].right - 2, from.y};
+    mouse(*w.view, plat::msg::MouseMove, plat::mk::LButton, to);
+    mouse(*w.view, plat::msg::LButtonUp, 0, to);
+    EXPECT_FALSE(w.view->m_bBoundaryDrag);
+    EXPECT_EQ(board.m_frameBoundaries[1], CGraphViewVib2::SingleBoundarySample(upper, w.view->SampleRate()));
+    EXPECT_NE(board.m_frameBoundaries[1], before[1]);
+    EXPECT_EQ(board.m_frameBoundaries[0], before[0]);
+    EXPECT_EQ(board.m_frameBoundaries[2], before[2]);
+}
+
+TEST_F(FrameBoundaryTest, WithShiftAllBoundariesMoveTogether) {
+    CAdcBoard& board = *app->m_pAdcBoard;
+    const plat::Point from = BoundaryPoint(1);
+    using plat::input::mouse;
+    mouse(*w.view, plat::msg::LButtonDown, plat::mk::LButton | plat::mk::Shift, from);
+    ASSERT_TRUE(w.view->m_bAllBoundaries);
+    const plat::Point to{from.x - 15, from.y};
+    mouse(*w.view, plat::msg::MouseMove, plat::mk::LButton | plat::mk::Shift, to);
+    const double t = w.view->m_fDragTime;
+    mouse(*w.view, plat::msg::LButtonUp, 0, to);
+    const CFrameBoundaryArray expected = CGraphViewVib2::AllBoundarySamples(t, 1, 4, w.view->SampleRate());
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(board.m_frameBoundaries[j], expected[j]) << j;
+}
+
+TEST_F(FrameBoundaryTest, DuringAnAreaScanThePressGoesToTheCursors) {
+    app->MeasureState = 2;
+    const plat::Point from = BoundaryPoint(1);
+    plat::input::mouse(*w.view, plat::msg::LButtonDown, plat::mk::LButton, from);
+    EXPECT_FALSE(w.view->m_bBoundaryDrag);
+    plat::input::mouse(*w.view, plat::msg::LButtonUp, 0, from);
+    app->MeasureState = 1;
+}
+
+TEST_F(FrameBoundaryTest, FrameButtonsFollowTheFrameCountAndPeakHoldIsOff) {
+    const auto state = [&](u32 id) {
+        plat::CmdUI ui(id);
+        w.view->routeCommand(id, &ui);
+        return ui;
+    };
+    // In Time only Adjust Boundaries applies.
+    EXPECT_TRUE(state(ID_ADJUST_BOUNDARIES).enabled());
+    EXPECT_FALSE(state(ID_AVERAGE_SPECTRUM).enabled());
+    EXPECT_FALSE(state(ID_PEAK_HOLD).enabled());
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    EXPECT_EQ(w.view->m_DataSets[0][0]->m_Curves.size(), 5u);
+    EXPECT_TRUE(state(ID_SPECTRUM_FRAME_1 + 3).enabled());
+    EXPECT_FALSE(state(ID_SPECTRUM_FRAME_1 + 4).enabled());
+    EXPECT_FALSE(state(ID_PEAK_HOLD).enabled());   // multi-frame
+    EXPECT_EQ(state(ID_AVERAGE_SPECTRUM).check(), 1);
+    EXPECT_EQ(state(ID_SPECTRUM_FRAME_1).check(), 0);
+    w.view->routeCommand(ID_SPECTRUM_FRAME_1, nullptr);
+    EXPECT_EQ(state(ID_SPECTRUM_FRAME_1).check(), 1);
+}
