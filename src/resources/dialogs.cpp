@@ -12,6 +12,7 @@ namespace res {
 // area's templates. Add a new area's function here and to the list below.
 std::vector<DialogDef> commonDialogs();
 std::vector<DialogDef> graphDialogs();
+std::vector<DialogDef> barsDialogs();
 
 namespace {
 
@@ -74,7 +75,7 @@ std::vector<BitmapDef> makeBitmaps() {
 const DialogDef* findDialog(int id) {
     static const std::vector<DialogDef> all = [] {
         std::vector<DialogDef> d;
-        for (auto make : {makeDialogs, commonDialogs, graphDialogs}) {
+        for (auto make : {makeDialogs, commonDialogs, graphDialogs, barsDialogs}) {
             std::vector<DialogDef> area = make();
             d.insert(d.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
         }

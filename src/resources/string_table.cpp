@@ -28,6 +28,7 @@ extern const StringRange kVibGraphStrings;
 extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
 extern const StringRange kBandEvaluationStrings;
+extern const StringRange kBarsStrings;
 
 namespace {
 
@@ -54,6 +55,7 @@ const StringRange* const kRanges[] = {
     &kScanStrings,
     &kAreaStrings,
     &kBandEvaluationStrings,
+    &kBarsStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
