@@ -29,6 +29,8 @@ extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
 extern const StringRange kAreaUiStrings;
 extern const StringRange kBandEvaluationStrings;
+extern const StringRange kBarsStrings;
+extern const StringRange kAcqStrings;
 
 namespace {
 
@@ -56,6 +58,8 @@ const StringRange* const kRanges[] = {
     &kAreaStrings,
     &kAreaUiStrings,
     &kBandEvaluationStrings,
+    &kBarsStrings,
+    &kAcqStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {
