@@ -301,6 +301,56 @@ TEST_F(Export, AnAnimationPictureTooLargeOrSmallForTheProfileIsLimited) {
     EXPECT_EQ(got.height, 4096);
 }
 
+TEST(AreaExportFrames, TwentyFramesLeaveTheLastCellEmptyAndTheFrameInRange) {
+    // 20 frames in 3 columns: 7 rows, 21 cells; the 21st has no frame and
+    // keeps the background (and the view never points at a frame 20).
+    CKestApp::SetRegString("Area View", nullptr, nullptr, true);
+    CKestApp::SetRegString("Animation", nullptr, nullptr, true);
+    CKestApp::SetRegInt("Area View", "AnimationFrames", 20, true);
+    CColorPalettes palettes;
+    palettes.BuildPalettes();
+    CTavDoc doc;
+    doc.m_Grid.SetGrid(2, 2);
+    for (int i = 0; i < 4; ++i) doc.m_Grid.SetStatus(i, 0x19);
+    doc.m_Adc.m_nFrames = 0;
+    doc.m_Bands.Init(4, 1, 0, 0, 0, 1);
+    doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
+    for (int i = 0; i < 4; ++i) doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromPolar(1.0f + i, CAngle(u16(i * 9000)));
+    CTavMDIChildWnd frame;
+    frame.m_Signal.m_nDomain = CODE_FFT;
+    frame.m_Signal.m_nChannel = 1;
+    frame.m_Signal.m_nSignal = CODE_VELOCITY;
+    CTavView& view = *new CTavView(&palettes);
+    frame.Connect(&doc, &view);
+    view.Connect(&doc, &frame);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 320, 240), 0));
+    view.ComputeValues();
+    ASSERT_EQ(view.m_nFrames, 20);
+    view.m_nQuantity = CODE_INST_VALUE;
+    view.m_bAnimating = true;
+    const std::string path = areatest::TempPath("area_tiled20.bmp");
+    std::filesystem::remove(path);
+    view.SaveAnimationPicture(path, im::kFormatBmp, 8);
+    EXPECT_LT(view.m_nCurrentFrame, 20);
+    areatest::RgbPicture got;
+    ASSERT_TRUE(areatest::DecodePicture(path, im::kFormatBmp, got));
+    const int g = view.m_GaugeRect.width(), w = (1024 - g) / 3, h = 768 / 7;
+    const unsigned char* corner = got.at(g + 2 * w + 1, 6 * h + 1);
+    for (int y = 6 * h; y < 768; y += 7)
+        for (int x = g + 2 * w; x < 1024; x += 7) EXPECT_EQ(std::memcmp(got.at(x, y), corner, 3), 0) << x << "," << y;
+    view.m_bAnimating = false;
+    view.destroy();
+}
+
+TEST_F(Export, ExportAsciiIsOfferedOnlyWhereThereIsSomethingToExport) {
+    for (int mode = 0; mode <= 7; ++mode) {
+        view.m_nViewMode = mode;
+        plat::CmdUI ui(0x8119);
+        view.routeCommand(0x8119, &ui);
+        EXPECT_EQ(ui.enabled(), mode <= 3) << mode;
+    }
+}
+
 TEST_F(Export, SaveAnimationNeedsPhaseAndIsOffInTheStatusView) {
     EXPECT_TRUE(view.CanSaveAnimation());
     view.m_nViewMode = 3;
