@@ -118,7 +118,6 @@ TEST_F(AreaView, DisplayModeFetchesValuesAndSizeLaysOutWithTheGauge) {
     // A view deletes itself when its window is destroyed.
     CTavView& view = *new CTavView(&palettes);
     Connect(view);
-    view.m_bFilter = false;   // the ramp's own values, not smoothed
     ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 640, 480), 0));
     // Laid out before any value exists.
     EXPECT_GT(view.m_GaugeRect.width(), 0);
