@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/tavdoc.h"
+#include "areaview/support/area_doc.h"
 #include "areaview/support/area_files.h"
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
@@ -144,16 +145,8 @@ struct AsciiFile : ::testing::Test {
     AsciiFile() {
         palettes.BuildPalettes();
         CKestApp::SetRegString("Area View", nullptr, nullptr, true);
-        doc.m_Grid.SetGrid(2, 2);
-        for (int i = 0; i < 4; ++i) doc.m_Grid.SetStatus(i, 0x19);
-        doc.m_Adc.m_nFrames = 0;
-        doc.m_Bands.Init(4, 1, 0, 0, 0, 1);
-        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
-        for (int i = 0; i < 4; ++i) doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromReal(0.5f * (i + 1));
-        frame.m_Signal.m_nDomain = CODE_FFT;
-        frame.m_Signal.m_nChannel = 1;
-        frame.m_Signal.m_nSignal = CODE_VELOCITY;
-        frame.m_Signal.m_nDisplay = CODE_MAGNITUDE;
+        areatest::FillDocument(doc, 2, 2, [](int i) { return CPolarComplex::FromReal(0.5f * (i + 1)); });
+        areatest::ShowVelocityB(frame);
         frame.m_nBand = 0;
     }
     static std::string Read(const std::string& path) {

@@ -15,6 +15,7 @@
 
 #include "app/tavdoc.h"
 #include "areaview/animadlg.h"
+#include "areaview/support/area_doc.h"
 #include "areaview/support/area_files.h"
 #include "areaview/support/decode.h"
 #include "areaview/tavmdi.h"
@@ -42,18 +43,9 @@ struct Export : ::testing::Test {
         CTavView::SetAcquisitionModeQuery([this] { return acquisition; });
         view.m_pPalettes = &palettes;
         view.GetGauge().SetPalettes(&palettes);
-        doc.m_Grid.SetGrid(4, 3);
-        for (int i = 0; i < 12; ++i) doc.m_Grid.SetStatus(i, 0x19);
+        areatest::FillDocument(doc, 4, 3, [](int i) { return CPolarComplex::FromPolar(0.1f * (i + 1), CAngle(u16(i * 5000))); });
         doc.m_pVideoImage->m_ScanRect = {0.2f, 0.2f, 0.8f, 0.8f};
-        doc.m_Adc.m_nFrames = 0;
-        doc.m_Bands.Init(12, 1, 0, 0, 0, 1);
-        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
-        for (int i = 0; i < 12; ++i)
-            doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromPolar(0.1f * (i + 1), CAngle(u16(i * 5000)));
-        frame.m_Signal.m_nDomain = CODE_FFT;
-        frame.m_Signal.m_nChannel = 1;
-        frame.m_Signal.m_nSignal = CODE_VELOCITY;
-        frame.m_Signal.m_nDisplay = CODE_MAGNITUDE;
+        areatest::ShowVelocityB(frame);
         frame.m_Signal.m_bPhaseAvailable = true;
         frame.m_Signal.m_bFft = true;
         frame.Connect(&doc, &view);
@@ -310,16 +302,9 @@ TEST(AreaExportFrames, TwentyFramesLeaveTheLastCellEmptyAndTheFrameInRange) {
     CColorPalettes palettes;
     palettes.BuildPalettes();
     CTavDoc doc;
-    doc.m_Grid.SetGrid(2, 2);
-    for (int i = 0; i < 4; ++i) doc.m_Grid.SetStatus(i, 0x19);
-    doc.m_Adc.m_nFrames = 0;
-    doc.m_Bands.Init(4, 1, 0, 0, 0, 1);
-    doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
-    for (int i = 0; i < 4; ++i) doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromPolar(1.0f + i, CAngle(u16(i * 9000)));
+    areatest::FillDocument(doc, 2, 2, [](int i) { return CPolarComplex::FromPolar(1.0f + i, CAngle(u16(i * 9000))); });
     CTavMDIChildWnd frame;
-    frame.m_Signal.m_nDomain = CODE_FFT;
-    frame.m_Signal.m_nChannel = 1;
-    frame.m_Signal.m_nSignal = CODE_VELOCITY;
+    areatest::ShowVelocityB(frame);
     CTavView& view = *new CTavView(&palettes);
     frame.Connect(&doc, &view);
     view.Connect(&doc, &frame);

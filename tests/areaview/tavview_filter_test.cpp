@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tavdoc.h"
+#include "areaview/support/area_doc.h"
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "areaview/tavview_filter.h"
@@ -152,15 +153,8 @@ struct FilteredView : ::testing::Test {
     FilteredView() {
         palettes.BuildPalettes();
         CKestApp::SetRegString("Area View", nullptr, nullptr, true);
-        doc.m_Grid.SetGrid(3, 3);
-        for (int i = 0; i < 9; ++i) doc.m_Grid.SetStatus(i, 0x19);
-        doc.m_Adc.m_nFrames = 0;
-        doc.m_Bands.Init(9, 1, 0, 0, 0, 1);
-        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
-        for (int i = 0; i < 9; ++i) doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromReal(i == 4 ? 10.0f : 1.0f);
-        frame.m_Signal.m_nDomain = CODE_FFT;
-        frame.m_Signal.m_nChannel = 1;
-        frame.m_Signal.m_nSignal = CODE_VELOCITY;
+        areatest::FillDocument(doc, 3, 3, [](int i) { return CPolarComplex::FromReal(i == 4 ? 10.0f : 1.0f); });
+        areatest::ShowVelocityB(frame);
     }
 };
 
