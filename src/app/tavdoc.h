@@ -22,7 +22,7 @@
 
 class CBinIStream;
 class CBinOStream;
-namespace plat { class FrameWindow; }
+namespace plat { class DocTemplate; class FrameWindow; }
 
 // Sent to the document's first view when its grid must be rebuilt.
 constexpr u32 UM_RELOAD_GRID = 0x140a;
@@ -273,13 +273,14 @@ private:
     bool writeBandsCopy(CBinOStream& out);
     void writeGrid();
     void refreshSpectrumWindow();
-    plat::FrameWindow* createFrame(const char* templateName);
+    plat::FrameWindow* createFrame(const char* templateName, plat::DocTemplate** used);
     void readOlderAverages(CBinIStream& in, u32 offset);
     void completeOlderBands();
 
     // Line positions of the bands during one band computation.
     std::vector<std::pair<float, float>> m_ThirdOctavePositions;
     std::vector<std::array<i32, 3>> m_BandLines;
+    bool m_bMakingFrame = false;  // a window of the document is being created
     bool m_bLockInScan = false;   // the open scan file is a lock-in scan's
     i64 m_nLastSync = 0;          // clock counter of the last SyncScanFile update
 };

@@ -12,8 +12,10 @@
 #include "app/tavdoc.h"
 #include "common/bin_strm.h"
 #include "common/progressdlg.h"
+#include "graphs/gview.h"
 #include "platform/base/error.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/message.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -314,15 +316,19 @@ bool CTavDoc::WriteBandData() {
 
 // ------------------------------------------------------------- the window
 
-plat::FrameWindow* CTavDoc::createFrame(const char* templateName) {
+plat::FrameWindow* CTavDoc::createFrame(const char* templateName, plat::DocTemplate** used) {
     CTavApp* app = TavApp();
     plat::DocTemplate* t = app ? app->FindDocTemplate(templateName) : nullptr;
+    // The new frame's view joins the document before the frame is known:
+    // the view-list notification must not take it for a closed window.
+    m_bMakingFrame = true;
     plat::FrameWindow* frame = t ? t->createNewFrame(this) : nullptr;
+    m_bMakingFrame = false;
     if (!frame) {
         if (app) app->TraceEvent("Warning: failed to create new frame.");
         return nullptr;
     }
-    t->initialUpdateFrame(frame, this, true);
+    if (used) *used = t;
     return frame;
 }
 
@@ -334,13 +340,15 @@ void CTavDoc::OnSetupFrequencyBands() {
     m_bBandWindowOpen = 1;
     if (m_bReadOnly && u32(m_nFileVersion) >= kOlderLayout)
         plat::messageBoxId(IDS_READ_ONLY_BANDS, plat::mb::Ok | plat::mb::IconExclamation);
-    m_pBandFrame = createFrame("Frequency Band Selection");
+    plat::DocTemplate* t = nullptr;
+    m_pBandFrame = createFrame("Frequency Band Selection", &t);
     // Without its window the command has nothing to edit: a later command
     // must open it again rather than compare with empty working copies.
     if (!m_pBandFrame) {
         m_bBandWindowOpen = 0;
         return;
     }
+    t->initialUpdateFrame(m_pBandFrame, this, true);
     OpenBandWindow();
     if (CTavApp* app = TavApp()) app->onIdle(-1);
 }
@@ -420,18 +428,23 @@ void CTavDoc::CloseBandWindow() {
 }
 
 void CTavDoc::onChangedViewList() {
+    if (m_bMakingFrame) return;
     bool area = false, bandView = false, graph = false;
     for (plat::View* v : views()) {
         const plat::FrameWindow* frame = v->parentFrame();
-        if (frame && frame == m_pBandFrame)
-            bandView = true;
-        else if (frame && frame == m_pSpectrumFrame)
+        if (dynamic_cast<CGraphView*>(v))
             graph = true;
+        else if (frame && frame == m_pBandFrame)
+            bandView = true;
         else
             area = true;
     }
-    if (!area) {
-        plat::Document::onCloseDocument();
+    if (!area && !m_bLive && !views().empty()) {
+        // Without its area window the document is closed with every other
+        // window it has. They are asked to close rather than destroyed here:
+        // their parent may be taking its windows down at this moment.
+        for (plat::View* v : views())
+            if (plat::FrameWindow* frame = v->parentFrame()) frame->post(plat::msg::Close);
         return;
     }
     if (!bandView && m_bBandWindowOpen) {
