@@ -31,7 +31,7 @@ constexpr int IDS_BAD_EXTENSION = 6033;
 constexpr int IDS_NO_DISK_SPACE = 6202;
 constexpr int IDS_ASK_DISK_SPACE = 6203;
 constexpr int IDS_ASK_REPLACE = 6225;
-constexpr int IDS_UNV_WRITE_FAILED = 6270;
+constexpr int IDS_UNV_WRITE_FAILED = 6280;
 constexpr u64 kAskBytes = 52428800;   // 50 MB
 
 CUnvExport::OptionsDialog& optionsDialog() {

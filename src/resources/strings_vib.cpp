@@ -6,7 +6,6 @@ namespace {
 
 const StringEntry kEntries[] = {
     {4600, "Magnitude"},
-    {4601, "Amplitude"},
     {4602, "Phase"},
     {4603, "Real"},
     {4604, "Imaginary"},

@@ -626,7 +626,7 @@ TEST_F(UffExport, WriteFailureIsReported) {
     CUnvExport(*doc).ExportUniversalFile(tempPath("full.unv"));
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_TRUE(script.ok());
-    expectMessage(script, 0, 6270);
+    expectMessage(script, 0, 6280);
 }
 
 TEST_F(UffExport, CommandChecksTheExtension) {
