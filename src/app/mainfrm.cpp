@@ -106,6 +106,7 @@ bool CMainFrame::onCreate() {
     floatBar(m_cameraBar.bar.get(), 300, 0);
     floatBar(&m_wndPointSelBar, 70, 150);
 
+    plat::setActivationHandler([this](bool active) { OnActivateApp(active); });
     CSplashWnd::ShowSplashScreen(this);
     return true;
 }
@@ -118,6 +119,7 @@ void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
 }
 
 void CMainFrame::onDestroy() {
+    plat::setActivationHandler(nullptr);
     if (CTavApp* a = TavApp(); a && a->m_pMainFrame == this) a->m_pMainFrame = nullptr;
     plat::MdiFrame::onDestroy();
 }
@@ -290,7 +292,7 @@ bool CMainFrame::CanShowCameraControl() const {
 void CMainFrame::onClose() {
     if (app().MeasureState == 2) {
         if (plat::messageBoxId(IDS_SCAN_IN_PROGRESS, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes) return;
-        send(plat::msg::Command, ID_STOP_MEASUREMENT, 0);
+        app().OnStopMeasurement();   // directly: closing must stop the scan whatever the command state
     }
     plat::MdiFrame::onClose();
 }

@@ -101,5 +101,4 @@ private:
     std::string m_strPendingDocument;
     float m_fBeamAngles[2] = {0, 0};
     int m_nSignalLevel = 0;
-    int m_activationToken = -1;
 };

@@ -84,6 +84,7 @@ constexpr u32 kVibStatusPeriodMs = 400;
 
 // --- the program's own messages -------------------------------------------------------
 constexpr u32 UM_SET_VIEW_MODE = plat::msg::App + 0x01;
+constexpr u32 UM_SETTINGS_CHANGED = plat::msg::App + 0x05;
 constexpr u32 UM_OVERLAY_MOVED = plat::msg::App + 0x0b;
 constexpr u32 UM_REBUILD_GRID = plat::msg::App + 0x12;
 constexpr u32 UM_PREFERENCES_CHANGED = plat::msg::App + 0x14;

@@ -7,7 +7,10 @@
 
 const std::string g_strSettingsFileName = "Last.set";
 
-CTavDoc::CTavDoc() : m_pVideoImage(&m_VideoImage), m_pLockIn(&m_LockIn) { m_VideoImage.ReadScannerSettings(); }
+CTavDoc::CTavDoc() : m_pVideoImage(&m_VideoImage), m_pLockIn(&m_LockIn) {
+    m_VideoImage.ReadScannerSettings();
+    registerBandCommands();
+}
 
 CTavDoc::~CTavDoc() { closeOutFile(); }
 

@@ -30,6 +30,9 @@ constexpr u32 UM_RELOAD_GRID = 0x140a;
 // be full). The points stored before stay readable; the scan must stop.
 constexpr int IDS_SCAN_FILE_WRITE_FAILED = 6260;
 
+// A previous-generation file whose converted file would have its own name.
+constexpr int IDS_CONVERT_ONTO_ITSELF = 6270;
+
 // The settings file's name, in the program directory.
 extern const std::string g_strSettingsFileName;   // "Last.set"
 
@@ -120,6 +123,59 @@ public:
     void AllocPointArrays();
     void GetPointTableBytes();
 
+    // --- band evaluation -------------------------------------------------------
+    // Setup > Frequency Bands: opens the band selection window, or closes it
+    // and applies the edited layout (question 6219).
+    void OnSetupFrequencyBands();
+    bool CanSetupFrequencyBands() const { return m_nAveragesOffset != 0; }
+    // The two halves of the command; the window's frame is made in between
+    // (tests and the view side call them directly).
+    void OpenBandWindow();
+    void CloseBandWindow();
+    void SetupThirdOctaveBands();
+    // Computes what is missing in both band arrays from every selected
+    // point's stored spectra (read once, in file order), writes them and
+    // reloads the selected point. Read errors throw their message id.
+    void ComputeBandValues();
+    void ComputePointBandValues(i32 p);
+    void ComputePointBandLevels(i32 p);
+    // Both band arrays into the open file; FALSE for a read-only file.
+    bool WriteBandData();
+    // Line of frequency f in the stored spectrum (nearest, relative to the
+    // first stored line) and its fractional position.
+    i32 BandLine(float f) const;
+    float BandPosition(float f) const;
+    // The view-list notification: keeps the band and readout window flags
+    // in step with the views that remain.
+    void onChangedViewList() override;
+
+    // --- band-reduced copy ------------------------------------------------------
+    void OnFileSaveBands();
+    bool CanSaveBands() const;
+    // "<name>_b.arz" beside the document's file.
+    std::string ProposedBandsFileName() const;
+    // Writes the copy; reports failures itself. FALSE when nothing was written.
+    bool WriteBandsFile(const std::string& path);
+
+    // --- older files and previous-generation files ---------------------------------
+    // Directory formats 0x500 / 0x501; errors are thrown as message ids.
+    void ReadVersion1280File();
+    // The previous generation's area files ("*** QRT data file"), read from
+    // byte 64; throws a message id on error, and -2 after a conversion.
+    void ImportTav310File();
+    [[noreturn]] void ConvertTav310File(u32 tableEnd);
+    // The new file's path of a conversion: the file name's extension
+    // replaced by ".arz" (a name without one gets it appended).
+    static std::string ConvertedFileName(const std::string& path);
+
+    // --- point marking and spectrum display -------------------------------------
+    void SelectPoint(plat::Point p);
+    void LoadPointSpectra(const plat::Point* p);
+    void MarkPointInvalid(const plat::Point* p);
+    void MarkPointValid(const plat::Point* p);
+    void OnAreaDisplaySpectrum();
+    bool CanDisplaySpectrum() const { return m_nSpectraBase != 0 || m_nTimeBase != 0; }
+
     // --- the settings file "Last.set" ------------------------------------------
     // Writes the file from the settings objects in use; FALSE after its
     // message when it cannot be written (the old file then stays).
@@ -183,6 +239,8 @@ public:
 private:
     bool readAreaFile(const std::string& path, bool quiet);
     void readCurrentFileBody(bool quiet);
+    void readOlderFileBody(bool quiet);
+    bool readPreviousFile(bool quiet);
     bool checkScanFileSize(const std::string& path, double bytes);
     bool chooseScanFileName(const char* path, bool replace, bool askReplace, std::string* chosen);
     void writeScanFile(bool newScan);
@@ -197,6 +255,17 @@ private:
     void readSettingsInto(CBinIStream& in, const u32* offsets, CVibController& vib, CAdc& adc,
                           CLockInAmplifier& lockIn, CFunGen& funGen, CVideoImage& video, CScanPoints& grid,
                           u32* flag);
+
+    void registerBandCommands();
+    void loadStoredBands(CBandDataArray& bands, CBandDataArray& thirds);
+    void rebuildOlderFrameRms();
+    void interpolateInvalidatedBands();
+    bool writeBandsCopy(CBinOStream& out);
+    void writeGrid();
+    void refreshSpectrumWindow();
+    plat::FrameWindow* createFrame(const char* templateName);
+    void readOlderAverages(CBinIStream& in, u32 offset);
+    void completeOlderBands();
 
     bool m_bLockInScan = false;   // the open scan file is a lock-in scan's
     i64 m_nLastSync = 0;          // clock counter of the last SyncScanFile update

@@ -63,12 +63,9 @@ bool CTavDoc::readAreaFile(const std::string& path, bool quiet) {
     }
     const std::string text = ReadFileHeaderText(*in);
     const bool current = text.rfind(kAreaFileSignature, 0) == 0;
-    if (!current) {
-        // Previous-generation files (header "*** QRT data file") are read by
-        // their own import, which this document does not hold.
-        if (!quiet)
-            plat::messageBoxId(text.rfind(kPrevFileSignature, 0) == 0 ? kIdsInvalidFileFormat : kIdsUnknownFormat,
-                               plat::mb::Ok | plat::mb::IconExclamation);
+    const bool previous = !current && text.rfind(kPrevFileSignature, 0) == 0;
+    if (!current && !previous) {
+        if (!quiet) plat::messageBoxId(kIdsUnknownFormat, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
     }
 
@@ -92,6 +89,7 @@ bool CTavDoc::readAreaFile(const std::string& path, bool quiet) {
 
     // Without write access (the Linux form of the read-only attribute, and of
     // a file another program holds) the document only reads.
+    if (previous) return readPreviousFile(quiet);
     m_pOutFile = std::make_unique<CBinOStream>(path, CBinOStream::Mode::Append);
     if (!m_pOutFile->IsOpen()) {
         m_pOutFile.reset();
@@ -106,11 +104,14 @@ bool CTavDoc::readAreaFile(const std::string& path, bool quiet) {
         f.Seek(kFileDirectoryOffset);
         const u32 version = f.ReadChunkBegin32(CHUNK_AREA_DIRECTORY, i32(kAreaFormat));
         m_nFileVersion = i32(version);
-        if (version == kOlderLayout || version == kOlderLayoutCompleted) plat::throwId(kIdsInvalidFileFormat);
-        // Only the headed layouts are read here; a directory word of 0 (a
-        // file cut off before its directory) or any other is damage.
-        if (version < kAreaFormat13) corrupted();
-        readCurrentFileBody(quiet);
+        if (version == kOlderLayout || version == kOlderLayoutCompleted) {
+            readOlderFileBody(quiet);
+        } else {
+            // A directory word of 0 (a file cut off before its directory) or
+            // any other unknown one is damage.
+            if (version < kAreaFormat13) corrupted();
+            readCurrentFileBody(quiet);
+        }
     } catch (const plat::ErrorId& e) {
         closeOutFile();
         if (!quiet) ShowErrorId(e.id());

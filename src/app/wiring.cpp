@@ -9,6 +9,10 @@
 #include "app/measinfo.h"
 #include "app/prefdlg.h"
 #include "app/resource.h"
+#include "app/ufcdlg.h"
+#include "app/uff.h"
+#include "graphs/grph2mdi.h"
+#include "graphs/gview2.h"
 #include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
@@ -28,8 +32,8 @@ plat::View* newPending() { return new CPendingView; }
 
 plat::FrameWindow* NewAreaFrame() { return newChild(); }
 plat::View* NewAreaView() { return newPending(); }
-plat::FrameWindow* NewGraphFrame() { return newChild(); }
-plat::View* NewGraphView() { return newPending(); }
+plat::FrameWindow* NewGraphFrame() { return new CGraphMDIVib2; }
+plat::View* NewGraphView() { return new CGraphViewVib2; }
 plat::FrameWindow* NewBandFrame() { return newChild(); }
 plat::View* NewBandView() { return newPending(); }
 
@@ -79,5 +83,7 @@ std::function<bool(int& page)> RunPreferencesSheet = [](int& page) {
 
 // File > Info of every analyzer and area-scan document.
 const bool kFileInfoDialog = (CAnalyzerDoc::SetFileInfoDialog(&CMeasInfoDlg::ShowFor), true);
+// The options of the universal-file export.
+const bool kUnvOptionsDialog = (CUnvExport::SetOptionsDialog(&CUfcDlg::Run), true);
 
 } // namespace wiring

@@ -5,7 +5,10 @@
 #include "app/tavdoc.h"
 #include "areaview/tavview.h"
 #include "platform/ui/application.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
+#include "common/tav_sign_menu.h"
+#include "resources/toolbars.h"
 
 namespace {
 
@@ -63,6 +66,36 @@ CTavMDIChildWnd::CTavMDIChildWnd() {
     onCommand(ID_SPEED_UP, [this] { OnAnimationFaster(); });
     onCommand(ID_SPEED_DOWN, [this] { OnAnimationSlower(); });
     onCommand(ID_NEXT_BAND, [this] { OnNextBand(); });
+    // The signal buttons: domain, channel A, channel B, both channels, display.
+    struct Popup { u32 button, first; };
+    for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase},
+                          Popup{CSignalSelection::kCmdChannelA, CSignalSelection::kChannelABase},
+                          Popup{CSignalSelection::kCmdChannelB, CSignalSelection::kChannelBBase},
+                          Popup{CSignalSelection::kCmdTwoChannel, CSignalSelection::kTwoChannelBase},
+                          Popup{CSignalSelection::kCmdDisplayMode, CSignalSelection::kDisplayBase}})
+        onCommand(p.button, [this, p] { PopupSignalMenu(p.button, p.first); });
+    const auto offered = [](const CSignalMenuList& list) { return !list.empty() && list.front().code != CODE_NOT_AVAILABLE; };
+    onUpdateUi(CSignalSelection::kCmdDomainMode, [this, offered](plat::CmdUI& ui) { ui.enable(offered(m_Signal.m_aDomain)); });
+    onUpdateUi(CSignalSelection::kCmdDisplayMode, [this, offered](plat::CmdUI& ui) { ui.enable(offered(m_Signal.m_aDisplay)); });
+    onUpdateUi(CSignalSelection::kCmdChannelA, [this](plat::CmdUI& ui) {
+        ui.enable(m_Signal.m_bChannelAOffered);
+        ui.setCheck(m_Signal.m_nChannel == 0 ? 1 : 0);
+    });
+    onUpdateUi(CSignalSelection::kCmdChannelB, [this](plat::CmdUI& ui) {
+        ui.enable(m_Signal.m_bChannelBOffered);
+        ui.setCheck(m_Signal.m_nChannel == 1 ? 1 : 0);
+    });
+    onUpdateUi(CSignalSelection::kCmdTwoChannel, [this](plat::CmdUI& ui) {
+        ui.enable(m_Signal.m_bTwoChannelOffered);
+        ui.setCheck(m_Signal.m_nChannel == 2 ? 1 : 0);
+    });
+    onCommand(ID_AREA_TOOLBAR, [this] {
+        if (m_ToolBar.isCreated()) m_ToolBar.showBar(!m_ToolBar.isBarVisible());
+    });
+    onUpdateUi(ID_AREA_TOOLBAR, [this](plat::CmdUI& ui) {
+        ui.enable(true);
+        ui.setCheck(m_ToolBar.isCreated() && m_ToolBar.isBarVisible() ? 1 : 0);
+    });
     onCommand(ID_PREVIOUS_BAND, [this] { OnPreviousBand(); });
     const auto mode = [this] { return GetAreaView() ? GetAreaView()->m_nViewMode : -1; };
     onUpdateUi(ID_ANIMATION_START_STOP, [this, mode](plat::CmdUI& ui) {
@@ -308,12 +341,51 @@ bool CTavMDIChildWnd::routeCommand(u32 id, plat::CmdUI* ui) {
     return true;
 }
 
-void CTavMDIChildWnd::onMdiActivate(bool active) {
+namespace {
+
+// Toolbar 129: the signal choice and the animation.
+const res::ToolbarDef& AreaToolbar() {
+    using B = res::ToolButtonDef;
+    static const res::ToolbarDef def{129, 0, 16, 15, {
+        B{0x8158, B::Button, 0, 0, false, "Change Domain Mode"},
+        B{0x8017, B::Button, 1, 0, false, "Channel A"},
+        B{0x8018, B::Button, 2, 0, false, "Channel B"},
+        B{0x8019, B::Button, 3, 0, false, "Channel A and B"},
+        B{0x8016, B::Button, 4, 0, false, "Change Display Mode"},
+        B{0, B::Separator},
+        B{0x8097, B::Check, 5, 0, false, "Start/Stop Animation"},
+        B{0x808c, B::Button, 6, 0, false, "Step Forward"},
+        B{0x808d, B::Button, 7, 0, false, "Step Backward"},
+        B{0x80f5, B::Button, 8, 0, false, "Speed +"},
+        B{0x80f6, B::Button, 9, 0, false, "Speed -"},
+    }};
+    return def;
+}
+
+} // namespace
+
+void CTavMDIChildWnd::onMdiActivate(bool active) { OnMDIActivate(active); }
+
+void CTavMDIChildWnd::PopupSignalMenu(u32 buttonId, u32 firstId) {
+    auto* popup = dynamic_cast<CFrameworkSignalMenu*>(CSignalSelection::FindMenuPopup(firstId));
+    if (!popup || !popup->GetMenu()) return;   // no such popup in the main menu: nothing shown
+    plat::Point at{0, 0};
+    if (m_ToolBar.isCreated()) {
+        const int index = m_ToolBar.commandToIndex(buttonId);
+        if (index >= 0) at = m_ToolBar.clientToScreen(m_ToolBar.buttonRect(index).center());
+    }
+    popup->GetMenu()->trackPopup(*this, at);
+    ForcedIdlePass();
+}
+
+void CTavMDIChildWnd::OnMDIActivate(bool active) {
     if (!active) return;
     CTavDoc* doc = GetAreaDocument();
     if (!doc) return;
-    // The dialog bar and toolbar are the area window's bars; they are made by
-    // the bar code on this first activation.
+    if (m_bFirstActivation && isCreated()) {
+        // Without its toolbar the window still works (the menus hold the same commands).
+        if (m_ToolBar.create(*this, AreaToolbar(), plat::DockSide::Top, 129) && doc->m_bLive) m_ToolBar.showBar(false);
+    }
     if (!doc->m_bLive) {
         if (m_bFirstActivation) {
             OnDocumentChanged();
@@ -335,6 +407,12 @@ void CTavMDIChildWnd::onMdiActivate(bool active) {
 void CTavMDIChildWnd::onTimer(u32 id) {
     if (id != 1) return MdiChild::onTimer(id);
     if (CTavView* view = GetAreaView()) view->NextFrame();
+}
+
+void CTavMDIChildWnd::onMove(int x, int y) {
+    MdiChild::onMove(x, y);
+    if (!m_bFirstActivation)
+        if (CTavView* view = GetAreaView()) view->PositionVideoOverlay();
 }
 
 void CTavMDIChildWnd::onClose() {

@@ -12,6 +12,7 @@
 #include "common/array.h"
 #include "common/band.h"
 #include "common/tav_sign.h"
+#include "platform/ui/bar.h"
 #include "platform/ui/frame.h"
 
 class CTavDoc;
@@ -69,6 +70,16 @@ public:
     // A document and view given directly (before the framework connects them).
     void Connect(CTavDoc* doc, CTavView* view) { m_pDoc = doc; m_pView = view; }
 
+    // The bars are made on the first activation; a live acquisition
+    // document's window shows none and switches its view to mode 3.
+    void OnMDIActivate(bool active);
+    plat::ToolBar& GetToolBar() { return m_ToolBar; }
+    static constexpr u32 ID_AREA_TOOLBAR = 0x8060;
+
+    // The toolbar's signal buttons pop up the main menu's popup whose first
+    // item is `firstId` at the button's centre.
+    void PopupSignalMenu(u32 buttonId, u32 firstId);
+
     // ---- values (what the view draws)
     float FillViewValues(CPolarComplexArray& values, int nx, int ny);
     CPolarComplex GetPointValue(int index) const;
@@ -116,6 +127,7 @@ public:
 protected:
     void onMdiActivate(bool active) override;
     void onTimer(u32 id) override;
+    void onMove(int x, int y) override;
     void onClose() override;
     void onDestroy() override;
 
@@ -126,6 +138,7 @@ private:
 
     CTavDoc* m_pDoc = nullptr;
     CTavView* m_pView = nullptr;
+    plat::ToolBar m_ToolBar;
     bool m_bAnimating = false;
     u32 m_nPeriod = kDefaultPeriod;
     bool m_bFirstActivation = true;

@@ -11,6 +11,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/control.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ void CTavView::BuildGrid() {
 }
 
 void CTavView::ComputeValues() {
+    plat::WaitCursor wait;
     if (!m_bGridBuilt) BuildGrid();
     if (CTavMDIChildWnd* frame = GetAreaFrame()) m_fMaxMagnitude = frame->FillViewValues(m_Values, m_nx, m_ny);
     ComputeColorRange();
@@ -189,6 +191,13 @@ const CDIB* CTavView::GetDocumentVideo() const {
 bool CTavView::IsOverlayActive() const {
     const CTavDoc* doc = GetDocument();
     return doc && doc->m_pVideoImage && doc->m_pVideoImage->IsOverlayActive() != 0;
+}
+
+void CTavView::PositionVideoOverlay() {
+    CTavDoc* doc = GetDocument();
+    if (!doc || !doc->m_pVideoImage || !doc->m_pVideoImage->IsOverlayActive() || !isCreated()) return;
+    doc->m_pVideoImage->SetOverlayRect(
+        plat::Rect(clientToScreen(m_VideoRect.topLeft()), clientToScreen(m_VideoRect.bottomRight())));
 }
 
 void CTavView::onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) {

@@ -8,8 +8,8 @@
 // layout of title and gauge, painting and printing.
 //
 // The view never picks its own signal: its values come from its child
-// frame, and its grid from the document, through the two sources below,
-// which the child frame and the document connect.
+// frame (CTavMDIChildWnd::FillViewValues), its grid, grid rectangle and video
+// picture from the document.
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +64,8 @@ public:
     void SetPhase(CAngle phase);
     // Unit and range of the colour gauge, redrawn.
     void UpdateGauge();
+    // Keeps the live video overlay on the video rectangle (screen coordinates).
+    void PositionVideoOverlay() override;
 
     CColorGaugeBar& GetGauge() { return m_Gauge; }
     bool IsSelected(const void*) const { return false; }

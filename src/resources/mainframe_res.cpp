@@ -103,10 +103,19 @@ const std::vector<Tool>& tools() {
     return t;
 }
 
+// Buttons whose update handlers mark them show the mark as pressed.
+bool marked(unsigned command) {
+    for (unsigned c : {unsigned(kPresentation), unsigned(kAcquisition), unsigned(kLockIn), unsigned(kAlign),
+                       unsigned(kScanArea), unsigned(kGenerator), unsigned(kGridStatus)})
+        if (c == command) return true;
+    return false;
+}
+
 B button(unsigned command) {
     const auto& t = tools();
+    const B::Kind kind = marked(command) ? B::Check : B::Button;
     for (std::size_t i = 0; i < t.size(); ++i)
-        if (t[i].command == command) return B{.command = command, .kind = B::Button, .image = int(i), .tip = t[i].tip};
+        if (t[i].command == command) return B{.command = command, .kind = kind, .image = int(i), .tip = t[i].tip};
     return B{.command = command, .kind = B::Button};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace res {
 
@@ -20,8 +21,13 @@ extern const StringRange kScannerStrings;
 extern const StringRange kBoardStrings;
 extern const StringRange kGraphsStrings;
 extern const StringRange kDocumentStrings;
+extern const StringRange kUffStrings;
+extern const StringRange kDdeStrings;
 extern const StringRange kTavStrings;
+extern const StringRange kVibGraphStrings;
 extern const StringRange kScanStrings;
+extern const StringRange kAreaStrings;
+extern const StringRange kBandEvaluationStrings;
 extern const StringRange kBarsStrings;
 
 namespace {
@@ -42,8 +48,13 @@ const StringRange* const kRanges[] = {
     &kBoardStrings,
     &kGraphsStrings,
     &kDocumentStrings,
+    &kUffStrings,
+    &kDdeStrings,
     &kTavStrings,
+    &kVibGraphStrings,
     &kScanStrings,
+    &kAreaStrings,
+    &kBandEvaluationStrings,
     &kBarsStrings,
 };
 
@@ -65,6 +76,15 @@ const char* findString(int id) {
     const auto& t = table();
     const auto it = t.find(id);
     return it == t.end() ? nullptr : it->second;
+}
+
+std::vector<int> duplicateStringIds() {
+    std::unordered_map<int, int> seen;
+    std::vector<int> twice;
+    for (const StringRange* range : kRanges)
+        for (std::size_t i = 0; i < range->count; ++i)
+            if (++seen[range->entries[i].id] == 2) twice.push_back(range->entries[i].id);
+    return twice;
 }
 
 } // namespace res

@@ -3,6 +3,7 @@
 // live in one file per area (strings_*.cpp); each defines a StringRange that
 // string_table.cpp lists.
 #include <cstddef>
+#include <vector>
 
 namespace res {
 
@@ -18,6 +19,9 @@ struct StringRange {
 
 // The text of `id`, or nullptr when the table has no such id.
 const char* findString(int id);
+
+// Ids that more than one area defines (only the first text would ever show).
+std::vector<int> duplicateStringIds();
 
 } // namespace res
 

@@ -9,7 +9,6 @@ const StringEntry kEntries[] = {
     {6052, "Cannot open file %1 to create ASCII file."},
     {6053, "File format is not supported."},
     {6055, "An error occurred while saving graphics.\nError code : %d"},
-    {6225, "%1 already exist.\nDo you want to replace it?"},
 };
 
 } // namespace

@@ -174,3 +174,32 @@ INSTANTIATE_TEST_SUITE_P(Ids, HelpIdTest,
                                            HelpCase{0x20090, 0x20090, false, false}));
 
 } // namespace
+
+namespace {
+
+// Counts the Stop Animation commands that reach it.
+class CAnimationWatch : public plat::Window {
+public:
+    int stops = 0;
+
+protected:
+    bool onCommandMessage(u32 id) override {
+        if (id == ID_STOP_ANIMATION) ++stops;
+        return true;
+    }
+};
+
+TEST_F(MainFrameTest, SwitchingToAnotherProgramStopsAnimationsUnlessConfiguredNotTo) {
+    CAnimationWatch watch;
+    ASSERT_TRUE(watch.create(frame, plat::Rect(0, 0, 10, 10)));
+    plat::input::activateApplication(true);
+    plat::input::activateApplication(false);
+    EXPECT_EQ(watch.stops, 1);
+    SetMachine("Software Settings", "Stop Animation", 0);
+    plat::input::activateApplication(true);
+    plat::input::activateApplication(false);
+    EXPECT_EQ(watch.stops, 1);
+    watch.destroy();
+}
+
+} // namespace

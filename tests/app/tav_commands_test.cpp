@@ -233,3 +233,47 @@ TEST_F(CommandsTest, BarStatesAroundPrintPreviewComeBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandsTest, TemplatesAreFoundByTheirExactDocumentName) {
+    for (const char* name : {"Area Scan", "Lock-in Area Scan", "Analyzer", "Frequency Band Selection", "Graph"})
+        EXPECT_NE(app->FindDocTemplate(name), nullptr) << name;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, IDS_FAILED_TO_CREATE_DOC);
+    EXPECT_EQ(app->FindDocTemplate("area scan"), nullptr);
+    EXPECT_TRUE(script.ok());
+}
+
+TEST_F(CommandsTest, TheSevenTemplatesComeInTheirOrder) {
+    std::vector<int> ids;
+    for (const auto& t : app->docTemplates()) ids.push_back(t->resourceId());
+    const std::vector<int> expected = {IDR_AREA_FILE, IDR_POINT_FILE, IDR_TAV310_FILE, IDR_AREA_SCAN,
+                                       IDR_LOCKIN_AREA_SCAN, IDR_ANALYZER, IDR_FREQ_BANDS};
+    ASSERT_GE(ids.size(), expected.size());
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 7), expected);
+}
+
+// Counts the grid rebuilds it is asked for.
+class CRebuildCounter : public plat::Window {
+public:
+    CRebuildCounter() {
+        addHandler(UM_REBUILD_GRID, [this](plat::WParam, plat::LParam) {
+            ++rebuilds;
+            return plat::LResult(0);
+        });
+    }
+    int rebuilds = 0;
+};
+
+TEST_F(CommandsTest, ChoosingAPaletteRebuildsTheViewsPictures) {
+    CRebuildCounter child;
+    ASSERT_TRUE(child.create(app->m_pMainFrame, plat::Rect(0, 0, 10, 10)));
+    plat::ModalScript script;
+    script.answerDialog(149, [](plat::Window&) { return plat::id::Cancel; });
+    app->OnSetupColorPalette();
+    EXPECT_EQ(child.rebuilds, 1);
+    child.destroy();
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "app/wiring.h"
 #include "platform/base/text.h"
 #include "platform/ui/modal.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -185,6 +186,40 @@ TEST_F(ModesTest, SetMeasureStateWithoutTheAcquisitionDocumentOnlyChangesTheStat
     EXPECT_EQ(app->MeasureState, 4);
     app->SetMeasureState(1);
     EXPECT_EQ(app->MeasureState, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModesTest, ADamagedLastSetShowsItsMessageAndTheModeIsEnteredAllTheSame) {
+    const std::string path = CTavDoc::SettingsFilePath();
+    std::vector<u8> garbage(300, 0x5A);
+    const char* head = "TAV 320 Settings";
+    std::copy(head, head + 16, garbage.begin());
+    writeFile(path, garbage);
+    AlignScanner();
+    const double range = app->m_pAdcBoard->m_dRangeB;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, IDS_LAST_SET_FAILED);
+    app->OnViewAcquisition();
+    EXPECT_TRUE(script.ok());
+    EXPECT_TRUE(app->m_bAcquisitionMode);
+    EXPECT_EQ(app->m_pAdcBoard->m_dRangeB, range);
+}
+
+TEST_F(ModesTest, SettingsSavedOnLeavingAlignmentComeBackOnTheNextEntry) {
+    EnterAcquisition();
+    app->m_pAdcBoard->m_nAverages = 17;
+    AlignScanner();
+    app->OnSetupAlignCoordinates();   // leaving state 3 saves "Last.set"
+    ASSERT_EQ(app->MeasureState, 1);
+    app->m_pAdcBoard->m_nAverages = 3;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    app->OnViewPresentation();
+    app->OnViewAcquisition();
+    EXPECT_EQ(app->m_pAdcBoard->m_nAverages, 17);
 }
 
 } // namespace

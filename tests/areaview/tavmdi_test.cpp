@@ -9,6 +9,7 @@
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "common/palette.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -240,6 +241,108 @@ TEST_F(Frame, AnimationIdleCountsBalance) {
     }
     EXPECT_EQ(count, 0);
     CTavMDIChildWnd::SetIdleSuppressor({});
+}
+
+TEST_F(Frame, AnimationCommandsAreEnabledByDomainModeAndPeriod) {
+    CColorPalettes palettes;
+    palettes.BuildPalettes();
+    CTavView view(&palettes);
+    frame.Connect(&doc, &view);
+    struct State { bool e; int mode; u32 display; u32 faster; };
+    struct Want { bool startStop, start, stop, step, slower, faster; };
+    const auto enabled = [&](u32 id) {
+        plat::CmdUI ui(id);
+        frame.routeCommand(id, &ui);
+        return ui.enabled();
+    };
+    const std::pair<State, Want> table[] = {
+        {{false, 1, CODE_INST_VALUE, 0}, {false, false, false, false, false, false}},
+        {{true, 1, CODE_MAGNITUDE, 0}, {true, true, false, false, true, true}},
+        {{true, 1, CODE_INST_VALUE, 0}, {true, true, false, true, true, true}},
+        {{true, 3, CODE_INST_VALUE, 0}, {false, false, false, false, true, true}},
+        {{true, 1, CODE_INST_VALUE, 1}, {true, true, false, true, true, false}},   // period 20
+    };
+    for (const auto& [state, want] : table) {
+        frame.m_Signal.m_nDomain = state.e ? CODE_FFT : CODE_RMS;
+        frame.m_Signal.m_bPhaseAvailable = true;
+        frame.m_Signal.m_bFft = true;
+        frame.m_Signal.m_nDisplay = state.display;
+        view.m_nViewMode = state.mode;
+        while (frame.GetPeriod() < 40) frame.OnAnimationSlower();
+        while (frame.GetPeriod() > 40) frame.OnAnimationFaster();
+        for (u32 k = 0; k < state.faster; ++k) frame.OnAnimationFaster();
+        EXPECT_EQ(enabled(0x8097), want.startStop) << state.mode;
+        EXPECT_EQ(enabled(0x8086), want.start) << state.mode;
+        EXPECT_EQ(enabled(0x8087), want.stop) << state.mode;
+        EXPECT_EQ(enabled(0x808c), want.step) << state.mode;
+        EXPECT_EQ(enabled(0x808d), want.step) << state.mode;
+        EXPECT_EQ(enabled(0x80f6), want.slower) << state.mode;
+        EXPECT_EQ(enabled(0x80f5), want.faster) << state.mode;
+    }
+}
+
+TEST_F(Frame, FirstActivationMakesTheToolbarAndSetsUpTheLiveWindow) {
+    CColorPalettes palettes;
+    palettes.BuildPalettes();
+    for (const bool live : {false, true}) {
+        doc.m_bLive = live;
+        CTavView& view = *new CTavView(&palettes);
+        auto* f = new CTavMDIChildWnd;
+        ASSERT_TRUE(f->create(nullptr, plat::Rect(0, 0, 300, 200), 0));
+        f->Connect(&doc, &view);
+        view.Connect(&doc, f);
+        ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 300, 200), 0));
+        f->OnMDIActivate(true);
+        ASSERT_TRUE(f->GetToolBar().isCreated());
+        EXPECT_EQ(f->GetToolBar().buttonCount(), 11);
+        EXPECT_EQ(f->GetToolBar().isBarVisible(), !live);
+        EXPECT_EQ(view.m_nViewMode, live ? 3 : 1);
+        // Area > Toolbar toggles it; its update checks it while shown.
+        f->routeCommand(CTavMDIChildWnd::ID_AREA_TOOLBAR, nullptr);
+        EXPECT_EQ(f->GetToolBar().isBarVisible(), live);
+        plat::CmdUI ui(CTavMDIChildWnd::ID_AREA_TOOLBAR);
+        f->routeCommand(CTavMDIChildWnd::ID_AREA_TOOLBAR, &ui);
+        EXPECT_EQ(ui.check(), live ? 1 : 0);
+        f->OnMDIActivate(true);   // later activations make nothing new
+        EXPECT_EQ(f->GetToolBar().buttonCount(), 11);
+        f->destroy();
+        view.destroy();   // views delete themselves
+    }
+    doc.m_bLive = false;
+}
+
+TEST_F(Frame, SignalButtonsFollowTheSelection) {
+    frame.m_Signal.m_aDomain = {CSignalMenuItem{"FFT", CSignalSelection::kDomainBase, CODE_FFT}};
+    frame.m_Signal.m_aDisplay = {CSignalMenuItem{"Not available", CSignalSelection::kDisplayBase, CODE_NOT_AVAILABLE}};
+    frame.m_Signal.m_bChannelAOffered = false;
+    frame.m_Signal.m_bChannelBOffered = true;
+    frame.m_Signal.m_bTwoChannelOffered = true;
+    frame.m_Signal.m_nChannel = 2;
+    struct Want { u32 id; bool enabled; int check; };
+    for (const Want w : {Want{0x8158, true, 0}, Want{0x8016, false, 0}, Want{0x8017, false, 0}, Want{0x8018, true, 0},
+                         Want{0x8019, true, 1}}) {
+        plat::CmdUI ui(w.id);
+        frame.routeCommand(w.id, &ui);
+        EXPECT_EQ(ui.enabled(), w.enabled) << std::hex << w.id;
+        EXPECT_EQ(ui.check(), w.check) << std::hex << w.id;
+    }
+    // Without a main menu holding the popup nothing is shown.
+    plat::ModalScript script;
+    frame.routeCommand(0x8158, nullptr);
+    EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(Frame, AnimationThatCannotGetItsTimerSaysSoAndStaysStopped) {
+    // A frame without a window has no timer to give.
+    frame.m_Signal.m_bPhaseAvailable = true;
+    frame.m_Signal.m_bFft = true;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, 6004);
+    frame.OnAnimationStart();
+    EXPECT_FALSE(frame.IsAnimating());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, "Timer initialization failed.");
+    EXPECT_TRUE(script.ok());
 }
 
 } // namespace

@@ -348,4 +348,37 @@ TEST_F(Picture, AnimatedMeshWithAZeroWidthManualRangeStaysInBounds) {
     EXPECT_LE(pic.m_ImageRect.bottom, 300);
 }
 
+TEST_F(Picture, CoordinateSymbolAxesFromRotationAndTilt) {
+    pic.m_ClientForTests = plat::Rect(0, 0, 800, 600);
+    pic.m_GaugeRect = plat::Rect(0, 0, 100, 600);
+    pic.m_TitleRect = plat::Rect(0, 0, 800, 20);
+    pic.m_Rotation = CAngle(0);
+    pic.m_dTilt = 50.0;
+    plat::Dc dc = plat::Dc::recording(plat::DeviceInfo{});
+    pic.DrawCoordinateSymbol(dc);
+    const int L = (700 + 580) / 100 + 12;   // 24
+    const plat::Point origin{100 + L + 2, 20 + L};
+    std::vector<std::pair<std::string, plat::Point>> letters;
+    std::vector<plat::DrawRecord> lines;
+    for (const auto& r : dc.records()) {
+        if (r.kind == plat::DrawRecord::Kind::Text) letters.emplace_back(r.text, r.points[0]);
+        if (r.kind == plat::DrawRecord::Kind::Line) lines.push_back(r);
+    }
+    ASSERT_EQ(letters.size(), 3u);
+    EXPECT_EQ(letters[0], (std::pair<std::string, plat::Point>{"X", origin + plat::Point{L, 0}}));
+    EXPECT_EQ(letters[1], (std::pair<std::string, plat::Point>{"Y", origin + plat::Point{0, L / 2}}));
+    EXPECT_EQ(letters[2], (std::pair<std::string, plat::Point>{"Z", origin + plat::Point{4, -(3 * L / 4) - 3}}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].points.front(), origin);
+    EXPECT_EQ(pic.m_SymbolRect.left, 100);
+    EXPECT_EQ(pic.m_SymbolRect.top, 20);
+    // Without Show Coordinate nothing is drawn and the rectangle stays.
+    pic.m_bShowCoordinate = false;
+    const plat::Rect before = pic.m_SymbolRect;
+    dc.clearRecords();
+    pic.DrawCoordinateSymbol(dc);
+    EXPECT_TRUE(dc.records().empty());
+    EXPECT_EQ(pic.m_SymbolRect, before);
+}
+
 } // namespace

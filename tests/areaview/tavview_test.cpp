@@ -347,4 +347,24 @@ TEST_F(AreaView, PrintingStopsARunningAnimationFirst) {
     view.destroy();
 }
 
+TEST_F(AreaView, LiveOverlayFollowsTheVideoRectangle) {
+    struct Overlay : CVideoImage {
+        plat::Rect placed;
+        int IsOverlayActive() override { return 1; }
+        void SetOverlayRect(const plat::Rect& r) override { placed = r; }
+    } live;
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    doc.m_pVideoImage = &live;
+    view.m_nViewMode = 3;
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.LayoutVideoRect(400, 300);
+    const plat::Rect& v = view.m_VideoRect;
+    EXPECT_EQ(live.placed, plat::Rect(view.clientToScreen(v.topLeft()), view.clientToScreen(v.bottomRight())));
+    view.redrawNow();
+    EXPECT_EQ(view.pixel({v.left + 2, v.top + 2}), plat::rgb(255, 0, 255));   // the key colour
+    view.destroy();
+    doc.m_pVideoImage = &doc.m_VideoImage;
+}
+
 } // namespace

@@ -3,15 +3,23 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "platform/base/cp1252.h"
 #include "platform/base/text.h"
+#include "resources/string_table.h"
 
 TEST(LoadString, KnownIdAndVisibleMarkerForUnknown) {
     EXPECT_EQ(plat::loadString(5027), "The specified file has been corrupted.\n\nFile cannot be opened.");
     EXPECT_TRUE(plat::hasString(5027));
     EXPECT_FALSE(plat::hasString(987654));
     EXPECT_EQ(plat::loadString(987654), "<missing string 987654>");
+}
+
+// Areas add their texts side by side; an id defined twice would show only
+// one of its texts wherever it is used.
+TEST(LoadString, EveryIdIsDefinedByOneAreaOnly) {
+    EXPECT_EQ(res::duplicateStringIds(), std::vector<int>{});
 }
 
 TEST(FormatMessage, ReplacesNumberedArguments) {

@@ -260,7 +260,8 @@ Document* DocTemplate::openDocumentFile(const std::optional<std::string>& path, 
     bool ok;
     if (!path) {
         ++untitled_;
-        const std::string base = docString(FileNewName).empty() ? std::string("Untitled") : docString(FileNewName);
+        // A new document is named after its type ("Area Scan1"), else "Untitled1".
+        const std::string base = docString(DocName).empty() ? std::string("Untitled") : docString(DocName);
         doc->setTitle(base + std::to_string(untitled_));
         ok = doc->onNewDocument();
     } else {

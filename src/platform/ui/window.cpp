@@ -700,6 +700,11 @@ LResult Window::windowProc(u32 message, WParam w, LParam l) {
 
 namespace detail {
 
+ActivationHandler& activationHandler() {
+    static ActivationHandler h;
+    return h;
+}
+
 InputFilter& inputFilter() {
     static InputFilter f;
     return f;
@@ -777,12 +782,22 @@ namespace {
 class ActivationWatch : public QObject {
 public:
     using QObject::QObject;
+    int lastActive = -1;
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == qApp) {
             const bool lost = e->type() == QEvent::ApplicationDeactivate ||
                               (e->type() == QEvent::ApplicationStateChange &&
                                static_cast<QApplicationStateChangeEvent*>(e)->applicationState() != Qt::ApplicationActive);
             if (lost) Window::releaseCapture();
+            const bool gained = e->type() == QEvent::ApplicationActivate ||
+                                (e->type() == QEvent::ApplicationStateChange &&
+                                 static_cast<QApplicationStateChangeEvent*>(e)->applicationState() == Qt::ApplicationActive);
+            // One notice per change, however many events carry it.
+            if ((lost || gained) && activationHandler() && (gained ? 1 : 0) != lastActive) {
+                lastActive = gained ? 1 : 0;
+                const ActivationHandler h = activationHandler();
+                h(gained);
+            }
         }
         return false;
     }
@@ -813,6 +828,13 @@ void activateApplication(bool active) {
     QCoreApplication::sendEvent(qApp, &e);
 }
 } // namespace input
+
+ActivationHandler setActivationHandler(ActivationHandler handler) {
+    ensureGuiApplication();
+    ActivationHandler previous = std::move(detail::activationHandler());
+    detail::activationHandler() = std::move(handler);
+    return previous;
+}
 
 InputFilter setInputFilter(InputFilter filter) {
     InputFilter previous = std::move(detail::inputFilter());

@@ -212,6 +212,11 @@ private:
 using InputFilter = std::function<bool(Window& target, u32 message, Point screen)>;
 InputFilter setInputFilter(InputFilter filter);
 
+// Told when the application becomes active (true) or another program does
+// (false); returns the previous handler.
+using ActivationHandler = std::function<void(bool active)>;
+ActivationHandler setActivationHandler(ActivationHandler handler);
+
 // The part of the desktop that windows may take (without panels), in
 // screen coordinates; empty when there is no screen.
 Rect desktopWorkArea();

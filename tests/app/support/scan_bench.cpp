@@ -8,6 +8,7 @@
 #include "app/tavdoc.h"
 #include "app/wiring.h"
 #include "platform/devices/driver.h"
+#include "platform/devices/gpib.h"
 #include "platform/system/clock.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/loop.h"
@@ -18,10 +19,46 @@
 
 using plat::Clock;
 
+namespace {
+
+// The vibrometer controller with its status answer replaced.
+class CScriptedStatus : public plat::GpibInstrument {
+public:
+    CScriptedStatus(std::shared_ptr<plat::GpibInstrument> inner, std::function<std::optional<int>()> status)
+        : inner_(std::move(inner)), status_(std::move(status)) {}
+    bool receive(std::span<const u8> bytes, bool end) override {
+        const std::string command(bytes.begin(), bytes.end());
+        asked_ = command.rfind("ST?", 0) == 0;
+        return asked_ || inner_->receive(bytes, end);
+    }
+    bool talk(std::vector<u8>& reply) override {
+        if (!asked_) return inner_->talk(reply);
+        const std::optional<int> v = status_();
+        if (!v) return false;
+        asked_ = false;
+        const std::string text = std::to_string(*v) + "\n";
+        reply.insert(reply.end(), text.begin(), text.end());
+        return true;
+    }
+    u8 statusByte() override { return inner_->statusByte(); }
+    void deviceClear() override { asked_ = false; inner_->deviceClear(); }
+    bool isPresent() override { return inner_->isPresent(); }
+
+private:
+    std::shared_ptr<plat::GpibInstrument> inner_;
+    std::function<std::optional<int>()> status_;
+    bool asked_ = false;
+};
+
+} // namespace
+
 void ScanTest::SetUp() {
     TavAppTest::SetUp();
     plat::clearBeepLog();
-    wiring::DrawPointMarker = [this](plat::View&, plat::Point, int index) { markers.push_back(index); };
+    wiring::DrawPointMarker = [this](plat::View&, plat::Point, int index) {
+        markers.push_back(index);
+        if (onMarker) onMarker(index);
+    };
 }
 
 void ScanTest::TearDown() {
@@ -108,3 +145,32 @@ std::complex<double> ScanTest::ModelRatio(int x, int y, double f) {
 }
 
 double ScanTest::LineSpacing() const { return app->m_pAdcBoard->m_dBandwidth / app->m_pAdcBoard->m_nFftLines; }
+
+void ScanTest::Command(u32 id) { app->m_pMainFrame->send(plat::msg::Command, id, 0); }
+
+bool ScanTest::Enabled(u32 id) {
+    plat::CmdUI ui(id);
+    app->routeCommand(id, &ui);
+    return ui.enabled();
+}
+
+int ScanTest::CountStatus(u16 status) {
+    int n = 0;
+    for (int i = 0; i < Grid().GetCount(); ++i) n += Grid().GetStatus(i) == status ? 1 : 0;
+    return n;
+}
+
+void ScanTest::ExternalTrigger(int seconds) {
+    CAdcBoard& board = *app->m_pAdcBoard;
+    board.m_nTriggerSource = 3;
+    board.m_nTriggerFailure = 1;
+    board.m_nWaitingTime = i16(seconds);
+    board.ValidateSettings();
+    board.Configure();
+}
+
+void ScanTest::ScriptVibStatus(std::function<std::optional<int>()> status) {
+    const int address = CKestApp::GetRegInt("VibController", "IEEE-Address", 5, false);
+    plat::GpibBus& bus = plat::GpibBus::instance();
+    bus.attach(address, std::make_shared<CScriptedStatus>(bus.instrumentAt(address), std::move(status)));
+}

@@ -4,7 +4,9 @@
 // aligned over the plate, a small FFT set-up, the plate excited by a periodic
 // force, and scans run through the program's commands on the virtual clock.
 #include <complex>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,20 @@ protected:
     // Pumps until the scan no longer runs.
     bool PumpUntilIdle(double maxSeconds = 600);
 
+    // A command as the menus and keys give it (through the main frame).
+    void Command(u32 id);
+    bool Enabled(u32 id);
+    // Points of the acquisition grid whose status is `status`.
+    int CountStatus(u16 status);
+    // A trigger that fires at once (external), with the time-out failure
+    // action after `seconds`.
+    void ExternalTrigger(int seconds = 1);
+
+    // From now on the vibrometer controller's status ("ST?") is what
+    // `status` answers (nothing: the controller stays silent); every other
+    // command still reaches the simulated controller.
+    void ScriptVibStatus(std::function<std::optional<int>()> status);
+
     // The simulated board behind the program's board.
     std::shared_ptr<sim::SimPc430> Board();
     CScanPoints& Grid();
@@ -60,4 +76,7 @@ protected:
 
     int nx = 0, ny = 0;
     std::vector<int> markers;   // grid indexes whose markers were drawn, in order
+    // Runs when a marker is drawn (inside the tick, between reading a data
+    // set and arming the next one): where tests inject faults.
+    std::function<void(int index)> onMarker;
 };

@@ -1,0 +1,308 @@
+// Band evaluation: the band selection window's working copies, the band
+// values of every point computed from its stored spectra, the third-octave
+// band levels, and writing both band arrays back into the open file.
+#include <algorithm>
+#include <cmath>
+
+#include "app/docfile.h"
+#include "app/tav.h"
+#include "app/tavdoc.h"
+#include "common/bin_strm.h"
+#include "common/progressdlg.h"
+#include "platform/base/error.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/modal.h"
+
+namespace {
+
+constexpr int IDS_ASK_RECALCULATE = 6219;
+constexpr int IDS_READ_ONLY_BANDS = 6221;
+constexpr int IDS_CALCULATING_BANDS = 6222;
+constexpr int IDS_APP_TITLE = 0xE000;
+constexpr u32 kOlderLayout = 0x500;
+constexpr plat::LParam kHintBandsChanged = 0x100000;
+
+const float kHalfBand = float(std::pow(10.0, 0.05));
+
+bool sameLayout(const CBandDataArray& a, const CBandDataArray& b) {
+    if (a.GetSize() != b.GetSize()) return false;
+    for (i32 r = 0; r < a.GetSize(); ++r)
+        if (a[r].GetStart() != b[r].GetStart() || a[r].GetEnd() != b[r].GetEnd() || a[r].GetPeak() != b[r].GetPeak())
+            return false;
+    return true;
+}
+
+// Clears the records that are not computed; true when there was one.
+bool clearUncomputed(CBandDataArray& bands) {
+    bool any = false;
+    for (i32 r = 0; r < bands.GetSize(); ++r) {
+        if (bands[r].IsComputed()) continue;
+        bands[r].Clear();
+        any = true;
+    }
+    return any;
+}
+
+template <class Array>
+auto valueAt(const Array& a, i32 line) -> decltype(a[0]) {
+    return a[std::clamp(line, 0, a.GetSize() - 1)];
+}
+
+} // namespace
+
+// ------------------------------------------------------------- line positions
+
+i32 CTavDoc::BandLine(float f) const {
+    const CAdc& adc = *m_pAdc;
+    if (!(adc.m_dBandwidth > 0.0)) return 0;
+    return i32(double(f) / adc.m_dBandwidth * adc.m_nFftLines + 0.5) - GetFirstLine();
+}
+
+float CTavDoc::BandPosition(float f) const {
+    const CAdc& adc = *m_pAdc;
+    if (!(adc.m_dBandwidth > 0.0)) return 0.0f;
+    return float(double(f) / adc.m_dBandwidth * adc.m_nFftLines) - float(GetFirstLine());
+}
+
+// ------------------------------------------------------------- the computation
+
+void CTavDoc::SetupThirdOctaveBands() {
+    const CAdc& adc = *m_pAdc;
+    m_ThirdOctaveBands.Init(m_Grid.GetCount(), 0, adc.IsTwoChannel() ? 1 : 0, 0, 1, adc.GetFrameSlots());
+    for (i32 k = 0; k < adc.m_nThirdOctaveCount; ++k) {
+        const float fc = float(std::pow(10.0, double(adc.m_nFirstThirdOctave + k) / 10.0));
+        m_ThirdOctaveBands.InsertBand(fc / kHalfBand, fc * kHalfBand, fc);
+    }
+}
+
+void CTavDoc::ComputePointBandValues(i32 p) {
+    const CAdc& adc = *m_pAdc;
+    const i32 frames = m_Bands.GetFramesPerBand();
+    const bool two = adc.IsTwoChannel();
+    const bool fast = adc.m_fastScan.m_bOn != 0;
+    const float factorB = fast ? adc.m_fastScan.m_window.GetFactor() : adc.m_windowB.GetFactor();
+    const float factorA = fast ? adc.m_fastScan.m_window.GetFactor() : adc.m_windowA.GetFactor();
+    const bool power = (fast ? adc.m_fastScan.m_nAverageMode : adc.m_nAverageMode) != CAdc::AVERAGE_OFF;
+    const i32 lines = adc.m_nStoredLines;
+    if (lines < 1 || frames < 1) return;
+    for (i32 b = 0; b < m_Bands.GetBandCount(); ++b) {
+        if (m_Bands.Record(b, 0).IsComputed()) continue;
+        const CBandFrameData& first = m_Bands.Record(b, 0);
+        // Bands reaching past the stored lines take the lines they cover.
+        const i32 i1 = std::clamp(BandLine(first.GetStart()), 0, lines - 1);
+        const i32 i2 = std::clamp(BandLine(first.GetEnd()), 0, lines - 1);
+        const i32 ip = std::clamp(BandLine(first.GetPeak()), 0, lines - 1);
+        for (i32 j = 0; j < frames; ++j) {
+            CBandFrameData& r = m_Bands.Record(b, j);
+            if (r.IsComputed() || j >= adc.m_spectraB.GetSize()) continue;
+            if (r.HasMagnitudeB() && p < r.MagnitudeB().GetSize())
+                r.MagnitudeB()[p] = adc.m_powerB[j].RmsOfLines(i1, i2) * factorB;
+            if (two && r.HasMagnitudeA() && p < r.MagnitudeA().GetSize())
+                r.MagnitudeA()[p] = adc.m_powerA[j].RmsOfLines(i1, i2) * factorA;
+            if (r.HasSpectrumB() && p < r.SpectrumB().GetSize()) r.SpectrumB()[p] = valueAt(adc.m_spectraB[j], ip);
+            if (two && r.HasSpectrumA() && p < r.SpectrumA().GetSize())
+                r.SpectrumA()[p] = valueAt(adc.m_spectraA[j], ip);
+            if (!power) continue;
+            if (r.HasPowerB() && p < r.PowerB().GetSize()) r.PowerB()[p] = valueAt(adc.m_powerB[j], ip);
+            if (!two) continue;
+            if (r.HasPowerA() && p < r.PowerA().GetSize()) r.PowerA()[p] = valueAt(adc.m_powerA[j], ip);
+            if (r.HasCross() && p < r.Cross().GetSize()) r.Cross()[p] = valueAt(adc.m_crossSpectra[j], ip);
+        }
+    }
+}
+
+void CTavDoc::ComputePointBandLevels(i32 p) {
+    const CAdc& adc = *m_pAdc;
+    const i32 frames = m_ThirdOctaveBands.GetFramesPerBand();
+    const bool two = adc.IsTwoChannel();
+    if (frames < 1) return;
+    for (i32 b = 0; b < m_ThirdOctaveBands.GetBandCount(); ++b) {
+        const CBandFrameData& first = m_ThirdOctaveBands.Record(b, 0);
+        const float x1 = BandPosition(first.GetStart());
+        const float x2 = BandPosition(first.GetEnd());
+        for (i32 j = 0; j < frames && j < adc.m_powerB.GetSize(); ++j) {
+            CBandFrameData& r = m_ThirdOctaveBands.Record(b, j);
+            if (r.HasMagnitudeB() && p < r.MagnitudeB().GetSize())
+                r.MagnitudeB()[p] = adc.m_powerB[j].RmsOfBand(x1, x2) * adc.m_windowB.GetFactor();
+            if (two && r.HasMagnitudeA() && p < r.MagnitudeA().GetSize() && j < adc.m_powerA.GetSize())
+                r.MagnitudeA()[p] = adc.m_powerA[j].RmsOfBand(x1, x2) * adc.m_windowA.GetFactor();
+        }
+    }
+}
+
+void CTavDoc::ComputeBandValues() {
+    plat::WaitCursor wait;
+    const bool bands = clearUncomputed(m_Bands);
+    const bool thirds = clearUncomputed(m_ThirdOctaveBands);
+    if ((bands || thirds) && m_nSpectraBase != 0 && m_pInFile) {
+        CProgressDlg progress(IDS_APP_TITLE, IDS_CALCULATING_BANDS);
+        const i32 range = i32(double(m_Grid.GetSelectedCount()) * 1.05);
+        progress.m_Progress.setRange(0, range);
+        progress.m_Progress.setStep(1);
+        progress.m_Progress.setPos(0);
+        // Grid order is measurement order: the data area is read from its
+        // start to its end, each point's block once.
+        for (i32 p = 0; p < m_Grid.GetCount(); ++p) {
+            const i32 index = m_Grid.GetMeasurementIndex(p);
+            if (index < 0) continue;
+            m_pAdc->ReadPointSpectra(*m_pInFile, m_nSpectraBase, index);
+            if (bands) ComputePointBandValues(p);
+            if (thirds) ComputePointBandLevels(p);
+            progress.m_Progress.stepIt();
+        }
+        progress.m_Progress.setPos(range);
+        m_Bands.InterpolateUnmeasured(m_Grid);
+        if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
+        m_Bands.MarkAllComputed();
+    }
+    WriteBandData();
+    // The file keeps the measured values of invalidated points; the document
+    // shows interpolated ones.
+    m_Bands.InterpolateInvalidated(m_Grid);
+    m_ThirdOctaveBands.InterpolateInvalidated(m_Grid);
+    if (m_SelectedPoint.x >= 0) LoadPointSpectra(&m_SelectedPoint);
+}
+
+bool CTavDoc::WriteBandData() {
+    if (m_bReadOnly || !m_pOutFile) return false;
+    CBinOStream& out = *m_pOutFile;
+    if (m_nBandsOffset != 0) {
+        m_Bands.Save(out, i32(m_nBandsOffset), 1);
+        m_ThirdOctaveBands.Save(out, out.GetPosition(), 0);
+    }
+    out.Flush();
+    return true;
+}
+
+// ------------------------------------------------------------- the window
+
+plat::FrameWindow* CTavDoc::createFrame(const char* templateName) {
+    CTavApp* app = TavApp();
+    plat::DocTemplate* t = app ? app->FindDocTemplate(templateName) : nullptr;
+    plat::FrameWindow* frame = t ? t->createNewFrame(this) : nullptr;
+    if (!frame) {
+        if (app) app->TraceEvent("Warning: failed to create new frame.");
+        return nullptr;
+    }
+    t->initialUpdateFrame(frame, this, true);
+    return frame;
+}
+
+void CTavDoc::OnSetupFrequencyBands() {
+    if (m_bBandWindowOpen) {
+        CloseBandWindow();
+        return;
+    }
+    m_bBandWindowOpen = 1;
+    if (m_bReadOnly && u32(m_nFileVersion) >= kOlderLayout)
+        plat::messageBoxId(IDS_READ_ONLY_BANDS, plat::mb::Ok | plat::mb::IconExclamation);
+    m_pBandFrame = createFrame("Frequency Band Selection");
+    // Without its window the command has nothing to edit: a later command
+    // must open it again rather than compare with empty working copies.
+    if (!m_pBandFrame) {
+        m_bBandWindowOpen = 0;
+        return;
+    }
+    OpenBandWindow();
+    if (CTavApp* app = TavApp()) app->onIdle(-1);
+}
+
+void CTavDoc::OpenBandWindow() {
+    m_bBandWindowOpen = 1;
+    if (u32(m_nFileVersion) < kOlderLayout) {
+        m_EditBands = m_Bands;
+        m_EditThirdOctaveBands = m_ThirdOctaveBands;
+    } else {
+        try {
+            loadStoredBands(m_EditBands, m_EditThirdOctaveBands);
+        } catch (const plat::ErrorId& e) {
+            // A damaged band area is reported; the window then edits nothing.
+            m_EditBands.RemoveAll();
+            m_EditThirdOctaveBands.RemoveAll();
+            ShowErrorId(e.id());
+        }
+    }
+    m_bThirdOctaveBands = m_ThirdOctaveBands.GetSize() > 0 ? 1 : 0;
+}
+
+// The band area as the file holds it, into `bands` and `thirds`.
+void CTavDoc::loadStoredBands(CBandDataArray& bands, CBandDataArray& thirds) {
+    const i32 points = m_Grid.GetCount();
+    const CAdc& adc = *m_pAdc;
+    const i32 two = adc.IsTwoChannel() ? 1 : 0;
+    if (m_nBandsOffset == 0 || !m_pInFile || i64(m_nBandsOffset) >= m_pInFile->GetFileSize()) {
+        const i32 averaging = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF ? 1 : 0;
+        bands.Init(points, 1, two, averaging, 1, adc.GetFrameSlots());
+        thirds.Init(points, 0, two, 0, 1, adc.GetFrameSlots());
+        return;
+    }
+    i32 follows = 0;
+    bands.Load(*m_pInFile, i32(m_nBandsOffset), &follows);
+    bands.CheckPointCounts(points);
+    if (follows) {
+        thirds.Load(*m_pInFile, m_pInFile->GetPosition(), nullptr);
+        if (thirds.GetSize() == 0)
+            thirds.Init(points, thirds.GetComplexEnable(), thirds.GetTwoChannelEnable(), thirds.GetPowerEnable(),
+                        thirds.GetMagnitudeEnable(), thirds.GetFramesPerBand());
+        thirds.CheckPointCounts(points);
+    } else {
+        thirds.Init(points, 0, two, 0, 1, adc.GetFrameSlots());
+    }
+}
+
+void CTavDoc::CloseBandWindow() {
+    m_bBandWindowOpen = 0;
+    if (m_pBandFrame) {
+        plat::FrameWindow* frame = m_pBandFrame;
+        m_pBandFrame = nullptr;
+        frame->destroy();
+    }
+    const bool changed = !sameLayout(m_Bands, m_EditBands) ||
+                         (m_bThirdOctaveBands != 0) != (m_ThirdOctaveBands.GetSize() > 0);
+    if (changed && !m_bReadOnly &&
+        plat::messageBoxId(IDS_ASK_RECALCULATE, plat::mb::YesNo | plat::mb::IconQuestion) == plat::id::Yes) {
+        m_Bands = m_EditBands;
+        if (m_bThirdOctaveBands) {
+            if (m_ThirdOctaveBands.GetSize() == 0)
+                SetupThirdOctaveBands();
+            else
+                m_ThirdOctaveBands = m_EditThirdOctaveBands;
+        } else if (m_ThirdOctaveBands.GetSize() > 0) {
+            m_ThirdOctaveBands.RemoveAll();
+        }
+        try {
+            ComputeBandValues();
+        } catch (const plat::ErrorId& e) {
+            ShowErrorId(e.id());
+        }
+    }
+    m_EditBands.RemoveAll();
+    m_EditThirdOctaveBands.RemoveAll();
+    updateAllViews(nullptr, kHintBandsChanged);
+}
+
+void CTavDoc::onChangedViewList() {
+    bool area = false, bandView = false, graph = false;
+    for (plat::View* v : views()) {
+        const plat::FrameWindow* frame = v->parentFrame();
+        if (frame && frame == m_pBandFrame)
+            bandView = true;
+        else if (frame && frame == m_pSpectrumFrame)
+            graph = true;
+        else
+            area = true;
+    }
+    if (!area) {
+        plat::Document::onCloseDocument();
+        return;
+    }
+    if (!bandView && m_bBandWindowOpen) {
+        m_pBandFrame = nullptr;
+        CloseBandWindow();
+    }
+    if (!graph && m_bSpectrumWindowOpen) {
+        m_pSpectrumFrame = nullptr;
+        m_bSpectrumWindowOpen = 0;
+    }
+    plat::Document::onChangedViewList();
+}

@@ -1,0 +1,323 @@
+// Band evaluation: line positions, the third-octave layout, the values of a
+// scanned mode against the plate model's shape, which records a computation
+// touches, what the file keeps at invalidated points, and the band window's
+// close path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+#include "app/support/doc_fixture.h"
+#include "common/point.h"
+#include "platform/base/error.h"
+#include "platform/ui/modal.h"
+#include "simulator/rig.h"
+#include "support/test_files.h"
+
+namespace {
+
+class BandEvaluationTest : public ScanDocTest {
+protected:
+    // A finished 2 x 2 scan of the fixture's settings (lines 1 to 8 of 200
+    // over 1 kHz, two channels, one frame plus the average), reopened.
+    std::unique_ptr<CTavDoc> ScannedFile(const std::string& name) {
+        const std::string path = tempPath(name);
+        EXPECT_TRUE(StartScan(path));
+        for (i32 p = 0; p < 4; ++p) MeasurePoint(p, 1, p % 2 == 1);
+        doc->WriteScanResults();
+        return OpenStored(path);
+    }
+};
+
+TEST_F(BandEvaluationTest, LinePositionsAreNearestLinesFromTheFirstStoredLine) {
+    // 200 lines over 1 kHz: 5 Hz a line; the first stored line is line 1 (5 Hz).
+    CTavDoc& d = *doc;
+    ASSERT_EQ(d.GetFirstLine(), 1);
+    const struct {
+        float f;
+        i32 line;
+        float position;
+    } cases[] = {
+        {5.0f, 0, 0.0f},    // on the first stored line
+        {10.0f, 1, 1.0f},   // on a line centre
+        {12.4f, 1, 1.48f},  // below halfway: the lower line
+        {12.5f, 2, 1.5f},   // halfway: the upper line
+        {40.0f, 7, 7.0f},   // the last stored line
+        {0.0f, -1, -1.0f},  // below the stored lines
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(d.BandLine(c.f), c.line) << c.f;
+        EXPECT_NEAR(d.BandPosition(c.f), c.position, 1e-4f) << c.f;
+    }
+}
+
+TEST_F(BandEvaluationTest, ThirdOctaveLayoutFromTheSettingsBandRange) {
+    app.adc.m_nFirstThirdOctave = 10;
+    app.adc.m_nThirdOctaveCount = 3;
+    doc->SetupThirdOctaveBands();
+    const CBandDataArray& t = doc->m_ThirdOctaveBands;
+    ASSERT_EQ(t.GetFramesPerBand(), app.adc.GetFrameSlots());
+    ASSERT_EQ(t.GetBandCount(), 3);
+    EXPECT_EQ(t.GetMagnitudeEnable(), 1);
+    EXPECT_EQ(t.GetComplexEnable(), 0);
+    const float centres[] = {10.0f, 12.589254f, 15.848932f};
+    for (i32 b = 0; b < 3; ++b) {
+        const CBandFrameData& r = t.Record(b, 0);
+        EXPECT_NEAR(r.GetPeak(), centres[b], 1e-4f);
+        EXPECT_NEAR(r.GetStart(), centres[b] / 1.12202f, 1e-4f);
+        EXPECT_NEAR(r.GetEnd(), centres[b] * 1.12202f, 1e-4f);
+        EXPECT_EQ(r.GetPointCount(), doc->m_Grid.GetCount());
+    }
+}
+
+// One band over lines i1..i2: magnitude = sqrt(sum of powers / 2) x window
+// factor; complex and power values at the peak line.
+TEST_F(BandEvaluationTest, ValuesOfOnePointFromItsSpectra) {
+    auto stored = ScannedFile("values.arz");
+    ASSERT_TRUE(stored);
+    CTavDoc& d = *stored;
+    d.m_Bands.InsertBand(10.0f, 20.0f, 15.0f);   // lines 1..3, peak line 2
+    d.m_Bands.InsertBand(15.0f, 15.0f, 15.0f);   // one line
+    d.ComputeBandValues();
+    FillPointValues(app.adc, 3);
+    const float factorB = d.m_Adc.m_windowB.GetFactor();
+    const float factorA = d.m_Adc.m_windowA.GetFactor();
+    for (i32 j = 0; j < d.m_Adc.GetFrameSlots(); ++j) {
+        const CBandFrameData& r = d.m_Bands.Record(0, j);
+        EXPECT_TRUE(r.IsComputed());
+        const CFloatArray& pb = app.adc.m_powerB[j];
+        EXPECT_NEAR(r.MagnitudeB()[3], std::sqrt((pb[1] + pb[2] + pb[3]) / 2) * factorB, 1e-4f);
+        const CFloatArray& pa = app.adc.m_powerA[j];
+        EXPECT_NEAR(r.MagnitudeA()[3], std::sqrt((pa[1] + pa[2] + pa[3]) / 2) * factorA, 1e-4f);
+        EXPECT_FLOAT_EQ(r.SpectrumB()[3].GetMagnitude(), app.adc.m_spectraB[j][2].GetMagnitude());
+        EXPECT_EQ(r.SpectrumB()[3].GetPhase().GetUnits(), app.adc.m_spectraB[j][2].GetPhase().GetUnits());
+        EXPECT_FLOAT_EQ(r.SpectrumA()[3].GetMagnitude(), app.adc.m_spectraA[j][2].GetMagnitude());
+        EXPECT_FLOAT_EQ(r.PowerB()[3], pb[2]);
+        EXPECT_FLOAT_EQ(r.Cross()[3].GetMagnitude(), app.adc.m_crossSpectra[j][2].GetMagnitude());
+        const CBandFrameData& one = d.m_Bands.Record(1, j);
+        EXPECT_NEAR(one.MagnitudeB()[3], std::sqrt(pb[2] / 2) * factorB, 1e-4f);
+    }
+}
+
+// Bands reaching below the first or past the last stored line (a
+// third-octave band below the start frequency is the usual case) take the
+// lines they cover and read nothing outside the spectra.
+TEST_F(BandEvaluationTest, BandsOutsideTheStoredLinesStayInside) {
+    auto stored = ScannedFile("outside.arz");
+    ASSERT_TRUE(stored);
+    CTavDoc& d = *stored;
+    d.m_Bands.InsertBand(0.0f, 2.0f, 1.0f);          // below line 1
+    d.m_Bands.InsertBand(30.0f, 400.0f, 300.0f);     // past line 8
+    d.m_Adc.m_nFirstThirdOctave = 0;                 // 1 Hz .. 10 Hz: mostly below
+    d.m_Adc.m_nThirdOctaveCount = 11;
+    d.SetupThirdOctaveBands();
+    d.ComputeBandValues();
+    FillPointValues(app.adc, 0);
+    const CFloatArray& pb = app.adc.m_powerB[0];
+    const float factorB = d.m_Adc.m_windowB.GetFactor();
+    EXPECT_NEAR(d.m_Bands.Record(0, 0).MagnitudeB()[0], std::sqrt(pb[0] / 2) * factorB, 1e-4f);
+    EXPECT_FLOAT_EQ(d.m_Bands.Record(0, 0).SpectrumB()[0].GetMagnitude(), app.adc.m_spectraB[0][0].GetMagnitude());
+    float sum = 0;
+    for (i32 l = 5; l < 8; ++l) sum += pb[l];
+    EXPECT_NEAR(d.m_Bands.Record(1, 0).MagnitudeB()[0], std::sqrt(sum / 2) * factorB, 1e-4f);
+    EXPECT_FLOAT_EQ(d.m_Bands.Record(1, 0).SpectrumB()[0].GetMagnitude(), app.adc.m_spectraB[0][7].GetMagnitude());
+    // 1 Hz lies wholly below the first stored line: no level.
+    EXPECT_EQ(d.m_ThirdOctaveBands.Record(0, 0).MagnitudeB()[0], 0.0f);
+}
+
+TEST_F(BandEvaluationTest, OnlyUncomputedRecordsAreComputedThirdOctavesAlways) {
+    auto stored = ScannedFile("flags.arz");
+    ASSERT_TRUE(stored);
+    CTavDoc& d = *stored;
+    d.m_Bands.InsertBand(10.0f, 20.0f, 15.0f);
+    d.m_Adc.m_nFirstThirdOctave = 10;
+    d.m_Adc.m_nThirdOctaveCount = 3;
+    d.SetupThirdOctaveBands();
+    d.ComputeBandValues();
+    ASSERT_TRUE(d.m_Bands.AllComputed());
+    // Values set by hand in a computed record survive; a new band is filled.
+    d.m_Bands.Record(0, 0).MagnitudeB()[1] = 1234.0f;
+    d.m_ThirdOctaveBands.Record(0, 0).MagnitudeB()[1] = 1234.0f;
+    d.m_Bands.InsertBand(30.0f, 40.0f, 35.0f);
+    d.ComputeBandValues();
+    EXPECT_EQ(d.m_Bands.Record(0, 0).MagnitudeB()[1], 1234.0f);
+    EXPECT_GT(d.m_Bands.Record(1, 0).MagnitudeB()[1], 0.0f);
+    EXPECT_TRUE(d.m_Bands.Record(1, 0).IsComputed());
+    EXPECT_NE(d.m_ThirdOctaveBands.Record(0, 0).MagnitudeB()[1], 1234.0f);
+    EXPECT_FALSE(d.m_ThirdOctaveBands.Record(0, 0).IsComputed());
+}
+
+// The file keeps the measured values of an invalidated point; the document
+// shows interpolated ones.
+TEST_F(BandEvaluationTest, FileKeepsMeasuredValuesOfInvalidatedPoints) {
+    const std::string path = tempPath("invalidated.arz");
+    {
+        auto stored = ScannedFile("invalidated.arz");
+        ASSERT_TRUE(stored);
+        const plat::Point p{1, 0};
+        stored->MarkPointInvalid(&p);
+        stored->m_Bands.InsertBand(10.0f, 20.0f, 15.0f);
+        stored->ComputeBandValues();
+        FillPointValues(app.adc, 1);
+        const float measured = app.adc.m_spectraB[0][2].GetMagnitude();
+        EXPECT_NE(stored->m_Bands.Record(0, 0).SpectrumB()[1].GetMagnitude(), measured);
+    }
+    auto again = OpenStored(path);
+    ASSERT_TRUE(again);
+    CBandDataArray fileBands;
+    fileBands.Load(*again->m_pInFile, i32(again->m_nBandsOffset), nullptr);
+    FillPointValues(app.adc, 1);
+    EXPECT_EQ(fileBands.Record(0, 0).SpectrumB()[1].GetMagnitude(), app.adc.m_spectraB[0][2].GetMagnitude());
+    EXPECT_NE(again->m_Bands.Record(0, 0).SpectrumB()[1].GetMagnitude(), app.adc.m_spectraB[0][2].GetMagnitude());
+}
+
+TEST_F(BandEvaluationTest, ReadOnlyFileIsNotWritten) {
+    const std::string path = tempPath("readonly.arz");
+    auto stored = ScannedFile("readonly.arz");
+    ASSERT_TRUE(stored);
+    const std::vector<u8> before = readFile(path);
+    stored->m_bReadOnly = 1;
+    stored->m_Bands.InsertBand(10.0f, 20.0f, 15.0f);
+    EXPECT_FALSE(stored->WriteBandData());
+    stored->ComputeBandValues();
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_GT(stored->m_Bands.Record(0, 0).MagnitudeB()[0], 0.0f);
+}
+
+// --- the band window's close path
+
+TEST_F(BandEvaluationTest, ClosingTheWindowAsksOnlyAfterAChange) {
+    auto stored = ScannedFile("window.arz");
+    ASSERT_TRUE(stored);
+    CTavDoc& d = *stored;
+    {
+        plat::ModalScript script;
+        d.OpenBandWindow();
+        EXPECT_EQ(d.m_bBandWindowOpen, 1);
+        EXPECT_EQ(d.m_EditBands.GetSize(), d.m_Bands.GetSize());
+        d.CloseBandWindow();
+        EXPECT_TRUE(script.asked().empty());
+        EXPECT_EQ(d.m_bBandWindowOpen, 0);
+        EXPECT_EQ(d.m_EditBands.GetSize(), 0);
+    }
+    {
+        // The third-octave switch alone is a change; No loses the edits.
+        plat::ModalScript script;
+        script.answerMessage(plat::id::No, 6219);
+        d.OpenBandWindow();
+        d.m_EditBands.InsertBand(10.0f, 20.0f, 15.0f);
+        d.m_bThirdOctaveBands = 1;
+        d.CloseBandWindow();
+        EXPECT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(d.m_Bands.GetSize(), 0);
+        EXPECT_EQ(d.m_ThirdOctaveBands.GetSize(), 0);
+    }
+    {
+        // Yes: the edited bands are adopted, the third-octave bands built and
+        // everything computed and written.
+        d.m_Adc.m_nFirstThirdOctave = 10;
+        d.m_Adc.m_nThirdOctaveCount = 3;
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Yes, 6219);
+        d.OpenBandWindow();
+        d.m_EditBands.InsertBand(10.0f, 20.0f, 15.0f);
+        d.m_bThirdOctaveBands = 1;
+        d.CloseBandWindow();
+        EXPECT_EQ(d.m_Bands.GetBandCount(), 1);
+        EXPECT_EQ(d.m_ThirdOctaveBands.GetBandCount(), 3);
+        EXPECT_TRUE(d.m_Bands.AllComputed());
+        CBandDataArray fileBands;
+        fileBands.Load(*d.m_pInFile, i32(d.m_nBandsOffset), nullptr);
+        EXPECT_EQ(fileBands.GetBandCount(), 1);
+    }
+}
+
+TEST_F(BandEvaluationTest, WithoutItsFrameTheWindowDoesNotCountAsOpen) {
+    auto stored = ScannedFile("noframe.arz");
+    ASSERT_TRUE(stored);
+    stored->OnSetupFrequencyBands();   // no application: no frame
+    EXPECT_EQ(stored->m_bBandWindowOpen, 0);
+    EXPECT_EQ(stored->m_pBandFrame, nullptr);
+    EXPECT_TRUE(stored->CanSetupFrequencyBands());
+}
+
+// --- a scanned mode against the model
+
+std::complex<double> toComplex(const CPolarComplex& c) { return {c.GetRe(), c.GetIm()}; }
+
+double mac(const std::vector<std::complex<double>>& a, const std::vector<double>& b) {
+    std::complex<double> cross = 0;
+    double na = 0, nb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        cross += std::conj(a[i]) * b[i];
+        na += std::norm(a[i]);
+        nb += b[i] * b[i];
+    }
+    return std::norm(cross) / (na * nb);
+}
+
+// The plate's first modes scanned on a 10 x 8 grid, without noise: each
+// point's spectra are the model's response to a unit force (channel A the
+// force, channel B the velocity), recorded with the document's own
+// operations. The band of a mode then has the mode's shape.
+TEST_F(BandEvaluationTest, BandOfAScannedModeHasTheModesShape) {
+    ScanSettings s;
+    s.frames = 0;
+    s.fftLines = 400;
+    s.stopFrequency = 1000.0;
+    ConfigureSettings(app.adc, s);
+    const sim::Rig rig;
+    const sim::RigConfig& plate = rig.config();
+    const i32 nx = 10, ny = 8;
+    const std::string path = tempPath("mode.arz");
+    ASSERT_TRUE(StartScan(path, nx, ny));
+    CAdc& adc = app.adc;
+    const double df = adc.m_dBandwidth / adc.m_nFftLines;
+    const i32 s0 = doc->GetFirstLine();
+    const auto pointOf = [&](i32 p) {
+        return sim::PlatePoint{(p % nx + 0.5) / nx * plate.width, (p / nx + 0.5) / ny * plate.height};
+    };
+    for (i32 p = 0; p < nx * ny; ++p) {
+        for (i32 f = 0; f < adc.GetFrameSlots(); ++f)
+            for (i32 l = 0; l < adc.m_nStoredLines; ++l) {
+                const std::complex<double> h = rig.transferFunction(pointOf(p), (s0 + l) * df, 20000.0);
+                adc.m_spectraB[f][l] = CPolarComplex(float(h.real()), float(h.imag()));
+                adc.m_spectraA[f][l] = CPolarComplex(1.0f, 0.0f);
+                adc.m_crossSpectra[f][l] = adc.m_spectraB[f][l];
+                adc.m_powerB[f][l] = float(std::norm(h));
+                adc.m_powerA[f][l] = 1.0f;
+            }
+        doc->m_Grid.Record(p) = ScanPointRecord{SPS_MEASURED, 1, u16(1 << 8)};
+        doc->StorePointResult(p);
+        doc->AccumulateAreaAverages(1);
+    }
+    doc->WriteScanResults();
+    auto stored = OpenStored(path);
+    ASSERT_TRUE(stored);
+
+    for (size_t m = 0; m < 2; ++m) {
+        const double fm = rig.modes()[m].frequency;
+        ASSERT_LT(fm + 10, adc.m_dActualStop) << m;
+        stored->m_Bands.InsertBand(float(fm - 5), float(fm + 5), float(fm));
+    }
+    stored->ComputeBandValues();
+    for (i32 b = 0; b < 2; ++b) {
+        const i32 band = stored->m_Bands.FindBand(float(rig.modes()[size_t(b)].frequency));
+        ASSERT_GE(band, 0);
+        const CBandFrameData& r = stored->m_Bands.Record(band, 0);
+        std::vector<std::complex<double>> measured;
+        std::vector<double> shape;
+        for (i32 p = 0; p < nx * ny; ++p) {
+            measured.push_back(toComplex(r.SpectrumB()[p]));
+            shape.push_back(rig.modeShape(size_t(b), pointOf(p)));
+        }
+        EXPECT_GE(mac(measured, shape), 0.99) << "mode " << b;
+        RecordProperty("mac_mode_" + std::to_string(b), std::to_string(mac(measured, shape)));
+        // The other mode's shape is not what this band shows.
+        std::vector<double> other;
+        for (i32 p = 0; p < nx * ny; ++p) other.push_back(rig.modeShape(size_t(1 - b), pointOf(p)));
+        EXPECT_LT(mac(measured, other), 0.5) << "mode " << b;
+    }
+}
+
+} // namespace
