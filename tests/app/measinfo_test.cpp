@@ -380,6 +380,8 @@ TEST_F(MeasInfoTest, TwoPagesOfLinesMakeTwoPagesAndOneMoreAThird) {
 }
 
 TEST_F(MeasInfoTest, ChangedMarginsMoveTheListButNotTheHeader) {
+    CKestApp::SetRegInt("Printer", "Margin Left", 500, true);
+    CKestApp::SetRegInt("Printer", "Margin Top", 500, true);
     CMeasInfoDlg dlg(*doc);
     dlg.SetLines({"First"});
     plat::DeviceInfo dev;
