@@ -52,6 +52,10 @@ void CTavView::InstallDisplayToggles() {
     onUpdateUi(ID_INTERPOLATE, [this](plat::CmdUI& ui) { ui.setCheck(m_bInterpolate); });
     onCommand(ID_VIEW_GRID_STATUS, [this] { OnGridStatus(); });
     onUpdateUi(ID_VIEW_GRID_STATUS, [this](plat::CmdUI& ui) { ui.setCheck(m_bGridStatus); });
+    // The sheet may switch the view mode, which a live view must not leave
+    // to it (the tools, the scan's markers): presentation mode only.
+    onCommand(ID_PROPERTIES, [this] { OpenPresentationProperties(m_nFirstPage); });
+    onUpdateUi(ID_PROPERTIES, [](plat::CmdUI& ui) { ui.enable(!InAcquisitionMode()); });
     onCommand(ID_INVALIDATE_POINT, [this] { OnInvalidatePoint(); });
     onUpdateUi(ID_INVALIDATE_POINT, [this](plat::CmdUI& ui) {
         const CTavDoc* doc = GetDocument();

@@ -135,19 +135,12 @@ void CTavView::ApplyMeshDrag(plat::Point p) {
     int degrees = 0;
     double tilt = 0;
     MeshDragAngles(m_MeshStart, m_StartRotation, m_dStartTilt, p, &degrees, &tilt);
-    tilt = std::clamp(tilt, 0.0, 100.0);
-    const CAngle rotation(DegreesToBinary(degrees));
-    if (rotation.GetUnits() != m_Rotation.GetUnits() || tilt != m_dTilt) {
-        InvalidateImage(m_ImageRect, false);
-        m_Rotation = rotation;
-        m_dTilt = tilt;
-        if (m_bValuesAvailable) ComputePositions();
-        InvalidateImage(m_ImageRect, false);
-        InvalidateImage(m_SymbolRect, true);
-    }
+    SetMeshRotation(CAngle(DegreesToBinary(degrees)));
+    SetMeshTilt(tilt);
     if (m_bAnimating)
         if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->send(plat::msg::Timer, 1);
-    CKestApp::SetRegInt(GetProfileSection(), "Mesh Rot", int(m_Rotation.GetUnits() * 360.0 / 65536 + 0.5), true);
+    const double kept = m_Rotation.GetUnits() * 360.0 / 65536;
+    CKestApp::SetRegInt(GetProfileSection(), "Mesh Rot", int(kept + 0.5), true);
     CKestApp::SetRegInt(GetProfileSection(), "Mesh Tilt", int(m_dTilt), true);
 }
 
@@ -345,7 +338,7 @@ void CTavView::onLButtonUp(u32 flags, plat::Point p) {
 }
 
 void CTavView::onLButtonDblClk(u32 flags, plat::Point p) {
-    if (!InAcquisitionMode()) return;   // the presentation properties open from the Properties command
+    if (!InAcquisitionMode()) return OpenPresentationProperties(m_nFirstPage);
     // A double-click closes a polygon only when one was begun: its first
     // click may have fallen outside the picture, or a mode switch emptied it.
     if (m_nViewMode == MODE_SHAPE && IsPolygonTool(m_nActiveTool) && !m_PolygonVertices.empty()) {
