@@ -32,14 +32,16 @@ plat::View* newPending() { return new CPendingView; }
 
 } // namespace
 
-plat::FrameWindow* NewAreaFrame() { return newChild(); }
-plat::View* NewAreaView() { return newPending(); }
+std::function<plat::FrameWindow*()> AreaFrameFactory;
+std::function<plat::View*()> AreaViewFactory;
+plat::FrameWindow* NewAreaFrame() { return AreaFrameFactory ? AreaFrameFactory() : newChild(); }
+plat::View* NewAreaView() { return AreaViewFactory ? AreaViewFactory() : newPending(); }
 plat::FrameWindow* NewGraphFrame() { return new CGraphMDIVib2; }
 plat::View* NewGraphView() { return new CGraphViewVib2; }
 plat::FrameWindow* NewBandFrame() { return newChild(); }
 plat::View* NewBandView() { return newPending(); }
 
-// Until the area view is there, nothing shows the markers.
+// Replaced by the area view's own when it is installed.
 std::function<void(plat::View&, plat::Point, int)> DrawPointMarker = [](plat::View&, plat::Point, int) {};
 
 BeamBar CreateBeamBar(CMainFrame& frame) {
