@@ -64,6 +64,28 @@ TEST_F(AcqSheetTest, FastScanSwitchedInTheSheetRebuildsItAndCancelLeavesEverythi
     EXPECT_EQ(Captions(*NewSheet()).size(), 8u);
 }
 
+TEST_F(AcqSheetTest, OpeningInFastScanLeavesTheControllersFilterAlone) {
+    StartOn();
+    board_->m_fastScan.m_bOn = 1;
+    CVibController& vib = *app->m_pVibController;
+    vib.m_nFilterMode = CVibController::FILTER_USER;
+    vib.m_fFilterFrequency = 1200.0f;
+    plat::ModalScript script;
+    CAcqPageFreq* freq = nullptr;
+    RunSheet(script, [&](CAcqPropSheet& s) {
+        freq = &s.m_PageFreq;
+        return plat::id::Cancel;
+    });
+    // The page starts from the anti-alias filter; the controller keeps its own.
+    ASSERT_NE(freq, nullptr);
+    EXPECT_EQ(vib.m_nFilterMode, CVibController::FILTER_USER);
+    EXPECT_EQ(vib.m_fFilterFrequency, 1200.0f);
+    auto sheet = NewSheet();
+    sheet->ToPages();
+    EXPECT_EQ(sheet->m_PageFreq.m_nFilterMode, 0);
+    EXPECT_FLOAT_EQ(sheet->m_PageFreq.m_fCutoff, sheet->m_PageFreq.ComputeAntialiasFrequency() / 1000.0f);
+}
+
 TEST_F(AcqSheetTest, ThereIsNoApplyNowAndOkIsTheOnlyWayIn) {
     StartOn();
     const double bandwidth = board_->m_dBandwidth;
@@ -129,6 +151,8 @@ TEST_P(BoardTablesTest, PagesOfferTheInstalledBoardsLists) {
         Show(s, "FFT or Time");
         s.m_PageFft.itemAs<plat::Button>(CAcqPageFft::IDC_TIME_DOMAIN)->click();
         EXPECT_EQ(Entries(s.m_PageFft, CAcqPageFft::IDC_OVERSAMPLING).size(), c.oversampling ? 3u : 0u);
+        // The record's "4 times" stays chosen when the list is first filled.
+        if (c.oversampling) EXPECT_EQ(Combo(s.m_PageFft, CAcqPageFft::IDC_OVERSAMPLING).getCurSel(), 2);
         // With "4 times" (PC430) or the XR470's own filter: up to the samples of the longest record.
         const auto times = Entries(s.m_PageFft, CAcqPageFft::IDC_LINES);
         EXPECT_EQ(times.front(), "64");
