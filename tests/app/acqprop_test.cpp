@@ -487,6 +487,30 @@ TEST_F(SettingsCommandTest, AFailureOnApplyLeavesThePreviousSettingsLiveAndSaysS
     EXPECT_FALSE(app->m_bRunning);
 }
 
+TEST_F(SettingsCommandTest, OkTellsEveryWindowThatTheSettingsChangedAndCancelDoesNot) {
+    // A window inside the main frame, as every view is.
+    struct Listener : plat::Window {
+        int told = 0;
+        Listener() {
+            addHandler(UM_SETTINGS_CHANGED, [this](plat::WParam, plat::LParam) {
+                ++told;
+                return plat::LResult(0);
+            });
+        }
+    } listener;
+    ASSERT_TRUE(listener.create(app->m_pMainFrame, plat::Rect(0, 0, 10, 10)));
+    int& told = listener.told;
+    for (int button : {plat::id::Cancel, plat::id::Ok}) {
+        told = 0;
+        plat::ModalScript script;
+        script.answerDialog(CAcqPropSheet::IDD, [button](plat::Window&) { return button; });
+        plat::executeCommand(*app, ID_ACQUISITION_SETTINGS);
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(told > 0, button == plat::id::Ok) << button;
+    }
+    listener.destroy();
+}
+
 TEST_F(SettingsCommandTest, CancelChangesNothingAndTheMeasurementGoesOn) {
     app->OnStartMeasurement();
     const CAdc before = *board_;
