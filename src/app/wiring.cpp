@@ -10,6 +10,7 @@
 #include "app/measinfo.h"
 #include "app/prefdlg.h"
 #include "app/resource.h"
+#include "app/tav.h"
 #include "graphs/grph2mdi.h"
 #include "graphs/gview2.h"
 #include "app/tav.h"

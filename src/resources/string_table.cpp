@@ -27,6 +27,7 @@ extern const StringRange kTavStrings;
 extern const StringRange kVibGraphStrings;
 extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
+extern const StringRange kAreaUiStrings;
 extern const StringRange kBandEvaluationStrings;
 extern const StringRange kBarsStrings;
 extern const StringRange kAcqStrings;
@@ -55,6 +56,7 @@ const StringRange* const kRanges[] = {
     &kVibGraphStrings,
     &kScanStrings,
     &kAreaStrings,
+    &kAreaUiStrings,
     &kBandEvaluationStrings,
     &kBarsStrings,
     &kAcqStrings,
