@@ -17,6 +17,7 @@
 #include "app/resource.h"
 #include "app/support/acqsheet_bench.h"
 #include "common/kestapp.h"
+#include "platform/base/error.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/modal.h"
 #include "simulator/sim_instruments.h"
@@ -485,6 +486,31 @@ TEST_F(SettingsCommandTest, AFailureOnApplyLeavesThePreviousSettingsLiveAndSaysS
     EXPECT_EQ(board_->m_spectraB.GetAt(0).GetSize(), board_->m_nStoredLines);
     // Nothing restarts on settings that did not take effect.
     EXPECT_FALSE(app->m_bRunning);
+}
+
+TEST_F(SettingsCommandTest, AGeneratorThatRefusesPutsTheBoardBackToo) {
+    app->m_pFunGen->m_bOutputOn = 1;
+    const CAdc before = *board_;
+    const double amplitude = app->m_pFunGen->m_dAmplitude;
+    auto sheet = NewSheet();
+    sheet->ToPages();
+    sheet->m_PageFreq.m_nBandwidth = 4;
+    sheet->m_PageFreq.m_fBandwidth = 5.0f;
+    sheet->m_PageFreq.m_fUsedStop = 5.0f;
+    sheet->m_PageGenerator.m_dAmplitude = 2.0;
+    sim::simGenerator()->options().switchedOff = true;
+    plat::ModalScript script;
+    // The bus asks about the silent generator, for the new settings and again
+    // while the old ones are put back: both times the user gives up.
+    script.answerMessage(plat::id::Cancel).answerMessage(plat::id::Cancel);
+    EXPECT_THROW(sheet->FromPages(), plat::ErrorId);
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(board_->m_dBandwidth, before.m_dBandwidth);
+    EXPECT_EQ(app->m_pFunGen->m_dAmplitude, amplitude);
+    EXPECT_EQ(board_->m_spectraB.GetAt(0).GetSize(), board_->m_nStoredLines);
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].text.rfind("IEEE write failed.", 0), 0u);
+    sim::simGenerator()->options().switchedOff = false;   // for the switch-off at the end
 }
 
 TEST_F(SettingsCommandTest, OkTellsEveryWindowThatTheSettingsChangedAndCancelDoesNot) {
