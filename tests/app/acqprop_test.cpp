@@ -87,6 +87,26 @@ TEST_F(AcqSheetTest, OpeningInFastScanLeavesTheControllersFilterAlone) {
     EXPECT_FLOAT_EQ(sheet->m_PageFreq.m_fCutoff, sheet->m_PageFreq.ComputeAntialiasFrequency() / 1000.0f);
 }
 
+TEST_F(AcqSheetTest, PagesThatLeaveAndComeBackWorkAgain) {
+    StartOn();
+    plat::ModalScript script;
+    RunSheet(script, [&](CAcqPropSheet& s) {
+        Show(s, "Ranges");
+        Show(s, "General");
+        for (int i = 0; i < 2; ++i) s.m_PageGeneral.itemAs<plat::Button>(CAcqPageGeneral::IDC_FAST_SCAN)->click();
+        EXPECT_EQ(Captions(s).size(), 8u);
+        Show(s, "Ranges");
+        CAcqPageCalib& c = s.m_PageCalib;
+        EXPECT_EQ(c.m_PrefixCombo.getCount(), 5);
+        c.m_PrefixCombo.chooseIndex(0);
+        Show(s, "FFT or Time");
+        EXPECT_GT(Entries(s.m_PageFft, CAcqPageFft::IDC_WINDOW_A).size(), 0u);
+        return plat::id::Ok;
+    });
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(board_->m_calib.m_unitA.m_nPrefix, CUnit::Kilo);
+}
+
 TEST_F(AcqSheetTest, ThereIsNoApplyNowAndOkIsTheOnlyWayIn) {
     StartOn();
     const double bandwidth = board_->m_dBandwidth;
