@@ -140,12 +140,12 @@ TEST_F(DdeLink, WholeGeometryExchangeWithThePartnerProgram) {
     link.StartGeometryMeasurement();
     EXPECT_TRUE(script.ok());
     // Steps from the partner's record: geometry steps + 2.
-    EXPECT_EQ(link.m_ProgressDlg.m_nSteps, 7);
+    EXPECT_EQ(link.m_nSteps, 7);
     EXPECT_EQ(link.m_nStepCount, 5);
     EXPECT_EQ(link.m_bAborted, 0);
     EXPECT_EQ(link.m_bWaiting, 0);
     EXPECT_EQ(posted, std::vector<u32>{UM_DDE_GEOMETRY_READY});
-    EXPECT_EQ(link.m_ProgressDlg.m_strText, plat::loadString(6216));
+    EXPECT_EQ(link.m_strProgressText, plat::loadString(6216));
     // The partner's 3-D data, unchanged, in the current directory.
     CGeoPartner::Settings s;
     EXPECT_EQ(readFile(folder + "/GeoData.bin"), CGeoPartner(s).GeometryData());
@@ -163,7 +163,7 @@ TEST_F(DdeLink, ImageAcquisitionAndCameraSettingsFromThePartner) {
     plat::ModalScript script;
     answerProgress(script);
     link.StartImageAcquisition();
-    EXPECT_EQ(link.m_ProgressDlg.m_nSteps, 3);
+    EXPECT_EQ(link.m_nSteps, 3);
     EXPECT_EQ(link.m_nStepCount, 3);
     EXPECT_EQ(posted, std::vector<u32>{UM_DDE_IMAGE_READY});
     // The partner answers a camera update with ACQ_SETCAM: autofocus on,
@@ -218,8 +218,8 @@ TEST_F(DdeLink, RecordOfTheWrongSizeIsIgnored) {
     plat::ModalScript script;
     answerProgress(script);
     link.StartGeometryMeasurement();
-    // Steps unchanged: 0 becomes the dialog's 16.
-    EXPECT_EQ(link.m_ProgressDlg.m_nSteps, 16);
+    // Steps unchanged (0: the dialog's 16).
+    EXPECT_EQ(link.m_nSteps, 0);
     // Camera settings need the exact record: refused with 6030.
     script.answerMessage(plat::id::Ok);
     link.ReceiveCameraSettings();
