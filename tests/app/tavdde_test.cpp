@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         plat::ModalScript::setFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
         // "GeoData.bin" goes to the current directory.
-        folder = tempPath("work");
+        folder = tempPath(std::string("work-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         oldDir = std::filesystem::current_path();
         std::filesystem::current_path(folder);
@@ -155,6 +155,32 @@ TEST_F(DdeLink, WholeGeometryExchangeWithThePartnerProgram) {
     link.StartSystemCalibration();
     plat::pumpEvents();
     EXPECT_EQ(posted, std::vector<u32>{UM_DDE_CALIBRATION_READY});
+}
+
+TEST_F(DdeLink, GeometryDataShorterThanItsHeaderIsRefused) {
+    link.Init();
+    startPartner({"--geometry-bytes", "511"});
+    plat::ModalScript script;
+    answerProgress(script);
+    script.answerMessage(plat::id::Ok);
+    link.StartGeometryMeasurement();
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[1].text.rfind("Error requesting DDE service:", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/GeoData.bin"));
+    // The failed fetch ended the wait; no stop command follows.
+    EXPECT_EQ(link.m_bWaiting, 0);
+    EXPECT_EQ(link.m_bAborted, 0);
+}
+
+TEST_F(DdeLink, GeometryDataOfJustItsHeaderIsWritten) {
+    link.Init();
+    startPartner({"--geometry-bytes", "512"});
+    plat::ModalScript script;
+    answerProgress(script);
+    link.StartGeometryMeasurement();
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(readFile(folder + "/GeoData.bin").size(), 512u);
 }
 
 TEST_F(DdeLink, ImageAcquisitionAndCameraSettingsFromThePartner) {
