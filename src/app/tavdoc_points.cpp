@@ -6,6 +6,7 @@
 #include "app/tav.h"
 #include "app/tavdoc.h"
 #include "common/bin_strm.h"
+#include "graphs/graphmdi.h"
 #include "platform/base/error.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame.h"
@@ -49,8 +50,7 @@ void CTavDoc::refreshSpectrumWindow() {
         view->send(UM_UPDATE_SPECTRUM_CURVES, 0, 0);
         view->send(UM_UPDATE_TIME_CURVES, 0, 0);
     }
-    // The graph frame renews its title (the selected point) when its view
-    // gets the spectrum update.
+    if (auto* graph = dynamic_cast<CGraphMDI*>(m_pSpectrumFrame)) graph->UpdateTitle();
 }
 
 void CTavDoc::LoadPointSpectra(const plat::Point* p) {

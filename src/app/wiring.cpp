@@ -1,8 +1,20 @@
 #include "app/wiring.h"
 
+#include "app/acqprop.h"
+#include "app/anadoc.h"
+#include "app/beamctrl.h"
+#include "app/camera.h"
+#include "app/leaveacq.h"
+#include "app/lockdisp.h"
+#include "app/mainfrm.h"
+#include "app/measinfo.h"
+#include "app/prefdlg.h"
 #include "app/resource.h"
+#include "app/tav.h"
 #include "graphs/grph2mdi.h"
 #include "graphs/gview2.h"
+#include "app/tav.h"
+#include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
 namespace wiring {
@@ -29,17 +41,58 @@ plat::View* NewBandView() { return newPending(); }
 // Until the area view is there, nothing shows the markers.
 std::function<void(plat::View&, plat::Point, int)> DrawPointMarker = [](plat::View&, plat::Point, int) {};
 
-BeamBar CreateBeamBar(CMainFrame&) { return {}; }
-CameraBar CreateCameraBar(CMainFrame&) { return {}; }
-std::unique_ptr<plat::ControlBar> CreateLockInBar(CMainFrame&, CLockInAmplifier*) { return nullptr; }
+BeamBar CreateBeamBar(CMainFrame& frame) {
+    auto bar = std::make_unique<CBeamCtrlBar>();
+    if (!bar->Create(frame)) return {};
+    CBeamCtrlBar* b = bar.get();
+    return {std::move(bar), [b](const float angles[2]) { b->SetBeamAngles(angles); },
+            [b](int level) { b->SetSignalLevel(level); }};
+}
 
-// Until the leave-acquisition dialog is there, its question alone.
+CameraBar CreateCameraBar(CMainFrame& frame) {
+    auto bar = std::make_unique<CCameraBar>();
+    if (!bar->Create(frame)) return {};
+    CCameraBar* b = bar.get();
+    return {std::move(bar), [b] { return b->IsPortOpen(); }};
+}
+
+std::unique_ptr<plat::ControlBar> CreateLockInBar(CMainFrame& frame, CLockInAmplifier* lockIn) {
+    return std::make_unique<CLockInStatusBar>(lockIn, frame);
+}
+
 std::function<bool(LeaveAcquisition& choice)> RunLeaveAcquisition = [](LeaveAcquisition& choice) {
-    return plat::messageBoxId(choice.textId, plat::mb::YesNo | plat::mb::IconQuestion) == plat::id::Yes;
+    CLeaveAcqDlg dlg;
+    dlg.m_strQuestion = plat::loadString(choice.textId);
+    dlg.m_bLastScanAvailable = choice.fileOffered;
+    dlg.m_bBandsPossible = choice.bandsOffered;
+    dlg.m_bOpenLastScan = choice.fileOffered && choice.reopenFile;
+    dlg.m_bOpenBands = choice.fileOffered && choice.reopenBands;
+    if (dlg.doModal() != plat::id::Ok) return false;
+    choice.reopenFile = dlg.m_bOpenLastScan != 0;
+    choice.reopenBands = dlg.m_bOpenBands != 0;
+    return true;
 };
 
-// Until the sheets are there, they end as cancelled.
-std::function<bool(int& page)> RunAcquisitionSheet = [](int&) { return false; };
-std::function<bool(int& page)> RunPreferencesSheet = [](int&) { return false; };
+std::function<bool(int& page)> RunAcquisitionSheet = [](int& page) {
+    CAcqPropSheet sheet(*TavApp(), IDS_ACQ_PROPERTIES, nullptr, page);
+    try {
+        const bool ok = sheet.DoModal() == plat::id::Ok;
+        page = sheet.GetLastActivePage();
+        return ok;
+    } catch (...) {
+        // The page is remembered also when applying failed.
+        page = sheet.GetLastActivePage();
+        throw;
+    }
+};
+std::function<bool(int& page)> RunPreferencesSheet = [](int& page) {
+    CPrefPropSheet sheet(IDS_USER_PREFERENCES, nullptr, page);
+    const bool ok = sheet.DoModal() == plat::id::Ok;
+    page = sheet.GetLastActivePage();
+    return ok;
+};
+
+// File > Info of every analyzer and area-scan document.
+const bool kFileInfoDialog = (CAnalyzerDoc::SetFileInfoDialog(&CMeasInfoDlg::ShowFor), true);
 
 } // namespace wiring

@@ -2,11 +2,15 @@
 // dropped files, Close All, the camera command and the help ids.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "app/leaveacq.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/support/tavapp_bench.h"
 #include "platform/system/clock.h"
 #include "platform/ui/loop.h"
+#include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -52,7 +56,10 @@ TEST_F(MainFrameTest, APollThatCannotBeArmedAgainShowsOneMessageAndStops) {
     plat::pumpFor(plat::Clock::fromMs(2000));   // no further polls, no further message
     // Entering acquisition again restarts it.
     plat::ModalScript again;
-    again.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    again.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+        EXPECT_EQ(dynamic_cast<CLeaveAcqDlg&>(w).m_strQuestion, plat::loadString(IDS_LEAVE_ACQUISITION));
+        return plat::id::Ok;
+    });
     app->OnViewPresentation();
     app->OnViewAcquisition();
     EXPECT_TRUE(frame->hasTimer(ID_TIMER_VIB_STATUS));
@@ -103,7 +110,7 @@ TEST_F(MainFrameTest, CloseAllInAcquisitionSwitchesToPresentationWithItsQuestion
     frame->OnWindowCloseAll();
     EXPECT_EQ(frame->mdiChildren().size(), 2u);   // nothing closed directly
     plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window&) { return plat::id::Ok; });
     plat::pumpEvents();
     EXPECT_TRUE(script.ok());
     EXPECT_FALSE(app->m_bAcquisitionMode);
@@ -127,15 +134,18 @@ TEST_F(MainFrameTest, TheToolBarsFollowTheMode) {
     frame->OnViewToolbar();
     EXPECT_FALSE(frame->AcquisitionToolBar().isBarVisible());
     plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+        EXPECT_EQ(dynamic_cast<CLeaveAcqDlg&>(w).m_strQuestion, plat::loadString(IDS_LEAVE_ACQUISITION));
+        return plat::id::Ok;
+    });
     app->OnViewPresentation();
     EXPECT_FALSE(frame->PresentationToolBar().isBarVisible());
     EXPECT_FALSE(frame->AcquisitionToolBar().isBarVisible());
 }
 
 TEST_F(MainFrameTest, CameraControlNeedsASoftwareCameraWithAnOpenPort) {
-    // The station's camera is "Software", but there is no camera bar yet.
-    EXPECT_FALSE(frame->CanShowCameraControl());
+    // The station's camera is "Software" on the simulated camera's port.
+    EXPECT_TRUE(frame->CanShowCameraControl());
     SetMachine("Camera", "Type", "Hardware");
     EXPECT_FALSE(frame->CanShowCameraControl());
 }
@@ -146,6 +156,8 @@ struct HelpCase {
     bool popup;
     bool finder;
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << "0x" << std::hex << c.data; }
 
 class HelpIdTest : public ::testing::TestWithParam<HelpCase> {};
 

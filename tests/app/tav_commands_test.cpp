@@ -2,10 +2,13 @@
 // acquisition settings around a running measurement, shell requests.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 #include "acquisition/adcboard.h"
 #include "acquisition/fungen.h"
+#include "app/leaveacq.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/support/tavapp_bench.h"
@@ -14,6 +17,7 @@
 #include "platform/base/error.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/command_ids.h"
+#include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -43,6 +47,8 @@ struct UpdateCase {
     u32 command;
     bool enabled;
 };
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.state << " 0x" << std::hex << c.command; }
 
 class UpdateRulesTest : public CommandsTest, public ::testing::WithParamInterface<UpdateCase> {};
 
@@ -103,6 +109,10 @@ struct GeneratorCase {
     bool fastScan;
     bool asks;
 };
+
+void PrintTo(const GeneratorCase& c, std::ostream* os) {
+    *os << "waveform " << c.waveform << " window " << c.window << (c.fastScan ? " fast" : "");
+}
 
 class GeneratorOnTest : public CommandsTest, public ::testing::WithParamInterface<GeneratorCase> {};
 
@@ -198,7 +208,10 @@ TEST_F(CommandsTest, AShellRequestInAcquisitionBeepsAndIsRefused) {
     ASSERT_EQ(plat::beepLog().size(), 1u);
     EXPECT_EQ(plat::beepLog()[0], (plat::Beep{400, 50}));
     plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+        EXPECT_EQ(dynamic_cast<CLeaveAcqDlg&>(w).m_strQuestion, plat::loadString(IDS_LEAVE_ACQUISITION));
+        return plat::id::Ok;
+    });
     app->OnViewPresentation();
     EXPECT_TRUE(app->OnDDECommand("[open(\"" + TestDocumentFile("b.tst") + "\")]"));
     EXPECT_GE(TraceIndex("Opened b.tst"), 0);

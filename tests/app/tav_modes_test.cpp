@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "acquisition/adcboard.h"
+#include "app/leaveacq.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
 #include "app/wiring.h"
+#include "platform/base/text.h"
 #include "platform/ui/modal.h"
 #include "support/test_files.h"
 
@@ -107,7 +109,10 @@ TEST_F(ModesTest, PresentationClosesTheWindowsStopsThePollAndForgetsTheLastFile)
     app->SetLastMeasurementFile(TestDocumentFile("last.tst"));
     app->m_bReopenLastFile = true;
     plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+        EXPECT_EQ(dynamic_cast<CLeaveAcqDlg&>(w).m_strQuestion, plat::loadString(IDS_LEAVE_ACQUISITION));
+        return plat::id::Ok;
+    });
     app->OnViewPresentation();
     EXPECT_TRUE(script.ok());
     EXPECT_FALSE(app->m_bAcquisitionMode);
@@ -125,7 +130,10 @@ TEST_F(ModesTest, LeavingAcquisitionCanBeRefused) {
     AlignScanner();
     app->OnViewAcquisition();
     plat::ModalScript script;
-    script.answerMessage(plat::id::No, IDS_LEAVE_ACQUISITION);
+    script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+        EXPECT_EQ(dynamic_cast<CLeaveAcqDlg&>(w).m_strQuestion, plat::loadString(IDS_LEAVE_ACQUISITION));
+        return plat::id::Cancel;
+    });
     app->OnViewPresentation();
     EXPECT_TRUE(app->m_bAcquisitionMode);
     EXPECT_EQ(frame->mdiChildren().size(), 2u);
