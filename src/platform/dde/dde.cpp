@@ -98,11 +98,17 @@ void setPeerUidOverride(std::optional<u32> uid) { peerUidOverride() = uid; }
 
 std::string socketFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) return {};
     struct stat st {};
-    // The runtime folder must be this user's own.
-    if (::stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
-    const std::string folder = std::string(runtime) + "/tav-dde";
+    std::string folder;
+    if (runtime && *runtime) {
+        // The runtime folder must be this user's own.
+        if (::stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
+        folder = std::string(runtime) + "/tav-dde";
+    } else {
+        // Without a runtime folder: a folder of the user's own in /tmp, which
+        // must not be anybody else's (checked below without following links).
+        folder = "/tmp/tav-dde-" + std::to_string(::geteuid());
+    }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
     if ((st.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
