@@ -118,7 +118,7 @@ TEST(Dde, SocketsAreTheOwnersOnly) {
 
 TEST(Dde, WithoutARuntimeFolderTheSocketsGoToAPrivateTempFolder) {
     const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
-    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", "", 1);   // unset or empty: no runtime folder
     const std::string folder = dde::socketFolder();
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     EXPECT_EQ(folder, "/tmp/tav-dde-" + std::to_string(::geteuid()));
