@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/acqprop.h"
 #include "app/anadoc.h"
 #include "app/beamctrl.h"
 #include "app/camera.h"
@@ -9,8 +10,10 @@
 #include "app/measinfo.h"
 #include "app/prefdlg.h"
 #include "app/resource.h"
+#include "app/tav.h"
 #include "graphs/grph2mdi.h"
 #include "graphs/gview2.h"
+#include "app/tav.h"
 #include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
@@ -70,8 +73,18 @@ std::function<bool(LeaveAcquisition& choice)> RunLeaveAcquisition = [](LeaveAcqu
     return true;
 };
 
-// Until the sheets are there, they end as cancelled.
-std::function<bool(int& page)> RunAcquisitionSheet = [](int&) { return false; };
+std::function<bool(int& page)> RunAcquisitionSheet = [](int& page) {
+    CAcqPropSheet sheet(*TavApp(), IDS_ACQ_PROPERTIES, nullptr, page);
+    try {
+        const bool ok = sheet.DoModal() == plat::id::Ok;
+        page = sheet.GetLastActivePage();
+        return ok;
+    } catch (...) {
+        // The page is remembered also when applying failed.
+        page = sheet.GetLastActivePage();
+        throw;
+    }
+};
 std::function<bool(int& page)> RunPreferencesSheet = [](int& page) {
     CPrefPropSheet sheet(IDS_USER_PREFERENCES, nullptr, page);
     const bool ok = sheet.DoModal() == plat::id::Ok;

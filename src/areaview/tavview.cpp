@@ -36,6 +36,7 @@ CTavView::CTavView(const CColorPalettes* palettes)
     m_bGridStatus = !InAcquisitionMode();
     m_TitleFont = plat::makeLogFont("Arial", -15, 700);
     LoadSettings();
+    RegisterPresentationCommands();
     addHandler(UM_SET_VIEW_MODE, [this](plat::WParam w, plat::LParam l) { return OnSetViewMode(w, l); });
     addHandler(UM_SET_DISPLAY_MODE, [this](plat::WParam w, plat::LParam l) { return OnSetDisplayMode(w, l); });
     // New Object and the Escape of in-place editing: nothing to do here.
@@ -168,6 +169,10 @@ void CTavView::ComputeValues() {
     plat::WaitCursor wait;
     if (!m_bGridBuilt) BuildGrid();
     if (CTavMDIChildWnd* frame = GetAreaFrame()) m_fMaxMagnitude = frame->FillViewValues(m_Values, m_nx, m_ny);
+    if (m_bFilter) {
+        FilterData();
+        m_fMaxMagnitude = m_Values.MaxMagnitude();
+    }
     ComputeColorRange();
     m_bValuesAvailable = true;
     ComputePositions();

@@ -67,6 +67,33 @@ public:
     // Keeps the live video overlay on the video rectangle (screen coordinates).
     void PositionVideoOverlay() override;
 
+    // ---- presentation properties, filter and exports (tavview_props.cpp,
+    // tavview_export.cpp)
+    void OpenPresentationProperties(int pageFlag);
+    void FillPropertySheet();
+    void GetFromPropertySheet();
+    plat::LResult OnApplyProperties(plat::WParam, plat::LParam);
+    void OnPaletteChanged();
+    void SetMeshRotation(CAngle rotation);
+    void SetMeshTilt(double tilt);
+    void FilterData();
+    void OnFilterData();
+    void ExportAscii(const std::string& path) override;
+    void SaveGraphics(const std::string& path, int format, int bitsPerPixel, bool toClipboard) override;
+    // The picture of the client area as the export draws it (false: no bitmap).
+    bool RenderExportPicture(plat::DibSection& bitmap);
+    void SaveAnimationFrames(const std::string& path, int format, int bitsPerPixel);
+    void SaveAnimationPicture(const std::string& path, int format, int bitsPerPixel);
+    void PushViewState();
+    void PopViewState();
+    void OnGauge();
+    void OnSaveGraphics();
+    void OnSaveAnimation();
+    bool CanSaveAnimation() const;
+    class CAreaPropSheet* m_pSheet = nullptr;
+    struct ViewState { int frame, quantity; CAngle phase; bool animating, gauge; };
+    std::unique_ptr<ViewState> m_pSavedState;
+
     CColorGaugeBar& GetGauge() { return m_Gauge; }
     bool IsSelected(const void*) const { return false; }
     const std::string& GetProfileSection() const { return m_strSection; }
@@ -109,6 +136,7 @@ protected:
     bool IsOverlayActive() const override;
 
 private:
+    void RegisterPresentationCommands();
     CColorGaugeBar m_Gauge;
     CTavDoc* m_pDoc = nullptr;
     CTavMDIChildWnd* m_pFrame = nullptr;
