@@ -7,7 +7,6 @@ namespace {
 
 const StringEntry kEntries[] = {
     {4023, "Noise"},
-    {4606, "Frequency"},
     {4800, "File"},
     {4803, "\tGrid size:\t%d x %d"},
     {4804, "\tGrid size X:\t%d"},
@@ -98,7 +97,6 @@ const StringEntry kEntries[] = {
     {4903, "\tCenter Frequency:\t"},
     {4904, "\tOscillator frequency:\tNot available"},
     {4905, "\tTime constant:\tNot available"},
-    {6004, "Timer initialization failed."},
     {6027, "There is a communication problem with the Lock-in Amplifier.\nThe Status display will be closed."},
     {6036, "Initialization of serial port failed.\nPlease check the connection and make sure the camera is turned on."},
     {6041, "Unknown port found in registry.\nOnly COM 1 to COM 4 are supported."},
