@@ -320,3 +320,16 @@ TEST_F(LiveAnalyzerTest, ThirdOctaveCursorsStepFromBandToBandOnPreferredNumbers)
     EXPECT_FLOAT_EQ(w.view->PrevSampleX(), 100.0f);
     EXPECT_FLOAT_EQ(w.view->m_Cursors[0], 125.0f);
 }
+
+TEST_F(LiveAnalyzerTest, ClosingTheWindowEndsItsRegistrationAndItsPeakHoldRun) {
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    w.view->OnPeakHold();
+    ASSERT_EQ(w.doc->m_nPeakHoldCount, 1);
+    ASSERT_EQ(app->m_nSpectrumViews, 1);
+    CAnalyzerDoc* doc = w.doc;
+    w.frame->destroy();
+    plat::pumpEvents();
+    EXPECT_EQ(doc->m_nPeakHoldCount, 0);
+    EXPECT_EQ(app->m_nSpectrumViews, 0);
+}
