@@ -268,4 +268,30 @@ TEST_F(Sheet, StepsAndTicksWrapAndTheFreePhaseReturnsExactly) {
     EXPECT_EQ(view->m_Phase, view->m_PhaseTable[0]);
 }
 
+TEST_F(Sheet, FrameAreaBandsAroundTheVideoAndTheEraseSparesTheImageOnScreen) {
+    view->m_nViewMode = 3;
+    view->ComputePositions();
+    const plat::Rect v = view->m_VideoRect;
+    const int g = view->m_GaugeRect.width();
+    plat::DeviceInfo screen{320, 240, 0, 0, 96, 96, 24, false};
+    plat::Dc dc = plat::Dc::recording(screen);
+    view->DrawFrameArea(dc);
+    std::vector<plat::Rect> fills;
+    for (const plat::DrawRecord& r : dc.records())
+        if (r.kind == plat::DrawRecord::Kind::Fill && r.color == view->m_BkColor) fills.push_back(r.rect);
+    const std::vector<plat::Rect> expected = {plat::Rect(g, 0, v.left, 240), plat::Rect(v.right, 0, 320, 240),
+                                              plat::Rect(v.left, 0, v.right, v.top),
+                                              plat::Rect(v.left, v.bottom, v.right, 240)};
+    std::vector<plat::Rect> nonEmpty;
+    for (const plat::Rect& r : expected)
+        if (!r.isEmpty()) nonEmpty.push_back(r);
+    EXPECT_EQ(fills, nonEmpty);
+    // The gauge hidden: the frame area starts at the left edge.
+    view->routeCommand(0x80b4, nullptr);
+    plat::Dc hidden = plat::Dc::recording(screen);
+    view->DrawFrameArea(hidden);
+    ASSERT_FALSE(hidden.records().empty());
+    EXPECT_EQ(hidden.records().front().rect.left, 0);
+}
+
 } // namespace
