@@ -130,6 +130,29 @@ TEST_F(Sheet, GeneralAndRangesTakeEffectOnOkAndCancelKeepsAnEarlierApply) {
     EXPECT_FLOAT_EQ(view->m_fMin, 0.0f);    // the cancelled edit does not
 }
 
+TEST_F(Sheet, TheGaugeIsBroughtUpToDateOnlyWhenTheRangeChanged) {
+    frame.m_Signal.m_nDomain = CODE_FFT;
+    frame.m_Signal.m_nChannel = 1;
+    frame.m_Signal.m_nSignal = CODE_VELOCITY;
+    frame.m_Signal.m_nDisplay = CODE_MAGNITUDE;
+    view->m_nQuantity = CODE_MAGNITUDE;
+    view->m_fMax = 1.0f;
+    view->m_fMin = 0.0f;
+    const CUnitStr marker(CUnitStr::kDecibelA);
+    for (const bool change : {false, true}) {
+        view->GetGauge().SetUnit(marker);
+        plat::ModalScript script;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            if (change) Type(Of(w).m_RangePage, 1041, "-0.5");   // only Min
+            return plat::id::Ok;
+        });
+        view->OpenPresentationProperties(2);
+        EXPECT_EQ(view->GetGauge().GetUnit() == marker, !change) << change;
+    }
+    EXPECT_FLOAT_EQ(view->m_fMin, -0.5f);
+    EXPECT_EQ(view->GetGauge().GetUnit(), frame.m_Signal.GetUnitText());
+}
+
 TEST_F(Sheet, BackgroundColourMarksThePageOnlyWhenItChanges) {
     view->m_BkColor = plat::rgb(192, 192, 192);
     plat::ModalScript script;
