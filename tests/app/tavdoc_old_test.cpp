@@ -215,9 +215,14 @@ TEST_F(OlderFileTest, DamagedDirectoryIsRefused) {
         EXPECT_EQ(ids, std::vector<int>{5027}) << c.what;
     }
     {
-        // An average count larger than the grid.
+        // Averages the settings do not have (spectra off) cannot be read.
         std::vector<u8> bad = good;
-        Put32(bad, Get32(good, 0x48 + 4 * 7), 1000);
+        const u32 settings = Get32(good, 0x48 + 4 * 2);
+        // The frequency-domain flag of the older settings record, behind the
+        // version word, bandwidth and frequencies, lines, ranges, averaging,
+        // trigger failure, waiting time, pretrigger, source, level, slope
+        // and oversampling.
+        Put32(bad, settings + 2 + 24 + 4 + 16 + 12 + 4 + 2 + 2 + 4 + 2 + 4 + 4, 0);
         writeFile(path, bad);
         CTavDoc into;
         EXPECT_EQ(OpenRefused(path, into), std::vector<int>{5027});
