@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,20 @@
 
 namespace {
 
-class OlderFileTest : public ScanDocTest {};
+// Folders of read-only copies, removed after each test.
+std::vector<std::string>& readOnlyFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+class OlderFileTest : public ScanDocTest {
+protected:
+    void TearDown() override {
+        for (const std::string& f : readOnlyFolders()) std::filesystem::remove_all(f);
+        readOnlyFolders().clear();
+        ScanDocTest::TearDown();
+    }
+};
 
 // A file without write access, in a folder of its own that every user may
 // read; opened as another user when the tests run as root (who may write
@@ -25,6 +39,7 @@ class OlderFileTest : public ScanDocTest {};
 std::string ReadOnlyCopy(const std::string& path) {
     char folder[] = "/tmp/tav_readonly_XXXXXX";
     if (!mkdtemp(folder)) return path;
+    readOnlyFolders().push_back(folder);
     chmod(folder, 0755);
     const std::string copy = std::string(folder) + "/file.arz";
     writeFile(copy, readFile(path));
