@@ -61,7 +61,13 @@ void CTavApp::InstallHooks() {
     CColorPalettes::SetRealizeHandler([this](const plat::Palette&) {
         if (plat::Window* main = mainWindow()) repaintTree(*main);
     });
-    InstallSignalMenuBar([this]() -> plat::Menu* { return m_pMainFrame ? m_pMainFrame->menu() : nullptr; });
+    // The menu of the active document window where it has one of its own,
+    // else the main frame's.
+    InstallSignalMenuBar([this]() -> plat::Menu* {
+        if (!m_pMainFrame) return nullptr;
+        plat::MdiChild* child = m_pMainFrame->activeChild();
+        return child && child->menu() ? child->menu() : m_pMainFrame->menu();
+    });
     CFunGen::SetLiveSettings(m_pAdcBoard);
     CVibController::SetLockInModeQuery([this] { return m_bLockInMode; });
     CHPFunGen::SetProgressFactory([] { return std::make_unique<CGeneratorProgress>(); });

@@ -54,7 +54,8 @@ void CTavApp::RegisterScanCommands() {
         ui.setRadio(MeasureState == 2);
     });
     onCommand(ID_STOP_MEASUREMENT, [this] { OnStopMeasurement(); });
-    onUpdateUi(ID_STOP_MEASUREMENT, [this](plat::CmdUI& ui) { ui.enable(m_bAcquisitionMode && m_bRunning); });
+    // A measurement runs only in an acquisition mode.
+    onUpdateUi(ID_STOP_MEASUREMENT, [this](plat::CmdUI& ui) { ui.enable(m_bRunning); });
     onCommand(ID_CONTINUE_MEASUREMENT, [this] { OnContinueMeasurement(); });
     onUpdateUi(ID_CONTINUE_MEASUREMENT,
                [this](plat::CmdUI& ui) { ui.enable(m_bAcquisitionMode && !m_bRunning && m_bScanStopped); });

@@ -93,7 +93,7 @@ bool CTavDoc::readPreviousFile(bool quiet) {
 void CTavDoc::ImportTav310File() {
     CBinIStream& in = *m_pInFile;
     const i64 fileSize = in.GetFileSize();
-    checkBlock(kHeaderRecordAt, kHeaderRecordBytes, fileSize);
+    if (fileSize < kHeaderRecordAt + kHeaderRecordBytes) invalid();
     u8 head[kHeaderRecordBytes];
     in.ReadBytes(head, sizeof head);
     const u32 version = get16(head + 0x02);

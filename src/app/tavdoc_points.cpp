@@ -3,9 +3,9 @@
 // the file at once.
 #include "app/docfile.h"
 #include "app/resource.h"
-#include "app/tav.h"
 #include "app/tavdoc.h"
 #include "common/bin_strm.h"
+#include "graphs/graphmdi.h"
 #include "platform/base/error.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame.h"
@@ -49,8 +49,7 @@ void CTavDoc::refreshSpectrumWindow() {
         view->send(UM_UPDATE_SPECTRUM_CURVES, 0, 0);
         view->send(UM_UPDATE_TIME_CURVES, 0, 0);
     }
-    // The graph frame renews its title (the selected point) when its view
-    // gets the spectrum update.
+    if (auto* graph = dynamic_cast<CGraphMDI*>(m_pSpectrumFrame)) graph->UpdateTitle();
 }
 
 void CTavDoc::LoadPointSpectra(const plat::Point* p) {
@@ -75,11 +74,9 @@ void CTavDoc::OnAreaDisplaySpectrum() {
     if (!CanDisplaySpectrum()) return;
     m_bSpectrumWindowOpen = m_bSpectrumWindowOpen ? 0 : 1;
     if (m_bSpectrumWindowOpen) {
-        CTavApp* app = TavApp();
-        plat::DocTemplate* t = app ? app->FindDocTemplate("Graph") : nullptr;
-        plat::FrameWindow* frame = t ? t->createNewFrame(this) : nullptr;
+        plat::DocTemplate* t = nullptr;
+        plat::FrameWindow* frame = createFrame("Graph", &t);
         if (!frame) {
-            if (app) app->TraceEvent("Warning: failed to create new frame.");
             // No window: the flag must not promise one to SelectPoint.
             m_bSpectrumWindowOpen = 0;
             return;

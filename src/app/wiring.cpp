@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/acqprop.h"
 #include "app/anadoc.h"
 #include "app/beamctrl.h"
 #include "app/camera.h"
@@ -9,6 +10,7 @@
 #include "app/measinfo.h"
 #include "app/prefdlg.h"
 #include "app/resource.h"
+#include "app/tav.h"
 #include "app/ufcdlg.h"
 #include "app/uff.h"
 #include "graphs/grph2mdi.h"
@@ -30,14 +32,16 @@ plat::View* newPending() { return new CPendingView; }
 
 } // namespace
 
-plat::FrameWindow* NewAreaFrame() { return newChild(); }
-plat::View* NewAreaView() { return newPending(); }
+std::function<plat::FrameWindow*()> AreaFrameFactory;
+std::function<plat::View*()> AreaViewFactory;
+plat::FrameWindow* NewAreaFrame() { return AreaFrameFactory ? AreaFrameFactory() : newChild(); }
+plat::View* NewAreaView() { return AreaViewFactory ? AreaViewFactory() : newPending(); }
 plat::FrameWindow* NewGraphFrame() { return new CGraphMDIVib2; }
 plat::View* NewGraphView() { return new CGraphViewVib2; }
 plat::FrameWindow* NewBandFrame() { return newChild(); }
 plat::View* NewBandView() { return newPending(); }
 
-// Until the area view is there, nothing shows the markers.
+// Replaced by the area view's own when it is installed.
 std::function<void(plat::View&, plat::Point, int)> DrawPointMarker = [](plat::View&, plat::Point, int) {};
 
 BeamBar CreateBeamBar(CMainFrame& frame) {
@@ -72,8 +76,18 @@ std::function<bool(LeaveAcquisition& choice)> RunLeaveAcquisition = [](LeaveAcqu
     return true;
 };
 
-// Until the sheets are there, they end as cancelled.
-std::function<bool(int& page)> RunAcquisitionSheet = [](int&) { return false; };
+std::function<bool(int& page)> RunAcquisitionSheet = [](int& page) {
+    CAcqPropSheet sheet(*TavApp(), IDS_ACQ_PROPERTIES, nullptr, page);
+    try {
+        const bool ok = sheet.DoModal() == plat::id::Ok;
+        page = sheet.GetLastActivePage();
+        return ok;
+    } catch (...) {
+        // The page is remembered also when applying failed.
+        page = sheet.GetLastActivePage();
+        throw;
+    }
+};
 std::function<bool(int& page)> RunPreferencesSheet = [](int& page) {
     CPrefPropSheet sheet(IDS_USER_PREFERENCES, nullptr, page);
     const bool ok = sheet.DoModal() == plat::id::Ok;

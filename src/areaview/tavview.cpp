@@ -36,11 +36,13 @@ CTavView::CTavView(const CColorPalettes* palettes)
     m_bGridStatus = !InAcquisitionMode();
     m_TitleFont = plat::makeLogFont("Arial", -15, 700);
     LoadSettings();
+    RegisterPresentationCommands();
     addHandler(UM_SET_VIEW_MODE, [this](plat::WParam w, plat::LParam l) { return OnSetViewMode(w, l); });
     addHandler(UM_SET_DISPLAY_MODE, [this](plat::WParam w, plat::LParam l) { return OnSetDisplayMode(w, l); });
     // New Object and the Escape of in-place editing: nothing to do here.
     onCommand(0xe200, [] {});
     onCommand(0x8000, [] {});
+    InstallPointTools();
 }
 
 CTavView::~CTavView() = default;
@@ -121,6 +123,9 @@ plat::LResult CTavView::OnSetViewMode(plat::WParam wParam, plat::LParam) {
         }
     }
     if (oldTool) {
+        // An unfinished polygon is dropped, and with it its capture and
+        // cursor confinement, which only its double-click would have ended.
+        if (!m_PolygonVertices.empty() || m_bTracking) ReleaseDrag();
         m_PolygonVertices.clear();
         InvalidateImage(m_VideoRect, false);
         ComputePositions();
@@ -168,6 +173,10 @@ void CTavView::ComputeValues() {
     plat::WaitCursor wait;
     if (!m_bGridBuilt) BuildGrid();
     if (CTavMDIChildWnd* frame = GetAreaFrame()) m_fMaxMagnitude = frame->FillViewValues(m_Values, m_nx, m_ny);
+    if (m_bFilter) {
+        FilterData();
+        m_fMaxMagnitude = m_Values.MaxMagnitude();
+    }
     ComputeColorRange();
     m_bValuesAvailable = true;
     ComputePositions();

@@ -131,6 +131,8 @@ public:
     // The picture of the current state: the still one or the current frame's.
     CCachedPicture& CurrentPicture();
     int GetRenderCount() const { return m_nRenderCount; }
+    // The palette the pictures are drawn and exported with.
+    const plat::Palette& DrawingPalette() const;
 
     // ---- members (plain names of the view's description)
     const CColorPalettes* m_pPalettes = nullptr;

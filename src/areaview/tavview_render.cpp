@@ -27,6 +27,8 @@ const plat::Palette& PaletteOf(const CColorPalettes* set) {
 
 } // namespace
 
+const plat::Palette& CTavViewPicture::DrawingPalette() const { return PaletteOf(m_pPalettes); }
+
 CCachedPicture& CTavViewPicture::CurrentPicture() {
     if (!m_bAnimating) return m_Still;
     if (m_nCurrentFrame < 0 || m_nCurrentFrame >= m_nFrames) m_nCurrentFrame = 0;

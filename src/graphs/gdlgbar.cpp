@@ -32,7 +32,11 @@ bool CGraphDlgBar::Create(plat::FrameWindow& frame, int id) {
 
 void CGraphDlgBar::onDestroy() { detach(); }
 
-plat::Size CGraphDlgBar::calcFixedLayout(bool horizontal) { return horizontal ? plat::Size{300, 80} : plat::Size{kWidth, 300}; }
+plat::Size CGraphDlgBar::calcFixedLayout(bool horizontal) {
+    // Docked at a side it takes the frame's whole height.
+    const int height = frame() ? std::max(frame()->clientRect().height(), 100) : 300;
+    return horizontal ? plat::Size{300, 80} : plat::Size{kWidth, height};
+}
 
 void CGraphDlgBar::ShowCombo(bool show) {
     m_bComboShown = show;

@@ -13,8 +13,24 @@ namespace res {
 std::vector<DialogDef> commonDialogs();
 std::vector<DialogDef> graphDialogs();
 std::vector<DialogDef> barsDialogs();
+std::vector<DialogDef> acqDialogs();
+std::vector<DialogDef> areaUiDialogs();
+std::vector<DialogDef> ddeDialogs();
 
 namespace {
+
+// One line per area, so areas added side by side merge cleanly.
+std::vector<DialogDef> makeDialogs();
+using MakeDialogs = std::vector<DialogDef> (*)();
+const MakeDialogs kAreas[] = {
+    makeDialogs,
+    commonDialogs,
+    graphDialogs,
+    barsDialogs,
+    acqDialogs,
+    areaUiDialogs,
+    ddeDialogs,
+};
 
 using C = ControlDef;
 
@@ -75,7 +91,7 @@ std::vector<BitmapDef> makeBitmaps() {
 const DialogDef* findDialog(int id) {
     static const std::vector<DialogDef> all = [] {
         std::vector<DialogDef> d;
-        for (auto make : {makeDialogs, commonDialogs, graphDialogs, barsDialogs}) {
+        for (auto make : kAreas) {
             std::vector<DialogDef> area = make();
             d.insert(d.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
         }

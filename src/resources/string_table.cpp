@@ -27,8 +27,10 @@ extern const StringRange kTavStrings;
 extern const StringRange kVibGraphStrings;
 extern const StringRange kScanStrings;
 extern const StringRange kAreaStrings;
+extern const StringRange kAreaUiStrings;
 extern const StringRange kBandEvaluationStrings;
 extern const StringRange kBarsStrings;
+extern const StringRange kAcqStrings;
 
 namespace {
 
@@ -54,8 +56,10 @@ const StringRange* const kRanges[] = {
     &kVibGraphStrings,
     &kScanStrings,
     &kAreaStrings,
+    &kAreaUiStrings,
     &kBandEvaluationStrings,
     &kBarsStrings,
+    &kAcqStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {

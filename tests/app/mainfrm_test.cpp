@@ -2,6 +2,8 @@
 // dropped files, Close All, the camera command and the help ids.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/leaveacq.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
@@ -154,6 +156,8 @@ struct HelpCase {
     bool popup;
     bool finder;
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << "0x" << std::hex << c.data; }
 
 class HelpIdTest : public ::testing::TestWithParam<HelpCase> {};
 

@@ -2,6 +2,8 @@
 // acquisition settings around a running measurement, shell requests.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 #include "acquisition/adcboard.h"
@@ -45,6 +47,8 @@ struct UpdateCase {
     u32 command;
     bool enabled;
 };
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.state << " 0x" << std::hex << c.command; }
 
 class UpdateRulesTest : public CommandsTest, public ::testing::WithParamInterface<UpdateCase> {};
 
@@ -105,6 +109,10 @@ struct GeneratorCase {
     bool fastScan;
     bool asks;
 };
+
+void PrintTo(const GeneratorCase& c, std::ostream* os) {
+    *os << "waveform " << c.waveform << " window " << c.window << (c.fastScan ? " fast" : "");
+}
 
 class GeneratorOnTest : public CommandsTest, public ::testing::WithParamInterface<GeneratorCase> {};
 

@@ -216,7 +216,7 @@ TEST_F(ModesTest, SettingsSavedOnLeavingAlignmentComeBackOnTheNextEntry) {
     ASSERT_EQ(app->MeasureState, 1);
     app->m_pAdcBoard->m_nAverages = 3;
     plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window&) { return plat::id::Ok; });
     app->OnViewPresentation();
     app->OnViewAcquisition();
     EXPECT_EQ(app->m_pAdcBoard->m_nAverages, 17);

@@ -322,6 +322,101 @@ TEST_F(AreaScanTest, FastScanTakesOneBandValuePerPoint) {
     EXPECT_GT(mac(measured, model), 0.999);
 }
 
+// --- the faults of the tick, mended ----------------------------------------------
+
+TEST_F(AreaScanTest, ATriggerTimeOutDiscardsThePointsAveragesBeforeTheRepetition) {
+    EnterAcquisition(false, 1, 1);
+    FftSetup setup;
+    setup.averages = 4;
+    Configure(setup);
+    ExternalTrigger(1);
+    Excite();
+    // The third data set of the point never sees its trigger.
+    auto board = Board();
+    int marks = 0;
+    onMarker = [&](int index) {
+        if (Grid().GetStatus(index) == SPS_TRIGGER_TIMEOUT) board->setFault(sim::Fault::None);
+        else if (++marks == 2) board->setFault(sim::Fault::NoTrigger);
+    };
+    ASSERT_TRUE(RunScan(tempPath("timeout.arz")));
+    EXPECT_EQ(Grid().Record(0).status, SPS_MEASURED);
+    EXPECT_EQ(Grid().Record(0).count, 4);
+    // Three starts before the time-out, then four of the repetition's own:
+    // the two data sets before the time-out do not count for it.
+    EXPECT_EQ(board->commandCount(3), 3 + 4);
+}
+
+TEST_F(AreaScanTest, ABoardTimeOutAfterTheBeamMovedOnLeavesThatPointUnmeasured) {
+    EnterAcquisition(false, 3, 1);
+    Configure(FftSetup{});
+    Excite();
+    // The board stops answering while the last data set of point 1 is read:
+    // the beam is already on point 2.
+    auto board = Board();
+    int marks = 0;
+    onMarker = [&](int index) {
+        if (index == 1 && ++marks == 2) board->failCalls(1 << 30);
+    };
+    // The driver's own messages (one per operation) are answered as they come.
+    plat::ModalScript::setFailureHandler(nullptr);
+    plat::ModalScript script;
+    script.answerFile(tempPath("timeout.arz"));
+    Command(ID_START_AREA_SCAN);
+    EXPECT_TRUE(PumpUntilIdle());
+    std::vector<int> shown;
+    for (const auto& asked : script.asked()) shown.push_back(asked.stringId);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), IDS_MEASUREMENT_ERROR), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), IDS_SCAN_FINISHED), shown.end());
+    board->failCalls(0);
+    EXPECT_EQ(Grid().GetStatus(0), SPS_MEASURED);
+    EXPECT_EQ(Grid().GetStatus(1), SPS_SELECTED);   // not "measured" with nothing stored
+    EXPECT_EQ(Grid().GetStatus(2), SPS_SELECTED);
+    auto stored = OpenStored(app->m_strLastFile);
+    ASSERT_TRUE(stored);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, Grid().GetStatus(p)) << p;
+    // Continue measures it again.
+    EXPECT_TRUE(Enabled(ID_CONTINUE_MEASUREMENT));
+}
+
+TEST_F(AreaScanTest, AnArmingErrorStopsThePassAtOnce) {
+    EnterAcquisition(false, 3, 1);
+    Configure(FftSetup{});
+    Excite();
+    // The controller falls silent as point 2 is armed after point 1's last
+    // data set: Cancel in the bus's box, then 5021.
+    // The controller is asked five times before the box comes.
+    int silent = 0;
+    ScriptVibStatus([&]() -> std::optional<int> {
+        if (silent == 0) return kLevelInside;
+        --silent;
+        return std::nullopt;
+    });
+    int marks = 0;
+    onMarker = [&](int index) {
+        if (index == 1 && ++marks == 2) silent = 5;
+    };
+    plat::ModalScript script;
+    script.answerFile(tempPath("arming.arz"))
+        .answerMessage(plat::id::Cancel)
+        .answerMessage(plat::id::Ok, IDS_MEASUREMENT_ERROR);
+    Command(ID_START_AREA_SCAN);
+    EXPECT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(script.ok());   // nothing after the stop: no "finished"
+    EXPECT_TRUE(plat::beepLog().empty());
+    EXPECT_FALSE(app->m_bRunning);
+    EXPECT_FALSE(Board()->running());
+    // Nothing changed after the stop wrote the file: point 1, whose data
+    // were read but not stored, is unmeasured in both.
+    EXPECT_EQ(Grid().GetStatus(0), SPS_MEASURED);
+    EXPECT_EQ(Grid().GetStatus(1), SPS_SELECTED);
+    EXPECT_EQ(Grid().GetStatus(2), SPS_SELECTED);
+    auto stored = OpenStored(app->m_strLastFile);
+    ASSERT_TRUE(stored);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, Grid().GetStatus(p)) << p;
+    EXPECT_EQ(stored->m_nAvgCount, 1);
+    EXPECT_EQ(app->m_pAcqDoc->m_nAvgCount, 1);
+}
+
 // --- what the tick decides for a bad point ------------------------------------
 
 enum class Bad { VibOverRange, LevelZero, BoardOverload, LevelAbove255 };

@@ -2,6 +2,8 @@
 // factory, the single instance, devices that fail, and the hooks it installs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "acquisition/adcboard.h"
@@ -13,6 +15,10 @@
 #include "app/appservices.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
+#include "common/adc.h"
+#include "common/tav_sign.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/menu.h"
 #include "platform/system/instancelock.h"
 #include "platform/ui/modal.h"
 #include "simulator/rig.h"
@@ -95,6 +101,8 @@ struct BoardCase {
     int type;
     bool unknownMessage;
 };
+
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.board << " active " << c.active; }
 
 class BoardFactoryTest : public TavAppTest, public ::testing::WithParamInterface<BoardCase> {};
 
@@ -180,6 +188,8 @@ struct MainDirCase {
     const char* text;
     bool x;
 };
+
+void PrintTo(const MainDirCase& c, std::ostream* os) { *os << (c.text ? c.text : "none"); }
 
 class MainDirTest : public TavAppTest, public ::testing::WithParamInterface<MainDirCase> {};
 
@@ -279,6 +289,29 @@ TEST_F(HooksTest, ExitSwitchesTheGeneratorOffAndClosesTheVideo) {
     EXPECT_GE(TraceIndex("ExitInstance"), 0);
     auto gen = sim::simGenerator();
     ASSERT_NE(gen, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HooksTest, TheSignalMenusAreTheActiveWindowsMenuElseTheMainFrames) {
+    ASSERT_TRUE(Start({"-Embedding"}));
+    // A window whose menu holds the signal popups, as the area windows' do.
+    auto* child = new plat::MdiChild;
+    ASSERT_TRUE(child->createChild(app->m_pMainFrame, "area"));
+    child->setMenu(plat::Menu::fromDefinition(
+        {plat::MenuDef{"&Display", 0, {plat::MenuDef{"&Domain", 0, {plat::MenuDef{"x", CSignalSelection::kDomainBase}}}}}}));
+    child->activate();
+    CAdc settings;
+    CSignalSelection selection;
+    selection.Init(&settings, 0, true, true, false, true);
+    plat::Menu* domain = child->menu()->subMenu(0)->subMenu(0);
+    ASSERT_NE(domain, nullptr);
+    // The selection filled the window's domain popup with its domains.
+    EXPECT_EQ(domain->itemId(0), CSignalSelection::kDomainBase);
+    EXPECT_GE(domain->itemCount(), 2);
+    child->destroy();
 }
 
 } // namespace

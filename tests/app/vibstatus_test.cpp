@@ -2,6 +2,8 @@
 // repaints only on a change.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/vibstatus.h"
 #include "platform/ui/loop.h"
 
@@ -15,6 +17,10 @@ struct TextCase {
     bool gate;
     std::string text;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << "bits " << c.bits << (c.trigger ? " trigger" : "") << (c.gate ? " gate" : "");
+}
 
 class StatusTextTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -125,6 +125,7 @@ TEST_F(AreaView, DisplayModeFetchesValuesAndSizeLaysOutWithTheGauge) {
     const int g = view.m_GaugeRect.width();
     EXPECT_EQ(view.m_VideoRect, plat::Rect(g, int((480 - (640 - g) / 1.33) / 2), 640, 480 - int((480 - (640 - g) / 1.33) / 2)));
     EXPECT_FALSE(view.m_bValuesAvailable);
+    view.m_bFilter = false;   // the mapping of the values themselves
     view.send(UM_SET_DISPLAY_MODE, 4432, 4403);
     EXPECT_TRUE(view.m_bValuesAvailable);
     EXPECT_EQ(view.m_nQuantity, 4403);

@@ -29,14 +29,15 @@ public:
     bool receive(std::span<const u8> bytes, bool end) override {
         const std::string command(bytes.begin(), bytes.end());
         asked_ = command.rfind("ST?", 0) == 0;
-        return asked_ || inner_->receive(bytes, end);
+        if (!asked_) return inner_->receive(bytes, end);
+        answer_ = status_();   // one answer per query
+        return true;
     }
     bool talk(std::vector<u8>& reply) override {
         if (!asked_) return inner_->talk(reply);
-        const std::optional<int> v = status_();
-        if (!v) return false;
+        if (!answer_) return false;
         asked_ = false;
-        const std::string text = std::to_string(*v) + "\n";
+        const std::string text = std::to_string(*answer_) + "\n";
         reply.insert(reply.end(), text.begin(), text.end());
         return true;
     }
@@ -48,6 +49,7 @@ private:
     std::shared_ptr<plat::GpibInstrument> inner_;
     std::function<std::optional<int>()> status_;
     bool asked_ = false;
+    std::optional<int> answer_;
 };
 
 } // namespace

@@ -58,8 +58,8 @@ protected:
     void ExternalTrigger(int seconds = 1);
 
     // From now on the vibrometer controller's status ("ST?") is what
-    // `status` answers (nothing: the controller stays silent); every other
-    // command still reaches the simulated controller.
+    // `status` answers, asked once per query (nothing: the controller stays
+    // silent); every other command still reaches the simulated controller.
     void ScriptVibStatus(std::function<std::optional<int>()> status);
 
     // The simulated board behind the program's board.

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "acquisition/fungen.h"
+#include "app/support/older_files.h"
+#include "app/tavdoc.h"
 #include "acquisition/hpfungen.h"
 #include "acquisition/lockin.h"
 #include "acquisition/vibromet.h"
@@ -308,6 +310,69 @@ void textSeeds() {
 
 } // namespace
 
+// --- older and previous-generation area files -------------------------------------
+
+// Written by the layouts' own test writers (tests/app/support/older_files).
+Bytes olderAreaFile(const OlderAreaFile& f) { return WriteOlderAreaFile(FuzzInput::folder() + "seed.arz", f); }
+
+void olderAreaSeeds() {
+    put("olderarea", "two_channels.arz", olderAreaFile(OlderAreaFile{}));
+    OlderAreaFile one;
+    one.twoChannels = false;
+    one.averageMode = 0;
+    one.bandCentres = {10.0f, 25.0f, 35.0f};
+    one.status = [](i32 i) { return i % 4 == 1 ? u16(0) : i % 4 == 2 ? u16(0x25) : u16(0x11); };
+    put("olderarea", "one_channel.arz", olderAreaFile(one));
+    OlderAreaFile pastEnd;
+    pastEnd.bandsPastEnd = true;
+    put("olderarea", "bands_past_end.arz", olderAreaFile(pastEnd), false);
+    OlderAreaFile count0;
+    count0.averageCount = 0;
+    count0.frameRms = false;
+    put("olderarea", "average_count_0.arz", olderAreaFile(count0), false);
+    OlderAreaFile lockIn;
+    lockIn.lockIn = true;
+    put("olderarea", "lock_in.arz", olderAreaFile(lockIn), false);
+    // A file the program has completed (0x501, current band chunks).
+    {
+        olderAreaFile(OlderAreaFile{});
+        plat::ModalScript script;
+        CTavDoc doc;
+        doc.OnOpenDocument(FuzzInput::folder() + "seed.arz");
+    }
+    std::ifstream in(FuzzInput::folder() + "seed.arz", std::ios::binary);
+    put("olderarea", "completed.arz", Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    Bytes bad = olderAreaFile(OlderAreaFile{});
+    std::memset(&bad[0x48 + 4 * 6], 0xFF, 4);   // grid offset past the end
+    put("olderarea", "bad_grid_offset.arz", bad, false);
+}
+
+Bytes prevAreaFile(const PrevAreaFile& f) { return WritePrevAreaFile(FuzzInput::folder() + "seed.fld", f); }
+
+void prevAreaSeeds() {
+    for (u32 version : {0x100u, 0x101u, 0x200u, 0x210u}) {
+        PrevAreaFile f;
+        f.version = version;
+        f.samples = 512;
+        put("prevarea", "version_" + std::to_string(version) + ".fld", prevAreaFile(f), version == 0x210u);
+    }
+    PrevAreaFile one;
+    one.channels = 1;
+    one.samples = 256;
+    one.settingsBlocks = false;
+    one.status = [](i32 i) { return i == 0 ? u8(0) : i == 3 ? u8(0x15) : u8(0x11); };
+    put("prevarea", "one_channel.fld", prevAreaFile(one), false);
+    PrevAreaFile full;
+    full.samples = 512;
+    full.fullSpectra = true;
+    full.withoutSpectrum = [](i32 i) { return i == 2; };
+    put("prevarea", "full_spectra.fld", prevAreaFile(full));
+    PrevAreaFile tooMany;
+    tooMany.samples = 512;
+    tooMany.storedBandCount = 40;
+    put("prevarea", "bad_band_count.fld", prevAreaFile(tooMany), false);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
@@ -322,5 +387,7 @@ int main(int argc, char** argv) {
     replySeeds();
     captureSeeds();
     textSeeds();
+    olderAreaSeeds();
+    prevAreaSeeds();
     return 0;
 }

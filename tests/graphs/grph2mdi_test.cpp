@@ -1,0 +1,328 @@
+// The analyzer frame over stored data: the curves it builds, the dB
+// reference and default scales it gives, and its title.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/kestapp.h"
+#include "graphs/support/analyzer_bench.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+// Per slot s (frames, then the average) and line l: magnitudes that say
+// where they came from, and phases of 30 degrees.
+void FillSpectra(CAnalyzerDoc& doc) {
+    CAdc& a = doc.m_Adc;
+    for (i32 s = 0; s < a.GetFrameSlots(); ++s)
+        for (i32 l = 0; l < a.m_nStoredLines; ++l) {
+            const float m = 1.0f + float(s) + 0.01f * float(l);
+            a.m_spectraB[s][l] = CPolarComplex::FromPolar(m, CAngle(u16(0x1555)));
+            a.m_spectraA[s][l] = CPolarComplex::FromPolar(2 * m, CAngle(0));
+            a.m_crossSpectra[s][l] = CPolarComplex::FromPolar(2 * m * m, CAngle(u16(0x1555)));
+            a.m_powerA[s][l] = 4 * m * m;
+            a.m_powerB[s][l] = m * m;
+        }
+    doc.m_bSpectraRead = true;
+}
+
+class AnalyzerFrameTest : public AnalyzerTest {
+protected:
+    AnalyzerWindow Stored(int frames = 0) {
+        return OpenStored([frames](CAdc& a) { SmallSettings(a, frames); }, FillSpectra);
+    }
+    const CFPointArray& Curve(const AnalyzerWindow& w, int pane, int curve) {
+        return w.view->m_DataSets[std::size_t(pane)][0]->m_Curves[std::size_t(curve)];
+    }
+};
+
+} // namespace
+
+TEST_F(AnalyzerFrameTest, CurveZeroIsTheAverageAndCurveKIsFrameK) {
+    const AnalyzerWindow w = Stored(3);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    ASSERT_EQ(w.view->m_DataSets[0][0]->m_Curves.size(), 4u);
+    const int lines = w.doc->m_Adc.m_nStoredLines;
+    ASSERT_GT(lines, 10);
+    // Slots 0..2 are the frames, slot 3 the average.
+    EXPECT_FLOAT_EQ(Curve(w, 0, 0)[0].y, 1.0f + 3);
+    for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(Curve(w, 0, k)[0].y, 1.0f + float(k - 1)) << k;
+    // x runs over the analysed band.
+    EXPECT_FLOAT_EQ(Curve(w, 0, 0)[0].x, float(w.doc->m_Adc.GetStartFrequency()));
+    EXPECT_NEAR(Curve(w, 0, 0)[lines - 1].x, w.doc->m_Adc.GetStopFrequency(), 1e-3);
+}
+
+TEST_F(AnalyzerFrameTest, DisplacementFromVelocityIsDividedByOmegaAndTurnedBackNinetyDegrees) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_DISPLACEMENT));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAG_PHASE));
+    ASSERT_EQ(w.view->GetPaneCount(), 2);
+    const CFPointArray& mag = Curve(w, 0, 0);
+    const CFPointArray& phase = Curve(w, 1, 0);
+    ASSERT_GT(mag.GetSize(), 20);
+    const int i = 20;
+    const float f = mag[i].x;
+    EXPECT_NEAR(mag[i].y, (1.0f + 0.01f * i) / (2 * kPi * f), 1e-6 * mag[i].y + 1e-9);
+    // 30 degrees measured, displacement lags velocity by 90.
+    EXPECT_NEAR(phase[i].y, 30.0 - 90.0, 0.01);
+}
+
+TEST_F(AnalyzerFrameTest, TransferFunctionsAndCoherenceFollowTheCrossAndAutoSpectra) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseSignal(w.frame, 2, CODE_H1));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    // The channels' quantities differ by the selection's conversion factor.
+    const auto factor = [&](float x) { return w.frame->m_Signal.GetConversionFactor(x).GetMagnitude(); };
+    // H1 = cross / power A = 2 m^2 / 4 m^2.
+    for (int i : {0, 50}) {
+        const FPOINT p = Curve(w, 0, 0)[i];
+        EXPECT_NEAR(p.y, 0.5f * factor(p.x), 1e-6 * factor(p.x)) << i;
+    }
+    ASSERT_TRUE(ChooseSignal(w.frame, 2, CODE_H2));
+    // H2 = power B / |cross| = m^2 / 2 m^2.
+    const FPOINT h2 = Curve(w, 0, 0)[10];
+    EXPECT_NEAR(h2.y, 0.5f * factor(h2.x), 1e-6 * factor(h2.x));
+    ASSERT_TRUE(ChooseSignal(w.frame, 2, CODE_COHERENCE));
+    // |cross|^2 / (A B) = 4 m^4 / (4 m^2 m^2) = 1 exactly.
+    for (int i : {0, 7, 99}) EXPECT_FLOAT_EQ(Curve(w, 0, 0)[i].y, 1.0f) << i;
+}
+
+TEST_F(AnalyzerFrameTest, LinesWithoutPowerGiveZeroNotInfinity) {
+    const AnalyzerWindow w = OpenStored([](CAdc& a) { SmallSettings(a); },
+                                        [](CAnalyzerDoc& d) {
+                                            FillSpectra(d);
+                                            d.m_Adc.m_crossSpectra[0][5] = CPolarComplex::FromPolar(0.0f, CAngle(0));
+                                            d.m_Adc.m_powerA[0][6] = 0.0f;
+                                        });
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseSignal(w.frame, 2, CODE_H2));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    EXPECT_EQ(Curve(w, 0, 0)[5].y, 0.0f);
+    ASSERT_TRUE(ChooseSignal(w.frame, 2, CODE_H1));
+    EXPECT_EQ(Curve(w, 0, 0)[6].y, 0.0f);
+    ASSERT_TRUE(ChooseSignal(w.frame, 2, CODE_COHERENCE));
+    EXPECT_EQ(Curve(w, 0, 0)[6].y, 0.0f);
+    // The dB display of a zero line stays finite, and Auto Scale Y gets finite ends.
+    ASSERT_TRUE(ChooseSignal(w.frame, 2, CODE_H2));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE_DB));
+    EXPECT_TRUE(std::isfinite(Curve(w, 0, 0)[5].y));
+    w.view->AutoScaleY();
+    EXPECT_TRUE(std::isfinite(w.view->m_YAxes[0].Current().m_fMin));
+}
+
+TEST_F(AnalyzerFrameTest, VoltageShowsTheValuesBeforeCalibration) {
+    const AnalyzerWindow w = OpenStored(
+        [](CAdc& a) {
+            SmallSettings(a);
+            a.m_calib.m_dFactorA = 0.5;
+        },
+        FillSpectra);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    w.frame->m_Signal.m_nChannel = 0;
+    w.frame->m_Signal.m_nSignal = CODE_VOLTAGE;
+    EXPECT_FLOAT_EQ(w.frame->GetVoltageScale(), 2.0f);
+    w.frame->m_Signal.m_nSignal = CODE_VELOCITY;
+    EXPECT_FLOAT_EQ(w.frame->GetVoltageScale(), 1.0f);
+    w.doc->m_Adc.m_calib.m_dFactorA = 0.0;
+    w.frame->m_Signal.m_nSignal = CODE_VOLTAGE;
+    EXPECT_FLOAT_EQ(w.frame->GetVoltageScale(), 1.0f);
+}
+
+TEST_F(AnalyzerFrameTest, ThirdOctavesAreTheBandRmsOfThePowerAtTheBandCentres) {
+    const AnalyzerWindow w = OpenStored([](CAdc& a) { SmallSettings(a); },
+                                        [](CAnalyzerDoc& d) {
+                                            FillSpectra(d);
+                                            CAdc& a = d.m_Adc;
+                                            for (i32 l = 0; l < a.m_nStoredLines; ++l) a.m_powerB[a.m_nFrames][l] = 2.0f;
+                                        });
+    ASSERT_TRUE(w);
+    const CAdc& a = w.doc->m_Adc;
+    ASSERT_GT(a.m_nThirdOctaveCount, 3);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_THIRD_OCTAVE));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    const CFPointArray& bands = Curve(w, 0, 0);
+    ASSERT_EQ(bands.GetSize(), a.m_nThirdOctaveCount);
+    const float wf = a.m_windowB.GetFactor();
+    for (int j = 0; j < bands.GetSize(); ++j) {
+        const double centre = std::pow(10.0, (a.m_nFirstThirdOctave + j) / 10.0);
+        EXPECT_NEAR(bands[j].x, centre, 1e-3 * centre) << j;
+        // A flat power of 2 per line: RMS = sqrt(2 x width in lines / 2).
+        const double width = centre * (std::pow(10.0, 0.05) - std::pow(10.0, -0.05)) / (a.m_dBandwidth / a.m_nFftLines);
+        EXPECT_NEAR(bands[j].y, std::sqrt(width) * wf, 0.02 * std::sqrt(width) * wf) << j;
+    }
+    EXPECT_EQ(bands.GetXSpacing(), CFPointArray::SPACING_LOG);
+}
+
+TEST_F(AnalyzerFrameTest, AutomaticReferenceIsTheFullScaleAndTheDbAxisEndsThere) {
+    const AnalyzerWindow w = OpenStored(
+        [](CAdc& a) {
+            SmallSettings(a);
+            a.m_dRangeB = 10.0;
+            a.m_calib.m_dFactorB = 0.01;
+        },
+        FillSpectra);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE_DB));
+    EXPECT_NEAR(w.frame->GetDbReference(), 0.1f, 1e-6);
+    const CAxisRange& db = w.view->m_YScales[1][0].front();
+    EXPECT_FLOAT_EQ(db.m_fMin, -100.0f);
+    EXPECT_FLOAT_EQ(db.m_fMax, 0.0f);
+    // The phase default is fixed, whatever the rounding.
+    const CAxisRange& phase = w.view->m_YScales[1][2].front();
+    EXPECT_FLOAT_EQ(phase.m_fMin, -180.0f);
+    EXPECT_FLOAT_EQ(phase.m_fMax, 180.0f);
+    // A zero range would make the reference 0 and every dB value infinite.
+    w.doc->m_Adc.m_dRangeB = 0.0;
+    EXPECT_FLOAT_EQ(w.frame->GetDbReference(), 1.0f);
+}
+
+TEST_F(AnalyzerFrameTest, FixedReferencesComeFromThePreferencesAndAreSquaredForPowers) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    CKestApp::SetRegInt("Preferences", "dB_Fixed", 1, true);
+    CKestApp::SetRegInt("Preferences", "dB_Velocity", CGraphMDIVib2::FloatToProfileInt(1e-9f), true);
+    w.frame->m_Signal.m_nChannel = 1;
+    w.frame->m_Signal.m_nSignal = CODE_AP_VELOCITY;
+    EXPECT_NEAR(w.frame->GetDbReference(), 1e-18f, 1e-24f);
+    w.frame->m_Signal.m_nSignal = CODE_VELOCITY;
+    EXPECT_NEAR(w.frame->GetDbReference(), 1e-9f, 1e-15f);
+    // Not above 0, or not a number: 1.
+    for (float bad : {0.0f, -1.0f, std::nanf("")}) {
+        CKestApp::SetRegInt("Preferences", "dB_Velocity", CGraphMDIVib2::FloatToProfileInt(bad), true);
+        EXPECT_FLOAT_EQ(w.frame->GetDbReference(), 1.0f) << bad;
+    }
+    // No key for force over acceleration.
+    w.frame->m_Signal.m_nSignal = CODE_H2;
+    w.frame->m_Signal.m_nQuantityA = CODE_FORCE;
+    w.frame->m_Signal.m_nQuantityB = CODE_ACCELERATION;
+    CKestApp::SetRegInt("Preferences", "dB_FRF_Vel_Force", CGraphMDIVib2::FloatToProfileInt(5.0f), true);
+    EXPECT_FLOAT_EQ(w.frame->GetDbReference(), 1.0f);
+    w.frame->m_Signal.m_nQuantityB = CODE_VELOCITY;
+    EXPECT_FLOAT_EQ(w.frame->GetDbReference(), 5.0f);
+    CKestApp::SetRegInt("Preferences", "dB_Fixed", 0, true);
+}
+
+TEST_F(AnalyzerFrameTest, TheTitleNamesTheDocumentAndTheSelection) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE_DB));
+    EXPECT_EQ(w.frame->GetTitleText(), w.doc->title() + " [ FFT - Velocity B - Magnitude [dB] ]");
+    EXPECT_EQ(w.frame->text(), w.frame->GetTitleText());
+    EXPECT_EQ(w.view->GetDataDescription(), w.frame->GetTitleText());
+}
+
+TEST_F(AnalyzerFrameTest, NyquistSquareAndSharedHistories) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    // Magnitude, zoom, Phase, back: the magnitude zoom is still there.
+    ASSERT_TRUE(w.view->ZoomY(0.5f, 1.5f, 0));
+    const float zoomedMax = w.view->m_YAxes[0].Current().m_fMax;
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_PHASE));
+    EXPECT_FLOAT_EQ(w.view->m_YAxes[0].Current().m_fMax, 180.0f);
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    EXPECT_FLOAT_EQ(w.view->m_YAxes[0].Current().m_fMax, zoomedMax);
+    // Nyquist: no cursors, square zoom mode, no Ranges page, square auto scale.
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_NYQUIST));
+    EXPECT_EQ(w.view->m_nMouseMode, CGraphView::kZoomXY);
+    EXPECT_EQ(w.view->m_nPageMask & CGraphView::kPageRanges, 0);
+    w.view->AutoScaleY();
+    const CAxisRange& x = w.view->m_XAxis.Current();
+    const CAxisRange& y = w.view->m_YAxes[0].Current();
+    EXPECT_FLOAT_EQ(x.m_fMin, -x.m_fMax);
+    EXPECT_FLOAT_EQ(y.m_fMin, x.m_fMin);
+    EXPECT_FLOAT_EQ(y.m_fMax, x.m_fMax);
+    EXPECT_GE(x.m_fMax, 1.0f + 0.01f * (w.doc->m_Adc.m_nStoredLines - 1));
+}
+
+TEST_F(AnalyzerFrameTest, AStoredDocumentsBoundariesCannotBeDragged) {
+    // Its settings are no board: a drag would reach the board operations
+    // through a record that is none.
+    const AnalyzerWindow w = OpenStored(
+        [](CAdc& a) {
+            SmallSettings(a, 4);
+            a.m_bBoundariesAuto = 0;
+        },
+        [](CAnalyzerDoc& d) {
+            FillSpectra(d);
+            d.m_bTimeDataRead = true;
+        });
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_TIME));
+    plat::CmdUI ui(ID_ADJUST_BOUNDARIES);
+    w.view->routeCommand(ID_ADJUST_BOUNDARIES, &ui);
+    EXPECT_FALSE(ui.enabled());
+    w.view->m_bAdjustBoundaries = 1;
+    EXPECT_FALSE(w.view->CanDragBoundaries());
+}
+
+TEST_F(AnalyzerFrameTest, AutoScaleWithoutCurvesIsRefusedAndKeepsTheScales) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    for (auto& list : w.view->m_DataSets)
+        for (CLineView* set : list)
+            for (CFPointArray& c : set->m_Curves) c.RemoveAll();
+    const CAxisRange before = w.view->m_YAxes[0].Current();
+    const std::size_t depth = w.view->m_YAxes[0].m_pScales->size();
+    w.view->AutoScaleY();
+    EXPECT_EQ(w.view->m_YAxes[0].m_pScales->size(), depth);
+    EXPECT_FALSE(w.view->m_YAxes[0].Current() != before);
+}
+
+TEST_F(AnalyzerFrameTest, ACurveNoBuilderServesIsNotTakenToDbAgain) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT_THIRD_OCTAVE));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE_DB));
+    ASSERT_EQ(w.view->GetPaneCount(), 2);
+    ASSERT_FALSE(Curve(w, 1, 0).IsEmpty());
+    // A signal the band builder does not serve: its old curve would be
+    // converted once more on every refresh.
+    w.frame->m_Signal.m_nSignal = CODE_H1;
+    for (int k = 0; k < 3; ++k) w.view->OnRefreshCurves();
+    const CFPointArray& bands = Curve(w, 1, 0);
+    for (i32 i = 0; i < bands.GetSize(); ++i) EXPECT_TRUE(std::isfinite(bands[i].y)) << i;
+    // The spectrum pane is the same after each refresh.
+    const CFPointArray first = Curve(w, 0, 0);
+    w.view->OnRefreshCurves();
+    ASSERT_EQ(Curve(w, 0, 0).GetSize(), first.GetSize());
+    for (i32 i = 0; i < first.GetSize(); ++i) EXPECT_EQ(Curve(w, 0, 0)[i].y, first[i].y) << i;
+}
+
+TEST_F(AnalyzerFrameTest, FastScanFrameLimitsUseTheFastScanRate) {
+    const AnalyzerWindow w = OpenStored(
+        [](CAdc& a) {
+            SmallSettings(a, 4);
+            float cutoff = 0;
+            a.m_fastScan.Validate(1000.0f, 75, &cutoff);
+            a.m_fastScan.m_bOn = 1;
+        },
+        FillSpectra);
+    ASSERT_TRUE(w);
+    const CAdc& a = w.doc->m_Adc;
+    const double fs = a.m_fastScan.m_fSampleRate;
+    ASSERT_NE(fs, 2.56 * a.m_dBandwidth);
+    const int S = a.m_fastScan.GetSampleCount();
+    EXPECT_DOUBLE_EQ(w.view->SampleRate(), fs);
+    EXPECT_NEAR(w.view->NominalFrameLength(), (S / 4) / fs, 1e-12);
+    EXPECT_NEAR(w.view->MinimumFrameLength(), S * 0.125 / 4 / fs, 1e-12);
+}
