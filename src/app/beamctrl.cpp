@@ -359,6 +359,7 @@ void CBeamCtrlBar::onPaint(plat::Dc& dc) {
     dc.setFont(kFontFace, -11, 400);
     dc.setTextColor(plat::sysColor(plat::SysColor::BtnText));
     dc.setBkTransparent(true);
+    // (+ 0.0 shows a negative zero angle as 0.000)
     for (int i : {kXPane, kYPane}) {
         plat::Rect r;
         GetAnglePaneRect(i, r);
@@ -366,6 +367,6 @@ void CBeamCtrlBar::onPaint(plat::Dc& dc) {
         dc.setTextAlign(plat::ta::Left | plat::ta::Top);
         dc.textOut({r.left + 5, r.top}, i == kXPane ? "X:" : "Y:");
         dc.setTextAlign(plat::ta::Right | plat::ta::Top);
-        dc.textOut({r.right - 5, r.top}, plat::formatC("   %2.3f\xC2\xB0", double(m_fAngles[i == kXPane ? 0 : 1])));
+        dc.textOut({r.right - 5, r.top}, plat::formatC("   %2.3f\xC2\xB0", double(m_fAngles[i == kXPane ? 0 : 1]) + 0.0));
     }
 }
