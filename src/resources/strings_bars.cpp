@@ -7,7 +7,6 @@ namespace {
 
 const StringEntry kEntries[] = {
     {4023, "Noise"},
-    {4606, "Frequency"},
     {4800, "File"},
     {4803, "\tGrid size:\t%d x %d"},
     {4804, "\tGrid size X:\t%d"},
