@@ -155,7 +155,7 @@ public:
     static bool IsSinglePointTool(u32 tool);
     // The mesh drag: rotation (degrees, 0..90) and tilt for the pointer at p.
     static void MeshDragAngles(plat::Point start, CAngle startRotation, double startTilt, plat::Point p,
-                               int* degrees, double* tilt);
+                               double* degrees, double* tilt);
     // The square constraint of the square tools: p moved so that the rectangle
     // spanned with the anchor is a square that opens towards the pointer.
     static plat::Point SquarePoint(plat::Point anchor, plat::Point p);

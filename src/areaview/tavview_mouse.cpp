@@ -123,17 +123,16 @@ plat::Point CTavView::SquarePoint(plat::Point a, plat::Point p) {
     return p;
 }
 
-void CTavView::MeshDragAngles(plat::Point start, CAngle startRotation, double startTilt, plat::Point p, int* degrees,
+void CTavView::MeshDragAngles(plat::Point start, CAngle startRotation, double startTilt, plat::Point p, double* degrees,
                               double* tilt) {
-    const int startDegrees = int(startRotation.GetUnits()) * 360 / 65536;
+    const double startDegrees = startRotation.GetUnits() * 360.0 / 65536;
     const bool moved = p.x > start.x + 3 || p.x < start.x - 3 || p.y > start.y + 3 || p.y < start.y - 3;
-    *degrees = moved ? std::clamp((start.x - p.x) / 2 + startDegrees, 0, 90) : startDegrees;
+    *degrees = moved ? std::clamp((start.x - p.x) / 2 + startDegrees, 0.0, 90.0) : startDegrees;
     *tilt = moved ? (p.y - start.y) + startTilt : startTilt;
 }
 
 void CTavView::ApplyMeshDrag(plat::Point p) {
-    int degrees = 0;
-    double tilt = 0;
+    double degrees = 0, tilt = 0;
     MeshDragAngles(m_MeshStart, m_StartRotation, m_dStartTilt, p, &degrees, &tilt);
     SetMeshRotation(CAngle(DegreesToBinary(degrees)));
     SetMeshTilt(tilt);
