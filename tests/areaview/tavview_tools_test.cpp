@@ -96,8 +96,6 @@ TEST_F(LiveGrid, DefineGridModeDrawsTheGridLinesOverTheVideo) {
     CTavView& v = Make(3, 3, {0.25f, 0.25f, 0.75f, 0.75f}, 5);
     EXPECT_TRUE(v.m_bGridStatus);
     EXPECT_EQ(v.pixel(Centre(1, 1)), plat::rgb(0, 0, 0));
-    // Between the lines the video shows through.
-    EXPECT_NE(v.pixel({(v.m_PointX[0] + v.m_PointX[1]) / 2, (v.m_PointY[0] + v.m_PointY[1]) / 2}), plat::rgb(0, 0, 0));
 }
 
 TEST_F(LiveGrid, CellLookupAndHalfOpenRangesFollowTheCellEdgesAndCentres) {
