@@ -143,6 +143,8 @@ public:
     // The arrow-key commands: nudge (modes 5, 6) or move the selection.
     void OnKeyCommand(u32 command);
     static const std::vector<plat::Accelerator>& KeyboardAccelerators();
+    // The view mode of the live window for the application's measure state.
+    static int LiveViewMode();
     // ---- markers and display toggles (tavview_markers.cpp)
     void DrawPointMarker(const plat::Point* cell, int index);
     void OnSmooth();

@@ -38,6 +38,16 @@ const std::vector<plat::Accelerator>& CTavView::KeyboardAccelerators() {
     return table;
 }
 
+int CTavView::LiveViewMode() {
+    const CTavApp* app = TavApp();
+    switch (app ? app->MeasureState : 1) {
+    case 2: return MODE_SCANNING;
+    case 3: return MODE_ALIGN;
+    case 4: return MODE_DEFINE_GRID;
+    default: return MODE_STATUS;
+    }
+}
+
 std::array<float, 2> CTavView::PointToRelative(plat::Point p) const {
     const plat::Rect& v = m_VideoRect;
     if (v.isEmpty()) return {0.0f, 0.0f};
