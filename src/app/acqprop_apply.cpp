@@ -1,6 +1,7 @@
 // The acquisition sheet's copies between the live devices and its pages,
 // and the cross-checks on OK.
 #include <cmath>
+#include <functional>
 
 #include "acquisition/adcboard.h"
 #include "app/acqprop.h"
@@ -204,33 +205,38 @@ void CAcqPropSheet::FromPages() {
                 genTouched = true;
                 static_cast<CFunGen&>(*gen) = nextGen;
                 gen->Validate();
-                if (!gen->Apply()) plat::throwId(plat::ErrorId::kAlreadyReported);
+                // Without a generator there is nothing that could refuse.
+                if (!gen->Apply() && gen->IsAvailable()) plat::throwId(plat::ErrorId::kAlreadyReported);
             }
         }
     } catch (const plat::ErrorId&) {
-        // Back to what was live before OK; what the devices say while going
-        // back has been shown by them.
-        try {
-            if (genTouched) {
-                static_cast<CFunGen&>(*gen) = prevGen;
-                gen->Apply();
+        // Back to what was live before OK, each device on its own: one that
+        // fails again must not keep the others from their old settings. What
+        // the devices say while going back has been shown by them.
+        const auto restore = [](const std::function<void()>& step) {
+            try {
+                step();
+            } catch (const plat::ErrorId&) {
             }
-            if (adcTouched) {
-                m_app.m_bAutoRemeasure = prevRemeasure;
-                static_cast<CAdc&>(*board) = prevAdc;
-                board->Configure();
-            }
-            if (lockInTouched) {
-                *lockIn = prevLockIn;
-                lockIn->m_dCalibration = prevLockIn.m_dCalibration;
-                lockIn->Apply();
-            }
-            if (vibTouched) {
-                *vib = prevVib;
-                vib->Apply();
-            }
-        } catch (const plat::ErrorId&) {
-        }
+        };
+        if (genTouched) restore([&] {
+            static_cast<CFunGen&>(*gen) = prevGen;
+            gen->Apply();
+        });
+        if (adcTouched) restore([&] {
+            m_app.m_bAutoRemeasure = prevRemeasure;
+            static_cast<CAdc&>(*board) = prevAdc;
+            board->Configure();
+        });
+        if (lockInTouched) restore([&] {
+            *lockIn = prevLockIn;
+            lockIn->m_dCalibration = prevLockIn.m_dCalibration;
+            lockIn->Apply();
+        });
+        if (vibTouched) restore([&] {
+            *vib = prevVib;
+            vib->Apply();
+        });
         if (adcTouched) BroadcastSettingsChanged();
         throw;
     }

@@ -163,7 +163,7 @@ DialogDef fftPage() {
             C{.id = 2138, .kind = Ctl::Static, .text = "RPM min:", .style = cs::Hidden, .row = 1, .col = 2},
             C{.id = 2141, .kind = Ctl::Static, .style = cs::Hidden, .row = 1, .col = 3, .width = 40},
             C{.id = 2005, .kind = Ctl::Static, .text = "&Number of Lines :", .row = 2, .col = 0},
-            C{.id = 2004, .kind = Ctl::Static, .text = "&Number of Samples:", .style = cs::Hidden, .row = 3, .col = 0},
+            C{.id = 2004, .kind = Ctl::Static, .text = "&Number of Samples:", .style = cs::Hidden, .row = 2, .col = 0},
             C{.id = 1004, .kind = Ctl::ComboList, .row = 2, .col = 1, .width = 60},
             C{.id = 2137, .kind = Ctl::Static, .text = "per frame", .style = cs::Hidden, .row = 2, .col = 2},
             C{.id = 2006, .kind = Ctl::Static, .text = "used :", .row = 3, .col = 2},

@@ -65,6 +65,19 @@ struct Export : ::testing::Test {
     }
 };
 
+// The animation exports restore every state they change.
+struct State { int frame, quantity; u16 phase; bool animating, gauge; };
+State StateOf(const CTavView& v) {
+    return {v.m_nCurrentFrame, v.m_nQuantity, v.m_Phase.GetUnits(), v.m_bAnimating, v.m_bGaugeShown};
+}
+void ExpectState(const State& a, const State& b) {
+    EXPECT_EQ(a.frame, b.frame);
+    EXPECT_EQ(a.quantity, b.quantity);
+    EXPECT_EQ(a.phase, b.phase);
+    EXPECT_EQ(a.animating, b.animating);
+    EXPECT_EQ(a.gauge, b.gauge);
+}
+
 struct FormatCase { const char* name; int code; const char* ext; int bpp; bool lossy; };
 std::ostream& operator<<(std::ostream& os, const FormatCase& c) { return os << c.name; }
 
@@ -168,6 +181,16 @@ TEST_F(Export, ALibraryFailureIsReportedWithItsCode) {
                                           std::to_string(im::kErrInvalidFormat));
 }
 
+TEST_F(Export, ALibraryFailureOfTheTiledPictureIsReportedAsTheAnimations) {
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    view.SaveAnimationPicture(areatest::TempPath("area_refused_tiled.xyz"), 99, 8);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, "An error occurred while saving animation.\nError code : " +
+                                          std::to_string(im::kErrInvalidFormat));
+    EXPECT_EQ(view.clientRect(), plat::Rect(0, 0, 320, 240));
+}
+
 TEST_F(Export, AcquisitionModeSavesTheCameraFrameWithoutMarkersOrGauge) {
     CDIB& image = doc.m_pVideoImage->m_Image;
     ASSERT_TRUE(image.Create(16, 8));
@@ -180,19 +203,6 @@ TEST_F(Export, AcquisitionModeSavesTheCameraFrameWithoutMarkersOrGauge) {
     ASSERT_TRUE(areatest::DecodePicture(path, im::kFormatPng, got));
     EXPECT_EQ(got.width, 16);
     EXPECT_EQ(got.height, 8);
-}
-
-// The animation exports restore every state they change.
-struct State { int frame, quantity; u16 phase; bool animating, gauge; };
-State StateOf(const CTavView& v) {
-    return {v.m_nCurrentFrame, v.m_nQuantity, v.m_Phase.GetUnits(), v.m_bAnimating, v.m_bGaugeShown};
-}
-void ExpectState(const State& a, const State& b) {
-    EXPECT_EQ(a.frame, b.frame);
-    EXPECT_EQ(a.quantity, b.quantity);
-    EXPECT_EQ(a.phase, b.phase);
-    EXPECT_EQ(a.animating, b.animating);
-    EXPECT_EQ(a.gauge, b.gauge);
 }
 
 TEST_F(Export, EachFrameInAFileOfItsOwnAfterOneQuestion) {

@@ -166,7 +166,11 @@ TEST_F(FilteredView, MaximumFromFilteredValuesAndToggleRestoresTheRawOnes) {
     view.ComputeValues();
     EXPECT_FLOAT_EQ(view.m_fMaxMagnitude, 1.0f);
     EXPECT_FLOAT_EQ(view.m_Values[4].GetMagnitude(), 1.0f);
-    view.OnFilterData();
+    plat::CmdUI ui(0x8084);
+    view.routeCommand(0x8084, &ui);
+    EXPECT_TRUE(ui.enabled());
+    EXPECT_EQ(ui.check(), 1);
+    view.routeCommand(0x8084, nullptr);   // Area > Filter Data
     EXPECT_FALSE(view.m_bFilter);
     EXPECT_FLOAT_EQ(view.m_fMaxMagnitude, 10.0f);
     EXPECT_FLOAT_EQ(view.m_Values[4].GetMagnitude(), 10.0f);
