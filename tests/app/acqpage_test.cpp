@@ -75,14 +75,20 @@ TEST_F(AcqPageTest, TheLowPassGroupIsHiddenWhenTheControllerCannotSetItsFilter) 
     SetMachine("Simulator\\VibController", "Older", 1);
     StartOn();
     ASSERT_FALSE(app->m_pVibController->CanSetFilter());
+    const CVibController vib = *app->m_pVibController;
     plat::ModalScript script;
     RunSheet(script, [&](CAcqPropSheet& s) {
         Show(s, "Frequency");
         EXPECT_FALSE(s.m_PageFreq.item(CAcqPageFreq::IDC_FILTER_GROUP)->isVisible());
         EXPECT_FALSE(s.m_PageFreq.item(CAcqPageFreq::IDC_CUTOFF)->isVisible());
         EXPECT_TRUE(s.m_PageFreq.item(CAcqPageFreq::IDC_BANDWIDTH)->isVisible());
-        return plat::id::Cancel;
+        Combo(s.m_PageFreq, CAcqPageFreq::IDC_BANDWIDTH).chooseIndex(5);
+        return plat::id::Ok;
     });
+    // The controller's record keeps its own filter: the page never had one to show.
+    EXPECT_EQ(board_->m_dBandwidth, 10000.0);
+    EXPECT_EQ(app->m_pVibController->m_nFilterMode, vib.m_nFilterMode);
+    EXPECT_EQ(app->m_pVibController->m_fFilterFrequency, vib.m_fFilterFrequency);
 }
 
 // --- FFT or Time --------------------------------------------------------------------------------
