@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/tav.h"
+#include "areaview/areawiring.h"
 #include "platform/base/text.h"
 #include "platform/ui/loop.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     plat::ensureGuiApplication();
     // Files and settings are written in the C locale whatever the desktop's.
     plat::pinNumericLocale();
+    InstallAreaView();
     CTavApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     return app.run();

@@ -11,9 +11,10 @@
 #include "app/prefdlg.h"
 #include "app/resource.h"
 #include "app/tav.h"
+#include "app/ufcdlg.h"
+#include "app/uff.h"
 #include "graphs/grph2mdi.h"
 #include "graphs/gview2.h"
-#include "app/tav.h"
 #include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
@@ -31,14 +32,16 @@ plat::View* newPending() { return new CPendingView; }
 
 } // namespace
 
-plat::FrameWindow* NewAreaFrame() { return newChild(); }
-plat::View* NewAreaView() { return newPending(); }
+std::function<plat::FrameWindow*()> AreaFrameFactory;
+std::function<plat::View*()> AreaViewFactory;
+plat::FrameWindow* NewAreaFrame() { return AreaFrameFactory ? AreaFrameFactory() : newChild(); }
+plat::View* NewAreaView() { return AreaViewFactory ? AreaViewFactory() : newPending(); }
 plat::FrameWindow* NewGraphFrame() { return new CGraphMDIVib2; }
 plat::View* NewGraphView() { return new CGraphViewVib2; }
 plat::FrameWindow* NewBandFrame() { return newChild(); }
 plat::View* NewBandView() { return newPending(); }
 
-// Until the area view is there, nothing shows the markers.
+// Replaced by the area view's own when it is installed.
 std::function<void(plat::View&, plat::Point, int)> DrawPointMarker = [](plat::View&, plat::Point, int) {};
 
 BeamBar CreateBeamBar(CMainFrame& frame) {
@@ -94,5 +97,7 @@ std::function<bool(int& page)> RunPreferencesSheet = [](int& page) {
 
 // File > Info of every analyzer and area-scan document.
 const bool kFileInfoDialog = (CAnalyzerDoc::SetFileInfoDialog(&CMeasInfoDlg::ShowFor), true);
+// The options of the universal-file export.
+const bool kUnvOptionsDialog = (CUnvExport::SetOptionsDialog(&CUfcDlg::Run), true);
 
 } // namespace wiring

@@ -19,8 +19,12 @@ namespace wiring {
 
 // --- document templates (registered by doctemplates.cpp) ----------------------
 // CTavMDIChildWnd with CTavView (area-scan files and the live area windows).
+// The area view sits above the core, so the program installs its factories
+// at start-up (InstallAreaView); without them the windows stay empty.
 plat::FrameWindow* NewAreaFrame();
 plat::View* NewAreaView();
+extern std::function<plat::FrameWindow*()> AreaFrameFactory;
+extern std::function<plat::View*()> AreaViewFactory;
 // CGraphMDIVib2 with CGraphViewVib2 (single-point files and analyzer windows).
 plat::FrameWindow* NewGraphFrame();
 plat::View* NewGraphView();

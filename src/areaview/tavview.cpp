@@ -42,6 +42,7 @@ CTavView::CTavView(const CColorPalettes* palettes)
     // New Object and the Escape of in-place editing: nothing to do here.
     onCommand(0xe200, [] {});
     onCommand(0x8000, [] {});
+    InstallPointTools();
 }
 
 CTavView::~CTavView() = default;
@@ -122,6 +123,9 @@ plat::LResult CTavView::OnSetViewMode(plat::WParam wParam, plat::LParam) {
         }
     }
     if (oldTool) {
+        // An unfinished polygon is dropped, and with it its capture and
+        // cursor confinement, which only its double-click would have ended.
+        if (!m_PolygonVertices.empty() || m_bTracking) ReleaseDrag();
         m_PolygonVertices.clear();
         InvalidateImage(m_VideoRect, false);
         ComputePositions();

@@ -10,6 +10,7 @@
 // The view never picks its own signal: its values come from its child
 // frame (CTavMDIChildWnd::FillViewValues), its grid, grid rectangle and video
 // picture from the document.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "areaview/colgauba.h"
 #include "areaview/tavview_picture.h"
 #include "graphs/baseview.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/logfont.h"
 
 constexpr u32 UM_SET_VIEW_MODE = plat::msg::App + 0x01;
@@ -111,8 +113,64 @@ public:
     int m_nTilesPerRow = 3;
     bool m_bUndoAvailable = false;
     std::vector<plat::Point> m_PolygonVertices;
-    std::vector<plat::Point> m_AlignmentMarks;
+    std::vector<std::array<float, 2>> m_AlignmentMarks;   // relative image points
     plat::Point m_MinClientSize{126, 20};
+
+    // ---- point tools (tavview_tools.cpp): the grid rectangle and the
+    // selection of scan points in modes 5 and 6
+    plat::Point CellFromPoint(plat::Point p) const;
+    plat::Rect CellRangeFromRect(const plat::Rect& r) const;
+    plat::Rect GetShapeRect() const;
+    plat::Rect GetShapeUpdateRect() const;
+    bool IsInEllipse(plat::Point p) const;
+    void ApplyShapeTool();
+    void OnShapeTool(u32 tool);
+    void OnDefineGrid();
+    void OnSelectAll();
+    void OnDeselectAll();
+    void OnEditUndo();
+    plat::LResult OnReloadGrid(plat::WParam, plat::LParam);
+    void TakeUndoCopy();
+    // ---- mouse and keys (tavview_mouse.cpp)
+    void SelectPoint(plat::Point cell);
+    bool GetSelectedCell(plat::Point* cell) const;
+    void RefreshSelectedPoint(plat::Point offset);
+    std::array<float, 2> PointToRelative(plat::Point p) const;
+    plat::Point RelativeToPoint(const std::array<float, 2>& rel) const;
+    // The grid rectangle from the drag rectangle, into the document.
+    void GridRectFromDrag();
+    void ConfineCursor(const plat::Rect& clientRect);
+    // The arrow-key commands: nudge (modes 5, 6) or move the selection.
+    void OnKeyCommand(u32 command);
+    static const std::vector<plat::Accelerator>& KeyboardAccelerators();
+    // ---- markers and display toggles (tavview_markers.cpp)
+    void DrawPointMarker(const plat::Point* cell, int index);
+    void OnSmooth();
+    void OnInterpolate();
+    void OnGridStatus();
+    void OnInvalidatePoint();
+    void RecalcLayout(bool relayoutVideo);
+
+    static bool IsPolygonTool(u32 tool);
+    static bool IsSinglePointTool(u32 tool);
+    // The mesh drag: rotation (degrees, 0..90) and tilt for the pointer at p.
+    static void MeshDragAngles(plat::Point start, CAngle startRotation, double startTilt, plat::Point p,
+                               int* degrees, double* tilt);
+    // The square constraint of the square tools: p moved so that the rectangle
+    // spanned with the anchor is a square that opens towards the pointer.
+    static plat::Point SquarePoint(plat::Point anchor, plat::Point p);
+
+    u32 m_nActiveTool = 0;
+    plat::Point m_Anchor;
+    plat::Rect m_ShapeRect;
+    plat::Point m_LastSingleCell{-1, -1};
+    CGridRect m_UndoGrid;
+    CScanPoints m_UndoPoints;
+    bool m_bTracking = false;
+    plat::Rect m_DragRect;
+    plat::Point m_MeshStart;
+    CAngle m_StartRotation;
+    double m_dStartTilt = 0.0;
 
     // ---- framework
     void onDraw(plat::Dc& dc) override;
@@ -125,6 +183,14 @@ public:
     std::string GetDataDescription() override;
 
 protected:
+    void onLButtonDown(u32 flags, plat::Point p) override;
+    void onLButtonUp(u32 flags, plat::Point p) override;
+    void onMouseMove(u32 flags, plat::Point p) override;
+    void onLButtonDblClk(u32 flags, plat::Point p) override;
+    void onTimer(u32 id) override;
+    void onCaptureChanged() override;
+    void RenderAlignmentMarks(plat::Dc& dc) override;
+    void RenderShapeTool(plat::Dc& dc) override;
     bool onCreate() override;
     void onSize(plat::SizeType type, int cx, int cy) override;
     bool onEraseBackground(plat::Dc&) override { return true; }   // painted with the picture
@@ -136,6 +202,17 @@ protected:
     bool IsOverlayActive() const override;
 
 private:
+    void InstallPointTools();
+    void InstallKeysAndToggles();
+    void InstallDisplayToggles();
+    void TrackGridRect(plat::Point p);
+    void TrackShape(plat::Point p);
+    void SteerBeam(plat::Point p);
+    void ApplyMeshDrag(plat::Point p);
+    void SetDocumentGridRect(const CGridRect& r);
+    void RepaintPointArea(const plat::Rect& before);
+    void PolygonBand(plat::Dc& dc);
+    void ReleaseDrag();
     void RegisterPresentationCommands();
     CColorGaugeBar m_Gauge;
     CTavDoc* m_pDoc = nullptr;

@@ -2,6 +2,7 @@
 // where the host puts its overlay (screen coordinates), showing the live
 // camera picture. Only while a Qt application with widgets runs.
 #include <QApplication>
+#include <QBitmap>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -20,6 +21,27 @@ struct SimVideo::Window {
     }
 };
 
+namespace {
+
+// An overlay board shows its picture only where the host's window has the
+// key colour, so that what the host draws over the video (grid lines,
+// markers) stays visible. The program paints its video rectangle in the key
+// colour's palette entry, magenta.
+void applyKeyColor(QLabel& label, const QRect& screen) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == &label || !top->isVisible() || (top->windowFlags() & Qt::Tool) == Qt::Tool) continue;
+        const QRect local(top->mapFromGlobal(screen.topLeft()), screen.size());
+        if (!top->rect().intersects(local)) continue;
+        const QImage under = top->grab(local).toImage().convertToFormat(QImage::Format_RGB32);
+        if (under.size() != screen.size()) continue;
+        label.setMask(QBitmap::fromImage(under.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
+        return;
+    }
+    label.clearMask();
+}
+
+} // namespace
+
 SimVideo::SimVideo(const VideoOptions& options, Rig* rig) : opt_(options), rig_(rig) {}
 SimVideo::~SimVideo() = default;
 
@@ -34,6 +56,7 @@ void SimVideo::showOverlay() {
     QImage image(frame.data(), opt_.width, opt_.height, opt_.width, QImage::Format_Grayscale8);
     window_->label.setPixmap(QPixmap::fromImage(image.copy()));
     window_->label.setGeometry(overlay_.left, overlay_.top, overlay_.width(), overlay_.height());
+    applyKeyColor(window_->label, QRect(overlay_.left, overlay_.top, overlay_.width(), overlay_.height()));
     window_->label.show();
 }
 
