@@ -40,6 +40,8 @@ TEST_F(AcqPageTest, FrequencyPageFiltersAndUsedBand) {
         Show(s, "Frequency");
         Combo(f, CAcqPageFreq::IDC_BANDWIDTH).chooseIndex(9);
         EXPECT_FLOAT_EQ(f.m_fCutoff, 250.0f);   // Antialias at 200 kHz
+        EXPECT_EQ(f.itemText(CAcqPageFreq::IDC_SAMPLE_FREQUENCY), "Sample Frequency: 512 kHz");
+        EXPECT_EQ(f.itemText(CAcqPageFreq::IDC_RESOLUTION), "Resolution: 1000 Hz");
         EXPECT_FLOAT_EQ(f.m_fUsedStop, 200.0f);
         EXPECT_FLOAT_EQ(f.m_fUsedStart, 0.0f);
         f.itemAs<plat::Button>(CAcqPageFreq::IDC_FILTER_OFF)->click();
