@@ -447,8 +447,10 @@ void CTavMDIChildWnd::OnMDIActivate(bool active) {
     }
     if (m_bFirstActivation) {
         m_bFirstActivation = false;
+        // The live window may be activated only after the application has
+        // moved on to aligning or defining the area: follow its state.
         if (doc->m_bLive)
-            if (CTavView* view = GetAreaView()) view->send(UM_SET_VIEW_MODE, 3);
+            if (CTavView* view = GetAreaView()) view->send(UM_SET_VIEW_MODE, plat::WParam(CTavView::LiveViewMode()));
     } else {
         ForcedIdlePass();
     }
