@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 
 #include "app/tavdoc.h"
 #include "common/kestapp.h"
