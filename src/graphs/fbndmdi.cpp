@@ -18,6 +18,8 @@ void DebugTrace(const char* text) { std::fputs(text, stderr); }
 using B = res::ToolButtonDef;
 B Button(u32 command, const char* tip) { return B{.command = command, .kind = B::Button, .tip = tip}; }
 B Sep() { return B{.kind = B::Separator}; }
+// Buttons that show a mark (the mouse modes, the editor's open state).
+B Marked(u32 command, const char* tip) { return B{.command = command, .kind = B::Check, .tip = tip}; }
 
 // The band window's toolbar. The "3rd Octave" check is a check button of
 // the bar, so that the bar's idle update sets its mark and enabled state from
@@ -25,14 +27,14 @@ B Sep() { return B{.kind = B::Separator}; }
 const res::ToolbarDef& BandToolbar() {
     static const res::ToolbarDef def{
         .id = IDR_FREQ_BAND_TOOLBAR,
-        .buttons = {Button(ID_MODE_POSITION, "Position"), Button(ID_MODE_MEASURE, "Measure"),
-                    Button(ID_SELECT_BANDS, "Select Bands"), Button(ID_ZOOM_IN_X, "Zoom X"),
+        .buttons = {Marked(ID_MODE_POSITION, "Position"), Marked(ID_MODE_MEASURE, "Measure"),
+                    Marked(ID_SELECT_BANDS, "Select Bands"), Button(ID_ZOOM_IN_X, "Zoom X"),
                     Button(ID_ZOOM_IN_Y, "Zoom Y"), Button(ID_ZOOM_IN_XY, "Zoom XY"), Button(ID_ZOOM_OUT, "Zoom Out"),
                     Sep(), Button(ID_AUTO_SCALE_Y, "Auto Y"), Sep(), Button(CSignalSelection::kCmdDomainMode, "Domain"),
                     Button(CSignalSelection::kCmdChannelA, "A"), Button(CSignalSelection::kCmdChannelB, "B"),
                     Button(CSignalSelection::kCmdTwoChannel, "A&B"),
                     Button(CSignalSelection::kCmdDisplayMode, "Display"), Sep(),
-                    Button(ID_FREQUENCY_BAND_EDITOR, "Editor"), Sep(),
+                    Marked(ID_FREQUENCY_BAND_EDITOR, "Editor"), Sep(),
                     B{.command = ID_SELECT_THIRD_OCTAVE_BANDS, .kind = B::Check, .tip = "3rd Octave"}}};
     return def;
 }

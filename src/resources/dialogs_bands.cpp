@@ -6,7 +6,7 @@ namespace res {
 std::vector<DialogDef> bandsDialogs() {
     using C = ControlDef;
     return {DialogDef{224, "Frequency Band Editor", 0, "MS Sans Serif", 8,
-                      {C{.id = 2162, .kind = Ctl::Custom, .row = 0, .col = 0, .rowSpan = 6, .width = 210},
+                      {C{.id = 2162, .kind = Ctl::Custom, .row = 0, .col = 0, .rowSpan = 6, .width = 230},
                        C{.id = 2160, .kind = Ctl::Button, .text = "&Print", .row = 0, .col = 1},
                        C{.id = 2168, .kind = Ctl::Button, .text = "&Load", .row = 1, .col = 1},
                        C{.id = 2169, .kind = Ctl::Button, .text = "&Save", .row = 2, .col = 1},
