@@ -182,6 +182,7 @@ public:
     void onEndPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
     void onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) override;
     void onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) override;
+    void onInitialUpdate() override;
     std::string GetDataDescription() override;
 
 protected:
