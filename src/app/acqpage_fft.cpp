@@ -42,8 +42,11 @@ void CAcqPageFft::doDataExchange(plat::DataExchange& dx) {
     UpdateRpmText();
     plat::ddx::text(dx, IDC_RPM, m_strRpm);
     plat::ddx::radio(dx, IDC_FREQUENCY_DOMAIN, m_nDomain);
-    // The oversampling list is only filled for time data on the PC430 board.
-    if (TimeDomainOversampling()) plat::ddx::cbIndex(dx, IDC_OVERSAMPLING, m_nOversampling);
+    // The oversampling list is only filled for time data on the PC430 board;
+    // an empty list (just switched to time data) has nothing to say yet.
+    const auto* os = itemAs<plat::ComboBox>(IDC_OVERSAMPLING);
+    if (TimeDomainOversampling() && !(dx.saveAndValidate() && os && os->getCount() == 0))
+        plat::ddx::cbIndex(dx, IDC_OVERSAMPLING, m_nOversampling);
     plat::ddx::text(dx, IDC_USED, m_strUsed);
     if (Frames() >= 1 && dx.saveAndValidate() && !ValidateSampleCount()) dx.fail();
 }

@@ -65,7 +65,9 @@ float CAcqPageFreq::AntialiasFrequency(int index, bool xr470) {
 float CAcqPageFreq::ComputeAntialiasFrequency() const { return AntialiasFrequency(m_nBandwidth, IsXr470()); }
 
 float CAcqPageFreq::SnapCutoff(float kHz) {
-    int n = int(kHz / 0.4f + 0.5f);
+    // The quotient of the two floats, rounded without a float step in
+    // between: 1.0 kHz lies just below 2.5 steps and gives 0.8.
+    int n = int(double(kHz) / double(0.4f) + 0.5);
     n = std::clamp(n, 1, 256);
     return float(n) * 0.4f;
 }

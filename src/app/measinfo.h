@@ -40,6 +40,8 @@ public:
     // The lines of the list, built from the document's state now.
     std::vector<std::string> BuildLines() const;
     const std::vector<std::string>& Lines() const { return m_lines; }
+    // The lines the list shows and the printout prints.
+    void SetLines(std::vector<std::string> lines) { m_lines = std::move(lines); }
 
     // Print button: the print dialog, then the pages.
     void OnPrint();

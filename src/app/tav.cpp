@@ -1,4 +1,5 @@
 #include "app/tav.h"
+#include "app/tavdde.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +44,7 @@ CTavCommandLine CTavCommandLine::Parse(const std::vector<std::string>& args) {
 CTavApp::CTavApp() { RegisterCommands(); }
 
 CTavApp::~CTavApp() {
+    ShutdownApplicationDdeLink();
     DeleteAngleTable();
     delete m_pVibController;
     delete m_pAdcBoard;
@@ -157,7 +159,7 @@ bool CTavApp::ProcessShellCommand(const CTavCommandLine& cmd) {
 }
 
 void CTavApp::InitDdeLink() {
-    // The geometry partner's link is not part of this program yet.
+    InitApplicationDdeLink(m_pMainFrame, &m_LiveVideo);
     TraceEvent("DdeInit");
 }
 

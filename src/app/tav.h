@@ -238,6 +238,9 @@ private:
     void DrawPointMarker(const ScanMemo& point);
     void SendCurves(u32 message);
     void SetRecord(int index, u16 status, u16 count, u16 level);
+    // The record's level field: the level in the high byte, kept within
+    // 0..255 so that a large reading never becomes "level 0".
+    static u16 LevelField(int level);
 
     std::vector<std::string> m_args;
     std::vector<std::string> m_trace;

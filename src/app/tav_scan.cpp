@@ -70,6 +70,8 @@ CTavApp::ScanMemo CTavApp::RememberPoint() const {
     return {m_nPointIndex, m_ptScanCursor, m_nRepeatCount, m_nArmedLevel, m_bArmedOverRange};
 }
 
+u16 CTavApp::LevelField(int level) { return u16(std::clamp(level, 0, 255) << 8); }
+
 void CTavApp::SetRecord(int index, u16 status, u16 count, u16 level) {
     if (!m_pAcqDoc || index < 0 || index >= m_pAcqDoc->m_Grid.GetCount()) return;
     ScanPointRecord& r = m_pAcqDoc->m_Grid.Record(index);

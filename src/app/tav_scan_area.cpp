@@ -30,10 +30,6 @@ u32 sliceTicks(int ms) { return u32((i64(ms) * i64(u32(plat::Clock::kFrequency))
 // Elapsed ticks as an unsigned 32-bit difference: right across a wrap.
 u32 ticksSince(u32 start) { return u32(plat::Clock::counter()) - start; }
 
-// The level's byte of the point record: the level in the high byte, kept
-// within 0..255 so that a large reading never becomes "level 0".
-u16 levelField(int level) { return u16(std::clamp(level, 0, 255) << 8); }
-
 } // namespace
 
 void CTavApp::AreaScanTick() {
@@ -74,10 +70,10 @@ bool CTavApp::AreaDataReady(const ScanMemo& point) {
     const bool repeatDue = m_bAutoRemeasure && point.repeat == 0;
     bool skip = false, more = true;
     const u16 averages = u16(board.m_nAverageMode != CAdc::AVERAGE_OFF ? board.m_nAverages : 1);
-    SetRecord(point.index, SPS_MEASURED, averages, levelField(point.level));
+    SetRecord(point.index, SPS_MEASURED, averages, LevelField(point.level));
     m_nPendingPoint = point.index;
     if (point.overRange) {
-        SetRecord(point.index, SPS_MEASURED_OVERRANGE, 0, levelField(point.level));
+        SetRecord(point.index, SPS_MEASURED_OVERRANGE, 0, LevelField(point.level));
         m_nPendingPoint = -1;
         skip = true;
         board.m_bSpectraValid = 0;

@@ -20,7 +20,6 @@ namespace {
 constexpr int kLockInSliceMs = 500;
 constexpr int kEmptyPassUs = 500;
 
-u16 levelField(int level) { return u16(std::clamp(level, 0, 255) << 8); }
 
 } // namespace
 
@@ -60,13 +59,13 @@ bool CTavApp::LockInPass() {
     const bool fast = m_pLockIn->m_bFastTransfer != 0;
     const bool repeatDue = m_bAutoRemeasure && point.repeat == 0;
     bool more = true, skip = false;
-    SetRecord(point.index, SPS_MEASURED, 1, levelField(point.level));
+    SetRecord(point.index, SPS_MEASURED, 1, LevelField(point.level));
     m_nPendingPoint = point.index;
     // With fast transfer the values come from the board's samples: the
     // vibrometer decides nothing.
     const int level = fast ? 1 : point.level;
     if (!fast && point.overRange) {
-        SetRecord(point.index, SPS_MEASURED_OVERRANGE, 0, levelField(point.level));
+        SetRecord(point.index, SPS_MEASURED_OVERRANGE, 0, LevelField(point.level));
         m_nPendingPoint = -1;
         skip = true;
         if (repeatDue)

@@ -1,6 +1,7 @@
 #include "app/tavdde.h"
 
 #include <cstring>
+#include <memory>
 #include <ctime>
 
 #include "acquisition/video.h"
@@ -217,7 +218,7 @@ void CTavDdeLink::ReadPartnerInfo(bool geometry) {
     try {
         const std::vector<u8> r = Request(kPartnerInfo, 10000);
         if (QualifiesWithStatus(r))
-            m_ProgressDlg.m_nSteps = geometry ? get16(r, kGeometrySteps) + 2 : get16(r, kImageSteps);
+            m_nSteps = geometry ? get16(r, kGeometrySteps) + 2 : get16(r, kImageSteps);
     } catch (u32 code) {
         // Reported like every other failed request; the run goes on with the
         // steps it had.
@@ -225,29 +226,33 @@ void CTavDdeLink::ReadPartnerInfo(bool geometry) {
     }
 }
 
+void CTavDdeLink::showProgress() {
+    CDdeProgressDlg* dlg = m_pProgressDlg;
+    if (!dlg) return;
+    dlg->m_strText = m_strProgressText;
+    if (dlg->isCreated()) {
+        dlg->setItemText(CDdeProgressDlg::IDC_TEXT, m_strProgressText);
+        dlg->m_Progress.stepIt();
+    }
+}
+
 void CTavDdeLink::SetProgressText(int stringId) {
     if (!m_bWaiting) return;
-    m_ProgressDlg.m_strText = plat::loadString(stringId);
-    if (m_ProgressDlg.isCreated()) {
-        m_ProgressDlg.setItemText(CDdeProgressDlg::IDC_TEXT, m_ProgressDlg.m_strText);
-        m_ProgressDlg.m_Progress.stepIt();
-    }
+    m_strProgressText = plat::loadString(stringId);
+    showProgress();
 }
 
 void CTavDdeLink::SetProgressStep(int stringId) {
     if (!m_bWaiting) return;
-    m_ProgressDlg.m_strText = plat::formatMessageId(stringId, {std::to_string(m_nStepCount)});
-    if (m_ProgressDlg.isCreated()) {
-        m_ProgressDlg.setItemText(CDdeProgressDlg::IDC_TEXT, m_ProgressDlg.m_strText);
-        m_ProgressDlg.m_Progress.stepIt();
-    }
+    m_strProgressText = plat::formatMessageId(stringId, {std::to_string(m_nStepCount)});
+    showProgress();
 }
 
 void CTavDdeLink::runProgress(int textId, const char* startCommand, const char* stopCommand, bool geometry) {
     ReadPartnerInfo(geometry);
     m_nStepCount = 0;
     m_bWaiting = 1;
-    m_ProgressDlg.m_strText = plat::loadString(textId);
+    m_strProgressText = plat::loadString(textId);
     // The partner may fetch its snapshots while the start command runs.
     Execute(startCommand);
     if (m_bAborted) {
@@ -255,7 +260,15 @@ void CTavDdeLink::runProgress(int textId, const char* startCommand, const char* 
         m_bWaiting = 0;
         return;
     }
-    const int result = m_bWaiting ? m_ProgressDlg.doModal() : plat::id::Ok;
+    int result = plat::id::Ok;
+    if (m_bWaiting) {
+        CDdeProgressDlg dlg;
+        dlg.m_nSteps = m_nSteps;
+        dlg.m_strText = m_strProgressText;
+        m_pProgressDlg = &dlg;
+        result = dlg.doModal();
+        m_pProgressDlg = nullptr;
+    }
     const bool cancelled = m_bWaiting && result == plat::id::Cancel;
     m_bWaiting = 0;
     if (cancelled) {
@@ -268,7 +281,7 @@ void CTavDdeLink::runProgress(int textId, const char* startCommand, const char* 
 void CTavDdeLink::endWaiting(int result) {
     if (!m_bWaiting) return;
     m_bWaiting = 0;
-    if (m_ProgressDlg.isCreated() && !m_ProgressDlg.ended()) m_ProgressDlg.endDialog(result);
+    if (m_pProgressDlg && m_pProgressDlg->isCreated() && !m_pProgressDlg->ended()) m_pProgressDlg->endDialog(result);
 }
 
 void CTavDdeLink::StartGeometryMeasurement() { runProgress(IDS_START_GEOMETRY, "ACQ_START3D", "ACQ_STOP3D", true); }
@@ -399,7 +412,7 @@ dde::Answer CTavDdeLink::DdeCallback(const dde::Transaction& t) {
             SetProgressStep(IDS_GRABBING);
             std::vector<u8> snap = MakeSnapRecord();
             if (snap.empty()) return {};
-            if (m_nStepCount >= (m_ProgressDlg.m_nSteps ? m_ProgressDlg.m_nSteps : 16) - 2)
+            if (m_nStepCount >= (m_nSteps ? m_nSteps : 16) - 2)
                 SetProgressText(IDS_TRIANGULATING);
             return {0, std::move(snap)};
         }
@@ -434,3 +447,26 @@ dde::Answer CTavDdeLink::DdeCallback(const dde::Transaction& t) {
     }
     return {};
 }
+
+// ------------------------------------------------------------- application
+
+namespace {
+std::unique_ptr<CTavDdeLink>& appLink() {
+    static std::unique_ptr<CTavDdeLink> link;
+    return link;
+}
+} // namespace
+
+CTavDdeLink& TheDdeLink() {
+    if (!appLink()) appLink() = std::make_unique<CTavDdeLink>();
+    return *appLink();
+}
+
+void InitApplicationDdeLink(plat::Window* mainWnd, CVideoImage* liveVideo) {
+    CTavDdeLink& link = TheDdeLink();
+    link.SetMainWindow(mainWnd);
+    link.SetLiveVideo(liveVideo);
+    link.Init();
+}
+
+void ShutdownApplicationDdeLink() { appLink().reset(); }

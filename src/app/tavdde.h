@@ -115,7 +115,11 @@ public:
     int m_bWaiting = 0;
     int m_bAborted = 0;
     int m_nStepCount = 0;
-    CDdeProgressDlg m_ProgressDlg;
+    // The progress dialog's number of steps (0 means 16) and text; the dialog
+    // itself exists only while it runs.
+    int m_nSteps = 0;
+    std::string m_strProgressText;
+    CDdeProgressDlg* m_pProgressDlg = nullptr;
     plat::dde::Conv m_Conv = 0;
     std::vector<u8> m_Info;
 
@@ -130,6 +134,7 @@ private:
     void runProgress(int textId, const char* startCommand, const char* stopCommand, bool geometry);
     void ensureConversation();
     void endWaiting(int result);
+    void showProgress();
     void showError(int id, Op op, u32 code);
     void setStatus(u16 code, const std::string& text);
 
@@ -138,3 +143,10 @@ private:
     CDdeCamera* m_pCamera = nullptr;
     CVideoImage* m_pVideo = nullptr;
 };
+
+// The application's link: InitApplicationDdeLink is the start-up step (after
+// the devices), ShutdownApplicationDdeLink the end (before the application
+// object goes); the main frame reaches the link with TheDdeLink().
+CTavDdeLink& TheDdeLink();
+void InitApplicationDdeLink(plat::Window* mainWnd, CVideoImage* liveVideo);
+void ShutdownApplicationDdeLink();

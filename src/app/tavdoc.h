@@ -4,6 +4,7 @@
 // objects) or a stored scan opened from an area-scan file (.arz). It records a
 // scan into its file while the scan runs, reads the file back, and reads and
 // writes the settings file "Last.set".
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@
 
 class CBinIStream;
 class CBinOStream;
-namespace plat { class FrameWindow; }
+namespace plat { class DocTemplate; class FrameWindow; }
 
 // Sent to the document's first view when its grid must be rebuilt.
 constexpr u32 UM_RELOAD_GRID = 0x140a;
@@ -49,6 +50,13 @@ struct CUffOptions {
     i32 Coherence = 0;
     i32 Compatible = 0;
     i32 Vibration_direction = 2;
+};
+
+// The parts of a point's data block a band computation reads: power lines
+// (first, last) and the lines of complex values.
+struct BlockLines {
+    std::vector<std::pair<i32, i32>> power;
+    std::vector<i32> peaks;
 };
 
 class CTavDoc : public CAnalyzerDoc {
@@ -156,6 +164,9 @@ public:
     std::string ProposedBandsFileName() const;
     // Writes the copy; reports failures itself. FALSE when nothing was written.
     bool WriteBandsFile(const std::string& path);
+    // Whether both paths name one file (the copy and a conversion must never
+    // truncate the file they read).
+    static bool IsSameFile(const std::string& a, const std::string& b);
 
     // --- older files and previous-generation files ---------------------------------
     // Directory formats 0x500 / 0x501; errors are thrown as message ids.
@@ -257,16 +268,22 @@ private:
                           u32* flag);
 
     void registerBandCommands();
+    std::vector<std::array<i32, 3>> bandLines() const;
+    BlockLines blockLines(bool bands, bool thirds) const;
     void loadStoredBands(CBandDataArray& bands, CBandDataArray& thirds);
     void rebuildOlderFrameRms();
     void interpolateInvalidatedBands();
     bool writeBandsCopy(CBinOStream& out);
     void writeGrid();
     void refreshSpectrumWindow();
-    plat::FrameWindow* createFrame(const char* templateName);
+    plat::FrameWindow* createFrame(const char* templateName, plat::DocTemplate** used);
     void readOlderAverages(CBinIStream& in, u32 offset);
     void completeOlderBands();
 
+    // Line positions of the bands during one band computation.
+    std::vector<std::pair<float, float>> m_ThirdOctavePositions;
+    std::vector<std::array<i32, 3>> m_BandLines;
+    bool m_bMakingFrame = false;  // a window of the document is being created
     bool m_bLockInScan = false;   // the open scan file is a lock-in scan's
     i64 m_nLastSync = 0;          // clock counter of the last SyncScanFile update
 };

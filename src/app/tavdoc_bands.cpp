@@ -2,15 +2,20 @@
 // values of every point computed from its stored spectra, the third-octave
 // band levels, and writing both band arrays back into the open file.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "app/docfile.h"
 #include "app/tav.h"
 #include "app/tavdoc.h"
 #include "common/bin_strm.h"
 #include "common/progressdlg.h"
+#include "graphs/gview.h"
 #include "platform/base/error.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/message.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -41,6 +46,95 @@ bool clearUncomputed(CBandDataArray& bands) {
         any = true;
     }
     return any;
+}
+
+// The blocks of the data area, read in large pieces from its start to its
+// end: each block once, in file order.
+class BlockReader {
+public:
+    BlockReader(CBinIStream& in, i64 base, i32 blockBytes, i32 blocks)
+        : in_(in), base_(base), size_(std::max(blockBytes, 1)), blocks_(blocks) {
+        per_ = std::max<i32>(1, i32(kChunkBytes / size_));
+    }
+    const u8* Block(i32 index) {
+        if (index < 0 || index >= blocks_) plat::throwId(kErrFileCorrupted);
+        if (index < first_ || index >= first_ + count_) {
+            const i64 at = base_ + i64(index) * size_;
+            if (at > 0x7FFFFFFF) plat::throwId(kErrFileCorrupted);
+            first_ = index;
+            count_ = std::min(per_, blocks_ - index);
+            buffer_.resize(size_t(count_) * size_t(size_));
+            in_.Seek(i32(at));
+            in_.ReadBytes(buffer_.data(), buffer_.size());
+        }
+        return buffer_.data() + size_t(index - first_) * size_t(size_);
+    }
+
+private:
+    // Pieces that stay in the processor's cache while they are evaluated.
+    static constexpr i64 kChunkBytes = 1 << 20;
+    CBinIStream& in_;
+    i64 base_;
+    i32 size_;
+    i32 blocks_;
+    i32 per_ = 1;
+    i32 first_ = 0, count_ = 0;
+    std::vector<u8> buffer_;
+};
+
+float floatAt(const u8* p) {
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+CPolarComplex polarAt(const u8* p) {
+    u16 phase;
+    std::memcpy(&phase, p + 4, 2);
+    return CPolarComplex::FromPolar(floatAt(p), CAngle(phase));
+}
+
+// What the band computations take of a point's block, into the settings'
+// point buffers: the power lines they add up (from the magnitudes when the
+// block holds no power), and the complex values at the bands' peak lines.
+// The rest of the buffers is left as it was.
+void decodeForBands(const u8* block, CAdc& adc, const BlockLines& need) {
+    const bool c = adc.IsTwoChannel();
+    const bool v = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF;
+    const i32 n = adc.m_nStoredLines;
+    const i32 slots = adc.GetFrameSlots();
+    if (adc.m_spectraB.GetSize() < slots || adc.m_spectraA.GetSize() < slots || adc.m_crossSpectra.GetSize() < slots ||
+        adc.m_powerB.GetSize() < slots || adc.m_powerA.GetSize() < slots || adc.m_powerB[0].GetSize() < n) {
+        adc.m_spectraA.Allocate(slots, n);
+        adc.m_crossSpectra.Allocate(slots, n);
+        adc.m_spectraB.Allocate(slots, n);
+        adc.m_powerA.Allocate(slots, n);
+        adc.m_powerB.Allocate(slots, n);
+    }
+    const auto power = [&](const u8* frame, i32 powerOffset, i32 spectrumOffset, CFloatArray& out) {
+        out.SetSize(n);
+        for (const auto& [first, last] : need.power) {
+            if (v) {
+                std::memcpy(out.GetData() + first, frame + powerOffset + 4 * first, size_t(last - first + 1) * 4);
+                continue;
+            }
+            for (i32 l = first; l <= last; ++l) {
+                const float m = floatAt(frame + spectrumOffset + 6 * l);
+                out[l] = m * m;
+            }
+        }
+    };
+    for (i32 f = 0; f < slots; ++f) {
+        const u8* frame = block + size_t(f) * size_t(adc.m_nFrameBlockSize);
+        power(frame, adc.m_nPowerOffsetB, adc.m_nSpectrumOffsetB, adc.m_powerB[f]);
+        if (c) power(frame, adc.m_nPowerOffsetA, adc.m_nSpectrumOffsetA, adc.m_powerA[f]);
+        for (i32 ip : need.peaks) {
+            adc.m_spectraB[f][ip] = polarAt(frame + adc.m_nSpectrumOffsetB + 6 * ip);
+            if (!c) continue;
+            adc.m_spectraA[f][ip] = polarAt(frame + adc.m_nSpectrumOffsetA + 6 * ip);
+            if (v) adc.m_crossSpectra[f][ip] = polarAt(frame + adc.m_nCrossOffset + 6 * ip);
+        }
+    }
 }
 
 template <class Array>
@@ -85,13 +179,10 @@ void CTavDoc::ComputePointBandValues(i32 p) {
     const bool power = (fast ? adc.m_fastScan.m_nAverageMode : adc.m_nAverageMode) != CAdc::AVERAGE_OFF;
     const i32 lines = adc.m_nStoredLines;
     if (lines < 1 || frames < 1) return;
+    if (m_BandLines.size() != size_t(m_Bands.GetBandCount())) m_BandLines = bandLines();
     for (i32 b = 0; b < m_Bands.GetBandCount(); ++b) {
         if (m_Bands.Record(b, 0).IsComputed()) continue;
-        const CBandFrameData& first = m_Bands.Record(b, 0);
-        // Bands reaching past the stored lines take the lines they cover.
-        const i32 i1 = std::clamp(BandLine(first.GetStart()), 0, lines - 1);
-        const i32 i2 = std::clamp(BandLine(first.GetEnd()), 0, lines - 1);
-        const i32 ip = std::clamp(BandLine(first.GetPeak()), 0, lines - 1);
+        const auto [i1, i2, ip] = m_BandLines[size_t(b)];
         for (i32 j = 0; j < frames; ++j) {
             CBandFrameData& r = m_Bands.Record(b, j);
             if (r.IsComputed() || j >= adc.m_spectraB.GetSize()) continue;
@@ -116,10 +207,16 @@ void CTavDoc::ComputePointBandLevels(i32 p) {
     const i32 frames = m_ThirdOctaveBands.GetFramesPerBand();
     const bool two = adc.IsTwoChannel();
     if (frames < 1) return;
+    // The bands' positions are the same for every point of one computation.
+    if (m_ThirdOctavePositions.size() != size_t(m_ThirdOctaveBands.GetBandCount())) {
+        m_ThirdOctavePositions.clear();
+        for (i32 b = 0; b < m_ThirdOctaveBands.GetBandCount(); ++b) {
+            const CBandFrameData& first = m_ThirdOctaveBands.Record(b, 0);
+            m_ThirdOctavePositions.emplace_back(BandPosition(first.GetStart()), BandPosition(first.GetEnd()));
+        }
+    }
     for (i32 b = 0; b < m_ThirdOctaveBands.GetBandCount(); ++b) {
-        const CBandFrameData& first = m_ThirdOctaveBands.Record(b, 0);
-        const float x1 = BandPosition(first.GetStart());
-        const float x2 = BandPosition(first.GetEnd());
+        const auto [x1, x2] = m_ThirdOctavePositions[size_t(b)];
         for (i32 j = 0; j < frames && j < adc.m_powerB.GetSize(); ++j) {
             CBandFrameData& r = m_ThirdOctaveBands.Record(b, j);
             if (r.HasMagnitudeB() && p < r.MagnitudeB().GetSize())
@@ -128,6 +225,40 @@ void CTavDoc::ComputePointBandLevels(i32 p) {
                 r.MagnitudeA()[p] = adc.m_powerA[j].RmsOfBand(x1, x2) * adc.m_windowA.GetFactor();
         }
     }
+}
+
+// First, last and peak line of every band of m_Bands. Bands reaching past
+// the stored lines take the lines they cover.
+std::vector<std::array<i32, 3>> CTavDoc::bandLines() const {
+    std::vector<std::array<i32, 3>> lines;
+    const i32 last = std::max(m_pAdc->m_nStoredLines - 1, 0);
+    for (i32 b = 0; b < m_Bands.GetBandCount(); ++b) {
+        const CBandFrameData& r = m_Bands.Record(b, 0);
+        lines.push_back({std::clamp(BandLine(r.GetStart()), 0, last), std::clamp(BandLine(r.GetEnd()), 0, last),
+                         std::clamp(BandLine(r.GetPeak()), 0, last)});
+    }
+    return lines;
+}
+
+// What the computation takes of each block: the power lines (first, last)
+// the bands add up, and the lines whose complex values they keep.
+BlockLines CTavDoc::blockLines(bool bands, bool thirds) const {
+    BlockLines need;
+    const i32 n = m_pAdc->m_nStoredLines;
+    if (n < 1) return need;
+    if (thirds) need.power.push_back({0, n - 1});
+    if (!bands) return need;
+    const auto lines = bandLines();
+    for (i32 b = 0; b < m_Bands.GetBandCount(); ++b) {
+        if (m_Bands.Record(b, 0).IsComputed()) continue;
+        const auto [i1, i2, ip] = lines[size_t(b)];
+        if (!thirds) {
+            need.power.push_back({std::min(i1, i2), std::max(i1, i2)});
+            need.power.push_back({ip, ip});
+        }
+        if (std::find(need.peaks.begin(), need.peaks.end(), ip) == need.peaks.end()) need.peaks.push_back(ip);
+    }
+    return need;
 }
 
 void CTavDoc::ComputeBandValues() {
@@ -142,15 +273,24 @@ void CTavDoc::ComputeBandValues() {
         progress.m_Progress.setPos(0);
         // Grid order is measurement order: the data area is read from its
         // start to its end, each point's block once.
+        BlockReader blocks(*m_pInFile, m_nSpectraBase, m_pAdc->m_nSpectrumSize, m_Grid.GetSelectedCount());
+        const BlockLines need = blockLines(bands, thirds);
+        m_ThirdOctavePositions.clear();
+        m_BandLines.clear();
+        // The bar moves by whole pixels: a step per point would only repaint.
+        const i32 stride = std::max(1, range / 400);
+        i32 done = 0;
         for (i32 p = 0; p < m_Grid.GetCount(); ++p) {
             const i32 index = m_Grid.GetMeasurementIndex(p);
             if (index < 0) continue;
-            m_pAdc->ReadPointSpectra(*m_pInFile, m_nSpectraBase, index);
+            decodeForBands(blocks.Block(index), *m_pAdc, need);
             if (bands) ComputePointBandValues(p);
             if (thirds) ComputePointBandLevels(p);
-            progress.m_Progress.stepIt();
+            if (++done % stride == 0) progress.m_Progress.setPos(done);
         }
         progress.m_Progress.setPos(range);
+        m_ThirdOctavePositions.clear();
+        m_BandLines.clear();
         m_Bands.InterpolateUnmeasured(m_Grid);
         if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
         m_Bands.MarkAllComputed();
@@ -176,15 +316,19 @@ bool CTavDoc::WriteBandData() {
 
 // ------------------------------------------------------------- the window
 
-plat::FrameWindow* CTavDoc::createFrame(const char* templateName) {
+plat::FrameWindow* CTavDoc::createFrame(const char* templateName, plat::DocTemplate** used) {
     CTavApp* app = TavApp();
     plat::DocTemplate* t = app ? app->FindDocTemplate(templateName) : nullptr;
+    // The new frame's view joins the document before the frame is known:
+    // the view-list notification must not take it for a closed window.
+    m_bMakingFrame = true;
     plat::FrameWindow* frame = t ? t->createNewFrame(this) : nullptr;
+    m_bMakingFrame = false;
     if (!frame) {
         if (app) app->TraceEvent("Warning: failed to create new frame.");
         return nullptr;
     }
-    t->initialUpdateFrame(frame, this, true);
+    if (used) *used = t;
     return frame;
 }
 
@@ -196,13 +340,15 @@ void CTavDoc::OnSetupFrequencyBands() {
     m_bBandWindowOpen = 1;
     if (m_bReadOnly && u32(m_nFileVersion) >= kOlderLayout)
         plat::messageBoxId(IDS_READ_ONLY_BANDS, plat::mb::Ok | plat::mb::IconExclamation);
-    m_pBandFrame = createFrame("Frequency Band Selection");
+    plat::DocTemplate* t = nullptr;
+    m_pBandFrame = createFrame("Frequency Band Selection", &t);
     // Without its window the command has nothing to edit: a later command
     // must open it again rather than compare with empty working copies.
     if (!m_pBandFrame) {
         m_bBandWindowOpen = 0;
         return;
     }
+    t->initialUpdateFrame(m_pBandFrame, this, true);
     OpenBandWindow();
     if (CTavApp* app = TavApp()) app->onIdle(-1);
 }
@@ -282,18 +428,23 @@ void CTavDoc::CloseBandWindow() {
 }
 
 void CTavDoc::onChangedViewList() {
+    if (m_bMakingFrame) return;
     bool area = false, bandView = false, graph = false;
     for (plat::View* v : views()) {
         const plat::FrameWindow* frame = v->parentFrame();
-        if (frame && frame == m_pBandFrame)
-            bandView = true;
-        else if (frame && frame == m_pSpectrumFrame)
+        if (dynamic_cast<CGraphView*>(v))
             graph = true;
+        else if (frame && frame == m_pBandFrame)
+            bandView = true;
         else
             area = true;
     }
-    if (!area) {
-        plat::Document::onCloseDocument();
+    if (!area && !m_bLive && !views().empty()) {
+        // Without its area window the document is closed with every other
+        // window it has. They are asked to close rather than destroyed here:
+        // their parent may be taking its windows down at this moment.
+        for (plat::View* v : views())
+            if (plat::FrameWindow* frame = v->parentFrame()) frame->post(plat::msg::Close);
         return;
     }
     if (!bandView && m_bBandWindowOpen) {

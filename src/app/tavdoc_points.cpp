@@ -3,7 +3,6 @@
 // the file at once.
 #include "app/docfile.h"
 #include "app/resource.h"
-#include "app/tav.h"
 #include "app/tavdoc.h"
 #include "common/bin_strm.h"
 #include "graphs/graphmdi.h"
@@ -75,11 +74,9 @@ void CTavDoc::OnAreaDisplaySpectrum() {
     if (!CanDisplaySpectrum()) return;
     m_bSpectrumWindowOpen = m_bSpectrumWindowOpen ? 0 : 1;
     if (m_bSpectrumWindowOpen) {
-        CTavApp* app = TavApp();
-        plat::DocTemplate* t = app ? app->FindDocTemplate("Graph") : nullptr;
-        plat::FrameWindow* frame = t ? t->createNewFrame(this) : nullptr;
+        plat::DocTemplate* t = nullptr;
+        plat::FrameWindow* frame = createFrame("Graph", &t);
         if (!frame) {
-            if (app) app->TraceEvent("Warning: failed to create new frame.");
             // No window: the flag must not promise one to SelectPoint.
             m_bSpectrumWindowOpen = 0;
             return;

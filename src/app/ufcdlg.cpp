@@ -1,14 +1,7 @@
 #include "app/ufcdlg.h"
 
-#include <cstdlib>
-
-#include "common/kestapp.h"
-#include "platform/base/text.h"
+#include "app/uff.h"
 #include "platform/ui/modal.h"
-
-namespace {
-constexpr const char* kSection = "UFF";
-} // namespace
 
 CUfcDlg::CUfcDlg(plat::Window* parent) : plat::Dialog(IDD, parent) {
     onClicked(IDC_BROWSE, [this] { OnBrowse(); });
@@ -62,36 +55,43 @@ void CUfcDlg::OnCheck3dCoordinates() {
     enableItem(IDC_BROWSE, m_b3dCoordinates != 0);
 }
 
-void CUfcDlg::LoadProfile() {
-    const std::string distance = CKestApp::GetRegString(kSection, "Distance", "1.0", true);
-    char* end = nullptr;
-    const float d = std::strtof(distance.c_str(), &end);
-    // A stored text that is no number keeps the default.
-    m_fDistance = end != distance.c_str() ? d : 1.0f;
-    m_bDisplayObject = CKestApp::GetRegInt(kSection, "Elements", 0, true);
-    m_nDirection = CKestApp::GetRegInt(kSection, "Vibration_direction", 2, true);
-    m_nCompatible = CKestApp::GetRegInt(kSection, "Compatible", 0, true);
-    m_bReference = CKestApp::GetRegInt(kSection, "Reference", 0, true);
-    m_bMeasured = CKestApp::GetRegInt(kSection, "Measured_spectrum", 0, true);
-    m_bAuto = CKestApp::GetRegInt(kSection, "Auto", 0, true);
-    m_bCross = CKestApp::GetRegInt(kSection, "Cross", 0, true);
-    m_bFrf = CKestApp::GetRegInt(kSection, "Frf", 0, true);
-    m_bCoherence = CKestApp::GetRegInt(kSection, "Coherence", 0, true);
-    m_b3dCoordinates = CKestApp::GetRegInt(kSection, "3D-Coordinate", 0, true);
-    m_strFile = CKestApp::GetRegString(kSection, "Gemora", "", true);
+void CUfcDlg::SetData(const CUnvDialogData& d) {
+    m_fDistance = d.Distance;
+    m_bDisplayObject = d.Elements;
+    m_nDirection = d.Vibration_direction;
+    m_nCompatible = d.Compatible;
+    m_bReference = d.Reference;
+    m_bMeasured = d.Measured_spectrum;
+    m_bAuto = d.Auto;
+    m_bCross = d.Cross;
+    m_bFrf = d.Frf;
+    m_bCoherence = d.Coherence;
+    m_b3dCoordinates = d.b3dCoordinates;
+    m_strFile = d.strGeometryFile;
+    m_bNoSpectra = d.bNoSpectra;
+    m_bNoAveraging = d.bNoAveraging;
+    m_bSingleChannel = d.bOneChannel;
 }
 
-void CUfcDlg::SaveProfile() const {
-    CKestApp::SetRegString(kSection, "Distance", plat::formatC("%f", double(m_fDistance)), true);
-    CKestApp::SetRegInt(kSection, "Elements", m_bDisplayObject, true);
-    CKestApp::SetRegInt(kSection, "Vibration_direction", m_nDirection, true);
-    CKestApp::SetRegInt(kSection, "Compatible", m_nCompatible, true);
-    CKestApp::SetRegInt(kSection, "Reference", m_bReference, true);
-    CKestApp::SetRegInt(kSection, "Measured_spectrum", m_bMeasured, true);
-    CKestApp::SetRegInt(kSection, "Auto", m_bAuto, true);
-    CKestApp::SetRegInt(kSection, "Cross", m_bCross, true);
-    CKestApp::SetRegInt(kSection, "Frf", m_bFrf, true);
-    CKestApp::SetRegInt(kSection, "Coherence", m_bCoherence, true);
-    CKestApp::SetRegInt(kSection, "3D-Coordinate", m_b3dCoordinates, true);
-    CKestApp::SetRegString(kSection, "Gemora", m_strFile, true);
+void CUfcDlg::GetData(CUnvDialogData& d) const {
+    d.Distance = m_fDistance;
+    d.Elements = m_bDisplayObject;
+    d.Vibration_direction = m_nDirection;
+    d.Compatible = m_nCompatible;
+    d.Reference = m_bReference;
+    d.Measured_spectrum = m_bMeasured;
+    d.Auto = m_bAuto;
+    d.Cross = m_bCross;
+    d.Frf = m_bFrf;
+    d.Coherence = m_bCoherence;
+    d.b3dCoordinates = m_b3dCoordinates;
+    d.strGeometryFile = m_strFile;
+}
+
+bool CUfcDlg::Run(CUnvDialogData& data) {
+    CUfcDlg dlg;
+    dlg.SetData(data);
+    if (dlg.doModal() != plat::id::Ok) return false;
+    dlg.GetData(data);
+    return true;
 }

@@ -8,6 +8,8 @@
 
 #include "platform/ui/dialog.h"
 
+struct CUnvDialogData;
+
 class CUfcDlg : public plat::Dialog {
 public:
     static constexpr int IDD = 191;
@@ -25,10 +27,12 @@ public:
     void OnBrowse();
     void OnCheck3dCoordinates();
 
-    // The per-user "UFF" values in and out (the export reads them before it
-    // shows the dialog and stores them after OK).
-    void LoadProfile();
-    void SaveProfile() const;
+    // The export's options in and out.
+    void SetData(const CUnvDialogData& data);
+    void GetData(CUnvDialogData& data) const;
+    // Runs the dialog on the export's options; true (and the options
+    // changed) on OK.
+    static bool Run(CUnvDialogData& data);
 
     int m_nCompatible = 0;
     int m_bDisplayObject = 0;

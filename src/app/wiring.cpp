@@ -11,9 +11,10 @@
 #include "app/prefdlg.h"
 #include "app/resource.h"
 #include "app/tav.h"
+#include "app/ufcdlg.h"
+#include "app/uff.h"
 #include "graphs/grph2mdi.h"
 #include "graphs/gview2.h"
-#include "app/tav.h"
 #include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
@@ -96,5 +97,7 @@ std::function<bool(int& page)> RunPreferencesSheet = [](int& page) {
 
 // File > Info of every analyzer and area-scan document.
 const bool kFileInfoDialog = (CAnalyzerDoc::SetFileInfoDialog(&CMeasInfoDlg::ShowFor), true);
+// The options of the universal-file export.
+const bool kUnvOptionsDialog = (CUnvExport::SetOptionsDialog(&CUfcDlg::Run), true);
 
 } // namespace wiring

@@ -97,6 +97,13 @@ CTavMDIChildWnd::CTavMDIChildWnd() {
         ui.setCheck(m_ToolBar.isCreated() && m_ToolBar.isBarVisible() ? 1 : 0);
     });
     onCommand(ID_PREVIOUS_BAND, [this] { OnPreviousBand(); });
+    onCommand(ID_INFO_BAR, [this] {
+        if (m_pDlgBar && m_pDlgBar->isCreated()) m_pDlgBar->showBar(!m_pDlgBar->isBarVisible());
+    });
+    onUpdateUi(ID_INFO_BAR, [this](plat::CmdUI& ui) {
+        ui.enable(true);
+        ui.setCheck(m_pDlgBar && m_pDlgBar->isCreated() && m_pDlgBar->isBarVisible() ? 1 : 0);
+    });
     const auto mode = [this] { return GetAreaView() ? GetAreaView()->m_nViewMode : -1; };
     onUpdateUi(ID_ANIMATION_START_STOP, [this, mode](plat::CmdUI& ui) {
         ui.enable(AnimationPossible() && mode() != 3);
@@ -122,10 +129,20 @@ CTavMDIChildWnd::~CTavMDIChildWnd() {
 }
 
 CTavDoc* CTavMDIChildWnd::GetAreaDocument() const {
-    return m_pDoc ? m_pDoc : dynamic_cast<CTavDoc*>(activeDocument());
+    if (m_pDoc) return m_pDoc;
+    if (auto* doc = dynamic_cast<CTavDoc*>(activeDocument())) return doc;
+    const CTavView* view = GetAreaView();
+    return view ? dynamic_cast<CTavDoc*>(view->document()) : nullptr;
 }
 
-CTavView* CTavMDIChildWnd::GetAreaView() const { return m_pView ? m_pView : dynamic_cast<CTavView*>(activeView()); }
+CTavView* CTavMDIChildWnd::GetAreaView() const {
+    if (m_pView) return m_pView;
+    if (auto* view = dynamic_cast<CTavView*>(activeView())) return view;
+    // The framework activates a new window before it names its active view.
+    for (plat::Window* child : children())
+        if (auto* view = dynamic_cast<CTavView*>(child)) return view;
+    return nullptr;
+}
 
 bool CTavMDIChildWnd::IsLiveDocument() const {
     const CTavDoc* doc = GetAreaDocument();
@@ -174,6 +191,14 @@ void CTavMDIChildWnd::FillBandList() {
     const bool whole = HasWholeBandEntry();
     if (!whole && m_nBand < 0) m_nBand = 0;
     if (m_nBand >= n) m_nBand = n > 0 ? n - 1 : (whole ? -1 : 0);
+    if (m_pDlgBar) {
+        std::vector<float> peaks;
+        for (int k = 0; k < n; ++k) {
+            const CBandFrameData* rec = SelectedRecord(k);
+            peaks.push_back(rec ? rec->GetPeak() : 0.0f);
+        }
+        m_pDlgBar->FillBandList(whole, n, m_nBand, peaks, m_Signal.m_nDomain == CODE_THIRD_OCTAVE);
+    }
     ShowBandRange();
 }
 
@@ -195,6 +220,7 @@ void CTavMDIChildWnd::ShowBandRange() {
         m_fBandStart = rec->GetStart();
         m_fBandEnd = rec->GetEnd();
     }
+    if (m_pDlgBar) m_pDlgBar->ShowBandRange(m_fBandStart, m_fBandEnd, m_Signal.m_nDomain == CODE_THIRD_OCTAVE);
 }
 
 plat::LResult CTavMDIChildWnd::OnSelectBand(plat::WParam band, plat::LParam) {
@@ -235,7 +261,13 @@ void CTavMDIChildWnd::RecomputeValues() {
     }
     if (CTavView* view = GetAreaView()) {
         view->send(UM_SET_DISPLAY_MODE, plat::WParam(m_Signal.m_nDomain), plat::LParam(m_Signal.m_nDisplay));
-        if (!m_bAnimating) UpdateReadout();
+        if (!m_bAnimating) {
+            if (m_pDlgBar) {
+                m_pDlgBar->EnableAngleEdit(m_Signal.m_nDisplay == CODE_INST_VALUE);
+                m_pDlgBar->ShowPhase(view->m_Phase);
+            }
+            UpdateReadout();
+        }
         view->UpdateGauge();
     }
     ForcedIdlePass();
@@ -274,6 +306,7 @@ void CTavMDIChildWnd::OnAnimationStart() {
         if (!m_bAnimating) return;
     }
     UpdateReadout();
+    if (m_pDlgBar) m_pDlgBar->EnableAngleEdit(false);
     if (!isCreated() || !setTimer(1, m_nPeriod)) {
         plat::messageBoxId(IDS_TIMER_FAILED);
         m_bAnimating = false;
@@ -289,6 +322,7 @@ void CTavMDIChildWnd::OnAnimationStart() {
 void CTavMDIChildWnd::OnAnimationStop() {
     if (!m_bAnimating) return;
     m_bAnimating = false;
+    if (m_pDlgBar) m_pDlgBar->EnableAngleEdit(true);
     UpdateReadout();
     if (isCreated()) killTimer(1);
     if (CTavView* view = GetAreaView()) view->StopAnimation();
@@ -297,13 +331,19 @@ void CTavMDIChildWnd::OnAnimationStop() {
 
 void CTavMDIChildWnd::OnAnimationStepForward() {
     if (m_bAnimating) OnAnimationStop();
-    if (CTavView* view = GetAreaView()) view->StepForward();
+    if (CTavView* view = GetAreaView()) {
+        view->StepForward();
+        if (m_pDlgBar) m_pDlgBar->ShowPhase(view->m_Phase);
+    }
     UpdateReadout();
 }
 
 void CTavMDIChildWnd::OnAnimationStepBackward() {
     if (m_bAnimating) OnAnimationStop();
-    if (CTavView* view = GetAreaView()) view->StepBackward();
+    if (CTavView* view = GetAreaView()) {
+        view->StepBackward();
+        if (m_pDlgBar) m_pDlgBar->ShowPhase(view->m_Phase);
+    }
     UpdateReadout();
 }
 
@@ -383,7 +423,17 @@ void CTavMDIChildWnd::OnMDIActivate(bool active) {
     CTavDoc* doc = GetAreaDocument();
     if (!doc) return;
     if (m_bFirstActivation && isCreated()) {
-        // Without its toolbar the window still works (the menus hold the same commands).
+        // Without its bars the window still works (the menus hold the same commands).
+        const int frames = doc->m_pAdc ? doc->m_pAdc->m_nFrames : 0;
+        const int templateId = frames > 0 ? CAreaDlgBar::IDD_WITH_FRAMES : CAreaDlgBar::IDD_WITHOUT_FRAMES;
+        m_pDlgBar = std::make_unique<CAreaDlgBar>(templateId);
+        if (m_pDlgBar->Create(*this, templateId)) {
+            m_pDlgBar->InitFonts();
+            if (doc->m_bLive) m_pDlgBar->showBar(false);
+            m_pDlgBar->FillFrameList(frames + 1);
+        } else {
+            m_pDlgBar.reset();
+        }
         if (m_ToolBar.create(*this, AreaToolbar(), plat::DockSide::Top, 129) && doc->m_bLive) m_ToolBar.showBar(false);
     }
     if (!doc->m_bLive) {
@@ -408,7 +458,10 @@ void CTavMDIChildWnd::OnMDIActivate(bool active) {
 
 void CTavMDIChildWnd::onTimer(u32 id) {
     if (id != 1) return MdiChild::onTimer(id);
-    if (CTavView* view = GetAreaView()) view->NextFrame();
+    if (CTavView* view = GetAreaView()) {
+        view->NextFrame();
+        if (m_pDlgBar) m_pDlgBar->ShowPhase(view->m_Phase);
+    }
 }
 
 void CTavMDIChildWnd::onMove(int x, int y) {

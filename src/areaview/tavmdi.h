@@ -6,9 +6,11 @@
 // records, keeps the band list and the cursor readout, and makes its caption
 // name the displayed data.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "areaview/adlgbar.h"
 #include "common/array.h"
 #include "common/band.h"
 #include "common/tav_sign.h"
@@ -73,7 +75,13 @@ public:
     // The bars are made on the first activation; a live acquisition
     // document's window shows none and switches its view to mode 3.
     void OnMDIActivate(bool active);
+    // The framework may activate a new window before its view exists; the
+    // view's initial update then does the first activation's work.
+    bool FirstActivationPending() const { return m_bFirstActivation; }
     plat::ToolBar& GetToolBar() { return m_ToolBar; }
+    // The info bar (null before the first activation or when it failed).
+    CAreaDlgBar* GetDlgBar() const { return m_pDlgBar.get(); }
+    static constexpr u32 ID_INFO_BAR = 0x80b5;
     static constexpr u32 ID_AREA_TOOLBAR = 0x8060;
 
     // The toolbar's signal buttons pop up the main menu's popup whose first
@@ -139,6 +147,7 @@ private:
     CTavDoc* m_pDoc = nullptr;
     CTavView* m_pView = nullptr;
     plat::ToolBar m_ToolBar;
+    std::unique_ptr<CAreaDlgBar> m_pDlgBar;
     bool m_bAnimating = false;
     u32 m_nPeriod = kDefaultPeriod;
     bool m_bFirstActivation = true;

@@ -186,4 +186,7 @@ void CTavMDIChildWnd::UpdateReadout() {
         m_ReadoutCell = {-1, -1};
     }
     m_Readout = r;
+    if (m_pDlgBar)
+        m_pDlgBar->UpdateReadout(r.valid, r.hasData, r.phaseAvailable, r.isRms, r.isInstantaneous, r.indexShown, r.index,
+                                 r.column, r.row, r.value, r.state, r.phase, m_Signal.GetUnitText());
 }

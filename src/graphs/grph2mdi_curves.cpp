@@ -188,84 +188,60 @@ namespace {
 
 i32 LineCount(const CAdc& a, i32 available) { return std::max<i32>(0, std::min(a.m_nStoredLines, available)); }
 
+// A curve of one point per stored line (of the `available` values) over the
+// analysed band, point(i, x) giving each.
+template <class Fn>
+void FillLines(const CAdc& a, CFPointArray& curve, i32 available, i32 spacing, Fn point) {
+    const i32 n = LineCount(a, available);
+    curve.SetSize(n);
+    ForEachLine(a.GetStartFrequency(), a.GetStopFrequency(), n, [&](i32 i, float x) { curve[i] = point(i, x); });
+    curve.ComputeXStep(spacing, 0.0f);
+}
+
 } // namespace
 
 void CGraphMDIVib2::FillMagnitudeCurve(const CAdc& a, CFPointArray& curve, const CPolarComplexArray& v, float scale) {
-    double start, stop;
-    AnalysedBand(a, &start, &stop);
-    const i32 n = LineCount(a, v.GetSize());
-    curve.SetSize(n);
-    ForEachLine(start, stop, n, [&](i32 i, float x) {
-        const CPolarComplex f = m_Signal.GetConversionFactor(x);
-        curve[i] = FPOINT(x, v[i].GetMagnitude() * scale * f.GetMagnitude());
+    FillLines(a, curve, v.GetSize(), CFPointArray::SPACING_LINEAR, [&](i32 i, float x) {
+        return FPOINT(x, v[i].GetMagnitude() * scale * m_Signal.GetConversionFactor(x).GetMagnitude());
     });
-    curve.ComputeXStep(CFPointArray::SPACING_LINEAR, 0.0f);
 }
 
 void CGraphMDIVib2::FillRealCurve(const CAdc& a, CFPointArray& curve, const CPolarComplexArray& v, float scale) {
-    double start, stop;
-    AnalysedBand(a, &start, &stop);
-    const i32 n = LineCount(a, v.GetSize());
-    curve.SetSize(n);
-    ForEachLine(start, stop, n, [&](i32 i, float x) {
+    FillLines(a, curve, v.GetSize(), CFPointArray::SPACING_LINEAR, [&](i32 i, float x) {
         const CPolarComplex f = m_Signal.GetConversionFactor(x);
-        const float m = v[i].GetMagnitude() * f.GetMagnitude() * scale;
-        curve[i] = FPOINT(x, m * (v[i].GetPhase() + f.GetPhase()).Cos());
+        return FPOINT(x, v[i].GetMagnitude() * f.GetMagnitude() * scale * (v[i].GetPhase() + f.GetPhase()).Cos());
     });
-    curve.ComputeXStep(CFPointArray::SPACING_LINEAR, 0.0f);
 }
 
 void CGraphMDIVib2::FillImaginaryCurve(const CAdc& a, CFPointArray& curve, const CPolarComplexArray& v, float scale) {
-    double start, stop;
-    AnalysedBand(a, &start, &stop);
-    const i32 n = LineCount(a, v.GetSize());
-    curve.SetSize(n);
-    ForEachLine(start, stop, n, [&](i32 i, float x) {
+    FillLines(a, curve, v.GetSize(), CFPointArray::SPACING_LINEAR, [&](i32 i, float x) {
         const CPolarComplex f = m_Signal.GetConversionFactor(x);
-        const float m = v[i].GetMagnitude() * f.GetMagnitude() * scale;
-        curve[i] = FPOINT(x, m * (v[i].GetPhase() + f.GetPhase()).Sin());
+        return FPOINT(x, v[i].GetMagnitude() * f.GetMagnitude() * scale * (v[i].GetPhase() + f.GetPhase()).Sin());
     });
-    curve.ComputeXStep(CFPointArray::SPACING_LINEAR, 0.0f);
 }
 
 void CGraphMDIVib2::FillNyquistCurve(const CAdc& a, CFPointArray& curve, const CPolarComplexArray& v, float scale) {
-    double start, stop;
-    AnalysedBand(a, &start, &stop);
-    const i32 n = LineCount(a, v.GetSize());
-    curve.SetSize(n);
-    ForEachLine(start, stop, n, [&](i32 i, float x) {
+    FillLines(a, curve, v.GetSize(), CFPointArray::SPACING_NONE, [&](i32 i, float x) {
         const CPolarComplex f = m_Signal.GetConversionFactor(x);
         const float m = v[i].GetMagnitude() * f.GetMagnitude() * scale;
         const CAngle p = v[i].GetPhase() + f.GetPhase();
-        curve[i] = FPOINT(m * p.Cos(), m * p.Sin());
+        return FPOINT(m * p.Cos(), m * p.Sin());
     });
-    curve.ComputeXStep(CFPointArray::SPACING_NONE, 0.0f);
 }
 
 void CGraphMDIVib2::FillPhaseCurve(const CAdc& a, CFPointArray& curve, const CPolarComplexArray& v) {
-    double start, stop;
-    AnalysedBand(a, &start, &stop);
-    const i32 n = LineCount(a, v.GetSize());
     // The factor's phase does not depend on the frequency.
     const CAngle pf = m_Signal.GetConversionFactor(1.0f).GetPhase();
-    curve.SetSize(n);
-    ForEachLine(start, stop, n, [&](i32 i, float x) {
-        const i16 p = i16((v[i].GetPhase() + pf).GetUnits());
-        curve[i] = FPOINT(x, float(p) * kPhaseScale);
+    FillLines(a, curve, v.GetSize(), CFPointArray::SPACING_LINEAR, [&](i32 i, float x) {
+        return FPOINT(x, float(i16((v[i].GetPhase() + pf).GetUnits())) * kPhaseScale);
     });
-    curve.ComputeXStep(CFPointArray::SPACING_LINEAR, 0.0f);
 }
 
 void CGraphMDIVib2::FillAutoPowerCurve(const CAdc& a, CFPointArray& curve, const CFloatArray& power, float scale) {
-    double start, stop;
-    AnalysedBand(a, &start, &stop);
-    const i32 n = LineCount(a, power.GetSize());
-    curve.SetSize(n);
-    ForEachLine(start, stop, n, [&](i32 i, float x) {
+    FillLines(a, curve, power.GetSize(), CFPointArray::SPACING_LINEAR, [&](i32 i, float x) {
         const float m = m_Signal.GetConversionFactor(x).GetMagnitude();
-        curve[i] = FPOINT(x, power[i] * scale * scale * m * m);
+        return FPOINT(x, power[i] * scale * scale * m * m);
     });
-    curve.ComputeXStep(CFPointArray::SPACING_LINEAR, 0.0f);
 }
 
 void CGraphMDIVib2::FillValueCurve(const CAdc& a, CFPointArray& curve, const CFloatArray& values) {

@@ -162,11 +162,19 @@ CGraphViewVib2::CGraphViewVib2() {
 }
 
 CGraphViewVib2::~CGraphViewVib2() {
-    // The registration and an open peak-hold run end with the view.
     if (m_bRegistered) RegisterLive(m_nRegisteredDomain, false);
-    if (m_bPeakHold && IsLiveDocument())
-        if (CAnalyzerDoc* doc = GetAnalyzerDoc()) doc->BeginPeakHold(false);
     m_DataSets.clear();
+}
+
+void CGraphViewVib2::onDestroy() {
+    // The registration and an open peak-hold run end with the window, while
+    // its document is still there.
+    if (m_bRegistered) RegisterLive(m_nRegisteredDomain, false);
+    if (m_bPeakHold && IsLiveDocument()) {
+        if (CAnalyzerDoc* doc = GetAnalyzerDoc()) doc->BeginPeakHold(false);
+        m_bPeakHold = 0;
+    }
+    CGraphView::onDestroy();
 }
 
 CGraphMDIVib2* CGraphViewVib2::GetFrame() const { return dynamic_cast<CGraphMDIVib2*>(parentFrame()); }

@@ -168,6 +168,7 @@ protected:
     void onMouseMove(u32 flags, plat::Point p) override;
     void onCaptureChanged() override;
     bool onCreate() override;
+    void onDestroy() override;
 
     // Registers (or unregisters) the view for the live updates of its domain.
     void RegisterLive(u32 domain, bool on);

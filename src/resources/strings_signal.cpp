@@ -42,6 +42,7 @@ const StringEntry kEntries[] = {
     {4433, "&3rd Octave"},
     {4434, "FFT && 3rd &Octave"},
     {4601, "Amplitude"},
+    {4606, "Frequency"},
     {6240, "3rd Octave mode not available.\nFrequency range is too small to calculate 3rd Octave bands."},
     // Prompts of the cascade commands (status line, then tool tip).
     {0x8016, "Select a new display mode\nChange Display Mode"},

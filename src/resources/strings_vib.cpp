@@ -10,7 +10,6 @@ const StringEntry kEntries[] = {
     {4603, "Real"},
     {4604, "Imaginary"},
     {4605, "Time"},
-    {4606, "Frequency"},
     {4607, "Mag."},
     {4611, "Average"},
     {4860, "Solid Line"},

@@ -67,6 +67,7 @@ std::vector<u8> CGeoPartner::GeometryData() const {
         put16(d, at + 12, u16(100 + i));
         put16(d, at + 14, u16(200));
     }
+    if (m_Settings.geometryBytes >= 0) d.resize(size_t(m_Settings.geometryBytes), 0);
     return d;
 }
 

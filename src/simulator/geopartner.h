@@ -26,6 +26,7 @@ public:
         // milliseconds of real time (0: at once).
         int infoDelayMs = 0;
         size_t geometryRecords = 20;   // records of the 3-D data
+        long geometryBytes = -1;       // the 3-D data cut or padded to this size (-1: as made)
     };
 
     explicit CGeoPartner(const Settings& settings);

@@ -1,6 +1,6 @@
 // The simulated geometry partner program. Options:
 //   --geometry-steps N --image-steps N --status N --text T --info-size N
-//   --link-id N --info-delay-ms N --unterminated --lifetime-s N
+//   --link-id N --info-delay-ms N --unterminated --geometry-bytes N --lifetime-s N
 // It serves until it is ended or its lifetime is over.
 #include <chrono>
 #include <cstdio>
@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         else if (a == "--link-id") s.linkId = u16(std::atoi(next().c_str()));
         else if (a == "--info-delay-ms") s.infoDelayMs = std::atoi(next().c_str());
         else if (a == "--unterminated") s.unterminatedText = true;
+        else if (a == "--geometry-bytes") s.geometryBytes = std::atol(next().c_str());
         else if (a == "--lifetime-s") lifetime = std::atoi(next().c_str());
     }
     CGeoPartner partner(s);

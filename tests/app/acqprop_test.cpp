@@ -15,63 +15,14 @@
 #include "app/acqprop.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
-#include "app/support/tavapp_bench.h"
+#include "app/support/acqsheet_bench.h"
 #include "common/kestapp.h"
+#include "platform/base/error.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/modal.h"
 #include "simulator/sim_instruments.h"
 
 namespace {
-
-class AcqSheetTest : public TavAppTest {
-protected:
-    void StartOn(const char* board = nullptr) {
-        if (board) SetMachine("Computer Hardware", "ADC_Board", board);
-        ASSERT_TRUE(Start({"-Embedding"}));
-        board_ = app->m_pAdcBoard;
-    }
-    std::unique_ptr<CAcqPropSheet> NewSheet(int start = 0) {
-        return std::make_unique<CAcqPropSheet>(*app, IDS_ACQ_PROPERTIES, nullptr, start);
-    }
-    static std::vector<std::string> Captions(const CAcqPropSheet& s) {
-        std::vector<std::string> c;
-        for (int i = 0; i < s.pageCount(); ++i) c.push_back(s.page(i)->caption());
-        return c;
-    }
-    // Runs a sheet modally; `edit` works on the shown sheet and answers the
-    // button to press. Further answers (messages) go into `script` after it.
-    int RunSheet(plat::ModalScript& script, std::function<int(CAcqPropSheet&)> edit, int start = 0,
-                 std::function<void()> moreAnswers = {}) {
-        auto sheet = NewSheet(start);
-        script.answerDialog(CAcqPropSheet::IDD, [&](plat::Window& w) { return edit(dynamic_cast<CAcqPropSheet&>(w)); });
-        if (moreAnswers) moreAnswers();
-        lastPage = -1;
-        const int r = sheet->DoModal();
-        lastPage = sheet->GetLastActivePage();
-        return r;
-    }
-    // Shows the page with the caption `caption`.
-    static CAcqPage& Show(CAcqPropSheet& s, const std::string& caption) {
-        if (!s.isVisible()) s.show(true);
-        for (int i = 0; i < s.pageCount(); ++i)
-            if (s.page(i)->caption() == caption) {
-                EXPECT_TRUE(s.setActivePage(i)) << caption;
-                return *dynamic_cast<CAcqPage*>(s.page(i));
-            }
-        ADD_FAILURE() << "no page " << caption;
-        return *dynamic_cast<CAcqPage*>(s.page(0));
-    }
-    static plat::ComboBox& Combo(plat::Dialog& d, int id) { return *d.itemAs<plat::ComboBox>(id); }
-    static std::vector<std::string> Entries(plat::Dialog& d, int id) {
-        std::vector<std::string> e;
-        plat::ComboBox& c = Combo(d, id);
-        for (int i = 0; i < c.getCount(); ++i) e.push_back(c.getLBText(i));
-        return e;
-    }
-
-    CAdcBoard* board_ = nullptr;
-    int lastPage = -1;
-};
 
 // --- page sets -------------------------------------------------------------------------
 
@@ -112,6 +63,48 @@ TEST_F(AcqSheetTest, FastScanSwitchedInTheSheetRebuildsItAndCancelLeavesEverythi
     // The restored General page wrote the live switch back into the profile.
     EXPECT_EQ(CKestApp::GetRegInt(kAcqGeneralSection, "FastScan", 1, true), 0);
     EXPECT_EQ(Captions(*NewSheet()).size(), 8u);
+}
+
+TEST_F(AcqSheetTest, OpeningInFastScanLeavesTheControllersFilterAlone) {
+    StartOn();
+    board_->m_fastScan.m_bOn = 1;
+    CVibController& vib = *app->m_pVibController;
+    vib.m_nFilterMode = CVibController::FILTER_USER;
+    vib.m_fFilterFrequency = 1200.0f;
+    plat::ModalScript script;
+    CAcqPageFreq* freq = nullptr;
+    RunSheet(script, [&](CAcqPropSheet& s) {
+        freq = &s.m_PageFreq;
+        return plat::id::Cancel;
+    });
+    // The page starts from the anti-alias filter; the controller keeps its own.
+    ASSERT_NE(freq, nullptr);
+    EXPECT_EQ(vib.m_nFilterMode, CVibController::FILTER_USER);
+    EXPECT_EQ(vib.m_fFilterFrequency, 1200.0f);
+    auto sheet = NewSheet();
+    sheet->ToPages();
+    EXPECT_EQ(sheet->m_PageFreq.m_nFilterMode, 0);
+    EXPECT_FLOAT_EQ(sheet->m_PageFreq.m_fCutoff, sheet->m_PageFreq.ComputeAntialiasFrequency() / 1000.0f);
+}
+
+TEST_F(AcqSheetTest, PagesThatLeaveAndComeBackWorkAgain) {
+    StartOn();
+    plat::ModalScript script;
+    RunSheet(script, [&](CAcqPropSheet& s) {
+        Show(s, "Ranges");
+        Show(s, "General");
+        for (int i = 0; i < 2; ++i) s.m_PageGeneral.itemAs<plat::Button>(CAcqPageGeneral::IDC_FAST_SCAN)->click();
+        EXPECT_EQ(Captions(s).size(), 8u);
+        Show(s, "Ranges");
+        CAcqPageCalib& c = s.m_PageCalib;
+        EXPECT_EQ(c.m_PrefixCombo.getCount(), 5);
+        c.m_PrefixCombo.chooseIndex(0);
+        Show(s, "FFT or Time");
+        EXPECT_GT(Entries(s.m_PageFft, CAcqPageFft::IDC_WINDOW_A).size(), 0u);
+        return plat::id::Ok;
+    });
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(board_->m_calib.m_unitA.m_nPrefix, CUnit::Kilo);
 }
 
 TEST_F(AcqSheetTest, ThereIsNoApplyNowAndOkIsTheOnlyWayIn) {
@@ -179,6 +172,10 @@ TEST_P(BoardTablesTest, PagesOfferTheInstalledBoardsLists) {
         Show(s, "FFT or Time");
         s.m_PageFft.itemAs<plat::Button>(CAcqPageFft::IDC_TIME_DOMAIN)->click();
         EXPECT_EQ(Entries(s.m_PageFft, CAcqPageFft::IDC_OVERSAMPLING).size(), c.oversampling ? 3u : 0u);
+        // The record's "4 times" stays chosen when the list is first filled.
+        if (c.oversampling) {
+            EXPECT_EQ(Combo(s.m_PageFft, CAcqPageFft::IDC_OVERSAMPLING).getCurSel(), 2);
+        }
         // With "4 times" (PC430) or the XR470's own filter: up to the samples of the longest record.
         const auto times = Entries(s.m_PageFft, CAcqPageFft::IDC_LINES);
         EXPECT_EQ(times.front(), "64");
@@ -341,7 +338,9 @@ TEST_P(RangeLimitTest, TheSmallRangesLimitTheBandwidthOrTheRangeGoesUp) {
     EXPECT_EQ(app->m_pVibController->m_nRange, c.range);
     EXPECT_EQ(app->m_pVibController->m_fFilterFrequency, c.vibFilter);
     EXPECT_LE(board_->m_dRequestedStop, c.stopAtMost);
-    if (c.answer == plat::id::Yes) EXPECT_EQ(board_->m_dRequestedStart, 0.0);
+    if (c.answer == plat::id::Yes) {
+        EXPECT_EQ(board_->m_dRequestedStart, 0.0);
+    }
     EXPECT_DOUBLE_EQ(board_->m_calib.m_dFactorB, c.range * 0.001);
 }
 
@@ -511,6 +510,55 @@ TEST_F(SettingsCommandTest, AFailureOnApplyLeavesThePreviousSettingsLiveAndSaysS
     EXPECT_EQ(board_->m_spectraB.GetAt(0).GetSize(), board_->m_nStoredLines);
     // Nothing restarts on settings that did not take effect.
     EXPECT_FALSE(app->m_bRunning);
+}
+
+TEST_F(SettingsCommandTest, AGeneratorThatRefusesPutsTheBoardBackToo) {
+    app->m_pFunGen->m_bOutputOn = 1;
+    const CAdc before = *board_;
+    const double amplitude = app->m_pFunGen->m_dAmplitude;
+    auto sheet = NewSheet();
+    sheet->ToPages();
+    sheet->m_PageFreq.m_nBandwidth = 4;
+    sheet->m_PageFreq.m_fBandwidth = 5.0f;
+    sheet->m_PageFreq.m_fUsedStop = 5.0f;
+    sheet->m_PageGenerator.m_dAmplitude = 2.0;
+    sim::simGenerator()->options().switchedOff = true;
+    plat::ModalScript script;
+    // The bus asks about the silent generator, for the new settings and again
+    // while the old ones are put back: both times the user gives up.
+    script.answerMessage(plat::id::Cancel).answerMessage(plat::id::Cancel);
+    EXPECT_THROW(sheet->FromPages(), plat::ErrorId);
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(board_->m_dBandwidth, before.m_dBandwidth);
+    EXPECT_EQ(app->m_pFunGen->m_dAmplitude, amplitude);
+    EXPECT_EQ(board_->m_spectraB.GetAt(0).GetSize(), board_->m_nStoredLines);
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].text.rfind("IEEE write failed.", 0), 0u);
+    sim::simGenerator()->options().switchedOff = false;   // for the switch-off at the end
+}
+
+TEST_F(SettingsCommandTest, OkTellsEveryWindowThatTheSettingsChangedAndCancelDoesNot) {
+    // A window inside the main frame, as every view is.
+    struct Listener : plat::Window {
+        int told = 0;
+        Listener() {
+            addHandler(UM_SETTINGS_CHANGED, [this](plat::WParam, plat::LParam) {
+                ++told;
+                return plat::LResult(0);
+            });
+        }
+    } listener;
+    ASSERT_TRUE(listener.create(app->m_pMainFrame, plat::Rect(0, 0, 10, 10)));
+    int& told = listener.told;
+    for (int button : {plat::id::Cancel, plat::id::Ok}) {
+        told = 0;
+        plat::ModalScript script;
+        script.answerDialog(CAcqPropSheet::IDD, [button](plat::Window&) { return button; });
+        plat::executeCommand(*app, ID_ACQUISITION_SETTINGS);
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(told > 0, button == plat::id::Ok) << button;
+    }
+    listener.destroy();
 }
 
 TEST_F(SettingsCommandTest, CancelChangesNothingAndTheMeasurementGoesOn) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,6 +237,10 @@ TEST_F(AreaScanTest, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileStillOpens)
     EXPECT_EQ(stored->m_nAvgCount, 3);
 }
 
+// The program killed in the middle of a scan: a fresh process of this test
+// program scans (the test below, which runs only as that child), tells over
+// a pipe when the first column is complete and one more point is stored,
+// and is killed with SIGKILL.
 TEST_F(AreaScanTest, AScanKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpdate) {
     const std::string path = tempPath("killed.arz");
     int ready[2];
@@ -244,26 +249,19 @@ TEST_F(AreaScanTest, AScanKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpda
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(ready[0]);
-        EnterAcquisition(false, 4, 3);
-        Configure(FftSetup{});
-        Excite();
-        if (HasFatalFailure()) _exit(2);
-        plat::ModalScript script;
-        script.answerFile(path);
-        Command(ID_START_AREA_SCAN);
-        // The first column (three points) ends, then one more point is stored.
-        if (!plat::pumpUntil([&] { return CountStatus(SPS_MEASURED) >= 4; }, Clock::fromMs(60000))) _exit(3);
-        const char done = 1;
-        if (write(ready[1], &done, 1) != 1) _exit(4);
-        for (;;) pause();
+        setenv("TAV_SCAN_CHILD_FILE", path.c_str(), 1);
+        setenv("TAV_SCAN_CHILD_PIPE", std::to_string(ready[1]).c_str(), 1);
+        execl("/proc/self/exe", "app_tests", "--gtest_filter=AreaScanTest.ChildScansUntilItIsKilled", nullptr);
+        _exit(5);
     }
     close(ready[1]);
     char done = 0;
-    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    const bool told = read(ready[0], &done, 1) == 1;
     close(ready[0]);
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(told) << "the child ended before the scan was under way";
     ASSERT_TRUE(WIFSIGNALED(status));
 
     auto stored = OpenStored(path);
@@ -281,6 +279,24 @@ TEST_F(AreaScanTest, AScanKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpda
         const double model = std::abs(ModelRatio(p % 4, p / 4, k * df));
         EXPECT_NEAR(storedRatio(*stored, p, j), model, 0.02 * model) << p;
     }
+}
+
+TEST_F(AreaScanTest, ChildScansUntilItIsKilled) {
+    const char* file = std::getenv("TAV_SCAN_CHILD_FILE");
+    const char* pipeFd = std::getenv("TAV_SCAN_CHILD_PIPE");
+    if (!file || !pipeFd) GTEST_SKIP() << "the scanning side of the test above";
+    EnterAcquisition(false, 4, 3);
+    Configure(FftSetup{});
+    Excite();
+    ASSERT_FALSE(HasFatalFailure());
+    plat::ModalScript script;
+    script.answerFile(std::string(file));
+    Command(ID_START_AREA_SCAN);
+    // The first column (three points) ends, then one more point is stored.
+    ASSERT_TRUE(plat::pumpUntil([&] { return CountStatus(SPS_MEASURED) >= 4; }, Clock::fromMs(60000)));
+    const char done = 1;
+    ASSERT_EQ(write(std::atoi(pipeFd), &done, 1), 1);
+    for (;;) pause();
 }
 
 TEST_F(AreaScanTest, FastScanTakesOneBandValuePerPoint) {

@@ -169,6 +169,27 @@ TEST_F(ScanTest, TheFirstPointWaitsForTheBeamToSettle) {
     Command(ID_STOP_MEASUREMENT);
 }
 
+// A repetition brings the beam back from wherever it went (the next point,
+// another row): its wait lasts until the long move has settled too, not
+// only the small step beside the point.
+TEST_F(ScanTest, ARepetitionWaitsForTheMoveBackToSettle) {
+    EnterAcquisition(false, 2, 2);
+    ASSERT_TRUE(app->FindFirstScanPoint());
+    app->m_LiveVideo.MoveBeamTo(32000, 32000);
+    const int index[2] = {0, 0}, size[2] = {2, 2};
+    app->m_LiveVideo.MoveBeamToGridPoint(index, size, nullptr, nullptr);
+    const int longMove = app->m_LiveVideo.m_nSettleTime;
+    app->m_LiveVideo.MoveBeamTo(32000, 32000);
+    const i64 before = Clock::now();
+    app->RepeatScanPoint();
+    EXPECT_EQ(app->m_nRepeatCount, 1);
+    EXPECT_GE(app->m_nMoveStamp, before);
+    EXPECT_LE(app->m_nMoveStamp, app->m_LiveVideo.m_nMoveTimeStamp);
+    // From the first move on, as long as that move's settle time at least.
+    EXPECT_GT(longMove, app->m_LiveVideo.m_nSettleTime);
+    EXPECT_GE(app->m_nSettleTime, longMove);
+}
+
 TEST_F(ScanTest, LockInSettleTimeIsFourTimeConstantsPlusFiveMicroseconds) {
     EnterAcquisition(true, 1, 1);
     int tc = 0;

@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         plat::ModalScript::setFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
         // "GeoData.bin" goes to the current directory.
-        folder = tempPath("work");
+        folder = tempPath(std::string("work-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         oldDir = std::filesystem::current_path();
         std::filesystem::current_path(folder);
@@ -140,12 +140,12 @@ TEST_F(DdeLink, WholeGeometryExchangeWithThePartnerProgram) {
     link.StartGeometryMeasurement();
     EXPECT_TRUE(script.ok());
     // Steps from the partner's record: geometry steps + 2.
-    EXPECT_EQ(link.m_ProgressDlg.m_nSteps, 7);
+    EXPECT_EQ(link.m_nSteps, 7);
     EXPECT_EQ(link.m_nStepCount, 5);
     EXPECT_EQ(link.m_bAborted, 0);
     EXPECT_EQ(link.m_bWaiting, 0);
     EXPECT_EQ(posted, std::vector<u32>{UM_DDE_GEOMETRY_READY});
-    EXPECT_EQ(link.m_ProgressDlg.m_strText, plat::loadString(6216));
+    EXPECT_EQ(link.m_strProgressText, plat::loadString(6216));
     // The partner's 3-D data, unchanged, in the current directory.
     CGeoPartner::Settings s;
     EXPECT_EQ(readFile(folder + "/GeoData.bin"), CGeoPartner(s).GeometryData());
@@ -157,13 +157,39 @@ TEST_F(DdeLink, WholeGeometryExchangeWithThePartnerProgram) {
     EXPECT_EQ(posted, std::vector<u32>{UM_DDE_CALIBRATION_READY});
 }
 
+TEST_F(DdeLink, GeometryDataShorterThanItsHeaderIsRefused) {
+    link.Init();
+    startPartner({"--geometry-bytes", "511"});
+    plat::ModalScript script;
+    answerProgress(script);
+    script.answerMessage(plat::id::Ok);
+    link.StartGeometryMeasurement();
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[1].text.rfind("Error requesting DDE service:", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/GeoData.bin"));
+    // The failed fetch ended the wait; no stop command follows.
+    EXPECT_EQ(link.m_bWaiting, 0);
+    EXPECT_EQ(link.m_bAborted, 0);
+}
+
+TEST_F(DdeLink, GeometryDataOfJustItsHeaderIsWritten) {
+    link.Init();
+    startPartner({"--geometry-bytes", "512"});
+    plat::ModalScript script;
+    answerProgress(script);
+    link.StartGeometryMeasurement();
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(readFile(folder + "/GeoData.bin").size(), 512u);
+}
+
 TEST_F(DdeLink, ImageAcquisitionAndCameraSettingsFromThePartner) {
     link.Init();
     startPartner({"--image-steps", "3"});
     plat::ModalScript script;
     answerProgress(script);
     link.StartImageAcquisition();
-    EXPECT_EQ(link.m_ProgressDlg.m_nSteps, 3);
+    EXPECT_EQ(link.m_nSteps, 3);
     EXPECT_EQ(link.m_nStepCount, 3);
     EXPECT_EQ(posted, std::vector<u32>{UM_DDE_IMAGE_READY});
     // The partner answers a camera update with ACQ_SETCAM: autofocus on,
@@ -218,8 +244,8 @@ TEST_F(DdeLink, RecordOfTheWrongSizeIsIgnored) {
     plat::ModalScript script;
     answerProgress(script);
     link.StartGeometryMeasurement();
-    // Steps unchanged: 0 becomes the dialog's 16.
-    EXPECT_EQ(link.m_ProgressDlg.m_nSteps, 16);
+    // Steps unchanged (0: the dialog's 16).
+    EXPECT_EQ(link.m_nSteps, 0);
     // Camera settings need the exact record: refused with 6030.
     script.answerMessage(plat::id::Ok);
     link.ReceiveCameraSettings();

@@ -8,6 +8,7 @@
 #include <complex>
 
 #include "app/support/doc_fixture.h"
+#include "common/bin_strm.h"
 #include "common/point.h"
 #include "platform/base/error.h"
 #include "platform/ui/modal.h"
@@ -15,6 +16,15 @@
 #include "support/test_files.h"
 
 namespace {
+
+// Overwrites a u32 of a file that a document holds open, through the file
+// layer (which then drops what its readers hold of the old bytes).
+void PutOpenFile32(const std::string& path, u32 at, u32 value) {
+    CBinOStream out(path, CBinOStream::Mode::Update);
+    out.Seek(i32(at));
+    out.WriteU32(value, false);
+    out.Close();
+}
 
 class BandEvaluationTest : public ScanDocTest {
 protected:
@@ -230,6 +240,20 @@ TEST_F(BandEvaluationTest, ClosingTheWindowAsksOnlyAfterAChange) {
         fileBands.Load(*d.m_pInFile, i32(d.m_nBandsOffset), nullptr);
         EXPECT_EQ(fileBands.GetBandCount(), 1);
     }
+}
+
+// A damaged band area met while the working copies are read is reported;
+// the window then edits nothing, and closing it asks nothing.
+TEST_F(BandEvaluationTest, DamagedBandAreaWhileOpeningTheWindowIsReported) {
+    const std::string path = tempPath("damaged_window.arz");
+    auto stored = ScannedFile("damaged_window.arz");
+    ASSERT_TRUE(stored);
+    PutOpenFile32(path, stored->m_nBandsOffset + 4, 4711);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, 5027);
+    stored->OpenBandWindow();
+    EXPECT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(stored->m_EditBands.GetSize(), 0);
 }
 
 TEST_F(BandEvaluationTest, WithoutItsFrameTheWindowDoesNotCountAsOpen) {

@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "app/support/doc_fixture.h"
+#include "common/bin_strm.h"
 #include "common/point.h"
 #include "platform/ui/modal.h"
 #include "support/test_files.h"
 
 namespace {
+
+// Overwrites a u32 of a file that a document holds open, through the file
+// layer (which then drops what its readers hold of the old bytes).
+void PutOpenFile32(const std::string& path, u32 at, u32 value) {
+    CBinOStream out(path, CBinOStream::Mode::Update);
+    out.Seek(i32(at));
+    out.WriteU32(value, false);
+    out.Close();
+}
 
 class PointMarkingTest : public ScanDocTest {
 protected:
@@ -131,11 +141,7 @@ TEST_F(PointMarkingTest, DamagedBandAreaIsReported) {
     ASSERT_TRUE(d);
     const plat::Point p{0, 1};
     d->MarkPointInvalid(&p);
-    {
-        std::vector<u8> bytes = readFile(path);
-        Put32(bytes, d->m_nBandsOffset + 4, 12345);   // not a band chunk any more
-        writeFile(path, bytes);
-    }
+    PutOpenFile32(path, d->m_nBandsOffset + 4, 12345);   // not a band chunk any more
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok, 5027);
     d->MarkPointValid(&p);

@@ -13,6 +13,15 @@
 
 namespace {
 
+// Overwrites a u32 of a file that a document holds open, through the file
+// layer (which then drops what its readers hold of the old bytes).
+void PutOpenFile32(const std::string& path, u32 at, u32 value) {
+    CBinOStream out(path, CBinOStream::Mode::Update);
+    out.Seek(i32(at));
+    out.WriteU32(value, false);
+    out.Close();
+}
+
 class BandsCopyTest : public ScanDocTest {
 protected:
     // A finished 3 x 2 scan with one band computed and one point invalidated.
@@ -142,6 +151,16 @@ TEST_F(BandsCopyTest, RefusalsWriteNothing) {
         script.answerMessage(plat::id::Ok, IDS_FILE_WRITE_FAILED);
         WithFileSizeLimit(2000, [&] { EXPECT_FALSE(source->WriteBandsFile(full)); });
         EXPECT_FALSE(std::filesystem::exists(full));
+    }
+    {
+        // A damaged band area in the source: reported, nothing written.
+        PutOpenFile32(path, source->m_nBandsOffset + 4, 4711);
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok, 5027);
+        EXPECT_FALSE(source->WriteBandsFile(tempPath("damaged_b.arz")));
+        EXPECT_EQ(script.asked().size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(tempPath("damaged_b.arz")));
+        PutOpenFile32(path, source->m_nBandsOffset + 4, CHUNK_BAND_ARRAY);
     }
     // The command through its dialog: the proposed name, then the copy.
     plat::ModalScript script;

@@ -20,6 +20,7 @@
 #include "app/uff.h"
 #include "common/kestapp.h"
 #include "platform/base/text.h"
+#include "platform/system/clock.h"
 #include "platform/system/binaryfile.h"
 #include "platform/ui/modal.h"
 #include "support/test_files.h"
@@ -130,6 +131,7 @@ protected:
     void SetUp() override {
         plat::ModalScript::setFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
         CKestApp::SetRegString("UFF", nullptr, nullptr, true);   // every test starts from the defaults
+        plat::Clock::setVirtual(true, 0);   // the export's closing wait passes at once
         CUnvExport::SetOptionsDialog([this](CUnvDialogData& d) {
             seen = d;
             if (edit) edit(d);
@@ -138,6 +140,7 @@ protected:
         CUnvExport::SetFreeSpaceQuery([this](const std::string&) { return free; });
     }
     void TearDown() override {
+        plat::Clock::setVirtual(false);
         CUnvExport::SetOptionsDialog(nullptr);
         CUnvExport::SetFreeSpaceQuery(nullptr);
     }

@@ -272,3 +272,69 @@ TEST_F(AnalyzerFrameTest, AStoredDocumentsBoundariesCannotBeDragged) {
     w.view->m_bAdjustBoundaries = 1;
     EXPECT_FALSE(w.view->CanDragBoundaries());
 }
+
+TEST_F(AnalyzerFrameTest, AutoScaleWithoutCurvesIsRefusedAndKeepsTheScales) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    for (auto& list : w.view->m_DataSets)
+        for (CLineView* set : list)
+            for (CFPointArray& c : set->m_Curves) c.RemoveAll();
+    const CAxisRange before = w.view->m_YAxes[0].Current();
+    const std::size_t depth = w.view->m_YAxes[0].m_pScales->size();
+    w.view->AutoScaleY();
+    EXPECT_EQ(w.view->m_YAxes[0].m_pScales->size(), depth);
+    EXPECT_FALSE(w.view->m_YAxes[0].Current() != before);
+}
+
+TEST_F(AnalyzerFrameTest, ACurveNoBuilderServesIsNotTakenToDbAgain) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT_THIRD_OCTAVE));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE_DB));
+    ASSERT_EQ(w.view->GetPaneCount(), 2);
+    ASSERT_FALSE(Curve(w, 1, 0).IsEmpty());
+    // A signal the band builder does not serve: its old curve would be
+    // converted once more on every refresh.
+    w.frame->m_Signal.m_nSignal = CODE_H1;
+    for (int k = 0; k < 3; ++k) w.view->OnRefreshCurves();
+    const CFPointArray& bands = Curve(w, 1, 0);
+    for (i32 i = 0; i < bands.GetSize(); ++i) EXPECT_TRUE(std::isfinite(bands[i].y)) << i;
+    // The spectrum pane is the same after each refresh.
+    const CFPointArray first = Curve(w, 0, 0);
+    w.view->OnRefreshCurves();
+    ASSERT_EQ(Curve(w, 0, 0).GetSize(), first.GetSize());
+    for (i32 i = 0; i < first.GetSize(); ++i) EXPECT_EQ(Curve(w, 0, 0)[i].y, first[i].y) << i;
+}
+
+TEST_F(AnalyzerFrameTest, FastScanFrameLimitsUseTheFastScanRate) {
+    const AnalyzerWindow w = OpenStored(
+        [](CAdc& a) {
+            SmallSettings(a, 4);
+            float cutoff = 0;
+            a.m_fastScan.Validate(1000.0f, 75, &cutoff);
+            a.m_fastScan.m_bOn = 1;
+        },
+        FillSpectra);
+    ASSERT_TRUE(w);
+    const CAdc& a = w.doc->m_Adc;
+    const double fs = a.m_fastScan.m_fSampleRate;
+    ASSERT_NE(fs, 2.56 * a.m_dBandwidth);
+    const int S = a.m_fastScan.GetSampleCount();
+    EXPECT_DOUBLE_EQ(w.view->SampleRate(), fs);
+    EXPECT_NEAR(w.view->NominalFrameLength(), (S / 4) / fs, 1e-12);
+    EXPECT_NEAR(w.view->MinimumFrameLength(), S * 0.125 / 4 / fs, 1e-12);
+}
+
+TEST_F(AnalyzerFrameTest, SaveGraphicsProposesTheTitleCutAtItsFirstDot) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    w.doc->setTitle("run.2024.ptz");
+    EXPECT_EQ(w.view->DefaultGraphicsName(), "run");
+    w.doc->setTitle("plate");
+    EXPECT_EQ(w.view->DefaultGraphicsName(), "plate");
+    app->m_bAcquisitionMode = true;
+    EXPECT_EQ(w.view->DefaultGraphicsName(), "Analyzer");
+    app->m_bAcquisitionMode = false;
+}

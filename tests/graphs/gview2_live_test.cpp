@@ -280,3 +280,71 @@ TEST_F(FrameBoundaryTest, FrameButtonsFollowTheFrameCountAndPeakHoldIsOff) {
     w.view->routeCommand(ID_SPECTRUM_FRAME_1, nullptr);
     EXPECT_EQ(state(ID_SPECTRUM_FRAME_1).check(), 1);
 }
+
+TEST_F(LiveAnalyzerTest, ALiveUpdateRepaintsThePanesOnly) {
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    app->OnSingleShot();
+    ASSERT_TRUE(plat::pumpUntil([&] { return !app->m_bRunning; }, plat::Clock::fromMs(60000)));
+    w.view->redrawNow(true);
+    // Marks outside the pane (in the axis margin) and inside it.
+    const plat::Rect pane = w.view->m_PaneRects[0];
+    const plat::Point outside{pane.left / 2, pane.top + 10}, inside{pane.left + 5, pane.top + 5};
+    constexpr plat::ColorRef kMark = plat::rgb(1, 2, 3);
+    {
+        plat::Dc dc = w.view->windowDc();
+        dc.fillRect(plat::Rect(outside.x, outside.y, outside.x + 1, outside.y + 1), kMark);
+        dc.fillRect(plat::Rect(inside.x, inside.y, inside.x + 1, inside.y + 1), kMark);
+    }
+    ASSERT_EQ(w.view->pixel(outside), kMark);
+    w.view->send(UM_UPDATE_SPECTRUM_CURVES, 0, 0);
+    EXPECT_EQ(w.view->pixel(outside), kMark);   // not repainted
+    EXPECT_NE(w.view->pixel(inside), kMark);    // the pane was
+}
+
+TEST_F(LiveAnalyzerTest, ThirdOctaveCursorsStepFromBandToBandOnPreferredNumbers) {
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_THIRD_OCTAVE));
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    app->OnSingleShot();
+    ASSERT_TRUE(plat::pumpUntil([&] { return !app->m_bRunning; }, plat::Clock::fromMs(60000)));
+    const CFPointArray& bands = Spectrum();
+    ASSERT_GT(bands.GetSize(), 3);
+    w.view->m_nActivePane = 0;
+    ASSERT_TRUE(w.view->IsSnapToSample(0));
+    w.view->m_Cursors.assign(1, 100.0f);
+    EXPECT_FLOAT_EQ(w.view->NextSampleX(), 125.0f);   // band centre 125.89 Hz
+    w.view->m_Cursors[0] = 125.0f;
+    EXPECT_FLOAT_EQ(w.view->NextSampleX(), 160.0f);   // 158.49 Hz
+    EXPECT_FLOAT_EQ(w.view->PrevSampleX(), 100.0f);
+    EXPECT_FLOAT_EQ(w.view->m_Cursors[0], 125.0f);
+}
+
+TEST_F(LiveAnalyzerTest, ClosingTheWindowEndsItsRegistrationAndItsPeakHoldRun) {
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
+    w.view->OnPeakHold();
+    ASSERT_EQ(w.doc->m_nPeakHoldCount, 1);
+    ASSERT_EQ(app->m_nSpectrumViews, 1);
+    CAnalyzerDoc* doc = w.doc;
+    w.frame->destroy();
+    plat::pumpEvents();
+    EXPECT_EQ(doc->m_nPeakHoldCount, 0);
+    EXPECT_EQ(app->m_nSpectrumViews, 0);
+}
+
+TEST_F(FrameBoundaryTest, LosingTheMouseEndsTheDragWithoutMovingAnything) {
+    CAdcBoard& board = *app->m_pAdcBoard;
+    const CFrameBoundaryArray before = board.m_frameBoundaries;
+    const plat::Point from = BoundaryPoint(1);
+    plat::input::mouse(*w.view, plat::msg::LButtonDown, plat::mk::LButton, from);
+    ASSERT_TRUE(w.view->m_bBoundaryDrag);
+    plat::input::mouse(*w.view, plat::msg::MouseMove, plat::mk::LButton, {from.x + 20, from.y});
+    plat::input::activateApplication(false);
+    EXPECT_FALSE(w.view->m_bBoundaryDrag);
+    EXPECT_EQ(plat::Window::capture(), nullptr);
+    EXPECT_TRUE(plat::Window::cursorClip().isEmpty());
+    EXPECT_TRUE(board.m_frameBoundaries == before);
+    plat::input::activateApplication(true);
+}

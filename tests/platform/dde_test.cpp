@@ -10,6 +10,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,6 +114,20 @@ TEST(Dde, SocketsAreTheOwnersOnly) {
     ASSERT_EQ(::stat((folder + "/" + a.instanceName("ALPHA")).c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Dde, WithoutARuntimeFolderTheSocketsGoToAPrivateTempFolder) {
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", "", 1);   // unset or empty: no runtime folder
+    const std::string folder = dde::socketFolder();
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(folder, "/tmp/tav-dde-" + std::to_string(::geteuid()));
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    ::rmdir(folder.c_str());
 }
 
 TEST(Dde, PeersOfAnotherUserAreRefused) {

@@ -1,6 +1,7 @@
 #include "platform/dde/dde.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -97,11 +98,17 @@ void setPeerUidOverride(std::optional<u32> uid) { peerUidOverride() = uid; }
 
 std::string socketFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) return {};
     struct stat st {};
-    // The runtime folder must be this user's own.
-    if (::stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
-    const std::string folder = std::string(runtime) + "/tav-dde";
+    std::string folder;
+    if (runtime && *runtime) {
+        // The runtime folder must be this user's own.
+        if (::stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
+        folder = std::string(runtime) + "/tav-dde";
+    } else {
+        // Without a runtime folder: a folder of the user's own in /tmp, which
+        // must not be anybody else's (checked below without following links).
+        folder = "/tmp/tav-dde-" + std::to_string(::geteuid());
+    }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
     if ((st.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
@@ -165,6 +172,30 @@ int decodeFrame(const u8* p, size_t n, Frame* out, size_t* consumed) {
 
 // ------------------------------------------------------------------ instance
 
+// A socket notifier owned by the application object, so that it goes with it
+// when the application ends first.
+class Notifier {
+public:
+    Notifier() = default;
+    Notifier(const Notifier&) = delete;
+    Notifier& operator=(const Notifier&) = delete;
+    ~Notifier() { reset(); }
+    void watch(int fd) {
+        reset();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        n_ = new QSocketNotifier(fd, QSocketNotifier::Read, app);
+        QObject::connect(n_.data(), &QSocketNotifier::activated, [] { plat::dde::poll(0); });
+    }
+    void reset() {
+        if (n_) delete n_.data();
+        n_ = nullptr;
+    }
+
+private:
+    QPointer<QSocketNotifier> n_;
+};
+
 struct Link {
     int fd = -1;
     bool server = false;        // we accepted it
@@ -173,13 +204,13 @@ struct Link {
     std::string topic, service;
     Data in;
     std::map<u32, Frame> replies;   // answers waiting for their transaction
-    std::unique_ptr<QSocketNotifier> notifier;
+    Notifier notifier;
 };
 
 struct Listener {
     int fd = -1;
     std::string service, name, path;
-    std::unique_ptr<QSocketNotifier> notifier;
+    Notifier notifier;
 };
 
 struct Instance::Impl {
@@ -194,11 +225,7 @@ struct Instance::Impl {
     Conv nextConv = 1;
     int depth = 0;   // nested handling: closed links are removed at depth 0
 
-    void watch(int fd, std::unique_ptr<QSocketNotifier>& n) {
-        if (!QCoreApplication::instance()) return;
-        n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(n.get(), &QSocketNotifier::activated, [] { plat::dde::poll(0); });
-    }
+    void watch(int fd, Notifier& n) { n.watch(fd); }
     Conv addLink(int fd, bool server) {
         auto l = std::make_unique<Link>();
         l->fd = fd;

@@ -111,8 +111,9 @@ private:
 // waitMs of real time for some. True when anything was handled.
 bool poll(int waitMs);
 
-// The folder of the sockets (created owner-only when missing); "" when the
-// runtime folder is unusable (missing, or not owned by this user).
+// The folder of the sockets (created owner-only when missing): in the
+// runtime folder, or /tmp/tav-dde-<uid> without one; "" when it is unusable
+// (not a folder of this user's own).
 std::string socketFolder();
 
 // The id of this process, as the records tell it the partner.

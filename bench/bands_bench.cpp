@@ -1,0 +1,166 @@
+// Band evaluation over a 10,000-point area scan (100 x 100 points, two
+// channels, 200 stored lines, magnitude averaging: 5.2 kB a point, 52 MB of
+// spectra) against a plain sequential read of the same data area. Band
+// evaluation reads every point's block once, in file order, and computes
+// four bands from it (and, in the second run, 20 third-octave levels as
+// well); the goal is at most 1.5 times the plain read. Both run on a warm
+// page cache.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/fungen.h"
+#include "acquisition/lockin.h"
+#include "acquisition/vibromet.h"
+#include "acquisition/video.h"
+#include "app/appservices.h"
+#include "app/tavdoc.h"
+#include "common/adc.h"
+#include "common/point.h"
+#include "platform/system/paths.h"
+#include "platform/ui/modal.h"
+#include "summary.h"
+
+namespace {
+
+constexpr i32 kSide = 100;
+
+class BenchServices : public CAppServices {
+public:
+    CVibController* GetLiveVibController() override { return &vib; }
+    CAdc* GetLiveAdc() override { return &adc; }
+    CFunGen* GetLiveFunGen() override { return &funGen; }
+    CVideoImage* GetLiveVideo() override { return &video; }
+    CLockInAmplifier* GetLiveLockIn() override { return &lockIn; }
+    bool IsLockInMode() const override { return false; }
+    void SetLastMeasurementFile(const std::string&) override {}
+    CVibController vib;
+    CAdc adc;
+    CFunGen funGen;
+    CVideoImage video;
+    CLockInAmplifier lockIn;
+};
+
+struct Scan {
+    std::string path;
+    std::unique_ptr<CTavDoc> doc;   // the stored document
+    i64 dataStart = 0;
+    i64 dataBytes = 0;
+};
+
+// The scan file, recorded with the document's own operations.
+Scan& TheScan() {
+    static Scan scan = [] {
+        Scan s;
+        static BenchServices services;
+        SetAppServices(&services);
+        CAdc& adc = services.adc;
+        adc.m_calib.m_nChannels = 1;
+        adc.m_nFrames = 0;
+        adc.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
+        adc.m_nFftLines = 400;
+        adc.m_dBandwidth = 1000.0;
+        adc.m_dRequestedStart = 0.0;
+        adc.m_dRequestedStop = 500.0;
+        adc.m_nSamples = 1024;
+        adc.ValidateSettings();
+        adc.AllocateDataArrays();
+        adc.m_nFirstThirdOctave = 7;
+        adc.m_nThirdOctaveCount = 20;
+        s.path = plat::tempDirectory() + "/tav_bands_bench.arz";
+        plat::ModalScript script;
+        for (int i = 0; i < 4; ++i) script.answerMessage(plat::id::Yes);   // the size questions
+        CTavDoc live;
+        live.OnNewDocument();
+        live.SetGridSize(kSide, kSide);
+        for (i32 p = 0; p < kSide * kSide; ++p) live.m_Grid.SetStatus(p, SPS_SELECTED);
+        live.m_Grid.NumberSelected();
+        live.PrepareNewScan();
+        if (!live.CreateAreaScanFile(s.path.c_str(), true)) std::abort();
+        for (i32 p = 0; p < kSide * kSide; ++p) {
+            for (i32 l = 0; l < adc.m_nStoredLines; ++l) {
+                const float v = 1.0f + float((p * 31 + l * 7) % 97);
+                adc.m_spectraB[0][l] = CPolarComplex::FromPolar(v, CAngle(u16(p * 13 + l)));
+                adc.m_spectraA[0][l] = CPolarComplex::FromPolar(0.5f * v, CAngle(u16(l)));
+                adc.m_crossSpectra[0][l] = CPolarComplex::FromPolar(0.5f * v * v, CAngle(u16(p)));
+                adc.m_powerB[0][l] = v * v;
+                adc.m_powerA[0][l] = 0.25f * v * v;
+            }
+            live.m_Grid.Record(p) = ScanPointRecord{SPS_MEASURED, 1, u16(1 << 8)};
+            live.StorePointResult(p);
+            live.AccumulateAreaAverages(1);
+        }
+        live.WriteScanResults();
+        s.dataStart = live.m_nSpectraBase;
+        s.dataBytes = i64(kSide) * kSide * adc.m_nSpectrumSize;
+        SetAppServices(nullptr);
+        s.doc = std::make_unique<CTavDoc>();
+        if (!s.doc->OnOpenDocument(s.path)) std::abort();
+        CTavDoc& d = *s.doc;
+        for (float f : {50.0f, 120.0f, 250.0f, 400.0f}) d.m_Bands.InsertBand(f - 10.0f, f + 10.0f, f);
+        d.SetupThirdOctaveBands();
+        return s;
+    }();
+    return scan;
+}
+
+void BM_PlainSequentialRead(benchmark::State& state) {
+    Scan& s = TheScan();
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(s.path.c_str(), "rb");
+        std::fseek(f, long(s.dataStart), SEEK_SET);
+        i64 left = s.dataBytes;
+        u64 sum = 0;
+        while (left > 0) {
+            const size_t n = std::fread(buffer.data(), 1, size_t(std::min<i64>(left, i64(buffer.size()))), f);
+            if (n == 0) break;
+            sum += u8(buffer[n - 1]);
+            left -= i64(n);
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * s.dataBytes);
+}
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
+
+// Argument 0: the four bands; 1: also the third-octave levels.
+void BM_BandEvaluation(benchmark::State& state) {
+    Scan& s = TheScan();
+    CTavDoc& d = *s.doc;
+    if (state.range(0) == 0)
+        d.m_ThirdOctaveBands.RemoveAll();
+    else if (d.m_ThirdOctaveBands.GetSize() == 0)
+        d.SetupThirdOctaveBands();
+    for (auto _ : state) {
+        for (i32 r = 0; r < d.m_Bands.GetSize(); ++r) d.m_Bands[r].SetComputed(false);
+        d.ComputeBandValues();
+    }
+    state.SetBytesProcessed(state.iterations() * s.dataBytes);
+}
+BENCHMARK(BM_BandEvaluation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter(1e3);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto plain = reporter.times.find("BM_PlainSequentialRead");
+    const char* const kinds[] = {"four bands", "four bands and 20 third-octave levels"};
+    for (int k = 0; k < 2; ++k) {
+        const auto bands = reporter.times.find("BM_BandEvaluation/" + std::to_string(k));
+        if (plain == reporter.times.end() || bands == reporter.times.end()) continue;
+        std::printf("Band evaluation of %d points, %s: %.1f ms; plain read %.1f ms: %.2f times (goal: at most 1.5)\n",
+                    kSide * kSide, kinds[k], bands->second, plain->second, bands->second / plain->second);
+    }
+    std::remove(TheScan().path.c_str());
+    benchmark::Shutdown();
+    return 0;
+}

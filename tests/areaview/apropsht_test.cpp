@@ -1,0 +1,320 @@
+// The presentation sheet and its pages with the view: which pages and where
+// it opens, the values going to the pages and back (rotation, size, tilt,
+// colours), Apply at once from the 3D Mesh and Isolines pages, Auto Range,
+// the page checks (including the refused empty range), Cancel after Apply;
+// and the view's mesh orientation, frame stepping and free phase.
+#include <gtest/gtest.h>
+
+#include "app/tavdoc.h"
+#include "areaview/animadlg.h"
+#include "areaview/apropsht.h"
+#include "areaview/tavmdi.h"
+#include "areaview/tavview.h"
+#include "common/kestapp.h"
+#include "common/palette.h"
+#include "platform/ui/loop.h"
+#include "platform/ui/modal.h"
+
+namespace {
+
+TEST(AreaSheet, PagesByMaskInTheirOrder) {
+    CAreaPropSheet a("Presentation Properties", nullptr, 1, 0x5);
+    ASSERT_EQ(a.pageCount(), 2);
+    EXPECT_EQ(a.page(0), &a.m_GeneralPage);
+    EXPECT_EQ(a.page(1), &a.m_MeshPage);
+    CAreaPropSheet b("Presentation Properties", nullptr, 3, 0xF);
+    ASSERT_EQ(b.pageCount(), 4);
+    EXPECT_EQ(b.page(1), &b.m_RangePage);
+    EXPECT_EQ(b.page(3), &b.m_IsoPage);
+}
+
+struct Sheet : ::testing::Test {
+    CColorPalettes palettes;
+    CTavDoc doc;
+    CTavMDIChildWnd frame;
+    CTavView* view = nullptr;
+    Sheet() {
+        palettes.BuildPalettes();
+        CKestApp::SetRegString("Area View", nullptr, nullptr, true);
+        doc.m_Grid.SetGrid(3, 3);
+        for (int i = 0; i < 9; ++i) doc.m_Grid.SetStatus(i, 0x19);
+        doc.m_Adc.m_nFrames = 0;
+        view = new CTavView(&palettes);
+        frame.Connect(&doc, view);
+        view->Connect(&doc, &frame);
+        EXPECT_TRUE(view->create(nullptr, plat::Rect(0, 0, 320, 240), 0));
+    }
+    ~Sheet() override { view->destroy(); }
+    static CAreaPropSheet& Of(plat::Window& w) { return dynamic_cast<CAreaPropSheet&>(w); }
+    // As the user types into an edit: the change notifies the page.
+    static void Type(plat::Dialog& page, int id, const char* text) {
+        page.itemAs<plat::Edit>(id)->setWindowText(text);
+        plat::pumpEvents();
+    }
+};
+
+TEST_F(Sheet, OpensOnTheRememberedPageAndRoundTripsTheMeshValues) {
+    view->m_Rotation = CAngle(0x1555);   // 30 degrees
+    view->m_dMeshSize = 1.5;
+    view->m_dTilt = 37.0;
+    int opened = -1;
+    {
+        plat::ModalScript script;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            CAreaPropSheet& s = Of(w);
+            opened = s.activeIndex();
+            EXPECT_EQ(s.m_MeshPage.itemText(1090), "30");
+            EXPECT_EQ(s.m_MeshPage.itemText(1020), "150");
+            EXPECT_EQ(s.m_MeshPage.itemText(1019), "37");
+            Type(s.m_MeshPage, 1090, "45");   // the page applies at once
+            EXPECT_EQ(view->m_Rotation.GetUnits(), 8192);
+            return plat::id::Ok;
+        });
+        view->OpenPresentationProperties(4);
+        EXPECT_TRUE(script.ok());
+    }
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(view->m_Rotation.GetUnits(), 8192);
+    EXPECT_DOUBLE_EQ(view->m_dMeshSize, 1.5);
+    EXPECT_DOUBLE_EQ(view->m_dTilt, 37.0);
+    EXPECT_EQ(view->m_nFirstPage, 4);
+    EXPECT_EQ(CKestApp::GetRegInt("Area View", "Mesh Rot", 0, true), 45);
+    // Opened again with the remembered page: the 3D Mesh page, showing 45.
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        EXPECT_EQ(Of(w).activeIndex(), 2);
+        EXPECT_EQ(Of(w).m_MeshPage.itemText(1090), "45");
+        return plat::id::Cancel;
+    });
+    view->OpenPresentationProperties(view->m_nFirstPage);
+    EXPECT_TRUE(script.ok());
+}
+
+TEST_F(Sheet, FirstOpeningIsGeneralAndAFlagOutsideTheMaskOpensNothing) {
+    EXPECT_EQ(view->m_nFirstPage, 1);
+    plat::ModalScript script;
+    view->OpenPresentationProperties(16);
+    EXPECT_TRUE(script.asked().empty());
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        EXPECT_EQ(Of(w).activeIndex(), 0);
+        return plat::id::Cancel;
+    });
+    view->OpenPresentationProperties(view->m_nFirstPage);
+    EXPECT_TRUE(script.ok());
+}
+
+TEST_F(Sheet, GeneralAndRangesTakeEffectOnOkAndCancelKeepsAnEarlierApply) {
+    view->m_nViewMode = 1;
+    view->m_fMax = 1.0f;
+    view->m_fMin = 0.0f;
+    view->m_nTransparency = 2;
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        CAreaPropSheet& s = Of(w);
+        CAreaGeneralPage& g = s.m_GeneralPage;
+        EXPECT_TRUE(g.item(1040)->isEnabled());   // colour map: transparency offered
+        g.itemAs<plat::ComboBox>(1039)->chooseIndex(0);   // 3D Mesh
+        EXPECT_FALSE(g.item(1040)->isEnabled());
+        EXPECT_EQ(g.m_nTransparency, 2);                   // kept
+        EXPECT_TRUE(g.isModified());
+        EXPECT_EQ(view->m_nViewMode, 1);                   // not before Apply
+        s.pressButton(plat::PropertySheet::kApplyNow);
+        EXPECT_EQ(view->m_nViewMode, 0);
+        s.setActivePage(1);
+        Type(s.m_RangePage, 1041, "-2");
+        return plat::id::Cancel;
+    });
+    view->OpenPresentationProperties(1);
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(view->m_nViewMode, 0);        // the Apply stays
+    EXPECT_FLOAT_EQ(view->m_fMin, 0.0f);    // the cancelled edit does not
+}
+
+TEST_F(Sheet, TheGaugeIsBroughtUpToDateOnlyWhenTheRangeChanged) {
+    frame.m_Signal.m_nDomain = CODE_FFT;
+    frame.m_Signal.m_nChannel = 1;
+    frame.m_Signal.m_nSignal = CODE_VELOCITY;
+    frame.m_Signal.m_nDisplay = CODE_MAGNITUDE;
+    view->m_nQuantity = CODE_MAGNITUDE;
+    view->m_fMax = 1.0f;
+    view->m_fMin = 0.0f;
+    const CUnitStr marker(CUnitStr::kDecibelA);
+    for (const bool change : {false, true}) {
+        view->GetGauge().SetUnit(marker);
+        plat::ModalScript script;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            if (change) Type(Of(w).m_RangePage, 1041, "-0.5");   // only Min
+            return plat::id::Ok;
+        });
+        view->OpenPresentationProperties(2);
+        EXPECT_EQ(view->GetGauge().GetUnit() == marker, !change) << change;
+    }
+    EXPECT_FLOAT_EQ(view->m_fMin, -0.5f);
+    EXPECT_EQ(view->GetGauge().GetUnit(), frame.m_Signal.GetUnitText());
+}
+
+TEST_F(Sheet, BackgroundColourMarksThePageOnlyWhenItChanges) {
+    view->m_BkColor = plat::rgb(192, 192, 192);
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        CAreaGeneralPage& g = Of(w).m_GeneralPage;
+        EXPECT_EQ(g.m_BackgroundCombo.getLBText(g.m_BackgroundCombo.getCurSel()), "192 192 192 Silver");
+        g.m_BackgroundCombo.chooseIndex(8);   // Silver again
+        EXPECT_FALSE(g.isModified());
+        g.m_BackgroundCombo.chooseIndex(9);   // Red
+        EXPECT_TRUE(g.isModified());
+        return plat::id::Ok;
+    });
+    view->OpenPresentationProperties(1);
+    EXPECT_EQ(view->m_BkColor, plat::rgb(255, 0, 0));
+}
+
+TEST_F(Sheet, AutoRangeFillsTheEditsAndTypingClearsIt) {
+    view->m_fAutoMax = 1.4f;
+    view->m_fAutoMin = -1.4f;
+    view->m_fMax = 3.0f;
+    view->m_fMin = 1.0f;
+    view->m_bAutoRange = false;
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        CAreaRangePage& r = Of(w).m_RangePage;
+        r.itemAs<plat::Button>(1116)->click();
+        EXPECT_EQ(r.itemText(1042), "1.4");
+        EXPECT_EQ(r.itemText(1041), "-1.4");
+        EXPECT_EQ(r.isItemChecked(1116), 1);   // the write-back does not clear it
+        Type(r, 1042, "2");
+        EXPECT_EQ(r.isItemChecked(1116), 0);
+        return plat::id::Ok;
+    });
+    view->OpenPresentationProperties(2);
+    EXPECT_TRUE(script.ok());
+    EXPECT_FLOAT_EQ(view->m_fMax, 2.0f);
+    EXPECT_FLOAT_EQ(view->m_fMin, -1.4f);
+    EXPECT_FALSE(view->m_bAutoRange);
+}
+
+TEST_F(Sheet, ChecksRefuseOutOfRangeValuesAndAnEmptyRange) {
+    struct Case { int flag, page, id; const char* text; bool ok; };
+    const Case cases[] = {
+        {4, 2, 1090, "120", false}, {4, 2, 1090, "90", true}, {4, 2, 1020, "1", true},
+        {8, 3, 1187, "61", false},  {8, 3, 1187, "60", true},
+        {2, 1, 1042, "0", false},   // Max = Min = 0
+        {2, 1, 1042, "1e39", false},   // not a finite float
+    };
+    for (const Case& c : cases) {
+        view->m_fMax = 1.0f;
+        view->m_fMin = 0.0f;
+        plat::ModalScript script;
+        bool checked = false;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            plat::PropertyPage* page = Of(w).page(c.page);
+            plat::Dialog::Silence quiet(*page);   // the value alone, no Apply on typing
+            page->setItemText(c.id, c.text);
+            checked = page->updateData(true);
+            return plat::id::Cancel;
+        });
+        if (!c.ok) script.answerMessage(plat::id::Ok);
+        view->OpenPresentationProperties(c.flag);
+        EXPECT_EQ(checked, c.ok) << c.text;
+        EXPECT_TRUE(script.ok()) << c.text;
+    }
+}
+
+TEST_F(Sheet, TheIsolinesPageAppliesEachChange) {
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        Type(Of(w).m_IsoPage, 1187, "12");
+        EXPECT_EQ(view->m_nIsolines, 12);
+        return plat::id::Cancel;
+    });
+    view->OpenPresentationProperties(8);
+    EXPECT_EQ(view->m_nIsolines, 12);
+}
+
+TEST_F(Sheet, AcquisitionModeOpensNoPresentationSheet) {
+    CTavView::SetAcquisitionModeQuery([] { return true; });
+    plat::ModalScript script;
+    view->OpenPresentationProperties(1);
+    EXPECT_TRUE(script.asked().empty());
+    CTavView::SetAcquisitionModeQuery({});
+}
+
+TEST(AreaAnimaDlg, StartsOnAllFramesAndCancelChoosesNothing) {
+    plat::ModalScript script;
+    script.answerDialog(CAnimaDlg::IDD, [](plat::Window& w) {
+        EXPECT_EQ(dynamic_cast<CAnimaDlg&>(w).isItemChecked(CAnimaDlg::IDC_ALL_FRAMES), 1);
+        return plat::id::Cancel;
+    });
+    CAnimaDlg dlg;
+    dlg.m_nMethod = 1;
+    CAnimaDlg fresh;
+    EXPECT_EQ(fresh.m_nMethod, 0);
+    EXPECT_EQ(fresh.doModal(), plat::id::Cancel);
+}
+
+// ---- mesh orientation, stepping, free phase
+
+TEST_F(Sheet, MeshRotationAndTiltAreLimitedAndUnchangedValuesRepaintNothing) {
+    struct Case { u16 in, out; };
+    for (const Case c : {Case{0xC000, 0}, Case{0x5000, 0x4000}, Case{0x1555, 0x1555}, Case{0x4000, 0x4000}}) {
+        view->SetMeshRotation(CAngle(c.in));
+        EXPECT_EQ(view->m_Rotation.GetUnits(), c.out) << c.in;
+    }
+    view->SetMeshTilt(-5);
+    EXPECT_DOUBLE_EQ(view->m_dTilt, 0.0);
+    view->SetMeshTilt(150);
+    EXPECT_DOUBLE_EQ(view->m_dTilt, 100.0);
+    view->validate();
+    view->SetMeshTilt(100.0);
+    view->SetMeshRotation(CAngle(0x4000));
+    EXPECT_TRUE(view->updateRect().isEmpty());
+}
+
+TEST_F(Sheet, StepsAndTicksWrapAndTheFreePhaseReturnsExactly) {
+    const int n = view->m_nFrames;
+    view->m_nCurrentFrame = n - 1;
+    view->NextFrame();
+    EXPECT_EQ(view->m_nCurrentFrame, 0);
+    view->m_nCurrentFrame = 0;
+    view->StepBackward();
+    EXPECT_EQ(view->m_nCurrentFrame, n - 1);
+    EXPECT_EQ(view->m_Phase, view->m_PhaseTable[size_t(n - 1)]);
+    view->SetPhase(CAngle(0xFF00));
+    EXPECT_EQ(view->m_nCurrentFrame, -1);
+    view->StepForward();   // past 360 degrees: wraps
+    EXPECT_EQ(view->m_nCurrentFrame, -1);
+    EXPECT_EQ(view->m_Phase.GetUnits(), u16(0xFF00 + view->m_PhaseTable[1].GetUnits()));
+    view->StepBackward();
+    EXPECT_EQ(view->m_Phase.GetUnits(), 0xFF00);
+    view->NextFrame();     // a tick leaves the free phase
+    EXPECT_EQ(view->m_nCurrentFrame, 0);
+    EXPECT_EQ(view->m_Phase, view->m_PhaseTable[0]);
+}
+
+TEST_F(Sheet, FrameAreaBandsAroundTheVideoAndTheEraseSparesTheImageOnScreen) {
+    view->m_nViewMode = 3;
+    view->ComputePositions();
+    const plat::Rect v = view->m_VideoRect;
+    const int g = view->m_GaugeRect.width();
+    plat::DeviceInfo screen{320, 240, 0, 0, 96, 96, 24, false};
+    plat::Dc dc = plat::Dc::recording(screen);
+    view->DrawFrameArea(dc);
+    std::vector<plat::Rect> fills;
+    for (const plat::DrawRecord& r : dc.records())
+        if (r.kind == plat::DrawRecord::Kind::Fill && r.color == view->m_BkColor) fills.push_back(r.rect);
+    const std::vector<plat::Rect> expected = {plat::Rect(g, 0, v.left, 240), plat::Rect(v.right, 0, 320, 240),
+                                              plat::Rect(v.left, 0, v.right, v.top),
+                                              plat::Rect(v.left, v.bottom, v.right, 240)};
+    std::vector<plat::Rect> nonEmpty;
+    for (const plat::Rect& r : expected)
+        if (!r.isEmpty()) nonEmpty.push_back(r);
+    EXPECT_EQ(fills, nonEmpty);
+    // The gauge hidden: the frame area starts at the left edge.
+    view->routeCommand(0x80b4, nullptr);
+    plat::Dc hidden = plat::Dc::recording(screen);
+    view->DrawFrameArea(hidden);
+    ASSERT_FALSE(hidden.records().empty());
+    EXPECT_EQ(hidden.records().front().rect.left, 0);
+}
+
+} // namespace
