@@ -144,16 +144,6 @@ void CTavView::OnInvalidatePoint() {
         doc->MarkPointInvalid(&m_SelectedPoint);
 }
 
-void CTavView::onInitialUpdate() {
-    CBaseView::onInitialUpdate();
-    // The layer shows a new child window, and so activates it, before its
-    // view exists; the frame's activation then found no document. Now that
-    // the view is there, the active frame takes it (signals, values, mode).
-    CTavMDIChildWnd* frame = GetAreaFrame();
-    auto* main = frame ? dynamic_cast<plat::MdiFrame*>(frame->parent() ? frame->topLevel() : nullptr) : nullptr;
-    if (frame && main && main->activeChild() == frame) frame->OnMDIActivate(true);
-}
-
 void CTavView::RecalcLayout(bool relayoutVideo) {
     const plat::Rect client = clientRect();
     if (relayoutVideo) LayoutVideoRect(client.width(), client.height());
