@@ -381,8 +381,7 @@ void CTavView::onPrint(plat::Dc& dc, plat::PrintInfo& info) {
     if (m_bHeader) PrintHeader(&dc);
     dc.restore(level);
     const plat::Rect& page = info.rectDraw;
-    const plat::Rect area(page.left + m_rectMargins.left, page.top + m_rectMargins.top + m_nHeaderHeight,
-                          page.right - m_rectMargins.right, page.bottom - m_rectMargins.bottom);
+    const plat::Rect area = PrintArea(page, m_rectMargins, m_nHeaderHeight);
     m_bPrinting = true;
     setVirtualClientRect(plat::Rect(0, 0, kPrintWidth, kPrintHeight));
     LayoutVideoRect(kPrintWidth, kPrintHeight);
