@@ -349,7 +349,11 @@ void CTavView::onDraw(plat::Dc& dc) {
     }
 }
 
-std::string CTavView::GetDataDescription() { return CBaseView::GetDataDescription(); }
+// The page header names the data the frame shows.
+std::string CTavView::GetDataDescription() {
+    const CTavMDIChildWnd* frame = GetAreaFrame();
+    return frame ? frame->GetDataDescription() : CBaseView::GetDataDescription();
+}
 
 bool CTavView::onPreparePrinting(plat::PrintInfo& info) {
     if (auto* app = dynamic_cast<CKestApp*>(plat::Application::instance())) app->SaveBarStates();

@@ -221,6 +221,13 @@ TEST_F(Markers, UpdateStatesOfTheTogglesPrintAndProperties) {
     EXPECT_EQ(CKestApp::GetRegInt("Area View", "Smooth", 1, true), 0);
 }
 
+TEST_F(Markers, PageHeaderNamesWhatTheFrameShows) {
+    acquisition = false;
+    CTavView& v = Make(20, 20, 1);
+    EXPECT_EQ(v.GetDataDescription(), frame.GetDataDescription());
+    EXPECT_NE(v.GetDataDescription().find(" [ "), std::string::npos);
+}
+
 TEST_F(Markers, PrintAreaKeepsAtLeastOneUnitWhateverTheMargins) {
     struct Case { plat::Rect margins; int header; plat::Rect area; };
     const plat::Rect page(0, 0, 4800, 6600);
