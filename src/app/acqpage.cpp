@@ -10,6 +10,9 @@ bool CAcqPage::RestoreState(bool restore) {
 }
 
 bool CAcqPage::onSetActive() {
+    // The sheet shows a page through the toolkit alone; as a shown window
+    // the page also repaints the texts its handlers change.
+    if (isCreated() && !isVisible() && sheet() && sheet()->isVisible()) show(true);
     updateData(false);
     return true;
 }

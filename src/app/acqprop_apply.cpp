@@ -324,21 +324,23 @@ void CAcqPropSheet::PageToVib(Pending& next, double& frequency) {
         m_PageFreq.m_nFilterMode = 0;
         m_PageFreq.m_fCutoff = m_PageFreq.ComputeAntialiasFrequency() / 1000.0f;
     }
-    // The lock-in amplifier needs the filter open: its mode and cut-off are
-    // only set from the Frequency page in acquisition mode.
-    if (acquisition) {
+    // The lock-in amplifier needs the filter open, and a controller without
+    // a filter keeps what it records: the mode and cut-off come from the
+    // Frequency page only in acquisition mode on a controller that has one.
+    const bool setFilter = acquisition && filterSettable;
+    if (setFilter) {
         const int mode = fast ? 2 : m_PageFreq.m_nFilterMode;
         vib.m_nFilterMode = mode == 1 || mode == 2 ? mode : 0;
     }
     if (!fast) {
-        if (acquisition) vib.m_fFilterFrequency = m_PageFreq.m_fCutoff * 1000.0f;
+        if (setFilter) vib.m_fFilterFrequency = m_PageFreq.m_fCutoff * 1000.0f;
         if (range < 10 && frequency > 10000.0) {
             const std::string text =
                 plat::formatC(plat::loadString(IDS_RANGE_LIMITS_BANDWIDTH).c_str(), range, frequency / 1000.0);
             if (askYes(text)) {
                 frequency = 10000.0;
                 if (acquisition) {
-                    vib.m_fFilterFrequency = 28000.0f;
+                    if (setFilter) vib.m_fFilterFrequency = 28000.0f;
                     CAdc& adc = next.adc;
                     if (10000.0 < adc.m_dRequestedStop) adc.m_dRequestedStop = 10000.0;
                     if (adc.m_dRequestedStop < adc.m_dRequestedStart) adc.m_dRequestedStart = 0.0;
@@ -356,7 +358,7 @@ void CAcqPropSheet::PageToVib(Pending& next, double& frequency) {
             else
                 range = 10;
         }
-        vib.m_fFilterFrequency = m_PageRms.m_fCutoff;
+        if (setFilter) vib.m_fFilterFrequency = m_PageRms.m_fCutoff;
     }
     vib.m_nRange = i16(range);
 }

@@ -311,12 +311,16 @@ void drawArrow(plat::Dc& dc, const plat::Rect& r, int direction, plat::ColorRef 
         return;
     }
     const int dx = direction % 3 - 1, dy = direction / 3 - 1;
-    // A triangle pointing along (dx, dy), 6 pixels from the centre.
-    const double len = (dx != 0 && dy != 0) ? 0.7071 : 1.0;
-    const double ux = dx * len, uy = dy * len;
-    const plat::Point tip{cx + int(ux * 7), cy + int(uy * 7)};
-    const plat::Point a{cx + int(-uy * 5 - ux * 3), cy + int(ux * 5 - uy * 3)};
-    const plat::Point b{cx + int(uy * 5 - ux * 3), cy + int(-ux * 5 - uy * 3)};
+    if (dx != 0 && dy != 0) {
+        // A diagonal: a right-angled head in the corner it points to.
+        const plat::Point tri[3] = {{cx + dx * 5, cy + dy * 5}, {cx - dx * 4, cy + dy * 5}, {cx + dx * 5, cy - dy * 4}};
+        dc.polygon(tri, 3);
+        return;
+    }
+    // Up, down, left, right: a head 7 pixels from the centre, 10 wide.
+    const plat::Point tip{cx + dx * 6, cy + dy * 6};
+    const plat::Point a{cx - dx * 4 + dy * 5, cy - dy * 4 + dx * 5};
+    const plat::Point b{cx - dx * 4 - dy * 5, cy - dy * 4 - dx * 5};
     const plat::Point tri[3] = {tip, a, b};
     dc.polygon(tri, 3);
 }
@@ -355,6 +359,7 @@ void CBeamCtrlBar::onPaint(plat::Dc& dc) {
     dc.setFont(kFontFace, -11, 400);
     dc.setTextColor(plat::sysColor(plat::SysColor::BtnText));
     dc.setBkTransparent(true);
+    // (+ 0.0 shows a negative zero angle as 0.000)
     for (int i : {kXPane, kYPane}) {
         plat::Rect r;
         GetAnglePaneRect(i, r);
@@ -362,6 +367,6 @@ void CBeamCtrlBar::onPaint(plat::Dc& dc) {
         dc.setTextAlign(plat::ta::Left | plat::ta::Top);
         dc.textOut({r.left + 5, r.top}, i == kXPane ? "X:" : "Y:");
         dc.setTextAlign(plat::ta::Right | plat::ta::Top);
-        dc.textOut({r.right - 5, r.top}, plat::formatC("   %2.3f\xC2\xB0", double(m_fAngles[i == kXPane ? 0 : 1])));
+        dc.textOut({r.right - 5, r.top}, plat::formatC("   %2.3f\xC2\xB0", double(m_fAngles[i == kXPane ? 0 : 1]) + 0.0));
     }
 }

@@ -164,6 +164,9 @@ public:
     std::string ProposedBandsFileName() const;
     // Writes the copy; reports failures itself. FALSE when nothing was written.
     bool WriteBandsFile(const std::string& path);
+    // Whether both paths name one file (the copy and a conversion must never
+    // truncate the file they read).
+    static bool IsSameFile(const std::string& a, const std::string& b);
 
     // --- older files and previous-generation files ---------------------------------
     // Directory formats 0x500 / 0x501; errors are thrown as message ids.

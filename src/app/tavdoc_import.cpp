@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <new>
 
 #include "app/docfile.h"
@@ -55,12 +54,6 @@ i32 bandTableEntries(u32 version) {
 struct PrevBand {
     i16 start = 0, end = 0;
 };
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) return true;
-    return a == b;
-}
 
 } // namespace
 
@@ -272,7 +265,7 @@ void CTavDoc::ConvertTav310File(u32 tableEnd) {
     const std::string newPath = ConvertedFileName(oldPath);
     // A file of the previous generation named *.arz would be truncated by
     // its own conversion while it is read.
-    if (sameFile(newPath, oldPath)) {
+    if (IsSameFile(newPath, oldPath)) {
         plat::messageBoxId(IDS_CONVERT_ONTO_ITSELF, plat::mb::Ok | plat::mb::IconStop);
         plat::throwId(0);
     }

@@ -139,7 +139,6 @@ void CTavDoc::readOlderAverages(CBinIStream& in, u32 offset) {
     }
     in.Seek(i32(offset));
     const u32 count = in.ReadU32();
-    if (count > u32(m_Grid.GetCount())) corrupted();   // no more points than the grid has
     m_nAvgCount = i32(count);
     m_fAvgWeightSum = float(count);
     if (count == 0) return;

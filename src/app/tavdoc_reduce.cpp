@@ -31,8 +31,10 @@ bool isArz(const std::string& path) {
     return ext == "arz";
 }
 
-// Whether both paths name one file (the copy must never truncate its source).
-bool sameFile(const std::string& a, const std::string& b) {
+} // namespace
+
+// Whether both paths name one file (also under other spellings).
+bool CTavDoc::IsSameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (std::filesystem::equivalent(a, b, ec)) return true;
     const auto ca = std::filesystem::weakly_canonical(a, ec);
@@ -41,8 +43,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (ec) return a == b;
     return ca == cb;
 }
-
-} // namespace
 
 void CTavDoc::registerBandCommands() {
     onCommand(ID_FILE_SAVE_BANDS, [this] { OnFileSaveBands(); });
@@ -87,7 +87,7 @@ bool CTavDoc::WriteBandsFile(const std::string& path) {
     plat::WaitCursor wait;
     if (!m_pInFile) return false;
     // Overwriting the open source would destroy the file being copied.
-    if (sameFile(path, m_strFilePath)) {
+    if (IsSameFile(path, m_strFilePath)) {
         plat::messageBoxId(IDS_CANNOT_OVERWRITE, plat::mb::Ok | plat::mb::IconStop);
         return false;
     }

@@ -119,7 +119,7 @@ void CAreaRangePage::doDataExchange(plat::DataExchange& dx) {
 
 bool CAreaRangePage::onInitDialog() {
     plat::PropertyPage::onInitDialog();
-    const u16 mask = numedit::Digit | numedit::Minus | numedit::Point | numedit::Exponent;
+    const u16 mask = 0x33;   // digits, minus, point, e and E
     m_MaxEdit.SubclassDlgItem(IDC_MAX, this, mask);
     m_MinEdit.SubclassDlgItem(IDC_MIN, this, mask);
     return true;

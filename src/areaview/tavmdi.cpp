@@ -129,10 +129,20 @@ CTavMDIChildWnd::~CTavMDIChildWnd() {
 }
 
 CTavDoc* CTavMDIChildWnd::GetAreaDocument() const {
-    return m_pDoc ? m_pDoc : dynamic_cast<CTavDoc*>(activeDocument());
+    if (m_pDoc) return m_pDoc;
+    if (auto* doc = dynamic_cast<CTavDoc*>(activeDocument())) return doc;
+    const CTavView* view = GetAreaView();
+    return view ? dynamic_cast<CTavDoc*>(view->document()) : nullptr;
 }
 
-CTavView* CTavMDIChildWnd::GetAreaView() const { return m_pView ? m_pView : dynamic_cast<CTavView*>(activeView()); }
+CTavView* CTavMDIChildWnd::GetAreaView() const {
+    if (m_pView) return m_pView;
+    if (auto* view = dynamic_cast<CTavView*>(activeView())) return view;
+    // The framework activates a new window before it names its active view.
+    for (plat::Window* child : children())
+        if (auto* view = dynamic_cast<CTavView*>(child)) return view;
+    return nullptr;
+}
 
 bool CTavMDIChildWnd::IsLiveDocument() const {
     const CTavDoc* doc = GetAreaDocument();
@@ -437,8 +447,10 @@ void CTavMDIChildWnd::OnMDIActivate(bool active) {
     }
     if (m_bFirstActivation) {
         m_bFirstActivation = false;
+        // The live window may be activated only after the application has
+        // moved on to aligning or defining the area: follow its state.
         if (doc->m_bLive)
-            if (CTavView* view = GetAreaView()) view->send(UM_SET_VIEW_MODE, 3);
+            if (CTavView* view = GetAreaView()) view->send(UM_SET_VIEW_MODE, plat::WParam(CTavView::LiveViewMode()));
     } else {
         ForcedIdlePass();
     }

@@ -75,6 +75,9 @@ public:
     // The bars are made on the first activation; a live acquisition
     // document's window shows none and switches its view to mode 3.
     void OnMDIActivate(bool active);
+    // The framework may activate a new window before its view exists; the
+    // view's initial update then does the first activation's work.
+    bool FirstActivationPending() const { return m_bFirstActivation; }
     plat::ToolBar& GetToolBar() { return m_ToolBar; }
     // The info bar (null before the first activation or when it failed).
     CAreaDlgBar* GetDlgBar() const { return m_pDlgBar.get(); }

@@ -143,6 +143,8 @@ public:
     // The arrow-key commands: nudge (modes 5, 6) or move the selection.
     void OnKeyCommand(u32 command);
     static const std::vector<plat::Accelerator>& KeyboardAccelerators();
+    // The view mode of the live window for the application's measure state.
+    static int LiveViewMode();
     // ---- markers and display toggles (tavview_markers.cpp)
     void DrawPointMarker(const plat::Point* cell, int index);
     void OnSmooth();
@@ -155,7 +157,7 @@ public:
     static bool IsSinglePointTool(u32 tool);
     // The mesh drag: rotation (degrees, 0..90) and tilt for the pointer at p.
     static void MeshDragAngles(plat::Point start, CAngle startRotation, double startTilt, plat::Point p,
-                               int* degrees, double* tilt);
+                               double* degrees, double* tilt);
     // The square constraint of the square tools: p moved so that the rectangle
     // spanned with the anchor is a square that opens towards the pointer.
     static plat::Point SquarePoint(plat::Point anchor, plat::Point p);
@@ -180,6 +182,7 @@ public:
     void onEndPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
     void onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) override;
     void onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) override;
+    void onInitialUpdate() override;
     std::string GetDataDescription() override;
 
 protected:

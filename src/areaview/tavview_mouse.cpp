@@ -38,6 +38,16 @@ const std::vector<plat::Accelerator>& CTavView::KeyboardAccelerators() {
     return table;
 }
 
+int CTavView::LiveViewMode() {
+    const CTavApp* app = TavApp();
+    switch (app ? app->MeasureState : 1) {
+    case 2: return MODE_SCANNING;
+    case 3: return MODE_ALIGN;
+    case 4: return MODE_DEFINE_GRID;
+    default: return MODE_STATUS;
+    }
+}
+
 std::array<float, 2> CTavView::PointToRelative(plat::Point p) const {
     const plat::Rect& v = m_VideoRect;
     if (v.isEmpty()) return {0.0f, 0.0f};
@@ -123,17 +133,16 @@ plat::Point CTavView::SquarePoint(plat::Point a, plat::Point p) {
     return p;
 }
 
-void CTavView::MeshDragAngles(plat::Point start, CAngle startRotation, double startTilt, plat::Point p, int* degrees,
+void CTavView::MeshDragAngles(plat::Point start, CAngle startRotation, double startTilt, plat::Point p, double* degrees,
                               double* tilt) {
-    const int startDegrees = int(startRotation.GetUnits()) * 360 / 65536;
+    const double startDegrees = startRotation.GetUnits() * 360.0 / 65536;
     const bool moved = p.x > start.x + 3 || p.x < start.x - 3 || p.y > start.y + 3 || p.y < start.y - 3;
-    *degrees = moved ? std::clamp((start.x - p.x) / 2 + startDegrees, 0, 90) : startDegrees;
+    *degrees = moved ? std::clamp((start.x - p.x) / 2 + startDegrees, 0.0, 90.0) : startDegrees;
     *tilt = moved ? (p.y - start.y) + startTilt : startTilt;
 }
 
 void CTavView::ApplyMeshDrag(plat::Point p) {
-    int degrees = 0;
-    double tilt = 0;
+    double degrees = 0, tilt = 0;
     MeshDragAngles(m_MeshStart, m_StartRotation, m_dStartTilt, p, &degrees, &tilt);
     SetMeshRotation(CAngle(DegreesToBinary(degrees)));
     SetMeshTilt(tilt);

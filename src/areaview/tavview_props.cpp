@@ -56,6 +56,12 @@ void CTavView::RegisterPresentationCommands() {
     onUpdateUi(ID_EXPORT_ASCII, [this](plat::CmdUI& ui) { ui.enable(m_nViewMode >= MODE_MESH && m_nViewMode <= MODE_STATUS); });
 }
 
+void CTavView::onInitialUpdate() {
+    CBaseView::onInitialUpdate();
+    if (CTavMDIChildWnd* frame = GetAreaFrame(); frame && frame->isCreated() && frame->FirstActivationPending())
+        frame->OnMDIActivate(true);
+}
+
 void CTavView::OpenPresentationProperties(int pageFlag) {
     // The sheet edits the presentation; a live acquisition view (modes 4 to
     // 7) must not be switched to a display style behind the scan's back.

@@ -172,11 +172,13 @@ void CTavViewPicture::DrawFrameArea(plat::Dc& dc) {
         DrawCoordinateSymbol(dc);
         return;
     }
+    if (m_nViewMode > MODE_SCANNING) return;
+    // Left and right bands at full height, then top and bottom between them.
     const plat::Rect& v = m_VideoRect;
-    FillBackground(dc, plat::Rect(client.left, client.top, client.right, v.top));
-    FillBackground(dc, plat::Rect(client.left, v.bottom, client.right, client.bottom));
-    FillBackground(dc, plat::Rect(client.left, v.top, v.left, v.bottom));
-    FillBackground(dc, plat::Rect(v.right, v.top, client.right, v.bottom));
+    FillBackground(dc, plat::Rect(client.left, client.top, v.left, client.bottom));
+    FillBackground(dc, plat::Rect(v.right, client.top, client.right, client.bottom));
+    FillBackground(dc, plat::Rect(v.left, client.top, v.right, v.top));
+    FillBackground(dc, plat::Rect(v.left, v.bottom, v.right, client.bottom));
     RenderVideoArea(dc);
 }
 

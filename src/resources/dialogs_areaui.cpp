@@ -44,6 +44,9 @@ DialogDef AreaInfoBar(int id, bool frames) {
         c.push_back(C{.id = l.value, .kind = Ctl::Static, .style = cs::Right, .row = r++, .col = 1, .group = 1067,
                       .width = 56});
     }
+    // An empty cell under the readout takes the room the bar has to spare,
+    // so the rows stay together at the top when parts are hidden.
+    c.push_back(C{.kind = Ctl::Static, .row = row + 1, .rowSpan = 40, .colSpan = 3});
     return DialogDef{id, "", 0, "MS Sans Serif", 8, std::move(c)};
 }
 

@@ -17,7 +17,9 @@ DialogDef lockInBar() {
                       C{.id = 1097, .kind = Ctl::Static, .text = "\xC2\xB0", .row = 1, .col = 2},
                       C{.id = 1095, .kind = Ctl::Static, .text = "Frequency :", .row = 2, .col = 0},
                       C{.id = 1036, .kind = Ctl::Static, .style = cs::Right, .row = 2, .col = 1, .width = 50},
-                      C{.id = 1096, .kind = Ctl::Static, .text = "Hz", .row = 2, .col = 2}}};
+                      C{.id = 1096, .kind = Ctl::Static, .text = "Hz", .row = 2, .col = 2},
+                      // Room below the readings, so that they stay together in a tall bar.
+                      C{.kind = Ctl::Static, .row = 3, .col = 0, .rowSpan = 24}}};
 }
 
 DialogDef cameraBar() {

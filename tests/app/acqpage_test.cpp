@@ -40,6 +40,8 @@ TEST_F(AcqPageTest, FrequencyPageFiltersAndUsedBand) {
         Show(s, "Frequency");
         Combo(f, CAcqPageFreq::IDC_BANDWIDTH).chooseIndex(9);
         EXPECT_FLOAT_EQ(f.m_fCutoff, 250.0f);   // Antialias at 200 kHz
+        EXPECT_EQ(f.itemText(CAcqPageFreq::IDC_SAMPLE_FREQUENCY), "Sample Frequency: 512 kHz");
+        EXPECT_EQ(f.itemText(CAcqPageFreq::IDC_RESOLUTION), "Resolution: 1000 Hz");
         EXPECT_FLOAT_EQ(f.m_fUsedStop, 200.0f);
         EXPECT_FLOAT_EQ(f.m_fUsedStart, 0.0f);
         f.itemAs<plat::Button>(CAcqPageFreq::IDC_FILTER_OFF)->click();
@@ -75,14 +77,20 @@ TEST_F(AcqPageTest, TheLowPassGroupIsHiddenWhenTheControllerCannotSetItsFilter) 
     SetMachine("Simulator\\VibController", "Older", 1);
     StartOn();
     ASSERT_FALSE(app->m_pVibController->CanSetFilter());
+    const CVibController vib = *app->m_pVibController;
     plat::ModalScript script;
     RunSheet(script, [&](CAcqPropSheet& s) {
         Show(s, "Frequency");
         EXPECT_FALSE(s.m_PageFreq.item(CAcqPageFreq::IDC_FILTER_GROUP)->isVisible());
         EXPECT_FALSE(s.m_PageFreq.item(CAcqPageFreq::IDC_CUTOFF)->isVisible());
         EXPECT_TRUE(s.m_PageFreq.item(CAcqPageFreq::IDC_BANDWIDTH)->isVisible());
-        return plat::id::Cancel;
+        Combo(s.m_PageFreq, CAcqPageFreq::IDC_BANDWIDTH).chooseIndex(5);
+        return plat::id::Ok;
     });
+    // The controller's record keeps its own filter: the page never had one to show.
+    EXPECT_EQ(board_->m_dBandwidth, 10000.0);
+    EXPECT_EQ(app->m_pVibController->m_nFilterMode, vib.m_nFilterMode);
+    EXPECT_EQ(app->m_pVibController->m_fFilterFrequency, vib.m_fFilterFrequency);
 }
 
 // --- FFT or Time --------------------------------------------------------------------------------

@@ -173,7 +173,9 @@ TEST_P(BoardTablesTest, PagesOfferTheInstalledBoardsLists) {
         s.m_PageFft.itemAs<plat::Button>(CAcqPageFft::IDC_TIME_DOMAIN)->click();
         EXPECT_EQ(Entries(s.m_PageFft, CAcqPageFft::IDC_OVERSAMPLING).size(), c.oversampling ? 3u : 0u);
         // The record's "4 times" stays chosen when the list is first filled.
-        if (c.oversampling) EXPECT_EQ(Combo(s.m_PageFft, CAcqPageFft::IDC_OVERSAMPLING).getCurSel(), 2);
+        if (c.oversampling) {
+            EXPECT_EQ(Combo(s.m_PageFft, CAcqPageFft::IDC_OVERSAMPLING).getCurSel(), 2);
+        }
         // With "4 times" (PC430) or the XR470's own filter: up to the samples of the longest record.
         const auto times = Entries(s.m_PageFft, CAcqPageFft::IDC_LINES);
         EXPECT_EQ(times.front(), "64");
@@ -336,7 +338,9 @@ TEST_P(RangeLimitTest, TheSmallRangesLimitTheBandwidthOrTheRangeGoesUp) {
     EXPECT_EQ(app->m_pVibController->m_nRange, c.range);
     EXPECT_EQ(app->m_pVibController->m_fFilterFrequency, c.vibFilter);
     EXPECT_LE(board_->m_dRequestedStop, c.stopAtMost);
-    if (c.answer == plat::id::Yes) EXPECT_EQ(board_->m_dRequestedStart, 0.0);
+    if (c.answer == plat::id::Yes) {
+        EXPECT_EQ(board_->m_dRequestedStart, 0.0);
+    }
     EXPECT_DOUBLE_EQ(board_->m_calib.m_dFactorB, c.range * 0.001);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,20 @@
 
 namespace {
 
-class OlderFileTest : public ScanDocTest {};
+// Folders of read-only copies, removed after each test.
+std::vector<std::string>& readOnlyFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+class OlderFileTest : public ScanDocTest {
+protected:
+    void TearDown() override {
+        for (const std::string& f : readOnlyFolders()) std::filesystem::remove_all(f);
+        readOnlyFolders().clear();
+        ScanDocTest::TearDown();
+    }
+};
 
 // A file without write access, in a folder of its own that every user may
 // read; opened as another user when the tests run as root (who may write
@@ -25,6 +39,7 @@ class OlderFileTest : public ScanDocTest {};
 std::string ReadOnlyCopy(const std::string& path) {
     char folder[] = "/tmp/tav_readonly_XXXXXX";
     if (!mkdtemp(folder)) return path;
+    readOnlyFolders().push_back(folder);
     chmod(folder, 0755);
     const std::string copy = std::string(folder) + "/file.arz";
     writeFile(copy, readFile(path));
@@ -215,9 +230,14 @@ TEST_F(OlderFileTest, DamagedDirectoryIsRefused) {
         EXPECT_EQ(ids, std::vector<int>{5027}) << c.what;
     }
     {
-        // An average count larger than the grid.
+        // Averages the settings do not have (spectra off) cannot be read.
         std::vector<u8> bad = good;
-        Put32(bad, Get32(good, 0x48 + 4 * 7), 1000);
+        const u32 settings = Get32(good, 0x48 + 4 * 2);
+        // The frequency-domain flag of the older settings record, behind the
+        // version word, bandwidth and frequencies, lines, ranges, averaging,
+        // trigger failure, waiting time, pretrigger, source, level, slope
+        // and oversampling.
+        Put32(bad, settings + 2 + 24 + 4 + 16 + 12 + 4 + 2 + 2 + 4 + 2 + 4 + 4, 0);
         writeFile(path, bad);
         CTavDoc into;
         EXPECT_EQ(OpenRefused(path, into), std::vector<int>{5027});

@@ -8,6 +8,7 @@
 
 #include "app/tavdoc.h"
 #include "areaview/adlgbar.h"
+#include "areaview/apropsht.h"
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "common/kestapp.h"
@@ -15,6 +16,7 @@
 #include "platform/system/clock.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/loop.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -225,6 +227,41 @@ TEST(AreaBarAnimation, TicksShowThePhaseWithoutRestartingTheAnimation) {
     f->destroy();
     view.destroy();
     plat::Clock::setVirtual(false);
+}
+
+// Display > Status from the sheet goes through the view's mode switch, which
+// stops the window's animation first.
+TEST(AreaSheetMode, StatusFromTheSheetStopsTheAnimation) {
+    CKestApp::SetRegString("Area View", nullptr, nullptr, true);
+    CColorPalettes palettes;
+    palettes.BuildPalettes();
+    CTavDoc doc;
+    doc.m_Grid.SetGrid(2, 2);
+    for (int i = 0; i < 4; ++i) doc.m_Grid.SetStatus(i, 0x19);
+    doc.m_Adc.m_nFrames = 0;
+    CTavView& view = *new CTavView(&palettes);
+    auto* f = new CTavMDIChildWnd;
+    ASSERT_TRUE(f->create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    f->Connect(&doc, &view);
+    view.Connect(&doc, f);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 300, 200), 0));
+    f->m_Signal.m_nDomain = CODE_FFT;
+    f->m_Signal.m_bPhaseAvailable = true;
+    f->m_Signal.m_bFft = true;
+    f->OnAnimationStart();
+    ASSERT_TRUE(view.m_bAnimating);
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [](plat::Window& w) {
+        dynamic_cast<CAreaPropSheet&>(w).m_GeneralPage.itemAs<plat::ComboBox>(1039)->chooseIndex(3);
+        return plat::id::Ok;
+    });
+    view.OpenPresentationProperties(1);
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(view.m_nViewMode, 3);
+    EXPECT_FALSE(f->IsAnimating());
+    EXPECT_FALSE(view.m_bAnimating);
+    f->destroy();
+    view.destroy();
 }
 
 } // namespace

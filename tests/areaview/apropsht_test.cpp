@@ -130,6 +130,29 @@ TEST_F(Sheet, GeneralAndRangesTakeEffectOnOkAndCancelKeepsAnEarlierApply) {
     EXPECT_FLOAT_EQ(view->m_fMin, 0.0f);    // the cancelled edit does not
 }
 
+TEST_F(Sheet, TheGaugeIsBroughtUpToDateOnlyWhenTheRangeChanged) {
+    frame.m_Signal.m_nDomain = CODE_FFT;
+    frame.m_Signal.m_nChannel = 1;
+    frame.m_Signal.m_nSignal = CODE_VELOCITY;
+    frame.m_Signal.m_nDisplay = CODE_MAGNITUDE;
+    view->m_nQuantity = CODE_MAGNITUDE;
+    view->m_fMax = 1.0f;
+    view->m_fMin = 0.0f;
+    const CUnitStr marker(CUnitStr::kDecibelA);
+    for (const bool change : {false, true}) {
+        view->GetGauge().SetUnit(marker);
+        plat::ModalScript script;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            if (change) Type(Of(w).m_RangePage, 1041, "-0.5");   // only Min
+            return plat::id::Ok;
+        });
+        view->OpenPresentationProperties(2);
+        EXPECT_EQ(view->GetGauge().GetUnit() == marker, !change) << change;
+    }
+    EXPECT_FLOAT_EQ(view->m_fMin, -0.5f);
+    EXPECT_EQ(view->GetGauge().GetUnit(), frame.m_Signal.GetUnitText());
+}
+
 TEST_F(Sheet, BackgroundColourMarksThePageOnlyWhenItChanges) {
     view->m_BkColor = plat::rgb(192, 192, 192);
     plat::ModalScript script;
@@ -266,6 +289,32 @@ TEST_F(Sheet, StepsAndTicksWrapAndTheFreePhaseReturnsExactly) {
     view->NextFrame();     // a tick leaves the free phase
     EXPECT_EQ(view->m_nCurrentFrame, 0);
     EXPECT_EQ(view->m_Phase, view->m_PhaseTable[0]);
+}
+
+TEST_F(Sheet, FrameAreaBandsAroundTheVideoAndTheEraseSparesTheImageOnScreen) {
+    view->m_nViewMode = 3;
+    view->ComputePositions();
+    const plat::Rect v = view->m_VideoRect;
+    const int g = view->m_GaugeRect.width();
+    plat::DeviceInfo screen{320, 240, 0, 0, 96, 96, 24, false};
+    plat::Dc dc = plat::Dc::recording(screen);
+    view->DrawFrameArea(dc);
+    std::vector<plat::Rect> fills;
+    for (const plat::DrawRecord& r : dc.records())
+        if (r.kind == plat::DrawRecord::Kind::Fill && r.color == view->m_BkColor) fills.push_back(r.rect);
+    const std::vector<plat::Rect> expected = {plat::Rect(g, 0, v.left, 240), plat::Rect(v.right, 0, 320, 240),
+                                              plat::Rect(v.left, 0, v.right, v.top),
+                                              plat::Rect(v.left, v.bottom, v.right, 240)};
+    std::vector<plat::Rect> nonEmpty;
+    for (const plat::Rect& r : expected)
+        if (!r.isEmpty()) nonEmpty.push_back(r);
+    EXPECT_EQ(fills, nonEmpty);
+    // The gauge hidden: the frame area starts at the left edge.
+    view->routeCommand(0x80b4, nullptr);
+    plat::Dc hidden = plat::Dc::recording(screen);
+    view->DrawFrameArea(hidden);
+    ASSERT_FALSE(hidden.records().empty());
+    EXPECT_EQ(hidden.records().front().rect.left, 0);
 }
 
 } // namespace

@@ -189,6 +189,15 @@ TEST_F(AsciiFile, ModesWithoutValuesLeaveAnExistingFileAndFailuresAreReported) {
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text, "Cannot open file /nonexistent-folder/x.txt to create ASCII file.");
     EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder/x.txt"));
+
+    // A write that fails (a full disk) is reported, not taken for success.
+    if (std::filesystem::exists("/dev/full")) {
+        plat::ModalScript full;
+        full.answerMessage(plat::id::Ok);
+        view.ExportAscii("/dev/full");
+        ASSERT_EQ(full.asked().size(), 1u);
+        EXPECT_EQ(full.asked()[0].text, "Cannot open file /dev/full to create ASCII file.");
+    }
 }
 
 } // namespace

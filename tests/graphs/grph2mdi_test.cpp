@@ -326,3 +326,15 @@ TEST_F(AnalyzerFrameTest, FastScanFrameLimitsUseTheFastScanRate) {
     EXPECT_NEAR(w.view->NominalFrameLength(), (S / 4) / fs, 1e-12);
     EXPECT_NEAR(w.view->MinimumFrameLength(), S * 0.125 / 4 / fs, 1e-12);
 }
+
+TEST_F(AnalyzerFrameTest, SaveGraphicsProposesTheTitleCutAtItsFirstDot) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    w.doc->setTitle("run.2024.ptz");
+    EXPECT_EQ(w.view->DefaultGraphicsName(), "run");
+    w.doc->setTitle("plate");
+    EXPECT_EQ(w.view->DefaultGraphicsName(), "plate");
+    app->m_bAcquisitionMode = true;
+    EXPECT_EQ(w.view->DefaultGraphicsName(), "Analyzer");
+    app->m_bAcquisitionMode = false;
+}

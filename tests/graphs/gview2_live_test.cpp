@@ -333,3 +333,18 @@ TEST_F(LiveAnalyzerTest, ClosingTheWindowEndsItsRegistrationAndItsPeakHoldRun) {
     EXPECT_EQ(doc->m_nPeakHoldCount, 0);
     EXPECT_EQ(app->m_nSpectrumViews, 0);
 }
+
+TEST_F(FrameBoundaryTest, LosingTheMouseEndsTheDragWithoutMovingAnything) {
+    CAdcBoard& board = *app->m_pAdcBoard;
+    const CFrameBoundaryArray before = board.m_frameBoundaries;
+    const plat::Point from = BoundaryPoint(1);
+    plat::input::mouse(*w.view, plat::msg::LButtonDown, plat::mk::LButton, from);
+    ASSERT_TRUE(w.view->m_bBoundaryDrag);
+    plat::input::mouse(*w.view, plat::msg::MouseMove, plat::mk::LButton, {from.x + 20, from.y});
+    plat::input::activateApplication(false);
+    EXPECT_FALSE(w.view->m_bBoundaryDrag);
+    EXPECT_EQ(plat::Window::capture(), nullptr);
+    EXPECT_TRUE(plat::Window::cursorClip().isEmpty());
+    EXPECT_TRUE(board.m_frameBoundaries == before);
+    plat::input::activateApplication(true);
+}

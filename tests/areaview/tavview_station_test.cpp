@@ -1,0 +1,135 @@
+// Point definition end to end on the simulated station: the program in
+// acquisition mode, the scanner aligned by clicking the laser spot on the
+// camera picture, a grid laid over the plate, points selected with the
+// tools, and a click on a point sending the beam there, where the camera
+// then shows the spot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/mainfrm.h"
+#include "app/support/tavapp_bench.h"
+#include "app/tavdoc.h"
+#include "areaview/areawiring.h"
+#include "areaview/tavview.h"
+#include "areaview/tavview_ids.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+// "Alignment not valid..." shown when acquisition mode starts unaligned.
+constexpr int kAlignmentInvalid = 6018;
+
+class StationPoints : public TavAppTest {
+protected:
+    void SetUp() override {
+        TavAppTest::SetUp();
+        InstallAreaView();
+        ASSERT_TRUE(Start({"-Embedding"}));
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok, kAlignmentInvalid);
+        app->OnViewAcquisition();
+        ASSERT_TRUE(app->m_pAcqDoc);
+        view = dynamic_cast<CTavView*>(app->m_pAcqDoc->views().front());
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override {
+        plat::Window::clipCursor(plat::Rect());
+        TavAppTest::TearDown();
+    }
+    // The centre of the laser spot on the camera picture, relative (0..1).
+    bool FindSpot(float rel[2]) {
+        int w = 0, h = 0;
+        app->m_LiveVideo.GetFrameSize(w, h);
+        std::vector<u8> frame(size_t(w) * size_t(h));
+        app->m_LiveVideo.GrabGreyFrame(frame.data(), w, h);
+        double su = 0, sv = 0;
+        int n = 0;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                if (frame[size_t(j) * size_t(w) + size_t(i)] == 255) su += i + 0.5, sv += j + 0.5, ++n;
+        if (n == 0) return false;
+        rel[0] = float(su / n / w);
+        rel[1] = float(sv / n / h);
+        return true;
+    }
+    void Click(plat::Point p) {
+        plat::input::mouse(*view, plat::msg::LButtonDown, 0, p);
+        plat::input::mouse(*view, plat::msg::LButtonUp, 0, p);
+    }
+    plat::Point ToView(const float rel[2]) const { return view->RelativeToPoint({rel[0], rel[1]}); }
+    CTavView* view = nullptr;
+};
+
+TEST_F(StationPoints, GridOnThePictureAndABeamThatGoesToTheClickedPoint) {
+    // Aligning: the view is in mode 4; the user clicks the spot after each beam step.
+    ASSERT_EQ(app->MeasureState, 3);
+    ASSERT_EQ(view->m_nViewMode, 4);
+    const int steps[][2] = {{0, 30}, {8, 60}, {2, 60}, {6, 60}};
+    for (const auto& s : steps) {
+        app->StepBeam(s[0], s[1]);
+        float spot[2];
+        ASSERT_TRUE(FindSpot(spot));
+        Click(ToView(spot));
+    }
+    EXPECT_EQ(view->m_AlignmentMarks.size(), 4u);
+    app->OnSetupAlignCoordinates();
+    ASSERT_EQ(app->MeasureState, 1);
+    ASSERT_TRUE(app->m_LiveVideo.m_bTransformValid);
+
+    // Defining the scanning area: a grid dragged over the middle of the picture.
+    app->OnSetupScanningArea();
+    ASSERT_EQ(view->m_nViewMode, 5);
+    app->SetGridSize(5, 4);
+    ASSERT_EQ(view->m_nx, 5);
+    const plat::Rect& vr = view->m_VideoRect;
+    const plat::Point a{vr.left + vr.width() * 3 / 10, vr.top + vr.height() * 3 / 10};
+    const plat::Point b{vr.left + vr.width() * 7 / 10, vr.top + vr.height() * 7 / 10};
+    plat::input::mouse(*view, plat::msg::LButtonDown, 0, a);
+    plat::input::mouse(*view, plat::msg::MouseMove, 0, b);
+    plat::input::mouse(*view, plat::msg::LButtonUp, 0, b);
+    EXPECT_EQ(view->DragRectFromGrid(), plat::Rect(a, b));
+    const auto& scan = app->m_pAcqDoc->m_pVideoImage->m_ScanRect;
+    EXPECT_NEAR(scan.left, 0.3, 0.01);
+    EXPECT_NEAR(scan.bottom, 0.7, 0.01);
+    // The grid lines are on the window over the picture.
+    EXPECT_EQ(view->pixel({view->m_PointX[2], view->m_PointY[1]}), plat::rgb(0, 0, 0));
+
+    // All points, then a deselected rectangle around the middle row's centre.
+    view->send(plat::msg::Command, areaids::ID_SELECT_ALL);
+    view->send(plat::msg::Command, areaids::ID_DESELECT_RECTANGLE);
+    const plat::Point m{view->m_PointX[2], view->m_PointY[1]};
+    plat::input::mouse(*view, plat::msg::LButtonDown, 0, {m.x - 2, m.y - 2});
+    plat::input::mouse(*view, plat::msg::MouseMove, 0, {m.x + 3, m.y + 3});
+    plat::input::mouse(*view, plat::msg::LButtonUp, 0, {m.x + 3, m.y + 3});
+    const CScanPoints& grid = app->m_pAcqDoc->m_Grid;
+    EXPECT_EQ(grid.GetStatus(1 * 5 + 2), 0);
+    EXPECT_EQ(grid.GetStatus(1 * 5 + 3), 1);
+    // Undo and redo by hand: the removed point is back.
+    view->send(plat::msg::Command, plat::cmd::EditUndo);
+    EXPECT_EQ(grid.GetStatus(1 * 5 + 2), 1);
+
+    // Back to ready (view mode 3): a click on a selected point sends the beam
+    // to it, and the camera shows the spot there.
+    app->OnSetupScanningArea();
+    ASSERT_EQ(view->m_nViewMode, 3);
+    ASSERT_TRUE(view->m_bGridStatus);
+    const plat::Point target{view->m_PointX[3], view->m_PointY[2]};
+    Click(target);
+    plat::Point cell;
+    ASSERT_TRUE(view->GetSelectedCell(&cell));
+    EXPECT_EQ(cell, (plat::Point{3, 2}));
+    float spot[2];
+    ASSERT_TRUE(FindSpot(spot));
+    const plat::Point seen = ToView(spot);
+    EXPECT_NEAR(seen.x, target.x, 4);
+    EXPECT_NEAR(seen.y, target.y, 4);
+    // The arrow key moves the selection, and the beam with it.
+    view->send(plat::msg::Command, areaids::ID_MOVE_LEFT);
+    ASSERT_TRUE(FindSpot(spot));
+    EXPECT_NEAR(ToView(spot).x, view->m_PointX[2], 4);
+}
+
+} // namespace
