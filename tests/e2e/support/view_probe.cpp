@@ -1,0 +1,15 @@
+#include "e2e/support/view_probe.h"
+
+#include "areaview/tavview.h"
+
+namespace e2e {
+namespace {
+CTavView& Area(plat::View& view) { return dynamic_cast<CTavView&>(view); }
+} // namespace
+
+int ViewMode(plat::View& view) { return Area(view).m_nViewMode; }
+plat::Rect VideoRect(plat::View& view) { return Area(view).m_VideoRect; }
+plat::Point GridPoint(plat::View& view, int x, int y) { return {Area(view).m_PointX[x], Area(view).m_PointY[y]}; }
+plat::Point RelativeToPoint(plat::View& view, float x, float y) { return Area(view).RelativeToPoint({x, y}); }
+
+} // namespace e2e
