@@ -14,3 +14,13 @@ plat::Point GridPoint(plat::View& view, int x, int y);
 plat::Point RelativeToPoint(plat::View& view, float x, float y);
 
 } // namespace e2e
+
+namespace e2e {
+
+// The view has values to show (a colour map rather than an empty picture).
+bool ValuesAvailable(plat::View& view);
+// Paints the view at once and answers whether the cells of the first and
+// the last grid point show different colours.
+bool ColourMapVaries(plat::View& view);
+
+} // namespace e2e
