@@ -76,6 +76,28 @@ TEST_F(BandWindowTest, UnservedSignalLeavesNoCurve) {
     frame->m_Signal.m_nSignal = CODE_COHERENCE;
     EXPECT_FALSE(frame->BuildBandCurves(&set));
     EXPECT_EQ(set.m_Curves[0].GetSize(), 0);
+    // A document without accumulated spectra (a scan without FFT) gives none.
+    frame->m_Signal.m_nSignal = CODE_VELOCITY;
+    frame->m_Signal.m_nChannel = 1;
+    EXPECT_TRUE(frame->BuildBandCurves(&set));
+    doc->m_AvgSpectrumB = CPolarFrameArray();
+    EXPECT_FALSE(frame->BuildBandCurves(&set));
+    EXPECT_EQ(set.m_Curves[0].GetSize(), 0);
+}
+
+TEST_F(BandWindowTest, LostCaptureEndsTheDragWithoutABand) {
+    const plat::Rect pane = view->m_PaneRects.at(0);
+    const int y = (pane.top + pane.bottom) / 2;
+    plat::input::mouse(*view, plat::msg::LButtonDown, plat::mk::LButton, {PixelOf(200.0f), y});
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {PixelOf(300.0f), y});
+    ASSERT_EQ(plat::Window::capture(), view);
+    plat::Window::releaseCapture();
+    EXPECT_EQ(view->m_bDragging, 0);
+    EXPECT_EQ(view->GetBands()->GetBandCount(), 0);
+    // The next press starts a new drag rather than continuing the lost one.
+    plat::input::mouse(*view, plat::msg::LButtonDown, plat::mk::LButton, {PixelOf(600.0f), y});
+    plat::input::mouse(*view, plat::msg::LButtonUp, 0, {PixelOf(650.0f), y});
+    EXPECT_EQ(view->GetBands()->GetBandCount(), 1);
 }
 
 TEST_F(BandWindowTest, BandDraggedEditedSavedAndLoadedBack) {

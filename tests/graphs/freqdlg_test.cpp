@@ -261,6 +261,16 @@ TEST_F(BandEditorTest, PrintedRowsStayOnThePageAtEveryResolution) {
     }
 }
 
+TEST_F(BandEditorTest, TinyPageStillPrintsOneRowPerPage) {
+    Drag(100, 200);
+    plat::DeviceInfo tiny = Letter(72);
+    tiny.heightMm = 20;
+    tiny.height = 56;
+    plat::Dc dc = plat::Dc::recording(tiny);
+    dlg().PrintTable(dc);
+    EXPECT_EQ(dlg().m_nLinesPerPage, 1);
+}
+
 TEST_F(BandEditorTest, PrintTableOriginAndPagination) {
     Drag(100, 200);
     Drag(300, 400);
