@@ -186,6 +186,34 @@ TEST_F(BandEditorTest, ReadOnlyListIsGreyAndCannotBeTyped) {
     EXPECT_EQ(bands.GetBandCount(), 1);
 }
 
+// A clipboard of the test's own.
+struct FakeClipboard : CBandTableUi {
+    std::string text;
+    bool PutClipboardText(plat::Window*, const std::string& t) override {
+        text = t;
+        return true;
+    }
+    Fetch GetClipboardText(plat::Window*, std::string* t) override {
+        *t = text;
+        return Fetch::Ok;
+    }
+    bool ShowMessage(int, const std::string&, Box) override { return true; }
+};
+
+TEST_F(BandEditorTest, CopyAndPasteGoThroughTheBandList) {
+    FakeClipboard clipboard;
+    CBandTableUi* previous = SetBandTableUi(&clipboard);
+    Drag(100, 200);
+    Drag(300, 450);
+    EXPECT_FALSE(grid.userCopy());   // the grid's own copy is not wanted
+    EXPECT_NE(clipboard.text.find("100.000000\t200.000000\t150.000000"), std::string::npos) << clipboard.text;
+    view.OnDeleteAllBands();
+    EXPECT_FALSE(grid.userPaste());
+    EXPECT_EQ(Bands(), (std::vector<Band>{{100.0f, 200.0f, 150.0f}, {300.0f, 450.0f, 420.0f}}));
+    EXPECT_EQ(grid.rowCount(), 3);
+    SetBandTableUi(previous);
+}
+
 TEST(BandEditorNames, SaveNameReplacesTheLastExtension) {
     EXPECT_EQ(CFreqDlg::SaveName("plate.arz"), "plate.txt");
     EXPECT_EQ(CFreqDlg::SaveName("a.b.arz"), "a.b.txt");
