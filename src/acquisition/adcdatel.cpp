@@ -17,18 +17,18 @@
 
 namespace {
 
-constexpr const char* kDeviceName = "\\\\.\\XR470Dev";
+using xr470::kDeviceName;
 constexpr const char* kBootFile = "BOOT.BIN";
 constexpr const char* kLibraryFile = "XR470LIB.BIN";
 constexpr i64 kBootFileSize = 435;
 constexpr u16 kMaxBootBytes = 432;
 
-constexpr u32 kReadBytesCode = 0x9C606880;
-constexpr u32 kWriteBytesCode = 0x9C60A8C0;
+constexpr u32 kReadBytesCode = xr470::kReadBytes;
+constexpr u32 kWriteBytesCode = xr470::kWriteBytes;
 
-constexpr u8 kAbortByte = 0x88;
-constexpr u16 kOkWord = 0x4F4B;     // bytes 0x4B 0x4F
-constexpr u16 kStartWord = 0x5354;  // bytes 0x54 0x53
+using xr470::kAbortByte;
+using xr470::kOkWord;
+using xr470::kStartWord;
 
 // File error cause numbers of the messages.
 constexpr int kCauseNotFound = 2;
@@ -150,7 +150,7 @@ void CAdcXr470::WaitStatus(u8 mask, bool set) {
 }
 
 void CAdcXr470::SendByte(u8 value) {
-    WaitStatus(0x80, true);
+    WaitStatus(xr470::kStatusCommandFree, true);
     WriteBytes(m_nCommandPort, &value, 1);
 }
 
@@ -164,14 +164,14 @@ void CAdcXr470::SendLong(u32 value) {
 }
 
 u8 CAdcXr470::ReceiveByte() {
-    WaitStatus(0x08, true);
+    WaitStatus(xr470::kStatusReply, true);
     u8 b = 0;
     ReadBytes(m_nCommandPort, &b, 1);
     return b;
 }
 
 u16 CAdcXr470::ReceiveWord() {
-    WaitStatus(0x08, true);
+    WaitStatus(xr470::kStatusReply, true);
     u8 b[2] = {0, 0};
     ReadBytes(m_nCommandPort, b, 2);
     return plat::getLe16(b);
@@ -184,12 +184,12 @@ u32 CAdcXr470::ReceiveLong() {
 }
 
 void CAdcXr470::WriteDataByte(u8 value) {
-    WaitStatus(0x40, false);
+    WaitStatus(xr470::kStatusDataFull, false);
     WriteBytes(m_nDataPort, &value, 1);
 }
 
 u8 CAdcXr470::ReadDataByte() {
-    WaitStatus(0x01, false);
+    WaitStatus(xr470::kStatusFifoLow, false);
     u8 b = 0;
     ReadBytes(m_nDataPort, &b, 1);
     return b;
@@ -246,11 +246,11 @@ void CAdcXr470::SendCommand(u16 code) {
 
 void CAdcXr470::Boot() {
     WriteControl(0);
-    if ((ReadStatus() & 0x01) == 0) plat::throwId(5001);
+    if ((ReadStatus() & xr470::kStatusFifoLow) == 0) plat::throwId(5001);   // a powered-on FIFO is empty
     WriteControl(8);
     u8 dropped = 0;
     ReadBytes(m_nCommandPort, &dropped, 1);
-    bool ok = (ReadStatus() & 0x10) != 0;
+    bool ok = (ReadStatus() & xr470::kStatusLoader) != 0;
     ok = ok && LoadBootCode();
     ok = ok && LoadLibrary();
     ok = ok && Handshake();
@@ -274,9 +274,9 @@ bool CAdcXr470::LoadBootCode() {
     if (file->read(image.data(), image.size()) != image.size()) fileError(path, kCauseEndOfFile);
     const u16 n = plat::getLe16(image.data());
     if (n > kMaxBootBytes) return false;   // more boot bytes than the image holds
-    if ((ReadStatus() & 0x10) == 0) return false;
+    if ((ReadStatus() & xr470::kStatusLoader) == 0) return false;
     WriteDataByte(image[2]);
-    if ((ReadStatus() & 0x10) != 0) return false;
+    if ((ReadStatus() & xr470::kStatusLoader) != 0) return false;
     WriteControl(0x0A);
     for (u16 i = 0; i < n; ++i) WriteDataByte(image[3 + size_t(i)]);
     WriteControl(9);

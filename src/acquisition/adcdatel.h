@@ -10,26 +10,12 @@
 #include <vector>
 
 #include "acquisition/adcboard.h"
+#include "acquisition/xr470_regs.h"
 
 class CAdcXr470 : public CAdcBoard {
 public:
-    // Command codes.
-    enum : u16 {
-        kCmdLines = 0x0400,
-        kCmdMode = 0x0810,
-        kCmdWriteLevel = 0x1000,
-        kCmdReadLevel = 0x1001,
-        kCmdTrigger = 0x1100,
-        kCmdSampling = 0x1101,
-        kCmdGain = 0x1200,
-        kCmdFilter = 0x1700,
-        kCmdStart = 0x2000,
-        kCmdStreamOn = 0x2010,
-        kCmdStreamOff = 0x2020,
-        kCmdPortSetup = 0x7000,
-        kCmdOutputs = 0x7001,
-        kCmdInputs = 0x7002,
-    };
+    // The command words of the board's firmware.
+    using enum xr470::Command;
     static constexpr i32 kBufferSamples = 65536;
     // The board has no clock for the sample rate the settings need (the
     // fast-scan bands sample at dividers of 9.216 MHz).

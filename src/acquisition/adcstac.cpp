@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr const char* kDeviceName = "\\\\.\\PC430Dev";
+using pc430::kDeviceName;
 constexpr const char* kProgramFile = "dspc30_1.out";
 constexpr const char* kFirHeader = "KESTRIN FIR-Coefficients: ";
 
-constexpr u32 kReadMemory = 0x9C406488;
-constexpr u32 kWriteMemory = 0x9C40A4C8;
-constexpr u32 kWritePort8 = 0x9C40A440;
-constexpr u32 kWritePort16 = 0x9C40A444;
-constexpr u32 kWritePort32 = 0x9C40A448;
+using pc430::kReadMemory;
+using pc430::kWriteMemory;
+using pc430::kWritePort16;
+using pc430::kWritePort32;
+using pc430::kWritePort8;
 
 // Words per block transfer of the loaders.
 constexpr u32 kLoadChunk = 0x10000;
@@ -88,7 +88,7 @@ void CAdcPc430::InitBoard() {
         ResetDsp();
         if (ReadDspWord(kWordIdentity) != kProgramIdentity) plat::throwId(5009);
         WriteDspWord(kWordStartup, 2);
-        SendCommand(7);
+        SendCommand(kCmdStartup);
         WriteDigitalOutputs(0);
         Configure();
     } catch (...) {

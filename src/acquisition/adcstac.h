@@ -10,22 +10,14 @@
 #include <vector>
 
 #include "acquisition/adcboard.h"
+#include "acquisition/pc430_regs.h"
 
 class CAdcPc430 : public CAdcBoard {
 public:
-    // Mailbox words used by the start-up, the handshakes and the loaders.
-    enum : u32 {
-        kWordIdentity = 0x4C0,
-        kWordHandshake = 0x4C1,
-        kWordFir = 0x600,
-        kWordBusy = 0x6C0,
-        kWordError = 0x6C1,
-        kWordCommand = 0x6C2,
-        kWordStartup = 0x6DE,
-        kWordMemory = 0x6E1,
-        kWordFirLength = 0x6E3,
-    };
-    static constexpr u32 kProgramIdentity = 0x208;
+    // The mailbox words and command words of the board's DSP program.
+    using enum pc430::Word;
+    using enum pc430::Command;
+    static constexpr u32 kProgramIdentity = pc430::kProgramIdentity;
     static constexpr i32 kRawWords = 65536;
     static constexpr i32 kMaxFirLength = 501;
 

@@ -11,41 +11,6 @@
 
 namespace {
 
-enum : u32 {
-    kDisplacementFlag = 0x4C3,
-    kBoundaryWords = 0x4E6,
-    kOversampling = 0x6C3,
-    kSamples = 0x6C4,
-    kRate = 0x6C5,
-    kPretrigger = 0x6C6,
-    kWindowFlagA = 0x6C7,
-    kWindowFlagB = 0x6C8,
-    kDspFft = 0x6C9,
-    kPretriggerOffset = 0x6CA,
-    kControl = 0x6CB,
-    kZero = 0x6CC,
-    kLevel = 0x6CD,
-    kTimeReady = 0x6CE,
-    kSpectraReady = 0x6CF,
-    kTimeAddrA = 0x6D0,
-    kTimeAddrB = 0x6D1,
-    kSpecAddrA = 0x6D2,
-    kSpecAddrB = 0x6D3,
-    kChannels = 0x6D4,
-    kWindowAddrA = 0x6D5,
-    kWindowAddrB = 0x6D6,
-    kOverloadA = 0x6D7,
-    kOverloadB = 0x6D8,
-    kDataReady = 0x6DA,
-    kSingleA = 0x6DB,
-    kSingleB = 0x6DC,
-    kBeam = 0x6DD,
-    kInputs = 0x6DF,
-    kOutputs = 0x6E0,
-    kTriggerState = 0x6E2,
-    kPulseWord = 0x6E4,
-    kPulsesPerCycle = 0x6E5,
-};
 constexpr u32 kClear = 0xFFFFFFFF;
 
 
@@ -113,7 +78,7 @@ void CAdcPc430::Configure() {
         WriteDspWord(kWindowFlagB, loadB ? 1 : 0);
     }
     WriteTriggerAndGains();
-    SendCommand(1);
+    SendCommand(kCmdConfigure);
     CheckDspError();
     if (dspFft) {
         auto load = [&](const CFloatArray& c, u32 addressWord) {
@@ -123,7 +88,7 @@ void CAdcPc430::Configure() {
         };
         if (loadB) load(coefB, kWindowAddrB);
         if (two && loadA) load(coefA, kWindowAddrA);
-        SendCommand(5);
+        SendCommand(kCmdWindow);
     }
 }
 
@@ -167,7 +132,7 @@ void CAdcPc430::StartAcquisition() {
     ResetDsp();
     m_bStartArmed = 0;
     if (m_hDevice == plat::kInvalidDevice) return;
-    PostCommand(HasTrigger() ? 3 : 2);
+    PostCommand(HasTrigger() ? kCmdStartTriggered : kCmdStart);
     m_nStartCounter = u32(plat::Clock::counter());
 }
 
@@ -318,7 +283,7 @@ i32 CAdcPc430::GetOverloadStatus() {
 
 i32 CAdcPc430::ReadDigitalInputs() {
     if (m_hDevice == plat::kInvalidDevice) return 0;
-    SendCommand(0x15);
+    SendCommand(kCmdReadInputs);
     return i32(ReadDspWord(kInputs));
 }
 
@@ -326,7 +291,7 @@ void CAdcPc430::WriteDigitalOutputs(i32 value) {
     BeginOperation();
     if (m_hDevice == plat::kInvalidDevice) return;
     WriteDspWord(kOutputs, u32(value));
-    SendCommand(0x16);
+    SendCommand(kCmdWriteOutputs);
 }
 
 void CAdcPc430::OutputBeamPosition(i32 x, i32 y) {
@@ -335,7 +300,7 @@ void CAdcPc430::OutputBeamPosition(i32 x, i32 y) {
     x = std::clamp(x, -32768, 32767) >> 4;
     y = std::clamp(y, -32768, 32767) >> 4;
     WriteDspWord(kBeam, (u32(x) & 0xFFFF) | (u32(y) << 16));
-    SendCommand(10);
+    SendCommand(kCmdBeam);
 }
 
 // --- lock-in capture ------------------------------------------------------------------
@@ -352,18 +317,18 @@ void CAdcPc430::SetupCapture(i32 samples, i32 rate) {
     WriteDspWord(kSamples, u32(samples));
     WriteDspWord(kRate, u32(rate));
     WriteDspWord(kPretriggerOffset, 0);
-    WriteDspWord(kControl, 0x1011);
+    WriteDspWord(kControl, pc430::kLockInCapture);
     WriteDspWord(kZero, 0);
     WriteDspWord(kLevel, 0);
     WriteDspWord(kPulseWord, 0);
     WriteDspWord(kPulsesPerCycle, 0);
-    SendCommand(1);
+    SendCommand(kCmdConfigure);
 }
 
 void CAdcPc430::ReadRawTimeData(i32 count) {
     if (m_hDevice == plat::kInvalidDevice) return;
     ResetDsp();
-    PostCommand(2);
+    PostCommand(kCmdStart);
     // The capture is bounded like the board's other waits: about 5 s.
     const u32 limit = u32(std::min<i64>(m_nCounterFrequency * 5, i64(UINT32_MAX)));
     const u32 start = u32(plat::Clock::counter());

@@ -45,7 +45,7 @@ CDacBoard::~CDacBoard() {
 int CDacBoard::Output(int x, int y) { return WriteXY(x, y); }
 
 int CDacBoard::WriteXY(int x, int y) {
-    i64 xc = i64(x) + 0x8000, yc = i64(y) + 0x8000;
+    i64 xc = i64(x) + dac::kOffset, yc = i64(y) + dac::kOffset;
     if (xc > 0xFFFF) xc = 0xFFFF;
     if (xc < 0) xc = 0;
     if (yc > 0xFFFF) yc = 0xFFFF;

@@ -9,6 +9,7 @@
 // Positions are signed counts (-32768..32767, 0 the rest position); the board
 // takes offset binary (count + 0x8000), both axes in one 32-bit write to
 // port 0: X in the low half, Y in the high half.
+#include "acquisition/dac_regs.h"
 #include "platform/base/types.h"
 #include "platform/devices/driver.h"
 
@@ -17,10 +18,10 @@ public:
     enum : i32 { kTypeNone = 0, kTypeCioDac02 = 1, kTypePc430 = 2 };
 
     // I/O control codes of the driver by size letter.
-    static constexpr u32 kIoctlWriteByte = 0x9C50A040;    // 'b': u32 port, u8 value (5 bytes)
-    static constexpr u32 kIoctlWriteWord = 0x9C50A044;    // 'w' and others: u32 port, u16 value (6 bytes)
-    static constexpr u32 kIoctlWriteDword = 0x9C50A048;   // 'd': u32 port, u32 value (8 bytes)
-    static constexpr const char* kDeviceName = "\\\\.\\DacDev";
+    static constexpr u32 kIoctlWriteByte = dac::kWriteByte;     // 'b': u32 port, u8 value (5 bytes)
+    static constexpr u32 kIoctlWriteWord = dac::kWriteWord;     // 'w' and others: u32 port, u16 value (6 bytes)
+    static constexpr u32 kIoctlWriteDword = dac::kWriteDword;   // 'd': u32 port, u32 value (8 bytes)
+    static constexpr const char* kDeviceName = dac::kDeviceName;
 
     // Reads the configuration; for the stand-alone board opens the device and
     // sets both outputs to mid-scale. Throws plat::ErrorId 5013 when the

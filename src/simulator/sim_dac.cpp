@@ -54,8 +54,8 @@ bool SimDac::ioControl(u32 code, std::span<const u8> in, std::span<u8>, u32& ret
     const u32 port = plat::getLe32(in.data());
     if (code == kWriteDword && port == 0) {
         port0_ = plat::getLe32(in.data() + 4);
-        x_ = int(port0_ & 0xFFFF) - 0x8000;
-        y_ = int(port0_ >> 16) - 0x8000;
+        x_ = int(port0_ & 0xFFFF) - dac::kOffset;
+        y_ = int(port0_ >> 16) - dac::kOffset;
         (rig_ ? *rig_ : rig()).setBeamCounts(x_, y_);
         if (logging_) log_.emplace_back(x_, y_);
     }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "acquisition/dac_regs.h"
 #include "platform/devices/driver.h"
 #include "simulator/rig.h"
 #include "simulator/station.h"
@@ -32,8 +33,8 @@ struct DacOptions {
 
 class SimDac final : public plat::DeviceDriver {
 public:
-    static constexpr const char* kDeviceName = "\\\\.\\DacDev";
-    static constexpr u32 kWriteByte = 0x9C50A040, kWriteWord = 0x9C50A044, kWriteDword = 0x9C50A048;
+    static constexpr const char* kDeviceName = dac::kDeviceName;
+    static constexpr u32 kWriteByte = dac::kWriteByte, kWriteWord = dac::kWriteWord, kWriteDword = dac::kWriteDword;
 
     // `rig` (nullptr: the station's shared rig at each write).
     explicit SimDac(const DacOptions& options = DacOptions(), Rig* rig = nullptr);

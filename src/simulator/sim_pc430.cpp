@@ -16,22 +16,8 @@ namespace sim {
 
 namespace {
 
-// I/O control codes of the driver.
-constexpr u32 kReadPort8 = 0x9C406400, kReadPort16 = 0x9C406404, kReadPort32 = 0x9C406408;
-constexpr u32 kWritePort8 = 0x9C40A440, kWritePort16 = 0x9C40A444, kWritePort32 = 0x9C40A448;
-constexpr u32 kReadMemory = 0x9C406488, kWriteMemory = 0x9C40A4C8;
-
-// Mailbox words.
-constexpr u32 kIdentity = 0x4C0, kHandshake = 0x4C1, kDisplacement = 0x4C3, kBoundaries = 0x4E6;
-constexpr u32 kBusy = 0x6C0, kError = 0x6C1, kCommand = 0x6C2, kOversampling = 0x6C3, kSamples = 0x6C4,
-              kRate = 0x6C5, kPretrigger = 0x6C6, kWindowFlagA = 0x6C7, kWindowFlagB = 0x6C8, kDspFft = 0x6C9,
-              kPreOffset = 0x6CA, kControl = 0x6CB, kLevel = 0x6CD, kTimeReady = 0x6CE, kSpectraReady = 0x6CF,
-              kTimeAddrA = 0x6D0, kTimeAddrB = 0x6D1, kSpecAddrA = 0x6D2, kSpecAddrB = 0x6D3, kChannels = 0x6D4,
-              kWinAddrA = 0x6D5, kWinAddrB = 0x6D6, kOverA = 0x6D7, kOverB = 0x6D8, kDataReady = 0x6DA,
-              kSingleA = 0x6DB, kSingleB = 0x6DC, kBeam = 0x6DD, kInputs = 0x6DF, kOutputs = 0x6E0,
-              kTriggerState = 0x6E2, kFirLength = 0x6E3, kPulseWord = 0x6E4;
-constexpr u32 kFirCoefficients = 0x600;
-constexpr u32 kProgramIdentity = 0x208;
+// The board's register map, as the host program knows it.
+using namespace pc430;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -118,7 +104,7 @@ int SimPc430::commandCount(u32 command) const {
 
 u32 SimPc430::word(u32 address) {
     advance();
-    if (address == kBusy && busyStuck_) return 1;
+    if (address == kWordBusy && busyStuck_) return 1;
     return mem(address);
 }
 
@@ -126,7 +112,7 @@ void SimPc430::setWord(u32 address, u32 value) { put(address, value); }
 
 void SimPc430::setBusyStuck(bool stuck) {
     busyStuck_ = stuck;
-    put(kBusy, stuck ? 1 : 0);
+    put(kWordBusy, stuck ? 1 : 0);
 }
 
 bool SimPc430::ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) {
@@ -177,7 +163,7 @@ bool SimPc430::ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u3
         if (count == 0 || out.size() < size_t(count) * 4) { error = plat::kDevInvalidParameter; return false; }
         for (u32 i = 0; i < count; ++i) {
             const u32 a = address + i;
-            plat::putLe32(&out[size_t(i) * 4], (a == kBusy && busyStuck_) ? 1u : mem(a));
+            plat::putLe32(&out[size_t(i) * 4], (a == kWordBusy && busyStuck_) ? 1u : mem(a));
         }
         returned = count * 4;
         return true;
@@ -190,9 +176,9 @@ bool SimPc430::ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u3
         // the command word itself is written.
         for (u32 i = 0; i < count; ++i) {
             const u32 v = r.u32v();
-            if (address + i != kBusy) put(address + i, v);
+            if (address + i != kWordBusy) put(address + i, v);
         }
-        if (address == kCommand && count == 1 && runningProgram_) execute(mem(kCommand));
+        if (address == kWordCommand && count == 1 && runningProgram_) execute(mem(kWordCommand));
         return true;
     }
     default:
@@ -205,10 +191,10 @@ void SimPc430::restart() {
     ++resets_;
     running_ = false;
     put(kTriggerState, 1);
-    if (!busyStuck_) put(kBusy, 0);
+    if (!busyStuck_) put(kWordBusy, 0);
     // The program runs only when the loaded image brought its identity.
-    runningProgram_ = mem(kIdentity) == kProgramIdentity;
-    if (runningProgram_ && resetAnswered_) put(kHandshake, 0xFFFFFFFF);
+    runningProgram_ = mem(kWordIdentity) == kProgramIdentity;
+    if (runningProgram_ && resetAnswered_) put(kWordHandshake, 0xFFFFFFFF);
 }
 
 double SimPc430::fullScale(bool channelA) const {
@@ -220,24 +206,24 @@ void SimPc430::execute(u32 command) {
     if (command < commandCounts_.size()) ++commandCounts_[command];
     u32 err = 0;
     switch (command) {
-    case 1: configure(); err = mem(kError); break;
-    case 2: start(false); break;
-    case 3: start(true); break;
-    case 5: break;   // the window coefficients are in their buffers
-    case 7: break;
-    case 10: {
+    case kCmdConfigure: configure(); err = mem(kWordError); break;
+    case kCmdStart: start(false); break;
+    case kCmdStartTriggered: start(true); break;
+    case kCmdWindow: break;   // the window coefficients are in their buffers
+    case kCmdStartup: break;
+    case kCmdBeam: {
         const u32 v = mem(kBeam);
         rig().setBeamCounts(int(i16(u16(v))) * 16, int(i16(u16(v >> 16))) * 16);
         break;
     }
-    case 0x15: put(kInputs, opt_.startGate ? 0x80u : 0u); break;
-    case 0x16: outputs_ = mem(kOutputs); break;
+    case kCmdReadInputs: put(kInputs, opt_.startGate ? 0x80u : 0u); break;
+    case kCmdWriteOutputs: outputs_ = mem(kOutputs); break;
     default: err = 1; break;
     }
-    put(kError, err);
+    put(kWordError, err);
     // The hanging board: the first acquisition start leaves the DSP busy.
-    if (opt_.fault == Fault::Timeout && (command == 2 || command == 3)) busyStuck_ = true;
-    if (busyStuck_) put(kBusy, 1);
+    if (opt_.fault == Fault::Timeout && (command == kCmdStart || command == kCmdStartTriggered)) busyStuck_ = true;
+    if (busyStuck_) put(kWordBusy, 1);
 }
 
 void SimPc430::configure() {
@@ -251,14 +237,14 @@ void SimPc430::configure() {
         err = fft ? 2 : 3;
     } else if (u64(kBufferBase) + 6ull * n > backedWords_) {
         err = 3;
-    } else if (mem(kPreOffset) > 2ull * n * std::max<u32>(1, mem(kOversampling)) + 16) {
+    } else if (mem(kPretriggerOffset) > 2ull * n * std::max<u32>(1, mem(kOversampling)) + 16) {
         err = 4;
     }
-    put(kError, err);
+    put(kWordError, err);
     if (err) return;
     // Windows A and B, time blocks A and B, spectra A and B.
-    put(kWinAddrA, kBufferBase);
-    put(kWinAddrB, kBufferBase + n);
+    put(kWindowAddrA, kBufferBase);
+    put(kWindowAddrB, kBufferBase + n);
     put(kTimeAddrA, kBufferBase + 2 * n);
     put(kTimeAddrB, kBufferBase + 3 * n);
     put(kSpecAddrA, kBufferBase + 4 * n);
@@ -327,9 +313,9 @@ FrontEnd SimPc430::frontEnd() const {
     // mailbox at word 0x6C0 at most.
     FrontEnd fe;
     fe.oversampling = int(std::clamp<u32>(mem(kOversampling), 1, 4));
-    const u32 length = std::min<u32>(mem(kFirLength), kBusy - kFirCoefficients);
+    const u32 length = std::min<u32>(mem(kWordFirLength), kWordBusy - kWordFir);
     if (length > 1 && length % 2 == 1)
-        for (u32 i = 0; i < length; ++i) fe.fir.push_back(double(bitsFloat(mem(kFirCoefficients + i))));
+        for (u32 i = 0; i < length; ++i) fe.fir.push_back(double(bitsFloat(mem(kWordFir + i))));
     return fe;
 }
 
@@ -337,7 +323,7 @@ void SimPc430::start(bool trigger) {
     const u32 n = mem(kSamples);
     const double rate = double(mem(kRate));
     running_ = false;
-    if (mem(kError) != 0 || n == 0 || !(rate > 0) || u64(kBufferBase) + 6ull * n > backedWords_) return;
+    if (mem(kWordError) != 0 || n == 0 || !(rate > 0) || u64(kBufferBase) + 6ull * n > backedWords_) return;
     running_ = true;
     TriggerSpec spec;
     if (trigger) {
@@ -410,14 +396,14 @@ void SimPc430::deliver() {
             sumSq += double(c) * double(c);
             x[i] = float(c);
         }
-        put(isA ? kOverA : kOverB, over ? 1 : 0);
+        put(isA ? kOverloadA : kOverloadB, over ? 1 : 0);
         if (fft) {
             if (mem(isA ? kWindowFlagA : kWindowFlagB) == 1) {
-                const u32 w = mem(isA ? kWinAddrA : kWinAddrB);
+                const u32 w = mem(isA ? kWindowAddrA : kWindowAddrB);
                 for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(mem(w + i));
             }
             transform.Transform(x.data(), i32(n));
-            if (!isA && mem(kDisplacement) == 0xFFFFFFFF) integrateSpectrum(x, double(mem(kRate)));
+            if (!isA && mem(kDisplacementFlag) == 0xFFFFFFFF) integrateSpectrum(x, double(mem(kRate)));
             const u32 specAddr = mem(isA ? kSpecAddrA : kSpecAddrB);
             const float unscale = float(n) / 2.0f;
             for (u32 i = 0; i < n; ++i) put(specAddr + i, floatBits(x[i] * unscale));
@@ -427,16 +413,16 @@ void SimPc430::deliver() {
     };
     channel(block_.b, false);
     if (two) channel(block_.a, true);
-    else put(kOverA, 0);
+    else put(kOverloadA, 0);
 
     // Frame boundaries found from the pulses: equal frames filling 90 % of
     // the block (one boundary, the end of the cycle, in half-automatic mode).
     const u32 pulses = mem(kPulseWord);
     if (pulses == 1) {
-        put(kBoundaries, u32(i32(0.9 * n) - 1));
+        put(kBoundaryWords, u32(i32(0.9 * n) - 1));
     } else if (pulses > 1 && pulses <= 12) {
         const u32 d = u32(0.9 * n / pulses);
-        for (u32 k = 0; k < pulses; ++k) put(kBoundaries + k, (k + 1) * d - 1);
+        for (u32 k = 0; k < pulses; ++k) put(kBoundaryWords + k, (k + 1) * d - 1);
     }
     put(kTimeReady, 1);
     if (fft) put(kSpectraReady, 1);

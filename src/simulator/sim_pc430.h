@@ -38,6 +38,7 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/pc430_regs.h"
 #include "platform/devices/driver.h"
 #include "simulator/antialias.h"
 #include "simulator/rig.h"
@@ -82,10 +83,10 @@ struct Pc430Options {
 
 class SimPc430 final : public plat::DeviceDriver {
 public:
-    static constexpr const char* kDeviceName = "\\\\.\\PC430Dev";
+    static constexpr const char* kDeviceName = pc430::kDeviceName;
     // Backed DSP addresses of the data buffers the program allocates.
     static constexpr u32 kBufferBase = 0x1000;
-    static constexpr u32 kLockInCapture = 0x1011;   // control word of the lock-in capture
+    static constexpr u32 kLockInCapture = pc430::kLockInCapture;
 
     // `rig` (nullptr: the station's shared rig at each use).
     explicit SimPc430(const Pc430Options& options = Pc430Options(), Rig* rig = nullptr);

@@ -12,19 +12,18 @@ namespace sim {
 
 namespace {
 
-constexpr u32 kReadBytes = 0x9C606880, kReadWords = 0x9C606884;
-constexpr u32 kWriteBytes = 0x9C60A8C0, kWriteWords = 0x9C60A8C4;
-constexpr u8 kAbortByte = 0x88;
+// The board's register map, as the host program knows it.
+using namespace xr470;
 
 // Parameter bytes the host sends after the echo of each command.
 size_t parameterBytes(u16 code) {
     switch (code) {
-    case 0x0400: case 0x0810: case 0x1200: return 2;
-    case 0x1000: case 0x1700: return 4;
-    case 0x1100: return 6;
-    case 0x1101: return 14;
-    case 0x7000: case 0x7002: return 1;
-    case 0x7001: return 2;
+    case kCmdLines: case kCmdMode: case kCmdGain: return 2;
+    case kCmdWriteLevel: case kCmdFilter: return 4;
+    case kCmdTrigger: return 6;
+    case kCmdSampling: return 14;
+    case kCmdPortSetup: case kCmdInputs: return 1;
+    case kCmdOutputs: return 2;
     default: return 0;
     }
 }
@@ -83,9 +82,9 @@ bool SimXr470::ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u3
 }
 
 u8 SimXr470::status() {
-    u8 s = 0x80;
-    if (state_ == State::Loader) s |= 0x10;
-    if (!reply_.empty()) s |= 0x08;
+    u8 s = kStatusCommandFree;
+    if (state_ == State::Loader) s |= kStatusLoader;
+    if (!reply_.empty()) s |= kStatusReply;
     if (fifoBytes() < opt_.chunkBytes) s |= 0x03;
     return s;
 }
@@ -207,8 +206,8 @@ void SimXr470::commandByte(u8 byte) {
         commands_.push_back(command_);
         queueWord(corruptEcho_ ? u16(command_ + 1) : command_);
         corruptEcho_ = false;
-        if (command_ == 0x1200) queueWord(gain_);
-        if (command_ == 0x1001) {
+        if (command_ == kCmdGain) queueWord(gain_);
+        if (command_ == kCmdReadLevel) {
             for (int i = 0; i < 4; ++i) reply_.push_back(u8(level_ >> (8 * i)));
         }
         paramBytes_ = parameterBytes(command_);
@@ -226,20 +225,20 @@ void SimXr470::finishCommand() {
     inCommand_ = false;
     auto word = [&](size_t i) { return plat::getLe16(&p[2 * i]); };
     switch (command_) {
-    case 0x1000: level_ = plat::getLe32(p.data()); break;
-    case 0x1200: gain_ = word(0); break;
-    case 0x1100: for (size_t i = 0; i < 3; ++i) trigger_[i] = word(i); break;
-    case 0x1101: for (size_t i = 0; i < 7; ++i) sampling_[i] = word(i); break;
-    case 0x2010: streaming_ = true; break;
-    case 0x2020: streaming_ = false; break;
-    case 0x2000:
+    case kCmdWriteLevel: level_ = plat::getLe32(p.data()); break;
+    case kCmdGain: gain_ = word(0); break;
+    case kCmdTrigger: for (size_t i = 0; i < 3; ++i) trigger_[i] = word(i); break;
+    case kCmdSampling: for (size_t i = 0; i < 7; ++i) sampling_[i] = word(i); break;
+    case kCmdStreamOn: streaming_ = true; break;
+    case kCmdStreamOff: streaming_ = false; break;
+    case kCmdStart:
         if (streaming_) startBlock();
         break;
-    case 0x7001: outputs_ = p[1]; break;
-    case 0x7002: reply_.push_back(p[0] == 0 ? u8(opt_.startGate ? 1 : 0) : u8(0)); break;
+    case kCmdOutputs: outputs_ = p[1]; break;
+    case kCmdInputs: reply_.push_back(p[0] == 0 ? u8(opt_.startGate ? 1 : 0) : u8(0)); break;
     default: break;
     }
-    if (opt_.fault == Fault::Timeout && command_ == 0x7000) silent_ = true;
+    if (opt_.fault == Fault::Timeout && command_ == kCmdPortSetup) silent_ = true;
 }
 
 double SimXr470::fullScale(bool channelA) const {

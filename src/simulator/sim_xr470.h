@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/xr470_regs.h"
 #include "platform/devices/driver.h"
 #include "simulator/rig.h"
 #include "simulator/sim_pc430.h"
@@ -50,7 +51,7 @@ struct Xr470Options {
 
 class SimXr470 final : public plat::DeviceDriver {
 public:
-    static constexpr const char* kDeviceName = "\\\\.\\XR470Dev";
+    static constexpr const char* kDeviceName = xr470::kDeviceName;
     enum class State { PowerOn, Loader, BootCode, Library, Handshake, Running };
 
     explicit SimXr470(const Xr470Options& options = Xr470Options(), Rig* rig = nullptr);
