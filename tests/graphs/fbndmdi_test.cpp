@@ -147,3 +147,28 @@ TEST_F(BandWindowTest, BandDraggedEditedSavedAndLoadedBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BandWindowTest, EditorKeepsItsOffsetFromTheBandWindowAndStaysOnScreen) {
+    CFreqDlg& dlg = view->GetEditor();
+    view->OnFrequencyBandEditor();
+    ASSERT_TRUE(dlg.isCreated());
+    const plat::Point v = view->clientToScreen({0, 0});
+    dlg.move({v.x + 40, v.y + 30});
+    view->OnFrequencyBandEditor();   // closed: the offset is stored
+    EXPECT_EQ(CKestApp::GetRegInt(kEditorSection, "X-Position", 0, true), 40);
+    EXPECT_EQ(CKestApp::GetRegInt(kEditorSection, "Y-Position", 0, true), 30);
+    view->OnFrequencyBandEditor();
+    EXPECT_EQ(dlg.windowRect().left - v.x, 40);
+    EXPECT_EQ(dlg.windowRect().top - v.y, 30);
+    view->OnFrequencyBandEditor();
+    // An offset from a larger screen does not put the editor out of reach.
+    CKestApp::SetRegInt(kEditorSection, "X-Position", 100000, true);
+    view->OnFrequencyBandEditor();
+    EXPECT_LT(dlg.windowRect().left, plat::desktopWorkArea().right);
+    view->OnFrequencyBandEditor();
+    CKestApp::SetRegString(kEditorSection, nullptr, nullptr, true);
+}
+
+} // namespace
