@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cstdio>
 
 #include "app/splash.h"
@@ -88,10 +89,17 @@ TEST_F(BandWindowTest, UnservedSignalLeavesNoCurve) {
 TEST_F(BandWindowTest, LostCaptureEndsTheDragWithoutABand) {
     const plat::Rect pane = view->m_PaneRects.at(0);
     const int y = (pane.top + pane.bottom) / 2;
+    view->redrawNow(true);
+    const QImage before = view->backingStore().copy();
     plat::input::mouse(*view, plat::msg::LButtonDown, plat::mk::LButton, {PixelOf(200.0f), y});
     plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {PixelOf(300.0f), y});
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {PixelOf(150.0f), y});   // across the anchor
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {PixelOf(250.0f), y});
+    EXPECT_FALSE(view->backingStore() == before);
     ASSERT_EQ(plat::Window::capture(), view);
     plat::Window::releaseCapture();
+    // The inverted feedback is taken back pixel for pixel.
+    EXPECT_TRUE(view->backingStore() == before);
     EXPECT_EQ(view->m_bDragging, 0);
     EXPECT_EQ(view->GetBands()->GetBandCount(), 0);
     // The next press starts a new drag rather than continuing the lost one.
