@@ -186,6 +186,12 @@ void BM_FastScanPoint(benchmark::State& state) {
     state.counters["clock_us_per_point"] = hardware / points * 1e6;
     state.counters["sw_percent_of_hw"] = 100.0 * software / points / pointHardware;
     state.counters["wait_us_per_point"] = waiting / points * 1e6;
+    {
+        // One round of the message loop between two ticks (idle pass included).
+        const auto t = WallClock::now();
+        for (int i = 0; i < 100; ++i) plat::pumpEvents();
+        state.counters["pump_round_us"] = secondsSince(t) / 100 * 1e6;
+    }
     const double callsPerPoint = double(g_calls) / points;
     state.counters["board_calls_per_point"] = callsPerPoint;
     state.counters["board_call_us"] = perCall * 1e6;

@@ -87,9 +87,10 @@ bool CTavDoc::readAreaFile(const std::string& path, bool quiet) {
     m_nGridOffset = m_nAveragesOffset = m_nFrameRmsOffset = m_nBandsOffset = 0;
     m_bLockInScan = false;
 
+    // Files of the previous generation are only read, never written.
+    if (previous) return readPreviousFile(quiet);
     // Without write access (the Linux form of the read-only attribute, and of
     // a file another program holds) the document only reads.
-    if (previous) return readPreviousFile(quiet);
     m_pOutFile = std::make_unique<CBinOStream>(path, CBinOStream::Mode::Append);
     if (!m_pOutFile->IsOpen()) {
         m_pOutFile.reset();

@@ -13,6 +13,8 @@
 #include "app/tav.h"
 #include "app/ufcdlg.h"
 #include "app/uff.h"
+#include "graphs/fbndmdi.h"
+#include "graphs/fbndview.h"
 #include "graphs/grph2mdi.h"
 #include "graphs/gview2.h"
 #include "platform/base/text.h"
@@ -38,8 +40,8 @@ plat::FrameWindow* NewAreaFrame() { return AreaFrameFactory ? AreaFrameFactory()
 plat::View* NewAreaView() { return AreaViewFactory ? AreaViewFactory() : newPending(); }
 plat::FrameWindow* NewGraphFrame() { return new CGraphMDIVib2; }
 plat::View* NewGraphView() { return new CGraphViewVib2; }
-plat::FrameWindow* NewBandFrame() { return newChild(); }
-plat::View* NewBandView() { return newPending(); }
+plat::FrameWindow* NewBandFrame() { return new CFreqBandMDI; }
+plat::View* NewBandView() { return new CFreqBandView; }
 
 // Replaced by the area view's own when it is installed.
 std::function<void(plat::View&, plat::Point, int)> DrawPointMarker = [](plat::View&, plat::Point, int) {};

@@ -349,7 +349,11 @@ void CTavView::onDraw(plat::Dc& dc) {
     }
 }
 
-std::string CTavView::GetDataDescription() { return CBaseView::GetDataDescription(); }
+// The page header names the data the frame shows.
+std::string CTavView::GetDataDescription() {
+    const CTavMDIChildWnd* frame = GetAreaFrame();
+    return frame ? frame->GetDataDescription() : CBaseView::GetDataDescription();
+}
 
 bool CTavView::onPreparePrinting(plat::PrintInfo& info) {
     if (auto* app = dynamic_cast<CKestApp*>(plat::Application::instance())) app->SaveBarStates();
@@ -381,8 +385,7 @@ void CTavView::onPrint(plat::Dc& dc, plat::PrintInfo& info) {
     if (m_bHeader) PrintHeader(&dc);
     dc.restore(level);
     const plat::Rect& page = info.rectDraw;
-    const plat::Rect area(page.left + m_rectMargins.left, page.top + m_rectMargins.top + m_nHeaderHeight,
-                          page.right - m_rectMargins.right, page.bottom - m_rectMargins.bottom);
+    const plat::Rect area = PrintArea(page, m_rectMargins, m_nHeaderHeight);
     m_bPrinting = true;
     setVirtualClientRect(plat::Rect(0, 0, kPrintWidth, kPrintHeight));
     LayoutVideoRect(kPrintWidth, kPrintHeight);

@@ -152,6 +152,9 @@ public:
     void OnGridStatus();
     void OnInvalidatePoint();
     void RecalcLayout(bool relayoutVideo);
+    // Where the view lands on the page: inside the margins, below the header,
+    // at least one device unit each way.
+    static plat::Rect PrintArea(const plat::Rect& page, const plat::Rect& margins, int headerHeight);
 
     static bool IsPolygonTool(u32 tool);
     static bool IsSinglePointTool(u32 tool);

@@ -144,6 +144,16 @@ void CTavView::OnInvalidatePoint() {
         doc->MarkPointInvalid(&m_SelectedPoint);
 }
 
+plat::Rect CTavView::PrintArea(const plat::Rect& page, const plat::Rect& margins, int headerHeight) {
+    plat::Rect area(page.left + margins.left, page.top + margins.top + headerHeight, page.right - margins.right,
+                    page.bottom - margins.bottom);
+    // Margins from the profile that leave no room would give an empty or
+    // mirrored mapping: the picture then shrinks to a point instead.
+    if (area.right < area.left + 1) area.right = area.left + 1;
+    if (area.bottom < area.top + 1) area.bottom = area.top + 1;
+    return area;
+}
+
 void CTavView::RecalcLayout(bool relayoutVideo) {
     const plat::Rect client = clientRect();
     if (relayoutVideo) LayoutVideoRect(client.width(), client.height());

@@ -16,6 +16,7 @@ std::vector<DialogDef> barsDialogs();
 std::vector<DialogDef> acqDialogs();
 std::vector<DialogDef> areaUiDialogs();
 std::vector<DialogDef> ddeDialogs();
+std::vector<DialogDef> bandsDialogs();
 
 namespace {
 
@@ -30,6 +31,7 @@ const MakeDialogs kAreas[] = {
     acqDialogs,
     areaUiDialogs,
     ddeDialogs,
+    bandsDialogs,
 };
 
 using C = ControlDef;

@@ -9,11 +9,12 @@ namespace {
 using C = ControlDef;
 
 // The info bar: band, frames (template 221 only), band range, phase angle
-// and the cursor readout, one column of label and value rows.
+// and the cursor readout, one column of label and value rows. The band list
+// is as wide as the readout, which is hidden when the bar is first laid out.
 DialogDef AreaInfoBar(int id, bool frames) {
     std::vector<ControlDef> c = {
         C{.id = 1082, .kind = Ctl::Static, .text = "Band - Frequency", .row = 0, .col = 0, .colSpan = 3},
-        C{.id = 1054, .kind = Ctl::ComboList, .row = 1, .col = 0, .colSpan = 3, .width = 84,
+        C{.id = 1054, .kind = Ctl::ComboList, .row = 1, .col = 0, .colSpan = 3, .width = 110,
           .items = {"100 -  50.00 kHz"}},
     };
     int row = 2;

@@ -31,6 +31,7 @@ extern const StringRange kAreaUiStrings;
 extern const StringRange kBandEvaluationStrings;
 extern const StringRange kBarsStrings;
 extern const StringRange kAcqStrings;
+extern const StringRange kBandViewStrings;
 
 namespace {
 
@@ -60,6 +61,7 @@ const StringRange* const kRanges[] = {
     &kBandEvaluationStrings,
     &kBarsStrings,
     &kAcqStrings,
+    &kBandViewStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {

@@ -229,6 +229,34 @@ TEST(AreaBarAnimation, TicksShowThePhaseWithoutRestartingTheAnimation) {
     plat::Clock::setVirtual(false);
 }
 
+// A window opened from a file is activated by the framework before its view
+// exists; the view's initial update then makes the bars, with the frame list
+// for a document with frames.
+TEST(AreaBarCreation, TheViewsInitialUpdateDoesAPendingFirstActivation) {
+    CKestApp::SetRegString("Area View", nullptr, nullptr, true);
+    CColorPalettes palettes;
+    palettes.BuildPalettes();
+    CTavDoc doc;
+    doc.m_Grid.SetGrid(2, 2);
+    doc.m_Adc.m_nFrames = 3;
+    auto* f = new CTavMDIChildWnd;
+    ASSERT_TRUE(f->create(nullptr, plat::Rect(0, 0, 600, 400), 0));
+    f->OnMDIActivate(true);   // no view, no document yet: nothing happens
+    EXPECT_TRUE(f->FirstActivationPending());
+    f->Connect(&doc, nullptr);
+    CTavView& view = *new CTavView(&palettes);
+    view.Connect(&doc, f);
+    ASSERT_TRUE(view.create(f, plat::Rect(0, 0, 400, 300), plat::ws::Child | plat::ws::Visible));
+    EXPECT_EQ(f->GetAreaView(), &view);   // found among the frame's children
+    view.onInitialUpdate();
+    EXPECT_FALSE(f->FirstActivationPending());
+    ASSERT_NE(f->GetDlgBar(), nullptr);
+    EXPECT_TRUE(f->GetDlgBar()->m_bFrameList);
+    EXPECT_EQ(f->GetDlgBar()->itemAs<plat::ComboBox>(CAreaDlgBar::IDC_FRAME)->getCount(), 4);
+    EXPECT_TRUE(f->GetToolBar().isCreated());
+    f->destroy();
+}
+
 // Display > Status from the sheet goes through the view's mode switch, which
 // stops the window's animation first.
 TEST(AreaSheetMode, StatusFromTheSheetStopsTheAnimation) {

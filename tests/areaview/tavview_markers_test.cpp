@@ -221,4 +221,22 @@ TEST_F(Markers, UpdateStatesOfTheTogglesPrintAndProperties) {
     EXPECT_EQ(CKestApp::GetRegInt("Area View", "Smooth", 1, true), 0);
 }
 
+TEST_F(Markers, PageHeaderNamesWhatTheFrameShows) {
+    acquisition = false;
+    CTavView& v = Make(20, 20, 1);
+    EXPECT_EQ(v.GetDataDescription(), frame.GetDataDescription());
+    EXPECT_NE(v.GetDataDescription().find(" [ "), std::string::npos);
+}
+
+TEST_F(Markers, PrintAreaKeepsAtLeastOneUnitWhateverTheMargins) {
+    struct Case { plat::Rect margins; int header; plat::Rect area; };
+    const plat::Rect page(0, 0, 4800, 6600);
+    for (const Case c : {Case{{500, 500, 500, 393}, 300, {500, 800, 4300, 6207}},
+                         Case{{3000, 0, 3000, 0}, 0, {3000, 0, 3001, 6600}},       // wider than the page
+                         Case{{0, 4000, 0, 4000}, 100, {0, 4100, 4800, 4101}},     // taller than the page
+                         Case{{0, 0, 0, 0}, 7000, {0, 7000, 4800, 7001}}}) {       // header beyond the page
+        EXPECT_EQ(CTavView::PrintArea(page, c.margins, c.header), c.area) << c.margins.left << "," << c.header;
+    }
+}
+
 } // namespace

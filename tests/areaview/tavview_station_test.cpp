@@ -11,9 +11,12 @@
 #include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
 #include "areaview/areawiring.h"
+#include "areaview/support/area_files.h"
+#include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "areaview/tavview_ids.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
@@ -130,6 +133,38 @@ TEST_F(StationPoints, GridOnThePictureAndABeamThatGoesToTheClickedPoint) {
     view->send(plat::msg::Command, areaids::ID_MOVE_LEFT);
     ASSERT_TRUE(FindSpot(spot));
     EXPECT_NEAR(ToView(spot).x, view->m_PointX[2], 4);
+}
+
+} // namespace
+
+namespace {
+
+class OpenedFile : public TavAppTest {
+protected:
+    void SetUp() override {
+        TavAppTest::SetUp();
+        InstallAreaView();
+        ASSERT_TRUE(Start({"-Embedding"}));
+    }
+};
+
+TEST_F(OpenedFile, ShowsItsColourMapWithTheGaugeInTheAreaFrame) {
+    areatest::AreaFileSpec spec;
+    spec.value = [](int c, int r) { return CPolarComplex::FromReal(0.1f * float(c + r)); };
+    const std::string path = areatest::TempPath("opened.arz");
+    ASSERT_TRUE(areatest::WriteAreaFile(path, spec));
+    plat::Document* doc = app->openDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    plat::pumpEvents();
+    auto* view = dynamic_cast<CTavView*>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(dynamic_cast<CTavMDIChildWnd*>(view->parentFrame()), nullptr);
+    EXPECT_TRUE(view->m_bValuesAvailable);
+    EXPECT_TRUE(view->GetGauge().isCreated());
+    EXPECT_GT(view->m_GaugeRect.width(), 0);
+    view->redrawNow();
+    // The last point's cell shows the top of the colour ramp, the first the bottom.
+    EXPECT_NE(view->pixel({view->m_PointX[8], view->m_PointY[6]}), view->pixel({view->m_PointX[0], view->m_PointY[0]}));
 }
 
 } // namespace

@@ -353,6 +353,24 @@ TEST_F(LiveGrid, PolygonEdgeCasesChangeNothingAndLeakNoCapture) {
     EXPECT_TRUE(plat::Window::cursorClip().isEmpty());
 }
 
+TEST_F(LiveGrid, LosingTheMouseLiftsTheConfinementAndDropsThePolygon) {
+    CTavView& v = Make(5, 5, {0.1f, 0.1f, 0.9f, 0.9f}, 5);
+    Press(Centre(1, 1));
+    ASSERT_FALSE(plat::Window::cursorClip().isEmpty());
+    plat::input::activateApplication(false);   // another program takes the mouse
+    plat::input::activateApplication(true);
+    EXPECT_TRUE(plat::Window::cursorClip().isEmpty());
+    EXPECT_FALSE(v.m_bTracking);
+    Release(Centre(2, 2));   // no drag left to end
+    v.OnShapeTool(ID_SELECT_POLYGON);
+    Press(Centre(1, 1));
+    Release(Centre(1, 1));
+    plat::input::activateApplication(false);
+    plat::input::activateApplication(true);
+    EXPECT_TRUE(v.m_PolygonVertices.empty());
+    EXPECT_TRUE(plat::Window::cursorClip().isEmpty());
+}
+
 TEST_F(LiveGrid, PentagramSelectsItsCentreByTheWindingRule) {
     CTavView& v = Make(5, 5, {0.1f, 0.1f, 0.9f, 0.9f}, 6);
     v.OnShapeTool(ID_SELECT_POLYGON);

@@ -132,12 +132,14 @@ bool GridControl::columnEditable(int viewColumn) const {
 QWidget* GridControl::createInner(QWidget* host) {
     auto* t = new QTableWidget(host);
     t->setItemDelegate(new Delegate(this));
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The grid keeps its own row selection and highlight; Qt's would be a third.
+    t->setSelectionMode(QAbstractItemView::NoSelection);
     t->setSelectionBehavior(QAbstractItemView::SelectItems);
     t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                        QAbstractItemView::EditKeyPressed);
     t->setTabKeyNavigation(false);
     t->horizontalHeader()->setHighlightSections(false);
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     t->installEventFilter(new TableFilter(t, this));
     QObject::connect(t, &QTableWidget::cellClicked, t, [this](int r, int c) { handleCellClick(r, c); });

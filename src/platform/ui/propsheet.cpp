@@ -40,6 +40,17 @@ PropertySheet::~PropertySheet() {
         if (p->sheet_ == this) p->sheet_ = nullptr;
 }
 
+PropertyPage::~PropertyPage() {
+    if (!sheet_) return;
+    std::vector<PropertyPage*>& pages = sheet_->pages_;
+    const auto it = std::find(pages.begin(), pages.end(), this);
+    if (it == pages.end()) return;
+    const int index = int(it - pages.begin());
+    pages.erase(it);
+    if (sheet_->active_ == index) sheet_->active_ = -1;
+    else if (sheet_->active_ > index) --sheet_->active_;
+}
+
 PropertyPage* PropertySheet::page(int index) const {
     return index >= 0 && index < int(pages_.size()) ? pages_[std::size_t(index)] : nullptr;
 }
@@ -110,7 +121,7 @@ bool PropertySheet::ensurePage(int index) {
     if (p->isCreated()) return true;
     if (!p->createChild(this, Rect(), false)) return false;
     s_->stack->addWidget(p->widget());
-    p->widget()->show();
+    p->show();   // through the layer, so the page counts as shown and repaints
     fitToPages();
     return true;
 }

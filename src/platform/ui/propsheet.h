@@ -20,6 +20,9 @@ class PropertyPage : public Dialog {
 public:
     explicit PropertyPage(int templateId) : Dialog(templateId) {}
     explicit PropertyPage(const res::DialogDef& def) : Dialog(def) {}
+    // A page that is a member of its sheet goes before the sheet's base:
+    // it leaves the sheet's list so the sheet never reaches it afterwards.
+    ~PropertyPage() override;
 
     // The tab text: the template's caption unless one is set.
     std::string caption() const { return caption_.empty() ? dialogTemplate().caption : caption_; }
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<SheetImpl> s_;
     std::string caption_;
     Window* owner_ = nullptr;
+    friend class PropertyPage;
     std::vector<PropertyPage*> pages_;
     int active_ = -1;
     int start_ = 0;

@@ -1,0 +1,127 @@
+// The band selection window of an area-scan file in the program: opened from
+// the document, its spectrum from the accumulated spectra, its title and
+// offers, a band dragged across the spectrum, edited, saved and loaded back.
+#include "graphs/fbndmdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/splash.h"
+#include "app/tavdoc.h"
+#include "common/kestapp.h"
+#include "graphs/fbndview.h"
+#include "graphs/support/analyzer_bench.h"
+#include "graphs/support/band_scan.h"
+#include "platform/ui/loop.h"
+#include "support/test_files.h"
+
+namespace {
+
+class BandWindowTest : public AnalyzerTest {
+protected:
+    void SetUp() override {
+        path = tempPath("band_window.arz");
+        ASSERT_TRUE(WriteSpectraScanFile(path));
+        AnalyzerTest::SetUp();
+        // The splash screen would take the first click.
+        CSplashWnd::HideSplashScreen();
+        doc = dynamic_cast<CTavDoc*>(app->openDocumentFile(path));
+        ASSERT_NE(doc, nullptr);
+        doc->OnSetupFrequencyBands();
+        frame = dynamic_cast<CFreqBandMDI*>(doc->m_pBandFrame);
+        ASSERT_NE(frame, nullptr);
+        view = dynamic_cast<CFreqBandView*>(frame->activeView());
+        ASSERT_NE(view, nullptr);
+        plat::pumpEvents();
+    }
+    void TearDown() override {
+        AnalyzerTest::TearDown();
+        std::remove(path.c_str());
+    }
+    const CFPointArray& Spectrum() { return *view->Spectrum(); }
+    int PixelOf(float f) { return view->m_XAxis.ValueToPixelByTicks(f); }
+
+    std::string path;
+    CTavDoc* doc = nullptr;
+    CFreqBandMDI* frame = nullptr;
+    CFreqBandView* view = nullptr;
+};
+
+TEST_F(BandWindowTest, ShowsTheAccumulatedSpectrumWithItsOwnTitleAndOffers) {
+    ASSERT_NE(view->Spectrum(), nullptr);
+    const CFPointArray& s = Spectrum();
+    ASSERT_GT(s.GetSize(), 100);
+    int top = 0;
+    for (int i = 1; i < s.GetSize(); ++i)
+        if (s[i].y > s[top].y) top = i;
+    EXPECT_NEAR(s[top].x, 250.0f, 5.0f);
+    EXPECT_TRUE(view->IsEditable());
+    EXPECT_EQ(view->m_nMouseMode, CGraphView::kBandSelect);
+    const std::string title = frame->GetTitleText();
+    EXPECT_EQ(title.rfind("band_window.arz - Freq.-Band-Sel. [ FFT - ", 0), 0u) << title;
+    // Only the magnitude forms are offered.
+    for (const auto& item : frame->m_Signal.m_aDisplay)
+        EXPECT_TRUE(item.code == CODE_MAGNITUDE || item.code == CODE_MAGNITUDE_DB || item.code == CODE_MAGNITUDE_DBA)
+            << item.code;
+    // A settings change keeps the band offers.
+    frame->send(UM_SETTINGS_CHANGED, 0, 0);
+    for (const auto& item : frame->m_Signal.m_aDomain) EXPECT_NE(item.code, CODE_TIME);
+}
+
+TEST_F(BandWindowTest, UnservedSignalLeavesNoCurve) {
+    CLineView set;
+    set.m_Curves.resize(1);
+    set.m_Curves[0].SetSize(3);
+    frame->m_Signal.m_nSignal = CODE_COHERENCE;
+    EXPECT_FALSE(frame->BuildBandCurves(&set));
+    EXPECT_EQ(set.m_Curves[0].GetSize(), 0);
+}
+
+TEST_F(BandWindowTest, BandDraggedEditedSavedAndLoadedBack) {
+    const plat::Rect pane = view->m_PaneRects.at(0);
+    const int y = (pane.top + pane.bottom) / 2;
+    const plat::Point from{PixelOf(200.0f), y}, to{PixelOf(300.0f), y};
+    plat::input::mouse(*view, plat::msg::LButtonDown, plat::mk::LButton, from);
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {from.x + 20, y});
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, to);
+    plat::input::mouse(*view, plat::msg::LButtonUp, 0, to);
+    CBandDataArray* bands = view->GetBands();
+    ASSERT_NE(bands, nullptr);
+    ASSERT_EQ(bands->GetBandCount(), 1);
+    const CBandFrameData& b = bands->Record(0, 0);
+    EXPECT_NEAR(b.GetStart(), 200.0f, 10.0f);
+    EXPECT_NEAR(b.GetEnd(), 300.0f, 10.0f);
+    EXPECT_EQ(b.GetPeak(), 250.0f);
+    EXPECT_EQ(doc->m_EditBands.GetBandCount(), 1);   // the document's working list
+
+    // The editor shows it; its end is changed in the table.
+    view->OnFrequencyBandEditor();
+    CFreqDlg& dlg = view->GetEditor();
+    ASSERT_TRUE(dlg.isCreated());
+    plat::Grid* grid = dlg.GetGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_TRUE(grid->userEdit(0, CFreqDlg::COL_END, "700"));
+    EXPECT_EQ(bands->Record(0, 0).GetEnd(), 700.0f);
+
+    const std::string table = tempPath("band_window.txt");
+    plat::ModalScript files;
+    files.answerFile(table).answerFile(table);
+    dlg.OnSave();
+    const float start = bands->Record(0, 0).GetStart();
+    view->OnDeleteAllBands();
+    EXPECT_EQ(bands->GetBandCount(), 0);
+    dlg.OnLoad();
+    EXPECT_TRUE(files.ok());
+    ASSERT_EQ(bands->GetBandCount(), 1);
+    EXPECT_EQ(bands->Record(0, 0).GetStart(), start);
+    EXPECT_EQ(bands->Record(0, 0).GetEnd(), 700.0f);
+    EXPECT_EQ(bands->Record(0, 0).GetPeak(), 250.0f);
+    EXPECT_EQ(grid->cellText(0, CFreqDlg::COL_END), "700");
+    view->OnFrequencyBandEditor();
+    EXPECT_FALSE(dlg.isCreated());
+    std::remove(table.c_str());
+}
+
+} // namespace
