@@ -60,8 +60,8 @@ protected:
     CAdc adc;
     CBandDataArray bands;
     int thirdOctave = 0;
+    plat::Grid grid;   // outlives the view, whose editor lets go of it
     CFreqBandView view;
-    plat::Grid grid;
 };
 
 TEST_F(BandEditorTest, TypedBandWaitsForItsSecondEdgeThenJoinsTheList) {
