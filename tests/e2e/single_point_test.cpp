@@ -12,36 +12,11 @@
 #include "acquisition/adcboard.h"
 #include "acquisition/fungen.h"
 #include "acquisition/hpfungen.h"
-#include "app/acqpage_fft.h"
-#include "app/acqpage_freq.h"
-#include "app/acqpage_gen.h"
-#include "app/acqpage_general.h"
-#include "app/acqprop.h"
-#include "common/window.h"
 #include "e2e/support/station.h"
 #include "simulator/rig.h"
 #include "simulator/station.h"
 
 namespace {
-
-CAcqPage& ShowPage(CAcqPropSheet& s, const std::string& caption) {
-    if (!s.isVisible()) s.show(true);
-    for (int i = 0; i < s.pageCount(); ++i)
-        if (s.page(i)->caption() == caption) {
-            EXPECT_TRUE(s.setActivePage(i)) << caption;
-            s.page(i)->show(true);
-            return *dynamic_cast<CAcqPage*>(s.page(i));
-        }
-    ADD_FAILURE() << "no page " << caption;
-    return *dynamic_cast<CAcqPage*>(s.page(0));
-}
-
-void Choose(plat::Dialog& page, int id, const std::string& text) {
-    plat::ComboBox& c = *page.itemAs<plat::ComboBox>(id);
-    const int i = c.findStringExact(-1, text);
-    ASSERT_GE(i, 0) << text;
-    c.chooseIndex(i);
-}
 
 class SinglePoint : public StationTest {
 protected:
@@ -78,24 +53,7 @@ TEST_F(SinglePoint, SpectraH1AndCoherenceShowThePlatesFirstModes) {
     ASSERT_TRUE(rig.isOnPlate(at));
     ASSERT_GT(weakest(), 0.15);
 
-    plat::ModalScript script;
-    script.answerDialog(CAcqPropSheet::IDD, [&](plat::Window& w) {
-        auto& s = dynamic_cast<CAcqPropSheet&>(w);
-        CAcqPage& general = ShowPage(s, "General");
-        general.itemAs<plat::Button>(CAcqPageGeneral::IDC_CHANNEL_AB)->click();
-        general.itemAs<plat::Button>(CAcqPageGeneral::IDC_AVERAGE_MAGNITUDE)->click();
-        general.setItemText(CAcqPageGeneral::IDC_RATE, "2");
-        Choose(ShowPage(s, "Frequency"), CAcqPageFreq::IDC_BANDWIDTH, "1");   // kHz;
-        CAcqPage& fft = ShowPage(s, "FFT or Time");
-        Choose(fft, CAcqPageFft::IDC_LINES, "3200");
-        // A periodic excitation needs no window.
-        fft.itemAs<plat::ComboBox>(CAcqPageFft::IDC_WINDOW_A)->chooseIndex(CFftWindow::kRectangle);
-        fft.itemAs<plat::ComboBox>(CAcqPageFft::IDC_WINDOW_B)->chooseIndex(CFftWindow::kRectangle);
-        ShowPage(s, "Generator").itemAs<plat::ComboBox>(CAcqPageGenerator::IDC_WAVEFORM)->chooseIndex(CFunGen::WAVE_PSEUDO_RANDOM);
-        return plat::id::Ok;
-    });
-    Key(plat::key::F5);
-    ASSERT_TRUE(script.ok());
+    Settings("3200");
     const CAdcBoard& adc = *app->m_pAdcBoard;
     ASSERT_EQ(adc.m_dBandwidth, 1000.0);
     ASSERT_EQ(adc.m_nFftLines, 3200);
