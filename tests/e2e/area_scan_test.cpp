@@ -8,7 +8,6 @@
 #include <complex>
 #include <vector>
 
-#include "acquisition/hpfungen.h"
 #include "app/leaveacq.h"
 #include "e2e/support/station.h"
 #include "simulator/rig.h"
@@ -29,17 +28,7 @@ double Mac(const std::vector<std::complex<double>>& a, const std::vector<double>
     return std::norm(cross) / (na * nb);
 }
 
-class AreaScan : public StationTest {
-protected:
-    void SetUp() override {
-        CHPFunGen::SetRandomSeed(1);
-        StationTest::SetUp();
-    }
-    void TearDown() override {
-        StationTest::TearDown();
-        CHPFunGen::SetRandomSeed(0);
-    }
-};
+using AreaScan = StationTest;
 
 TEST_F(AreaScan, TheBandsOfTheFirstModesShowTheirShapes) {
     const short nx = 10, ny = 8;

@@ -11,25 +11,13 @@
 
 #include "acquisition/adcboard.h"
 #include "acquisition/fungen.h"
-#include "acquisition/hpfungen.h"
 #include "e2e/support/station.h"
 #include "simulator/rig.h"
 #include "simulator/station.h"
 
 namespace {
 
-class SinglePoint : public StationTest {
-protected:
-    // The same pseudo-random phases in every run.
-    void SetUp() override {
-        CHPFunGen::SetRandomSeed(1);
-        StationTest::SetUp();
-    }
-    void TearDown() override {
-        StationTest::TearDown();
-        CHPFunGen::SetRandomSeed(0);
-    }
-};
+using SinglePoint = StationTest;
 
 TEST_F(SinglePoint, SpectraH1AndCoherenceShowThePlatesFirstModes) {
     // The beam at a point where none of the first three modes has a node.

@@ -16,7 +16,8 @@
 #include "app/mainfrm.h"
 #include "common/window.h"
 #include "app/resource.h"
-#include "app/support/tavapp_bench.h"
+#include "acquisition/hpfungen.h"
+#include "app/support/acqsheet_bench.h"
 #include "app/tavdoc.h"
 #include "areaview/areawiring.h"
 #include "e2e/support/view_probe.h"
@@ -27,32 +28,10 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
 
-namespace e2e {
-
-inline CAcqPage& ShowPage(CAcqPropSheet& s, const std::string& caption) {
-    if (!s.isVisible()) s.show(true);
-    for (int i = 0; i < s.pageCount(); ++i)
-        if (s.page(i)->caption() == caption) {
-            EXPECT_TRUE(s.setActivePage(i)) << caption;
-            s.page(i)->show(true);
-            return *dynamic_cast<CAcqPage*>(s.page(i));
-        }
-    ADD_FAILURE() << "no page " << caption;
-    return *dynamic_cast<CAcqPage*>(s.page(0));
-}
-
-inline void Choose(plat::Dialog& page, int id, const std::string& text) {
-    plat::ComboBox& c = *page.itemAs<plat::ComboBox>(id);
-    const int i = c.findStringExact(-1, text);
-    ASSERT_GE(i, 0) << text;
-    c.chooseIndex(i);
-}
-
-} // namespace e2e
-
-class StationTest : public TavAppTest {
+class StationTest : public AcqSheetTest {
 protected:
     void SetUp() override {
+        CHPFunGen::SetRandomSeed(1);   // the same pseudo-random phases in every run
         TavAppTest::SetUp();
         InstallAreaView();
         ASSERT_TRUE(Start());
@@ -68,6 +47,7 @@ protected:
     void TearDown() override {
         plat::Window::clipCursor(plat::Rect());
         TavAppTest::TearDown();
+        CHPFunGen::SetRandomSeed(0);
     }
 
     void Command(u32 id) { app->m_pMainFrame->send(plat::msg::Command, id, 0); }
@@ -103,28 +83,33 @@ protected:
     // generator: both channels, two averages of magnitudes, 1 kHz, `lines`
     // lines, no window, pseudo-random excitation.
     void Settings(const char* lines) {
-        using e2e::Choose;
-        using e2e::ShowPage;
         plat::ModalScript script;
         script.answerDialog(CAcqPropSheet::IDD, [&](plat::Window& w) {
             auto& s = dynamic_cast<CAcqPropSheet&>(w);
-            CAcqPage& general = ShowPage(s, "General");
+            CAcqPage& general = Show(s, "General");
             general.itemAs<plat::Button>(CAcqPageGeneral::IDC_CHANNEL_AB)->click();
             general.itemAs<plat::Button>(CAcqPageGeneral::IDC_AVERAGE_MAGNITUDE)->click();
             general.setItemText(CAcqPageGeneral::IDC_RATE, "2");
-            Choose(ShowPage(s, "Frequency"), CAcqPageFreq::IDC_BANDWIDTH, "1");   // kHz
-            CAcqPage& fft = ShowPage(s, "FFT or Time");
+            Choose(Show(s, "Frequency"), CAcqPageFreq::IDC_BANDWIDTH, "1");   // kHz
+            CAcqPage& fft = Show(s, "FFT or Time");
             Choose(fft, CAcqPageFft::IDC_LINES, lines);
             // A periodic excitation needs no window.
             fft.itemAs<plat::ComboBox>(CAcqPageFft::IDC_WINDOW_A)->chooseIndex(CFftWindow::kRectangle);
             fft.itemAs<plat::ComboBox>(CAcqPageFft::IDC_WINDOW_B)->chooseIndex(CFftWindow::kRectangle);
-            ShowPage(s, "Generator")
+            Show(s, "Generator")
                 .itemAs<plat::ComboBox>(CAcqPageGenerator::IDC_WAVEFORM)
                 ->chooseIndex(CFunGen::WAVE_PSEUDO_RANDOM);
             return plat::id::Ok;
         });
         Key(plat::key::F5);
         EXPECT_TRUE(script.ok());
+    }
+    // Chooses the entry `text` of a combo box of `page`, as a click on it does.
+    static void Choose(plat::Dialog& page, int id, const std::string& text) {
+        plat::ComboBox& c = Combo(page, id);
+        const int i = c.findStringExact(-1, text);
+        ASSERT_GE(i, 0) << text;
+        c.chooseIndex(i);
     }
     // Runs until the measurement no longer runs (at most `seconds` of clock time).
     bool PumpUntilIdle(double seconds) {
