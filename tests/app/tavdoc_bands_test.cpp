@@ -8,6 +8,7 @@
 #include <complex>
 
 #include "app/support/doc_fixture.h"
+#include "app/support/modal_assurance.h"
 #include "common/bin_strm.h"
 #include "common/point.h"
 #include "platform/base/error.h"
@@ -269,17 +270,6 @@ TEST_F(BandEvaluationTest, WithoutItsFrameTheWindowDoesNotCountAsOpen) {
 
 std::complex<double> toComplex(const CPolarComplex& c) { return {c.GetRe(), c.GetIm()}; }
 
-double mac(const std::vector<std::complex<double>>& a, const std::vector<double>& b) {
-    std::complex<double> cross = 0;
-    double na = 0, nb = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        cross += std::conj(a[i]) * b[i];
-        na += std::norm(a[i]);
-        nb += b[i] * b[i];
-    }
-    return std::norm(cross) / (na * nb);
-}
-
 // The plate's first modes scanned on a 10 x 8 grid, without noise: each
 // point's spectra are the model's response to a unit force (channel A the
 // force, channel B the velocity), recorded with the document's own
@@ -335,12 +325,12 @@ TEST_F(BandEvaluationTest, BandOfAScannedModeHasTheModesShape) {
             measured.push_back(toComplex(r.SpectrumB()[p]));
             shape.push_back(rig.modeShape(size_t(b), pointOf(p)));
         }
-        EXPECT_GE(mac(measured, shape), 0.99) << "mode " << b;
-        RecordProperty("mac_mode_" + std::to_string(b), std::to_string(mac(measured, shape)));
+        EXPECT_GE(ModalAssurance(measured, shape), 0.99) << "mode " << b;
+        RecordProperty("mac_mode_" + std::to_string(b), std::to_string(ModalAssurance(measured, shape)));
         // The other mode's shape is not what this band shows.
         std::vector<double> other;
         for (i32 p = 0; p < nx * ny; ++p) other.push_back(rig.modeShape(size_t(1 - b), pointOf(p)));
-        EXPECT_LT(mac(measured, other), 0.5) << "mode " << b;
+        EXPECT_LT(ModalAssurance(measured, other), 0.5) << "mode " << b;
     }
 }
 

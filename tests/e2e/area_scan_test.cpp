@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "app/leaveacq.h"
+#include "app/support/modal_assurance.h"
 #include "e2e/support/station.h"
 #include "simulator/rig.h"
 #include "simulator/station.h"
 #include "support/test_files.h"
 
 namespace {
-
-// Modal assurance criterion of a measured complex shape against a real one.
-double Mac(const std::vector<std::complex<double>>& a, const std::vector<double>& b) {
-    std::complex<double> cross = 0;
-    double na = 0, nb = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        cross += std::conj(a[i]) * b[i];
-        na += std::norm(a[i]);
-        nb += b[i] * b[i];
-    }
-    return std::norm(cross) / (na * nb);
-}
 
 using AreaScan = StationTest;
 
@@ -100,8 +89,8 @@ TEST_F(AreaScan, TheBandsOfTheFirstModesShowTheirShapes) {
             measured.emplace_back(r.SpectrumB()[p].GetRe(), r.SpectrumB()[p].GetIm());
             shape.push_back(rig.modeShape(m, at[size_t(p)]));
         }
-        EXPECT_GE(Mac(measured, shape), 0.99) << "mode " << m;
-        RecordProperty("mac_mode_" + std::to_string(m), std::to_string(Mac(measured, shape)));
+        EXPECT_GE(ModalAssurance(measured, shape), 0.99) << "mode " << m;
+        RecordProperty("mac_mode_" + std::to_string(m), std::to_string(ModalAssurance(measured, shape)));
     }
     plat::View& shown = *doc->views().front();
     EXPECT_TRUE(e2e::ValuesAvailable(shown));
