@@ -221,22 +221,21 @@ void CTavDoc::ComputePointBandLevels(i32 p) {
     }
     const float factorB = adc.m_windowB.GetFactor();
     const float factorA = adc.m_windowA.GetFactor();
-    for (i32 b = 0; b < m_ThirdOctaveBands.GetBandCount(); ++b) {
-        const CBandSpan& span = m_ThirdOctaveSpans[size_t(b)];
-        for (i32 j = 0; j < frames && j < adc.m_powerB.GetSize(); ++j) {
+    const i32 bandCount = m_ThirdOctaveBands.GetBandCount();
+    m_ThirdOctaveRms.resize(2 * size_t(bandCount));
+    float* const rmsB = m_ThirdOctaveRms.data();
+    float* const rmsA = rmsB + bandCount;
+    for (i32 j = 0; j < frames && j < adc.m_powerB.GetSize(); ++j) {
+        const CFloatArray& powerB = adc.m_powerB[j];
+        const bool withA = two && j < adc.m_powerA.GetSize();
+        // Every band's levels of this frame at once, then kept where wanted.
+        if (withA)
+            CFloatArray::RmsOfSpans(powerB, adc.m_powerA[j], m_ThirdOctaveSpans.data(), bandCount, rmsB, rmsA);
+        for (i32 b = 0; b < bandCount; ++b) {
             CBandFrameData& r = m_ThirdOctaveBands.Record(b, j);
-            const CFloatArray& powerB = adc.m_powerB[j];
-            const bool wantB = r.HasMagnitudeB() && p < r.MagnitudeB().GetSize();
-            const bool wantA = two && r.HasMagnitudeA() && p < r.MagnitudeA().GetSize() && j < adc.m_powerA.GetSize();
-            if (wantB && wantA) {
-                float rmsB = 0.0f, rmsA = 0.0f;
-                CFloatArray::RmsOfSpanPair(powerB, adc.m_powerA[j], span, rmsB, rmsA);
-                r.MagnitudeB()[p] = rmsB * factorB;
-                r.MagnitudeA()[p] = rmsA * factorA;
-                continue;
-            }
-            if (wantB) r.MagnitudeB()[p] = powerB.RmsOfSpan(span) * factorB;
-            if (wantA) r.MagnitudeA()[p] = adc.m_powerA[j].RmsOfSpan(span) * factorA;
+            if (r.HasMagnitudeB() && p < r.MagnitudeB().GetSize())
+                r.MagnitudeB()[p] = (withA ? rmsB[b] : powerB.RmsOfSpan(m_ThirdOctaveSpans[size_t(b)])) * factorB;
+            if (withA && r.HasMagnitudeA() && p < r.MagnitudeA().GetSize()) r.MagnitudeA()[p] = rmsA[b] * factorA;
         }
     }
 }

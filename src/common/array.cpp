@@ -156,6 +156,55 @@ void CFloatArray::RmsOfSpanPair(const CFloatArray& x, const CFloatArray& y, cons
     ry = rmsOfSum(sb);
 }
 
+void CFloatArray::RmsOfSpans(const CFloatArray& x, const CFloatArray& y, const CBandSpan* spans, i32 n, float* rx,
+                             float* ry) {
+    i32 i = 0;
+    for (; i + 1 < n; i += 2) {
+        const CBandSpan& s0 = spans[i];
+        const CBandSpan& s1 = spans[i + 1];
+        const i32 count = x.GetSize();
+        if (s0.IsEmpty() || s1.IsEmpty() || s0.count != count || s1.count != count || y.GetSize() != count) {
+            RmsOfSpanPair(x, y, s0, rx[i], ry[i]);
+            RmsOfSpanPair(x, y, s1, rx[i + 1], ry[i + 1]);
+            continue;
+        }
+        const float* a = x.m_data.data();
+        const float* b = y.m_data.data();
+        float a0 = s0.wFirst * a[s0.first] + s0.wLast * a[s0.last];
+        float b0 = s0.wFirst * b[s0.first] + s0.wLast * b[s0.last];
+        float a1 = s1.wFirst * a[s1.first] + s1.wLast * a[s1.last];
+        float b1 = s1.wFirst * b[s1.first] + s1.wLast * b[s1.last];
+        // Inner lines first + 1 .. last - 1 of each span.
+        const i32 n0 = std::max(s0.last - s0.first - 1, 0);
+        const i32 n1 = std::max(s1.last - s1.first - 1, 0);
+        const i32 both = std::min(n0, n1);
+        const float* p0 = a + s0.first + 1;
+        const float* q0 = b + s0.first + 1;
+        const float* p1 = a + s1.first + 1;
+        const float* q1 = b + s1.first + 1;
+        for (i32 k = 0; k < both; ++k) {
+            a0 += p0[k];
+            b0 += q0[k];
+            a1 += p1[k];
+            b1 += q1[k];
+        }
+        for (i32 k = both; k < n0; ++k) {
+            a0 += p0[k];
+            b0 += q0[k];
+        }
+        for (i32 k = both; k < n1; ++k) {
+            a1 += p1[k];
+            b1 += q1[k];
+        }
+        rx[i] = rmsOfSum(a0);
+        ry[i] = rmsOfSum(b0);
+        rx[i + 1] = rmsOfSum(a1);
+        ry[i + 1] = rmsOfSum(b1);
+    }
+    if (i < n)
+        RmsOfSpanPair(x, y, spans[i], rx[i], ry[i]);
+}
+
 // ---------------------------------------------------------------- CShortArray
 
 void CShortArray::Write(CBinOStream& out) const {

@@ -95,6 +95,11 @@ public:
     // sums are independent and run side by side, each in its own order.
     static void RmsOfSpanPair(const CFloatArray& x, const CFloatArray& y, const CBandSpan& span, float& rx,
                               float& ry);
+    // RmsOfSpan of x and of y for each of n spans, into rx[i] and ry[i]; the
+    // spans are taken two at a time, so that four independent sums run side
+    // by side (each in its own order, the results are RmsOfSpan's).
+    static void RmsOfSpans(const CFloatArray& x, const CFloatArray& y, const CBandSpan* spans, i32 n, float* rx,
+                           float* ry);
 };
 
 class CShortArray : public CNumericArray<i16> {
