@@ -285,7 +285,7 @@ bool CTavApp::NextScanPoint() {
         }
         const int index = y * nx + x;
         if (qualifies(grid.GetStatus(index), m_bRemeasureMode)) {
-            m_ptScanCursor = plat::Point(x, y);
+            m_ptScanCursor = plat::Point{x, y};
             m_nPointIndex = index;
             return true;
         }
@@ -294,6 +294,9 @@ bool CTavApp::NextScanPoint() {
 
 bool CTavApp::MoveToNextScanPoint() {
     if (!NextScanPoint()) return false;
+    // A running scan keeps the angle-correction switches it started with; a
+    // scan's first move (not yet running) reads them afresh.
+    m_LiveVideo.HoldAngleSwitches(m_bRunning);
     const int index[2] = {m_ptScanCursor.x, m_ptScanCursor.y};
     const int size[2] = {m_pAcqDoc->m_Grid.GetNx(), m_pAcqDoc->m_Grid.GetNy()};
     m_LiveVideo.MoveBeamToGridPoint(index, size, &m_nMoveStamp, &m_nSettleTime);
@@ -303,12 +306,12 @@ bool CTavApp::MoveToNextScanPoint() {
 }
 
 bool CTavApp::MoveToFirstScanPoint() {
-    m_ptScanCursor = m_bMainDirX ? plat::Point(-1, 0) : plat::Point(0, -1);
+    m_ptScanCursor = m_bMainDirX ? plat::Point{-1, 0} : plat::Point{0, -1};
     return MoveToNextScanPoint();
 }
 
 bool CTavApp::FindFirstScanPoint() {
-    m_ptScanCursor = m_bMainDirX ? plat::Point(-1, 0) : plat::Point(0, -1);
+    m_ptScanCursor = m_bMainDirX ? plat::Point{-1, 0} : plat::Point{0, -1};
     return NextScanPoint();
 }
 
@@ -371,7 +374,7 @@ void CTavApp::OnStartAreaScan() {
         MoveToFirstScanPoint();
         if (plat::View* view = firstView(m_pAcqDoc)) {
             view->invalidate(false);
-            wiring::DrawPointMarker(*view, plat::Point(0, 0), 0);
+            wiring::DrawPointMarker(*view, plat::Point{0, 0}, 0);
             view->updateNow();
         }
     }
@@ -480,5 +483,6 @@ void CTavApp::StopMeasurement(bool reportFileError) {
         pane.SetWaitingForGate(false);
     }
     m_bRunning = false;
+    m_LiveVideo.HoldAngleSwitches(false);
     TraceEvent("Stop");
 }
