@@ -56,9 +56,27 @@ double CVideoImage::TanAngleX() const { return std::tan(double(m_nBeamX) * m_fMa
 
 double CVideoImage::TanAngleY() const { return std::tan(double(m_nBeamY) * m_fMaxDeflectionY * g_dCountScale); }
 
-void CVideoImage::UpdateAngleCorrection() {
+namespace {
+
+i32 readAngleSwitches() {
     const int useX = CKestApp::GetRegInt("Software Settings", "X_Angle_Correction", 1, false);
     const int useY = CKestApp::GetRegInt("Software Settings", "Y_Angle_Correction", 1, false);
+    return (useX ? 1 : 0) | (useY ? 2 : 0);
+}
+
+} // namespace
+
+void CVideoImage::HoldAngleSwitches(bool hold) {
+    if (!hold)
+        m_nHeldSwitches = -1;
+    else if (m_nHeldSwitches < 0)
+        m_nHeldSwitches = readAngleSwitches();
+}
+
+void CVideoImage::UpdateAngleCorrection() {
+    const i32 switches = m_nHeldSwitches >= 0 ? m_nHeldSwitches : readAngleSwitches();
+    const bool useX = (switches & 1) != 0;
+    const bool useY = (switches & 2) != 0;
     const double tx = useX ? TanAngleX() : 0.0;
     const double ty = useY ? TanAngleY() : 0.0;
     m_dAngleCorrection = 1.0 / std::cos(std::atan(std::sqrt(tx * tx + ty * ty)));

@@ -65,6 +65,11 @@ public:
     double TanAngleY() const;
     // 1 / cos of the beam's angle from the optical axis, for the present beam.
     void UpdateAngleCorrection();
+    // While held, UpdateAngleCorrection uses the X/Y correction switches as
+    // they were when the hold began: a scan reads them once, not at every
+    // point (each reading looks at the settings file). Holding again keeps
+    // the held switches; releasing reads them live again.
+    void HoldAngleSwitches(bool hold);
     // Beam tangents of a relative image point through the transform.
     void ImagePointToTangents(const float point[2], double& tx, double& ty) const;
     // Relative image point of grid point (i, j) of a grid of (nx, ny) points.
@@ -123,6 +128,7 @@ public:
     CAdcBoard* m_pAdcBoard = nullptr;
     i32 m_bInvertX = 0, m_bInvertY = 0, m_bSwapXY = 0;
     double m_dAngleCorrection = 1.0;
+    i32 m_nHeldSwitches = -1;   // bit 0: X, bit 1: Y; -1: not held
     double m_dMsPerOutput = 0.0;
     float m_fMaxDeflectionX = 0.0f, m_fMaxDeflectionY = 0.0f;
 

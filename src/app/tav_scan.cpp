@@ -294,6 +294,9 @@ bool CTavApp::NextScanPoint() {
 
 bool CTavApp::MoveToNextScanPoint() {
     if (!NextScanPoint()) return false;
+    // A running scan keeps the angle-correction switches it started with; a
+    // scan's first move (not yet running) reads them afresh.
+    m_LiveVideo.HoldAngleSwitches(m_bRunning);
     const int index[2] = {m_ptScanCursor.x, m_ptScanCursor.y};
     const int size[2] = {m_pAcqDoc->m_Grid.GetNx(), m_pAcqDoc->m_Grid.GetNy()};
     m_LiveVideo.MoveBeamToGridPoint(index, size, &m_nMoveStamp, &m_nSettleTime);
@@ -480,5 +483,6 @@ void CTavApp::StopMeasurement(bool reportFileError) {
         pane.SetWaitingForGate(false);
     }
     m_bRunning = false;
+    m_LiveVideo.HoldAngleSwitches(false);
     TraceEvent("Stop");
 }

@@ -265,6 +265,7 @@ void CTavApp::FinishScan(bool finalRead, bool afterTimeout) {
     }
     m_bRunning = false;
     m_bContinuous = false;
+    m_LiveVideo.HoldAngleSwitches(false);
     BlockIdle(false);
     if (afterTimeout) m_pMainFrame->StatusPane().SetWaitingForTrigger(false);
     if (!written) {

@@ -131,6 +131,7 @@ void CTavApp::FinishLockInScan() {
     }
     m_bRunning = false;
     m_bContinuous = false;
+    m_LiveVideo.HoldAngleSwitches(false);
     BlockIdle(false);
     if (!written) {
         plat::messageBoxId(IDS_SCAN_FILE_WRITE_FAILED, plat::mb::Ok | plat::mb::IconStop);

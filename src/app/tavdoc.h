@@ -281,7 +281,8 @@ private:
     void completeOlderBands();
 
     // Line positions of the bands during one band computation.
-    std::vector<std::pair<float, float>> m_ThirdOctavePositions;
+    std::vector<CBandSpan> m_ThirdOctaveSpans;
+    std::vector<float> m_ThirdOctaveRms;   // one point's levels of one frame, B then A
     std::vector<std::array<i32, 3>> m_BandLines;
     bool m_bMakingFrame = false;  // a window of the document is being created
     bool m_bLockInScan = false;   // the open scan file is a lock-in scan's

@@ -207,22 +207,35 @@ void CTavDoc::ComputePointBandLevels(i32 p) {
     const i32 frames = m_ThirdOctaveBands.GetFramesPerBand();
     const bool two = adc.IsTwoChannel();
     if (frames < 1) return;
-    // The bands' positions are the same for every point of one computation.
-    if (m_ThirdOctavePositions.size() != size_t(m_ThirdOctaveBands.GetBandCount())) {
-        m_ThirdOctavePositions.clear();
+    // The bands' lines and edge weights are the same for every point of one
+    // computation (every point's spectra have the stored lines' count).
+    const i32 lines = adc.m_nStoredLines;
+    if (m_ThirdOctaveSpans.size() != size_t(m_ThirdOctaveBands.GetBandCount()) ||
+        (!m_ThirdOctaveSpans.empty() && m_ThirdOctaveSpans.front().count != lines)) {
+        m_ThirdOctaveSpans.clear();
         for (i32 b = 0; b < m_ThirdOctaveBands.GetBandCount(); ++b) {
             const CBandFrameData& first = m_ThirdOctaveBands.Record(b, 0);
-            m_ThirdOctavePositions.emplace_back(BandPosition(first.GetStart()), BandPosition(first.GetEnd()));
+            m_ThirdOctaveSpans.push_back(
+                CFloatArray::BandSpan(lines, BandPosition(first.GetStart()), BandPosition(first.GetEnd())));
         }
     }
-    for (i32 b = 0; b < m_ThirdOctaveBands.GetBandCount(); ++b) {
-        const auto [x1, x2] = m_ThirdOctavePositions[size_t(b)];
-        for (i32 j = 0; j < frames && j < adc.m_powerB.GetSize(); ++j) {
+    const float factorB = adc.m_windowB.GetFactor();
+    const float factorA = adc.m_windowA.GetFactor();
+    const i32 bandCount = m_ThirdOctaveBands.GetBandCount();
+    m_ThirdOctaveRms.resize(2 * size_t(bandCount));
+    float* const rmsB = m_ThirdOctaveRms.data();
+    float* const rmsA = rmsB + bandCount;
+    for (i32 j = 0; j < frames && j < adc.m_powerB.GetSize(); ++j) {
+        const CFloatArray& powerB = adc.m_powerB[j];
+        const bool withA = two && j < adc.m_powerA.GetSize();
+        // Every band's levels of this frame at once, then kept where wanted.
+        if (withA)
+            CFloatArray::RmsOfSpans(powerB, adc.m_powerA[j], m_ThirdOctaveSpans.data(), bandCount, rmsB, rmsA);
+        for (i32 b = 0; b < bandCount; ++b) {
             CBandFrameData& r = m_ThirdOctaveBands.Record(b, j);
             if (r.HasMagnitudeB() && p < r.MagnitudeB().GetSize())
-                r.MagnitudeB()[p] = adc.m_powerB[j].RmsOfBand(x1, x2) * adc.m_windowB.GetFactor();
-            if (two && r.HasMagnitudeA() && p < r.MagnitudeA().GetSize() && j < adc.m_powerA.GetSize())
-                r.MagnitudeA()[p] = adc.m_powerA[j].RmsOfBand(x1, x2) * adc.m_windowA.GetFactor();
+                r.MagnitudeB()[p] = (withA ? rmsB[b] : powerB.RmsOfSpan(m_ThirdOctaveSpans[size_t(b)])) * factorB;
+            if (withA && r.HasMagnitudeA() && p < r.MagnitudeA().GetSize()) r.MagnitudeA()[p] = rmsA[b] * factorA;
         }
     }
 }
@@ -275,7 +288,7 @@ void CTavDoc::ComputeBandValues() {
         // start to its end, each point's block once.
         BlockReader blocks(*m_pInFile, m_nSpectraBase, m_pAdc->m_nSpectrumSize, m_Grid.GetSelectedCount());
         const BlockLines need = blockLines(bands, thirds);
-        m_ThirdOctavePositions.clear();
+        m_ThirdOctaveSpans.clear();
         m_BandLines.clear();
         // The bar moves by whole pixels: a step per point would only repaint.
         const i32 stride = std::max(1, range / 400);
@@ -289,7 +302,7 @@ void CTavDoc::ComputeBandValues() {
             if (++done % stride == 0) progress.m_Progress.setPos(done);
         }
         progress.m_Progress.setPos(range);
-        m_ThirdOctavePositions.clear();
+        m_ThirdOctaveSpans.clear();
         m_BandLines.clear();
         m_Bands.InterpolateUnmeasured(m_Grid);
         if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);

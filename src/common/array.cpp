@@ -82,14 +82,19 @@ float CFloatArray::RmsOfLines(i32 first, i32 last) const {
     return float(std::sqrt(double(sum / 2.0f)));
 }
 
-float CFloatArray::RmsOfBand(float f1, float f2) const {
-    const i32 count = GetSize();
+float CFloatArray::RmsOfBand(float f1, float f2) const { return RmsOfSpan(BandSpan(GetSize(), f1, f2)); }
+
+CBandSpan CFloatArray::BandSpan(i32 count, float f1, float f2) {
+    CBandSpan span;
+    span.f1 = f1;
+    span.f2 = f2;
+    span.count = count;
     const float lowEdge = -0.5f;
     const float highEdge = float(count) - 0.5f;
     // Stored lines cover -0.5 .. count - 0.5; the part of the band outside
     // them has no lines to weigh.
     if (count == 0 || !(f2 >= lowEdge) || !(f1 <= highEdge))
-        return 0.0f;
+        return span;
     if (f1 < lowEdge)
         f1 = lowEdge;
     if (f2 > highEdge)
@@ -97,17 +102,107 @@ float CFloatArray::RmsOfBand(float f1, float f2) const {
 
     const float lowRound = f1 + 0.50001f;
     const float highRound = f2 + 0.49999f;
-    i32 first = i32(lowRound);
-    i32 last = i32(highRound);
-    first = std::clamp(first, 0, count - 1);
-    last = std::clamp(last, 0, count - 1);
+    span.first = std::clamp(i32(lowRound), 0, count - 1);
+    span.last = std::clamp(i32(highRound), 0, count - 1);
+    span.wFirst = float(span.first) + 0.5f - f1;
+    span.wLast = f2 + 0.5f - float(span.last);
+    span.covers = true;
+    return span;
+}
 
-    const float wFirst = float(first) + 0.5f - f1;
-    const float wLast = f2 + 0.5f - float(last);
-    float sum = wFirst * m_data[size_t(first)] + wLast * m_data[size_t(last)];
-    for (i32 k = first + 1; k < last; ++k)
-        sum += m_data[size_t(k)];
-    return float(std::sqrt(double(sum / 2.0f)));
+namespace {
+
+// The weighted single-precision sum of a span, the edge lines first, then the
+// inner lines upwards; the RMS of a power sum S is sqrt(S / 2).
+float spanSum(const float* d, const CBandSpan& s) {
+    float sum = s.wFirst * d[s.first] + s.wLast * d[s.last];
+    for (i32 k = s.first + 1; k < s.last; ++k)
+        sum += d[k];
+    return sum;
+}
+
+float rmsOfSum(float sum) { return float(std::sqrt(double(sum / 2.0f))); }
+
+} // namespace
+
+float CFloatArray::RmsOfSpan(const CBandSpan& span) const {
+    if (span.count != GetSize())
+        return RmsOfBand(span.f1, span.f2);
+    if (span.IsEmpty())
+        return 0.0f;
+    return rmsOfSum(spanSum(m_data.data(), span));
+}
+
+void CFloatArray::RmsOfSpanPair(const CFloatArray& x, const CFloatArray& y, const CBandSpan& span, float& rx,
+                                float& ry) {
+    if (span.count != x.GetSize() || span.count != y.GetSize()) {
+        rx = x.RmsOfSpan(span);
+        ry = y.RmsOfSpan(span);
+        return;
+    }
+    if (span.IsEmpty()) {
+        rx = ry = 0.0f;
+        return;
+    }
+    const float* a = x.m_data.data();
+    const float* b = y.m_data.data();
+    float sa = span.wFirst * a[span.first] + span.wLast * a[span.last];
+    float sb = span.wFirst * b[span.first] + span.wLast * b[span.last];
+    for (i32 k = span.first + 1; k < span.last; ++k) {
+        sa += a[k];
+        sb += b[k];
+    }
+    rx = rmsOfSum(sa);
+    ry = rmsOfSum(sb);
+}
+
+void CFloatArray::RmsOfSpans(const CFloatArray& x, const CFloatArray& y, const CBandSpan* spans, i32 n, float* rx,
+                             float* ry) {
+    i32 i = 0;
+    for (; i + 1 < n; i += 2) {
+        const CBandSpan& s0 = spans[i];
+        const CBandSpan& s1 = spans[i + 1];
+        const i32 count = x.GetSize();
+        if (s0.IsEmpty() || s1.IsEmpty() || s0.count != count || s1.count != count || y.GetSize() != count) {
+            RmsOfSpanPair(x, y, s0, rx[i], ry[i]);
+            RmsOfSpanPair(x, y, s1, rx[i + 1], ry[i + 1]);
+            continue;
+        }
+        const float* a = x.m_data.data();
+        const float* b = y.m_data.data();
+        float a0 = s0.wFirst * a[s0.first] + s0.wLast * a[s0.last];
+        float b0 = s0.wFirst * b[s0.first] + s0.wLast * b[s0.last];
+        float a1 = s1.wFirst * a[s1.first] + s1.wLast * a[s1.last];
+        float b1 = s1.wFirst * b[s1.first] + s1.wLast * b[s1.last];
+        // Inner lines first + 1 .. last - 1 of each span.
+        const i32 n0 = std::max(s0.last - s0.first - 1, 0);
+        const i32 n1 = std::max(s1.last - s1.first - 1, 0);
+        const i32 both = std::min(n0, n1);
+        const float* p0 = a + s0.first + 1;
+        const float* q0 = b + s0.first + 1;
+        const float* p1 = a + s1.first + 1;
+        const float* q1 = b + s1.first + 1;
+        for (i32 k = 0; k < both; ++k) {
+            a0 += p0[k];
+            b0 += q0[k];
+            a1 += p1[k];
+            b1 += q1[k];
+        }
+        for (i32 k = both; k < n0; ++k) {
+            a0 += p0[k];
+            b0 += q0[k];
+        }
+        for (i32 k = both; k < n1; ++k) {
+            a1 += p1[k];
+            b1 += q1[k];
+        }
+        rx[i] = rmsOfSum(a0);
+        ry[i] = rmsOfSum(b0);
+        rx[i + 1] = rmsOfSum(a1);
+        ry[i + 1] = rmsOfSum(b1);
+    }
+    if (i < n)
+        RmsOfSpanPair(x, y, spans[i], rx[i], ry[i]);
 }
 
 // ---------------------------------------------------------------- CShortArray

@@ -47,6 +47,20 @@ protected:
     std::vector<T> m_data;
 };
 
+// The lines one band covers in a spectrum of a given count, with the weights
+// of its edge lines (see CFloatArray::RmsOfBand). Depends only on the band and
+// the count, so it is worked out once for many spectra.
+struct CBandSpan {
+    float f1 = 0.0f, f2 = 0.0f;   // the band
+    i32 count = 0;                // the lines of the spectrum it was made for
+    i32 first = 0;
+    i32 last = 0;
+    float wFirst = 0.0f;
+    float wLast = 0.0f;
+    bool covers = false;   // false: the band covers none of the lines
+    bool IsEmpty() const { return !covers; }
+};
+
 class CFloatArray : public CNumericArray<float> {
 public:
     using CNumericArray::CNumericArray;
@@ -72,6 +86,20 @@ public:
     // the band covers. The band is clamped to the stored lines; a band that
     // covers none of them gives 0.
     float RmsOfBand(float f1, float f2) const;
+    // The span RmsOfBand(f1, f2) weighs in a spectrum of `count` lines.
+    static CBandSpan BandSpan(i32 count, float f1, float f2);
+    // RmsOfBand of the span's band (worked out afresh when the span was made
+    // for another count).
+    float RmsOfSpan(const CBandSpan& span) const;
+    // RmsOfSpan of x and of y in one pass: the two
+    // sums are independent and run side by side, each in its own order.
+    static void RmsOfSpanPair(const CFloatArray& x, const CFloatArray& y, const CBandSpan& span, float& rx,
+                              float& ry);
+    // RmsOfSpan of x and of y for each of n spans, into rx[i] and ry[i]; the
+    // spans are taken two at a time, so that four independent sums run side
+    // by side (each in its own order, the results are RmsOfSpan's).
+    static void RmsOfSpans(const CFloatArray& x, const CFloatArray& y, const CBandSpan* spans, i32 n, float* rx,
+                           float* ry);
 };
 
 class CShortArray : public CNumericArray<i16> {

@@ -120,6 +120,23 @@ TEST_F(VideoImageTest, AnglesAndAngleCorrection) {
     EXPECT_NEAR(a[1], -0.6104f, 1e-4);
 }
 
+// A held scan keeps the switches it began with; released, the settings count
+// again at the next update.
+TEST_F(VideoImageTest, HeldAngleSwitchesIgnoreLaterSettings) {
+    CVideoImage v;
+    v.ReadScannerSettings();
+    v.m_nBeamX = 32767;
+    CKestApp::SetRegInt("Software Settings", "X_Angle_Correction", 1, false);
+    v.HoldAngleSwitches(true);
+    CKestApp::SetRegInt("Software Settings", "X_Angle_Correction", 0, false);
+    v.HoldAngleSwitches(true);   // holding again keeps the first reading
+    v.UpdateAngleCorrection();
+    EXPECT_NEAR(v.m_dAngleCorrection, 1.0642, 1e-4);
+    v.HoldAngleSwitches(false);
+    v.UpdateAngleCorrection();
+    EXPECT_EQ(v.m_dAngleCorrection, 1.0);
+}
+
 TEST_F(VideoImageTest, GridPointsAndObjectCoordinates) {
     CVideoImage v;
     v.m_T[2] = 0.4;
