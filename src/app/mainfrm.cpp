@@ -1,5 +1,6 @@
 #include "app/mainfrm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "acquisition/video.h"
@@ -130,7 +131,10 @@ bool CMainFrame::onCreate() {
 void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
     if (!bar) return;
     const int w = GetFreeClientRect().width();
-    bar->floatAt(clientToScreen({w - dx, y}));
+    // A bar wider than its offset from the right edge is moved left until all
+    // of it, down to its last button, is inside the frame.
+    const int width = bar->calcFixedLayout(true).cx;
+    bar->floatAt(clientToScreen({std::max(0, std::min(w - dx, w - width)), y}));
     bar->showBar(false);
 }
 

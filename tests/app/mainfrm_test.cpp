@@ -247,4 +247,17 @@ TEST_F(MainFrameTest, PartnerCommandsAnnouncementsAndCameraChangesUseTheDdeLink)
     EXPECT_EQ(TheDdeLink().m_bWaiting, 0);
 }
 
+// The point-selection bar floats at the right of the frame: its last tool
+// must still lie inside the frame to be clicked.
+TEST_F(MainFrameTest, ThePointSelectionBarFloatsWithEveryToolInsideTheFrame) {
+    frame->ShowPointSelection(true);
+    CPointSelBar& bar = frame->PointSelBar();
+    ASSERT_GT(bar.buttonCount(), 0);
+    const plat::Rect last = bar.buttonRect(bar.buttonCount() - 1);
+    const plat::Point right = frame->screenToClient(bar.clientToScreen({last.right, last.bottom}));
+    const plat::Point left = frame->screenToClient(bar.clientToScreen({0, 0}));
+    EXPECT_GE(left.x, 0);
+    EXPECT_LE(right.x, frame->GetFreeClientRect().right);
+}
+
 } // namespace
