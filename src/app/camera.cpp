@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/tavdde.h"
 #include "common/kestapp.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
@@ -309,6 +310,55 @@ float CCameraBar::IndexToShutter(int index) {
 }
 
 // --- the user's actions ------------------------------------------------------------------
+
+namespace {
+
+// The link's view of the bar: the current values and the setters, and the
+// values of the other exposure mode replaced without sending.
+class CBarCamera : public CDdeCamera {
+public:
+    explicit CBarCamera(CCameraBar& bar) : m_Bar(bar) {}
+    Values GetValues() const override {
+        Values v;
+        v.zoom = m_Bar.m_nZoom;
+        v.focus = m_Bar.m_nFocus;
+        v.shutter = m_Bar.m_fShutter;
+        v.iris = m_Bar.m_fIris;
+        v.gain = m_Bar.m_nGain;
+        v.exposure = m_Bar.m_nExposure;
+        v.autofocus = m_Bar.m_bAutofocus != 0;
+        v.autoExposure = m_Bar.m_bAutoExposure != 0;
+        return v;
+    }
+    int GetZoomMax() const override { return CCameraBar::kZoomMax; }
+    int GetFocusMax() const override { return CCameraBar::kFocusMax; }
+    bool GetAutoExposure() const override { return m_Bar.m_bAutoExposure != 0; }
+    void SetAutofocus(bool on, bool update, bool force) override { m_Bar.SetAutofocus(on, update, force); }
+    void SetAutoExposure(bool on, bool update, bool force) override { m_Bar.SetAutoExposure(on, update, force); }
+    void SetExposure(int offset, bool update, bool force) override { m_Bar.SetExposure(offset, update, force); }
+    void SetGain(int dB, bool update, bool force) override { m_Bar.SetGain(dB, update, force); }
+    void SetIris(double fNumber, bool update, bool force) override { m_Bar.SetIris(float(fNumber), update, force); }
+    void StoreExposure(int offset) override { m_Bar.m_nExposure = offset; }
+    void StoreGainIris(int dB, double fNumber) override {
+        m_Bar.m_nGain = dB;
+        m_Bar.m_fIris = float(fNumber);
+    }
+
+private:
+    CCameraBar& m_Bar;
+};
+
+} // namespace
+
+CDdeCamera& CCameraBar::PartnerCamera() {
+    if (!m_pPartnerCamera) m_pPartnerCamera = std::make_unique<CBarCamera>(*this);
+    return *m_pPartnerCamera;
+}
+
+void CCameraBar::ConnectPartner(CTavDdeLink& link) {
+    link.SetCamera(&PartnerCamera());
+    onNotifyPartner = [&link] { link.UpdateCamera(); };
+}
 
 void CCameraBar::NotifyPartner() {
     if (onNotifyPartner) onNotifyPartner();

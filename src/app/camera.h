@@ -7,10 +7,14 @@
 // without a port, it stays inactive: its setters then send nothing.
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "acquisition/rs232.h"
 #include "platform/ui/bar.h"
+
+class CDdeCamera;
+class CTavDdeLink;
 
 class CCameraBar : public plat::DialogBar {
 public:
@@ -71,6 +75,11 @@ public:
     void NotifyPartner();
     // Set by the DDE link; nothing is sent without it.
     std::function<void()> onNotifyPartner;
+    // Hands the bar to the link (its values for the info record, its setters
+    // for the partner's settings) and sends the user's changes through it.
+    void ConnectPartner(CTavDdeLink& link);
+    // The bar as the DDE link sees it.
+    CDdeCamera& PartnerCamera();
 
     // Fields read by others (the main frame, the DDE link).
     bool IsPortOpen() const { return m_bPortOpen != 0; }
@@ -96,6 +105,7 @@ private:
     void setSlider(int id, int pos);
     void readProfile();
 
+    std::unique_ptr<CDdeCamera> m_pPartnerCamera;
     CRs232 m_Port;
     bool m_bWriting = false;   // the bar moves its own controls
 };

@@ -1,11 +1,13 @@
 #include "app/mainfrm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "acquisition/video.h"
 #include "app/resource.h"
 #include "app/splash.h"
 #include "app/tav.h"
+#include "app/tavdde.h"
 #include "common/kestapp.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -53,6 +55,21 @@ CMainFrame::CMainFrame() {
     onUpdateUi(ID_INDICATOR_NUM, [](plat::CmdUI& ui) { ui.enable(false); });
     onUpdateUi(ID_INDICATOR_VIB_STATUS, [](plat::CmdUI& ui) { ui.enable(false); });
     addHandler(UM_OPEN_DOCUMENT, [this](plat::WParam w, plat::LParam l) { return OnOpenDocumentLater(w, l); });
+    registerDdeHandlers();
+}
+
+// The DDE callback only posts; the link fetches the partner's data from here,
+// in the message loop.
+void CMainFrame::registerDdeHandlers() {
+    for (u32 m = UM_DDE_GEOMETRY_READY; m <= UM_DDE_ERROR; ++m)
+        addHandler(m, [this, m](plat::WParam, plat::LParam) { return OnDdeNotification(m); });
+}
+
+plat::LResult CMainFrame::OnDdeNotification(u32 message) {
+    TheDdeLink().OnNotification(message);
+    // A finished calibration is the user's cue to come back to this program.
+    if (message == UM_DDE_CALIBRATION_READY || message == UM_DDE_CAMERA_READY) bringToFront();
+    return 0;
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -114,12 +131,17 @@ bool CMainFrame::onCreate() {
 void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
     if (!bar) return;
     const int w = GetFreeClientRect().width();
-    bar->floatAt(clientToScreen({w - dx, y}));
+    // A bar wider than its offset from the right edge is moved left until all
+    // of it, down to its last button, is inside the frame.
+    const int width = bar->calcFixedLayout(true).cx;
+    bar->floatAt(clientToScreen({std::max(0, std::min(w - dx, w - width)), y}));
     bar->showBar(false);
 }
 
 void CMainFrame::onDestroy() {
     plat::setActivationHandler(nullptr);
+    // The camera bar goes with the frame; the link outlives both.
+    TheDdeLink().SetCamera(nullptr);
     if (CTavApp* a = TavApp(); a && a->m_pMainFrame == this) a->m_pMainFrame = nullptr;
     plat::MdiFrame::onDestroy();
 }

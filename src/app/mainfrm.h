@@ -70,6 +70,8 @@ public:
     plat::LResult OnOpenDocumentLater(plat::WParam wParam, plat::LParam lParam);
     void OnActivateApp(bool active);
     void OnPaletteChanged(plat::Window* focus);
+    // The partner's notifications, posted by the DDE link.
+    plat::LResult OnDdeNotification(u32 message);
     // The help id the help system gets for a request (0: ignored).
     static u32 MapHelpId(u32 data, bool& popup, bool& finder);
 
@@ -83,6 +85,7 @@ protected:
     void onDropFiles(const std::vector<std::string>& paths) override;
 
 private:
+    void registerDdeHandlers();
     void placeStatusPane();
     void swapToolBars(plat::ToolBar& hide, plat::ToolBar& show);
     void floatBar(plat::ControlBar* bar, int dx, int y);

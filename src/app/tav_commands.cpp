@@ -9,6 +9,7 @@
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/tav.h"
+#include "app/tavdde.h"
 #include "app/tavdoc.h"
 #include "app/wiring.h"
 #include "common/window.h"
@@ -61,10 +62,13 @@ void CTavApp::RegisterCommands() {
         if (!m_bAcquisitionMode) OnFileOpen();
     });
     onUpdateUi(plat::cmd::FileOpen, [this](plat::CmdUI& ui) { ui.enable(!m_bAcquisitionMode); });
-    for (u32 id : {ID_GEO_CALIBRATE_SYSTEM, ID_GEO_GEOMETRY_DATA, ID_GEO_CALIBRATE_CAMERA, ID_GEO_IMAGE_DATA}) {
-        onCommand(id, [this, id] { TraceEvent("Partner " + std::to_string(id)); });
+    // The partner program's work, started through the DDE link.
+    onCommand(ID_GEO_CALIBRATE_SYSTEM, [] { TheDdeLink().StartSystemCalibration(); });
+    onCommand(ID_GEO_GEOMETRY_DATA, [] { TheDdeLink().StartGeometryMeasurement(); });
+    onCommand(ID_GEO_CALIBRATE_CAMERA, [] { TheDdeLink().StartCameraCalibration(); });
+    onCommand(ID_GEO_IMAGE_DATA, [] { TheDdeLink().StartImageAcquisition(); });
+    for (u32 id : {ID_GEO_CALIBRATE_SYSTEM, ID_GEO_GEOMETRY_DATA, ID_GEO_CALIBRATE_CAMERA, ID_GEO_IMAGE_DATA})
         onUpdateUi(id, [this](plat::CmdUI& ui) { ui.enable(m_bAcquisitionMode && !m_bRunning); });
-    }
     onCommand(ID_VIEW_GRID_STATUS, [this] { OnViewGridStatus(); });
     onUpdateUi(ID_VIEW_GRID_STATUS, [this](plat::CmdUI& ui) {
         plat::View* view = m_pAcqDoc && !m_pAcqDoc->views().empty() ? m_pAcqDoc->views().front() : nullptr;

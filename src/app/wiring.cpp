@@ -11,6 +11,7 @@
 #include "app/prefdlg.h"
 #include "app/resource.h"
 #include "app/tav.h"
+#include "app/tavdde.h"
 #include "app/ufcdlg.h"
 #include "app/uff.h"
 #include "graphs/fbndmdi.h"
@@ -58,6 +59,7 @@ CameraBar CreateCameraBar(CMainFrame& frame) {
     auto bar = std::make_unique<CCameraBar>();
     if (!bar->Create(frame)) return {};
     CCameraBar* b = bar.get();
+    b->ConnectPartner(TheDdeLink());
     return {std::move(bar), [b] { return b->IsPortOpen(); }};
 }
 

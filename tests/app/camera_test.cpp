@@ -14,6 +14,7 @@
 #include "common/kestapp.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "simulator/geopartner.h"
 #include "simulator/sim_camera.h"
 #include "support/pty.h"
 
@@ -319,7 +320,11 @@ protected:
         ASSERT_NE(bar, nullptr);
         camera = sim::simCamera();
         ASSERT_NE(camera, nullptr);
+        // The user's changes are announced to the geometry partner.
+        ASSERT_TRUE(partner.Start());
+        plat::dde::poll(20);
     }
+    CGeoPartner partner{CGeoPartner::Settings{}};
     CCameraBar* bar = nullptr;
     std::shared_ptr<sim::SimCamera> camera;
 };
@@ -356,6 +361,8 @@ TEST_F(CameraStationTest, TheUsersChoicesReachTheCamera) {
     camera->service();
     EXPECT_TRUE(camera->state().autofocus);
     EXPECT_FALSE(bar->itemAs<plat::Slider>(CCameraBar::IDC_FOCUS)->isEnabled());
+    // Every change but the slider's told the partner.
+    EXPECT_EQ(partner.Commands(), std::vector<std::string>(4, "ACQ_UPDATECAM"));
 }
 
 TEST_F(CameraStationTest, ASwitchedOffCameraGivesTheReadMessage) {

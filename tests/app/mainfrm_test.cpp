@@ -4,14 +4,18 @@
 
 #include <ostream>
 
+#include "app/camera.h"
 #include "app/leaveacq.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
+#include "app/tavdde.h"
 #include "app/support/tavapp_bench.h"
 #include "platform/system/clock.h"
 #include "platform/ui/loop.h"
 #include "platform/base/text.h"
+#include "platform/ui/command.h"
 #include "platform/ui/modal.h"
+#include "simulator/geopartner.h"
 
 namespace {
 
@@ -204,6 +208,56 @@ TEST_F(MainFrameTest, SwitchingToAnotherProgramStopsAnimationsUnlessConfiguredNo
     plat::input::activateApplication(false);
     EXPECT_EQ(watch.stops, 1);
     watch.destroy();
+}
+
+// The partner menu, the partner's announcements and the camera bar's changes
+// all travel through the application's DDE link, with the partner simulated
+// in this process so that what it was sent can be read.
+TEST_F(MainFrameTest, PartnerCommandsAnnouncementsAndCameraChangesUseTheDdeLink) {
+    CGeoPartner partner{CGeoPartner::Settings{}};
+    ASSERT_TRUE(partner.Start());
+    plat::dde::poll(20);
+
+    // Outside acquisition mode, or while a measurement runs, nothing starts.
+    EXPECT_FALSE(plat::executeCommand(*frame, ID_GEO_CALIBRATE_SYSTEM));
+    app->OnViewAcquisition();
+    app->m_bRunning = true;
+    EXPECT_FALSE(plat::executeCommand(*frame, ID_GEO_CALIBRATE_CAMERA));
+    app->m_bRunning = false;
+    EXPECT_TRUE(partner.Commands().empty());
+
+    // A finished calibration brings the main window back.
+    for (const auto& [command, sent] : {std::pair{ID_GEO_CALIBRATE_SYSTEM, "ACQ_STARTCAL"},
+                                        std::pair{ID_GEO_CALIBRATE_CAMERA, "ACQ_STARTCAM"}}) {
+        frame->show(false);
+        EXPECT_TRUE(plat::executeCommand(*frame, command)) << sent;
+        plat::pumpEvents();
+        ASSERT_FALSE(partner.Commands().empty());
+        EXPECT_EQ(partner.Commands().back(), sent);
+        EXPECT_TRUE(frame->isVisible()) << sent;
+    }
+
+    // A change the user makes on the camera bar is announced to the partner;
+    // its answer (new settings) is fetched by the frame's handler.
+    auto* camera = dynamic_cast<CCameraBar*>(frame->CameraControlBar());
+    ASSERT_NE(camera, nullptr);
+    camera->OnAutofocus();
+    plat::pumpEvents();
+    EXPECT_EQ(partner.Commands().back(), "ACQ_UPDATECAM");
+    EXPECT_EQ(TheDdeLink().m_bWaiting, 0);
+}
+
+// The point-selection bar floats at the right of the frame: its last tool
+// must still lie inside the frame to be clicked.
+TEST_F(MainFrameTest, ThePointSelectionBarFloatsWithEveryToolInsideTheFrame) {
+    frame->ShowPointSelection(true);
+    CPointSelBar& bar = frame->PointSelBar();
+    ASSERT_GT(bar.buttonCount(), 0);
+    const plat::Rect last = bar.buttonRect(bar.buttonCount() - 1);
+    const plat::Point right = frame->screenToClient(bar.clientToScreen({last.right, last.bottom}));
+    const plat::Point left = frame->screenToClient(bar.clientToScreen({0, 0}));
+    EXPECT_GE(left.x, 0);
+    EXPECT_LE(right.x, frame->GetFreeClientRect().right);
 }
 
 } // namespace

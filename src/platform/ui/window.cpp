@@ -465,6 +465,14 @@ void Window::show(bool visible) {
     }
 }
 
+void Window::bringToFront() {
+    if (!d_->created) return;
+    show(true);
+    QWidget* w = d_->outer ? d_->outer : static_cast<QWidget*>(d_->widget);
+    w->raise();
+    w->activateWindow();
+}
+
 bool Window::isVisible() const {
     if (!d_->created || !d_->visible) return false;
     if (d_->parent && !(d_->style & (ws::Popup | ws::Floating))) return d_->parent->isVisible();

@@ -74,6 +74,8 @@ public:
     Point screenToClient(Point p) const;
 
     void show(bool visible = true);
+    // Shows a top-level window and makes it the active one, in front of the others.
+    void bringToFront();
     bool isVisible() const;     // itself and all its ancestors shown
     void enable(bool enabled = true);
     bool isEnabled() const;
