@@ -1,7 +1,8 @@
 # The project's commands. `make test` is what CI runs.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: deps run test dev-test bench clean
+.PHONY: deps run test dev-test bench install clean
 
 deps:
 	@scripts/install-deps
@@ -26,7 +27,15 @@ dev-test: deps
 bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b" || exit 1; done
+	@rm -f build/release/bench/summary.tsv
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && TAV_BENCH_SUMMARY=$(CURDIR)/build/release/bench/summary.tsv QT_QPA_PLATFORM=offscreen "$$b" || exit 1; done
+	@scripts/bench-summary build/release/bench/summary.tsv
+
+# Installs the release build under PREFIX (bin/, share/): `make install PREFIX=/tmp/x`.
+install: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target tav board_files tav_desktop_files
+	cmake --install build/release --prefix $(PREFIX)
 
 clean:
 	rm -rf build

@@ -3,6 +3,8 @@
 // a frame costs its rendering on the first paint and a copy afterwards.
 #include <benchmark/benchmark.h>
 
+#include "summary.h"
+
 #include <cmath>
 
 #include <cstdlib>
@@ -145,7 +147,12 @@ int main(int argc, char** argv) {
     setenv("TMPDIR", root.c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    SummaryReporter reporter(1e3);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summaryFigures("areaview", reporter,
+                   {{"BM_MeshAnimationFrameRender", "animation frame, 100 x 100 mesh at 1920 x 1080, first paint"},
+                    {"BM_MeshAnimationTick", "animation frame, 100 x 100 mesh at 1920 x 1080, later frames"},
+                    {"BM_OpenScanAndFirstColorMap", "file open and first colour map"}});
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
     return 0;

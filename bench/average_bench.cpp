@@ -4,6 +4,8 @@
 // counts of the boards' lists.
 #include <benchmark/benchmark.h>
 
+#include "summary.h"
+
 #include <cmath>
 
 #include "acquisition/adcboard.h"
@@ -70,4 +72,12 @@ BENCHMARK(BM_AverageAndProcessPoint)->Apply(Cases);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter(1e6);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summaryRuns("average", reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
         if (plain == reporter.times.end() || bands == reporter.times.end()) continue;
         std::printf("Band evaluation of %d points, %s: %.1f ms; plain read %.1f ms: %.2f times (goal: at most 1.5)\n",
                     kSide * kSide, kinds[k], bands->second, plain->second, bands->second / plain->second);
+        summaryRow("bands", std::string("band evaluation (") + kinds[k] + ") / sequential read", bands->second, "ms",
+                   plain->second, "ratio <= 1.5", bands->second / plain->second <= 1.5);
     }
     std::remove(TheScan().path.c_str());
     benchmark::Shutdown();

@@ -600,6 +600,7 @@ void printRatio(const SummaryReporter& rep, const char* what, const char* ours, 
     const double ratio = a->second / b->second;
     std::printf("%-44s %9.3f %9.3f %8.2f   %-24s %s\n", what, a->second, b->second, ratio, goalText,
                 ratio <= goal ? "met" : "NOT met");
+    summaryRow("draw", what, a->second, "ms", b->second, goalText, ratio <= goal);
 }
 
 void printTime(const SummaryReporter& rep, const char* what, const char* ours, double goalMs) {
@@ -607,6 +608,9 @@ void printTime(const SummaryReporter& rep, const char* what, const char* ours, d
     if (a == rep.times.end()) return;
     std::printf("%-44s %9.3f %9s %8s   under %-18.0f %s\n", what, a->second, "", "", goalMs,
                 a->second < goalMs ? "met" : "NOT met");
+    char goal[32];
+    std::snprintf(goal, sizeof goal, "under %.0f ms", goalMs);
+    summaryRow("draw", what, a->second, "ms", 0, goal, a->second < goalMs);
 }
 
 } // namespace

@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
         if (ours == reporter.times.end() || theirs == reporter.times.end() || r2c == reporter.times.end()) continue;
         std::printf("%8d %12.1f %12.1f %11.2f %12.1f %11.2f %14.2e\n", n, ours->second, theirs->second,
                     ours->second / theirs->second, r2c->second, ours->second / r2c->second, Agreement(n));
+        summaryRow("fft", "CFft / FFTW r2r R2HC, " + std::to_string(n) + " points", ours->second, "ns", theirs->second);
+        summaryRow("fft", "CFft / FFTW r2c, " + std::to_string(n) + " points", ours->second, "ns", r2c->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,8 @@
 // (axes, labels) that a zoom rebuilds as well.
 #include <benchmark/benchmark.h>
 
+#include "summary.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -78,6 +80,11 @@ BENCHMARK(BackgroundRedraw)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    SummaryReporter reporter(1e3);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summaryFigures("graphs", reporter,
+                   {{"PaneRedraw", "graph redraw, 25,600 lines at 1920 x 1080"},
+                    {"ZoomStep", "graph redraw after a zoom step"},
+                    {"BackgroundRedraw", "graph background (axes, labels)"}});
     return 0;
 }

@@ -11,6 +11,8 @@
 // taken out of the engine's.
 #include <benchmark/benchmark.h>
 
+#include "summary.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -303,7 +305,22 @@ int main(int argc, char** argv) {
     sim::writeBoardFiles(plat::programDirectory());
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    SummaryReporter reporter(1e3);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string& run : reporter.order) {
+        const double hw = reporter.counter(run, "hw_us_per_point");
+        if (run.rfind("BM_FastScanPoint/", 0) == 0 && hw > 0) {
+            const std::string points = run.substr(run.find('/') + 1, run.find('/', run.find('/') + 1) - run.find('/') - 1);
+            summaryRow("scan", "scan software / hardware time per point (" + points + " points)",
+                       reporter.counter(run, "sw_us_per_point"), "us", hw);
+            summaryRow("scan", "scan engine / hardware time per point (" + points + " points)",
+                       reporter.counter(run, "engine_us_per_point"), "us", hw);
+        }
+        if (run.rfind("BM_WriteAndReopen10000PointFile", 0) == 0) {
+            summaryRow("scan", "write a 10,000-point area-scan file", reporter.counter(run, "write_s"), "s");
+            summaryRow("scan", "reopen it and read every point", reporter.counter(run, "reopen_s"), "s");
+        }
+    }
     benchmark::Shutdown();
     endStation();
     std::error_code ignored;

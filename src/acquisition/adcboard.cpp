@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "acquisition/acq_msg_ids.h"
 #include "common/bin_strm.h"
 #include "common/utils.h"
 #include "platform/base/text.h"
@@ -104,7 +105,7 @@ void CAdcBoard::AllocateDataArrays() {
 void CAdcBoard::ShowAccessError(u32 error) {
     if (m_bAccessErrorShown) return;
     m_bAccessErrorShown = 1;
-    plat::messageBox(plat::formatMessageId(6010, {std::to_string(i32(error))}), plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBox(plat::formatMessageId(msgid::kAdcAccessFailed, {std::to_string(i32(error))}), plat::mb::Ok | plat::mb::IconExclamation);
 }
 
 i32 CAdcBoard::ArmStart(double scale) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "acquisition/acq_msg_ids.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -37,8 +38,8 @@ constexpr int kCauseInvalidFile = 6;
 constexpr int kCauseEndOfFile = 14;
 
 [[noreturn]] void fileError(const std::string& path, int cause) {
-    plat::messageBox(plat::formatMessageId(6015, {path, std::to_string(cause)}), plat::mb::Ok | plat::mb::IconExclamation);
-    plat::throwId(5008);
+    plat::messageBox(plat::formatMessageId(msgid::kDspFileError, {path, std::to_string(cause)}), plat::mb::Ok | plat::mb::IconExclamation);
+    plat::throwId(msgid::kAdcInitFailed);
 }
 
 int openCause(const std::string& path) {
@@ -50,7 +51,7 @@ int openCause(const std::string& path) {
 
 CAdcXr470::CAdcXr470(i32 boardType) : CAdcBoard(boardType) {
     m_nStartGateMask = 1;
-    if (boardType != BOARD_NONE && boardType != BOARD_XR470) plat::throwId(5004);
+    if (boardType != BOARD_NONE && boardType != BOARD_XR470) plat::throwId(msgid::kAdcNotSupported);
     m_nCounterFrequency = plat::Clock::kFrequency;
     m_bStreaming = m_bRunning = 0;
     ValidateSettings();
@@ -83,7 +84,7 @@ void CAdcXr470::Open() {
     BeginOperation();
     if (m_strProgramDir.empty()) m_strProgramDir = plat::programDirectory();
     m_hDevice = plat::openDevice(kDeviceName);
-    if (m_hDevice == plat::kInvalidDevice) plat::throwId(5008);
+    if (m_hDevice == plat::kInvalidDevice) plat::throwId(msgid::kAdcInitFailed);
     m_bDeviceOpen = 1;
     try {
         Boot();
@@ -144,7 +145,7 @@ void CAdcXr470::WaitStatus(u8 mask, bool set) {
     const u32 limit = RegisterWaitLimit();
     const u32 start = u32(plat::Clock::counter());
     while (((ReadStatus() & mask) != 0) != set) {
-        if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(5040);
+        if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(msgid::kAdcTimeout);
         WaitMicroseconds(50);
     }
 }
@@ -216,7 +217,7 @@ void CAdcXr470::ReadDataWords(i32 count, i16* buffer) {
             for (i32 i = 0; i < n; ++i) buffer[done + i] = i16(plat::getLe16(&bytes[size_t(i) * 2]));
             done += n;
         } else {
-            if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(5040);
+            if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(msgid::kAdcTimeout);
             WaitMicroseconds(50);   // the FIFO fills at the sample rate
         }
     }
@@ -232,13 +233,13 @@ void CAdcXr470::SendCommand(u16 code) {
         u8 b[2] = {0, 0};
         ReadBytes(m_nCommandPort, b, 2);
         if (plat::getLe16(b) == 0) break;
-        if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(5040);
+        if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(msgid::kAdcTimeout);
     }
     SendWord(code);
     const u16 echo = ReceiveWord();
     // A board that answers another command is out of step with the host:
     // what follows would be misread, so the command fails.
-    if (echo != code) plat::throwId(5008);
+    if (echo != code) plat::throwId(msgid::kAdcInitFailed);
     m_bCommandAccepted = 1;
 }
 
@@ -246,7 +247,7 @@ void CAdcXr470::SendCommand(u16 code) {
 
 void CAdcXr470::Boot() {
     WriteControl(0);
-    if ((ReadStatus() & xr470::kStatusFifoLow) == 0) plat::throwId(5001);   // a powered-on FIFO is empty
+    if ((ReadStatus() & xr470::kStatusFifoLow) == 0) plat::throwId(msgid::kAdcCannotInit);   // a powered-on FIFO is empty
     WriteControl(8);
     u8 dropped = 0;
     ReadBytes(m_nCommandPort, &dropped, 1);
@@ -259,7 +260,7 @@ void CAdcXr470::Boot() {
         // A board that did not boot cannot be used: say so rather than go on
         // with a board that will never answer.
         WriteControl(0);
-        plat::throwId(5001);
+        plat::throwId(msgid::kAdcCannotInit);
     }
     SendCommand(kCmdPortSetup);
     SendByte(0x9B);
@@ -317,7 +318,7 @@ bool CAdcXr470::Handshake() {
     const u32 start = u32(plat::Clock::counter());
     while ((ReadStatus() & 0x01) == 0) {
         ReadDataByte();
-        if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(5040);
+        if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(msgid::kAdcTimeout);
     }
     PulseBit3();
     SendWord(kStartWord);
@@ -361,7 +362,7 @@ void CAdcXr470::Abort() {
         }
         if (u32(u32(plat::Clock::counter()) - start) > limit) {
             m_bRunning = 0;
-            plat::throwId(5040);
+            plat::throwId(msgid::kAdcTimeout);
         }
     }
     PulseBit3();

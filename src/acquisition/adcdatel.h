@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_msg_ids.h"
 #include "acquisition/adcboard.h"
 #include "acquisition/xr470_regs.h"
 
@@ -19,7 +20,7 @@ public:
     static constexpr i32 kBufferSamples = 65536;
     // The board has no clock for the sample rate the settings need (the
     // fast-scan bands sample at dividers of 9.216 MHz).
-    static constexpr int kIdsRateNotAvailable = 5042;
+    static constexpr int kIdsRateNotAvailable = msgid::kAdcRateNotAvailable;
     static constexpr i32 kRippleEntries = 3201;
     static constexpr u32 kMaxLibraryRecordBytes = 12288;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "acquisition/acq_msg_ids.h"
 #include "acquisition/adcdatel.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -376,7 +377,7 @@ void CAdcXr470::LoadRippleTable() {
         }
     }
     if (!ok) {
-        plat::messageBox(plat::formatMessageId(6049, {path}), plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBox(plat::formatMessageId(msgid::kCannotOpenCorrectionFile, {path}), plat::mb::Ok | plat::mb::IconExclamation);
         for (i32 i = 0; i < kRippleEntries; ++i) m_correctionTable[i] = 1.0f;
     }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "acquisition/acq_msg_ids.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -50,7 +51,7 @@ CAdcPc430::CAdcPc430(i32 boardType) : CAdcBoard(boardType) {
     m_nStartGateMask = 0x80;
     m_rawA.assign(kRawWords, 0);
     m_rawB.assign(kRawWords, 0);
-    if (boardType != BOARD_NONE && boardType != BOARD_PC430) plat::throwId(5004);
+    if (boardType != BOARD_NONE && boardType != BOARD_PC430) plat::throwId(msgid::kAdcNotSupported);
     m_nCounterFrequency = plat::Clock::kFrequency;
     ValidateSettings();
     if (boardType != BOARD_NONE) InitBoard();
@@ -76,17 +77,17 @@ void CAdcPc430::InitBoard() {
     // The files live next to the program (a directory set beforehand is kept).
     if (m_strProgramDir.empty()) m_strProgramDir = plat::programDirectory();
     m_hDevice = plat::openDevice(kDeviceName);
-    if (m_hDevice == plat::kInvalidDevice) plat::throwId(5008);
+    if (m_hDevice == plat::kInvalidDevice) plat::throwId(msgid::kAdcInitFailed);
     try {
         if (!WritePort(m_nControlPort, m_nControlRun, 'b') || !WritePort(m_nAuxPort, m_nAuxStart, 'b'))
-            plat::throwId(5008);
+            plat::throwId(msgid::kAdcInitFailed);
         ProbeMemory();
         WriteDspWord(kWordMemory, u32(m_nMemorySize) / 4);
         WriteDspWord(kWordError, 0);
-        if (ReadDspWord(kWordError) != 0) plat::throwId(5001);
+        if (ReadDspWord(kWordError) != 0) plat::throwId(msgid::kAdcCannotInit);
         LoadDspProgram();
         ResetDsp();
-        if (ReadDspWord(kWordIdentity) != kProgramIdentity) plat::throwId(5009);
+        if (ReadDspWord(kWordIdentity) != kProgramIdentity) plat::throwId(msgid::kAdcProgramInvalid);
         WriteDspWord(kWordStartup, 2);
         SendCommand(kCmdStartup);
         WriteDigitalOutputs(0);
@@ -110,7 +111,7 @@ void CAdcPc430::WriteDspWord(u32 address, u32 value) { WriteDspBlock(address, &v
 
 void CAdcPc430::ReadDspBlock(u32 address, u32* buffer, i32 count) {
     if (!buffer || count < 1) {
-        plat::messageBoxId(6068, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kDriverInvalidParameter, plat::mb::Ok | plat::mb::IconExclamation);
         return;
     }
     plat::LeWriter rec;
@@ -127,7 +128,7 @@ void CAdcPc430::ReadDspBlock(u32 address, u32* buffer, i32 count) {
 
 void CAdcPc430::WriteDspBlock(u32 address, const u32* buffer, i32 count) {
     if (!buffer || count < 1) {
-        plat::messageBoxId(6068, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kDriverInvalidParameter, plat::mb::Ok | plat::mb::IconExclamation);
         return;
     }
     // The data travel inside the record, behind address and count.
@@ -174,7 +175,7 @@ void CAdcPc430::WaitWhileBusy() {
     if (m_hDevice == plat::kInvalidDevice) return;
     const i32 limit = 4 * m_nBusyPolls;
     for (i32 polls = 0; ReadDspWord(kWordBusy) != 0; ++polls) {
-        if (polls >= limit) plat::throwId(5040);
+        if (polls >= limit) plat::throwId(msgid::kAdcTimeout);
         WaitMicroseconds(250);
     }
 }
@@ -183,15 +184,15 @@ i32 CAdcPc430::CheckDspError() {
     try {
         WaitWhileBusy();
     } catch (const plat::ErrorId& e) {
-        if (e.id() != 5040) throw;
-        plat::messageBoxId(5041, plat::mb::Ok | plat::mb::IconStop);
+        if (e.id() != msgid::kAdcTimeout) throw;
+        plat::messageBoxId(msgid::kAdcTimeoutTerminate, plat::mb::Ok | plat::mb::IconStop);
         plat::requestQuit(0);
         return 1;
     }
     const u32 error = ReadDspWord(kWordError);
     if (error == 0) return 0;
-    const int textId = error >= 1 && error <= 4 ? int(5032 + error) : 5037;
-    plat::messageBox(plat::formatMessageId(5032, {plat::loadString(textId)}), plat::mb::Ok | plat::mb::IconExclamation);
+    const int textId = error >= 1 && error <= 4 ? msgid::kDspFirstError + int(error - 1) : msgid::kDspUndefinedError;
+    plat::messageBox(plat::formatMessageId(msgid::kAdcInitError, {plat::loadString(textId)}), plat::mb::Ok | plat::mb::IconExclamation);
     return 1;
 }
 
@@ -200,12 +201,12 @@ void CAdcPc430::ResetDsp() {
     WriteDspWord(kWordHandshake, ~m_nHandshakeValue);
     if (!WritePort(m_nControlPort, m_nResetBits | m_nControlBase | m_nControlRun, 'b') ||
         !WritePort(m_nControlPort, m_nResetRelease | m_nControlBase, 'b'))
-        plat::throwId(5008);
+        plat::throwId(msgid::kAdcInitFailed);
     for (i32 i = 0; i < m_nResetPolls; ++i) {
         WaitMicroseconds(1000);
         if (ReadDspWord(kWordHandshake) == m_nHandshakeValue) return;
     }
-    plat::throwId(5040);
+    plat::throwId(msgid::kAdcTimeout);
 }
 
 void CAdcPc430::ProbeMemory() {
@@ -221,23 +222,23 @@ void CAdcPc430::ProbeMemory() {
 }
 
 void CAdcPc430::LoadDspProgram() {
-    if (m_nBoardType != BOARD_PC430) plat::throwId(5009);
+    if (m_nBoardType != BOARD_PC430) plat::throwId(msgid::kAdcProgramInvalid);
     const std::string path = m_strProgramDir + kProgramFile;
     std::shared_ptr<plat::BinaryFile> file = plat::BinaryFile::open(path, plat::BinaryFile::Mode::Read);
     if (!file) {
-        showFileError(6015, path, openCause(path));
-        plat::throwId(5008);
+        showFileError(msgid::kDspFileError, path, openCause(path));
+        plat::throwId(msgid::kAdcInitFailed);
     }
     const i64 fileSize = file->size();
     // Every read must deliver what it asked for, and every section must fit
     // into the file and into the board's memory: a damaged program is not
     // loaded, it is refused as not valid.
     auto readExact = [&](void* data, size_t size) {
-        if (file->read(data, size) != size) plat::throwId(5009);
+        if (file->read(data, size) != size) plat::throwId(msgid::kAdcProgramInvalid);
     };
     u8 header[20];
     readExact(header, sizeof header);
-    if (plat::getLe16(header) != m_nProgramMagic) plat::throwId(5009);
+    if (plat::getLe16(header) != m_nProgramMagic) plat::throwId(msgid::kAdcProgramInvalid);
     const u16 sections = plat::getLe16(header + 2);
     // The optional header is skipped by the size it states (28 for the TI
     // tools); a fixed 28 would misplace every section header behind it.
@@ -258,7 +259,7 @@ void CAdcPc430::LoadDspProgram() {
         const bool skipped = std::find(std::begin(m_skippedSections), std::end(m_skippedSections), flags) !=
                              std::end(m_skippedSections);
         if (size == 0 || skipped) continue;
-        if (i64(size) * 4 > rawLeft || u64(address) + size > u64(u32(m_nMemorySize))) plat::throwId(5009);
+        if (i64(size) * 4 > rawLeft || u64(address) + size > u64(u32(m_nMemorySize))) plat::throwId(msgid::kAdcProgramInvalid);
         rawLeft -= i64(size) * 4;
         for (u32 done = 0; done < size;) {
             const u32 n = std::min(size - done, kLoadChunk);
@@ -283,19 +284,19 @@ void CAdcPc430::LoadFirCoefficients() {
     const std::string path = m_strProgramDir + (oversampling == 2 ? "tavfir2.bin" : "tavfir4.bin");
     std::shared_ptr<plat::BinaryFile> file = plat::BinaryFile::open(path, plat::BinaryFile::Mode::Read);
     if (!file) {
-        showFileError(6016, path, openCause(path));
-        plat::throwId(5008);
+        showFileError(msgid::kFirFileError, path, openCause(path));
+        plat::throwId(msgid::kAdcInitFailed);
     }
     u8 head[32];
-    if (file->read(head, 30) != 30 || std::memcmp(head, kFirHeader, 26) != 0) plat::throwId(5039);
-    if (file->read(head + 30, 2) != 2) plat::throwId(5039);
+    if (file->read(head, 30) != 30 || std::memcmp(head, kFirHeader, 26) != 0) plat::throwId(msgid::kFirLoadFailed);
+    if (file->read(head + 30, 2) != 2) plat::throwId(msgid::kFirLoadFailed);
     const u16 n = plat::getLe16(head + 30);
-    if (n == 0 || n > kMaxFirLength || n % 2 == 0) plat::throwId(5039);
-    if (file->size() != i64(n) * 4 + 32) plat::throwId(5039);
+    if (n == 0 || n > kMaxFirLength || n % 2 == 0) plat::throwId(msgid::kFirLoadFailed);
+    if (file->size() != i64(n) * 4 + 32) plat::throwId(msgid::kFirLoadFailed);
     std::vector<u8> bytes(size_t(n) * 4);
     if (file->read(bytes.data(), bytes.size()) != bytes.size()) {
-        showFileError(6016, path, kCauseEndOfFile);
-        plat::throwId(5008);
+        showFileError(msgid::kFirFileError, path, kCauseEndOfFile);
+        plat::throwId(msgid::kAdcInitFailed);
     }
     std::vector<u32> words(n);
     for (u16 i = 0; i < n; ++i) words[i] = plat::getLe32(&bytes[size_t(i) * 4]);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition/acq_msg_ids.h"
 #include "acquisition/adcstac.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr u32 kClear = 0xFFFFFFFF;
-
 
 // Input ranges of the gain code tables.
 constexpr double kRangeLimits[6] = {0.1, 0.2, 0.5, 1.0, 2.0, 5.0};
@@ -333,7 +333,7 @@ void CAdcPc430::ReadRawTimeData(i32 count) {
     const u32 limit = u32(std::min<i64>(m_nCounterFrequency * 5, i64(UINT32_MAX)));
     const u32 start = u32(plat::Clock::counter());
     while (!FetchTimeData()) {
-        if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(5040);
+        if (u32(u32(plat::Clock::counter()) - start) > limit) plat::throwId(msgid::kAdcTimeout);
         WaitMicroseconds(500);
     }
     count = std::clamp(count, 0, kRawWords);

@@ -2,19 +2,12 @@
 
 #include <string>
 
+#include "acquisition/acq_msg_ids.h"
 #include "common/kestapp.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/devices/lebytes.h"
 #include "platform/ui/modal.h"
-
-namespace {
-
-constexpr int kIdsCannotInit = 5013;
-constexpr int kIdsAccessFailed = 6017;
-constexpr int kIdsUnknownBoard = 6061;
-
-} // namespace
 
 CDacBoard::CDacBoard() {
     const int active = CKestApp::GetRegInt("Computer Hardware", "DAC_Active", 0, false);
@@ -26,12 +19,12 @@ CDacBoard::CDacBoard() {
     } else if (board == "PC430_P2_1") {
         m_nType = kTypePc430;
     } else {
-        plat::messageBoxId(kIdsUnknownBoard, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kDacUnknownBoard, plat::mb::Ok | plat::mb::IconExclamation);
         m_nType = kTypeNone;
     }
     if (m_nType == kTypeCioDac02) {
         m_hDevice = plat::openDevice(kDeviceName);
-        if (m_hDevice == plat::kInvalidDevice) plat::throwId(kIdsCannotInit);
+        if (m_hDevice == plat::kInvalidDevice) plat::throwId(msgid::kDacCannotInit);
         Output(0, 0);
     }
 }
@@ -73,7 +66,7 @@ int CDacBoard::WritePort(u32 port, u32 value, char size) {
     }
     if (!plat::deviceIoControl(m_hDevice, code, record, length, nullptr, 0, nullptr)) {
         const i32 error = i32(plat::lastDeviceError());
-        plat::messageBox(plat::formatMessageId(kIdsAccessFailed, {std::to_string(error)}),
+        plat::messageBox(plat::formatMessageId(msgid::kDacAccessFailed, {std::to_string(error)}),
                          plat::mb::Ok | plat::mb::IconExclamation);
         return 0;
     }

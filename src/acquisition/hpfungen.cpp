@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "acquisition/acq_msg_ids.h"
 #include "acquisition/ieee.h"
 #include "common/kestapp.h"
 #include "platform/base/error.h"
@@ -12,12 +13,6 @@
 #include "platform/ui/modal.h"
 
 namespace {
-
-constexpr int kIdsInitFailed = 5030;
-constexpr int kIdsDeviceError = 6054;
-constexpr int kIdsAmplitudeSet = 6057;
-constexpr int kIdsCreateWaveform = 33053;
-constexpr int kIdsProgressTitle = 33054;
 
 constexpr int kTimeout30s = 14;
 constexpr int kReplyLength = 80;
@@ -95,7 +90,7 @@ bool CHPFunGen::Connect() {
             return true;
         } catch (const plat::ErrorId&) {
             m_bAvailable = 0;
-            if (plat::messageBoxId(kIdsInitFailed, plat::mb::RetryCancel | plat::mb::IconExclamation) != plat::id::Retry)
+            if (plat::messageBoxId(msgid::kFunGenInitFailed, plat::mb::RetryCancel | plat::mb::IconExclamation) != plat::id::Retry)
                 plat::throwId(plat::ErrorId::kAlreadyReported);
         }
     }
@@ -111,10 +106,10 @@ CHPFunGen::ErrorState CHPFunGen::checkErrorState() {
             const double amplitude = parseNumber(m_pDevice->Query("VOLT?", kReplyLength, 0));
             const std::string text = plat::formatC("%.2f", amplitude - 0.005);
             m_dAmplitude = parseNumber(text);
-            plat::messageBox(plat::formatMessageId(kIdsAmplitudeSet, {text}), plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBox(plat::formatMessageId(msgid::kFunGenAmplitudeSet, {text}), plat::mb::Ok | plat::mb::IconExclamation);
             return ErrorState::AmplitudeAdjusted;
         }
-        plat::messageBox(plat::formatMessageId(kIdsDeviceError, {withoutLineEnd(reply)}),
+        plat::messageBox(plat::formatMessageId(msgid::kFunGenDeviceError, {withoutLineEnd(reply)}),
                          plat::mb::Ok | plat::mb::IconExclamation);
         errors = true;
     }
@@ -225,7 +220,7 @@ void CHPFunGen::StoreArbWaveform() {
     if (!m_strWaveformName.empty() && catalogue.find(m_strWaveformName) != std::string::npos) return;
 
     auto progress = makeProgress();
-    progress->Create(plat::loadString(kIdsProgressTitle), plat::loadString(kIdsCreateWaveform));
+    progress->Create(plat::loadString(msgid::kFunGenProgressTitle), plat::loadString(msgid::kFunGenCreateWaveform));
     const int lines = m_nStopLine - m_nStartLine + 1;
     m_nProgressTotal = lines + lines / 5;
     if (free >= 1) {

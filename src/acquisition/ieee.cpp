@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "acquisition/acq_msg_ids.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/devices/gpib.h"
 #include "platform/ui/modal.h"
 
 namespace {
-
-constexpr int kIdsInitFailed = 6011;
-constexpr int kIdsDetails = 6012;
-constexpr int kIdsWriteFailed = 6013;
-constexpr int kIdsReadFailed = 6014;
 
 bool failed() { return (plat::gpibStatus() & CIeeeDevice::kStatusErr) != 0; }
 
@@ -48,13 +44,13 @@ void CIeeeDevice::Open(int address, const std::string& name, int timeout, int eo
     const int ud = plat::gpibOpenDevice(0, address, 0, timeout, eot, eos);
     if (ud < 0) {
         m_nAddress = address;
-        plat::messageBox(FormatError(kIdsInitFailed), plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBox(FormatError(msgid::kIeeeInitFailed), plat::mb::Ok | plat::mb::IconExclamation);
         plat::throwId(plat::ErrorId::kAlreadyReported);
     }
     plat::gpibClear(ud);
     if (failed()) {
         m_nAddress = address;
-        const std::string text = FormatError(kIdsInitFailed);
+        const std::string text = FormatError(msgid::kIeeeInitFailed);
         plat::gpibOnline(ud, 0);
         plat::messageBox(text, plat::mb::Ok | plat::mb::IconExclamation);
         plat::throwId(plat::ErrorId::kAlreadyReported);
@@ -73,7 +69,7 @@ void CIeeeDevice::Write(const std::string& text) {
             silentRetry = false;
             continue;
         }
-        if (plat::messageBox(FormatError(kIdsWriteFailed), plat::mb::RetryCancel | plat::mb::IconExclamation) !=
+        if (plat::messageBox(FormatError(msgid::kIeeeWriteFailed), plat::mb::RetryCancel | plat::mb::IconExclamation) !=
             plat::id::Retry)
             plat::throwId(plat::ErrorId::kAlreadyReported);
     }
@@ -84,7 +80,7 @@ void CIeeeDevice::WriteBuffer(const void* bytes, int count) {
     for (;;) {
         plat::gpibWrite(m_nDescriptor, bytes, count);
         if (!failed()) return;
-        if (plat::messageBox(FormatError(kIdsWriteFailed), plat::mb::RetryCancel | plat::mb::IconExclamation) !=
+        if (plat::messageBox(FormatError(msgid::kIeeeWriteFailed), plat::mb::RetryCancel | plat::mb::IconExclamation) !=
             plat::id::Retry)
             plat::throwId(plat::ErrorId::kAlreadyReported);
     }
@@ -106,7 +102,7 @@ std::string CIeeeDevice::Query(const std::string& query, int maxLength, int noRe
             --silentRepeats;
             continue;
         }
-        if (plat::messageBox(FormatError(kIdsReadFailed),
+        if (plat::messageBox(FormatError(msgid::kIeeeReadFailed),
                              plat::mb::RetryCancel | plat::mb::IconExclamation | plat::mb::TaskModal) != plat::id::Retry)
             plat::throwId(plat::ErrorId::kAlreadyReported);
     }
@@ -122,6 +118,6 @@ u8 CIeeeDevice::SerialPoll() {
 
 std::string CIeeeDevice::FormatError(int messageId) const {
     const std::string text = plat::loadString(messageId);
-    return plat::formatC(plat::loadString(kIdsDetails).c_str(), text.c_str(), m_name.c_str(), m_nAddress,
+    return plat::formatC(plat::loadString(msgid::kIeeeDetails).c_str(), text.c_str(), m_name.c_str(), m_nAddress,
                          int(plat::gpibStatus()), int(plat::gpibError()), int(plat::gpibCount()));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "acquisition/acq_msg_ids.h"
 #include "acquisition/adcboard.h"
 #include "common/bin_strm.h"
 #include "common/kestapp.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kIdsName = 4300;
 constexpr int kTimeout100ms = 9;
 constexpr int kEosFormFeed = 0x0C0C;
 constexpr int kVerifyReplyLength = 15;
@@ -112,7 +112,7 @@ void CLockInAmplifier::Init(CAdcBoard* board) {
     if (!m_bActive) return;
     try {
         const int address = CKestApp::GetRegInt("Lock In Amplifier", "IEEE-Address", 6, false);
-        m_device.Open(address, plat::loadString(kIdsName), kTimeout100ms, 1, kEosFormFeed);
+        m_device.Open(address, plat::loadString(msgid::kLockInName), kTimeout100ms, 1, kEosFormFeed);
         m_bPresent = 1;
         SetupDevice();
     } catch (...) {

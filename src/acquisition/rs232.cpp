@@ -1,19 +1,12 @@
 #include "acquisition/rs232.h"
 
+#include "acquisition/acq_msg_ids.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
 #include "platform/ui/modal.h"
 
 namespace {
-
-constexpr int kIdsDeviceNotFound = 6037;
-constexpr int kIdsCannotGetDcb = 6038;
-constexpr int kIdsCannotBuildDcb = 6039;
-constexpr int kIdsCannotSetDcb = 6040;
-constexpr int kIdsPortError = 6043;
-constexpr int kIdsReadError = 6044;
-constexpr int kIdsWriteError = 6045;
 
 constexpr const char* kLineSettings = "baud=9600 parity=N data=8 stop=1";
 
@@ -25,19 +18,19 @@ CRs232::~CRs232() { Close(); }
 
 int CRs232::Open(std::string_view path, int readTimeout) {
     // A port that cannot be set up is not kept half open.
-    if (!m_Port.open(path)) plat::throwId(kIdsDeviceNotFound);
+    if (!m_Port.open(path)) plat::throwId(msgid::kSerialDeviceNotFound);
     plat::SerialLineSettings settings;
     if (!m_Port.getSettings(settings)) {
         m_Port.close();
-        plat::throwId(kIdsCannotGetDcb);
+        plat::throwId(msgid::kSerialCannotGetDcb);
     }
     if (!plat::parseSerialSettings(kLineSettings, settings)) {
         m_Port.close();
-        plat::throwId(kIdsCannotBuildDcb);
+        plat::throwId(msgid::kSerialCannotBuildDcb);
     }
     if (!m_Port.setSettings(settings)) {
         m_Port.close();
-        plat::throwId(kIdsCannotSetDcb);
+        plat::throwId(msgid::kSerialCannotSetDcb);
     }
     plat::SerialTimeouts timeouts;
     timeouts.readInterval = 500;
@@ -59,7 +52,7 @@ void CRs232::Report(int id) {
 bool CRs232::CheckErrors() {
     u32 errors = 0;
     if (!m_Port.clearErrors(errors) || errors != 0) {
-        Report(kIdsPortError);
+        Report(msgid::kSerialPortError);
         return false;
     }
     return true;
@@ -72,7 +65,7 @@ int CRs232::Write(const void* bytes, int count) {
     // A packet that went out only in part is as lost as one that did not go
     // out at all: the caller has to know.
     if (!m_Port.write(bytes, n, done) || done == 0 || done < n) {
-        Report(kIdsWriteError);
+        Report(msgid::kSerialWriteError);
         return 0;
     }
     return 1;
@@ -82,7 +75,7 @@ int CRs232::Read(void* buffer, int count) {
     if (!CheckErrors()) return 0;
     u32 done = 0;
     if (!m_Port.read(buffer, count > 0 ? u32(count) : 0u, done) || done == 0) {
-        Report(kIdsReadError);
+        Report(msgid::kSerialReadError);
         return 0;
     }
     return 1;
@@ -101,7 +94,7 @@ int CRs232::ReadUntil(std::string& out, double timeout, int maxCount, char termi
         if (plat::Clock::counter() - start >= limit) break;
     }
     if (done == 0) {
-        Report(kIdsReadError);
+        Report(msgid::kSerialReadError);
         return 0;
     }
     std::string stored(1, c);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "acquisition/acq_msg_ids.h"
 #include "common/bin_strm.h"
 #include "common/kestapp.h"
 #include "platform/base/error.h"
@@ -10,15 +11,6 @@
 #include "platform/ui/modal.h"
 
 namespace {
-
-constexpr int kIdsName = 4301;
-constexpr int kIdsGiveUp = 5014;
-constexpr int kIdsRangeFailed = 5018;
-constexpr int kIdsFilterFailed = 5019;
-constexpr int kIdsTrackingFailed = 5020;
-constexpr int kIdsInitFailed = 5023;
-constexpr int kIdsNoRanges = 5031;
-constexpr int kIdsStartAnyway = 6201;
 
 constexpr int kReplyLength = 10;
 constexpr int kTimeout300ms = 10;
@@ -112,7 +104,7 @@ void CVibController::initCommands() {
 void CVibController::Init() {
     if (!m_bActive) return;
     const int address = CKestApp::GetRegInt("VibController", "IEEE-Address", 5, false);
-    const std::string name = plat::loadString(kIdsName);
+    const std::string name = plat::loadString(msgid::kVibrometerName);
     m_bConnected = 1;
     bool opened = false;
     auto attempt = [&] {
@@ -126,7 +118,7 @@ void CVibController::Init() {
         attempt();
     } catch (const plat::ErrorId&) {
         bool ok = false;
-        if (plat::messageBoxId(kIdsInitFailed, plat::mb::OkCancel | plat::mb::IconExclamation) == plat::id::Ok) {
+        if (plat::messageBoxId(msgid::kVibrometerInitFailed, plat::mb::OkCancel | plat::mb::IconExclamation) == plat::id::Ok) {
             try {
                 attempt();
                 ok = true;
@@ -137,8 +129,8 @@ void CVibController::Init() {
             m_bConnected = 0;
             m_bActive = 0;
             m_bHasStatusAndFilter = 0;
-            plat::messageBoxId(kIdsGiveUp, plat::mb::Ok | plat::mb::IconExclamation);
-            if (plat::messageBoxId(kIdsStartAnyway, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes)
+            plat::messageBoxId(msgid::kVibrometerGiveUp, plat::mb::Ok | plat::mb::IconExclamation);
+            if (plat::messageBoxId(msgid::kVibrometerStartAnyway, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes)
                 plat::throwId(plat::ErrorId::kCancelled);
             return;
         }
@@ -157,8 +149,8 @@ void CVibController::DiscoverRanges() {
     m_acceptedRanges.clear();
     for (int range : kRanges) ProbeRange(range);
     if (m_acceptedRanges.empty()) {
-        plat::messageBoxId(kIdsNoRanges, plat::mb::Ok | plat::mb::IconStop);
-        plat::throwId(kIdsNoRanges);
+        plat::messageBoxId(msgid::kVibrometerNoRanges, plat::mb::Ok | plat::mb::IconStop);
+        plat::throwId(msgid::kVibrometerNoRanges);
     }
 }
 
@@ -173,7 +165,7 @@ void CVibController::ProbeRange(int range) {
         m_device.Write(command);
         if (ReadBackMatches(command, m_device.Query("VELO?\n", kReplyLength, 0))) m_acceptedRanges.push_back(range);
     } catch (const plat::ErrorId&) {
-        plat::messageBoxId(kIdsRangeFailed, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kVibrometerRangeFailed, plat::mb::Ok | plat::mb::IconExclamation);
     }
 }
 
@@ -219,20 +211,20 @@ bool CVibController::Apply() {
         if (!IsRangeAvailable(m_nRange) && !m_acceptedRanges.empty()) m_nRange = i16(m_acceptedRanges.front());
         setAndVerify(FormatRangeCommand(), "VELO?\n");
     } catch (const plat::ErrorId&) {
-        plat::messageBoxId(kIdsRangeFailed, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kVibrometerRangeFailed, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
     }
     try {
         setAndVerify(FormatTrackingCommand(), "TRACK?\n");
     } catch (const plat::ErrorId&) {
-        plat::messageBoxId(kIdsTrackingFailed, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kVibrometerTrackingFailed, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
     }
     try {
         if (m_bHasStatusAndFilter) setAndVerify(FormatFilterCommand(), "AF?\n");
         else m_device.Write("FILT0\n");
     } catch (const plat::ErrorId&) {
-        plat::messageBoxId(kIdsFilterFailed, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kVibrometerFilterFailed, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
     }
     return true;

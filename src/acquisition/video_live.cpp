@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acquisition/acq_msg_ids.h"
 #include "acquisition/video.h"
 #include "common/bin_strm.h"
 #include "common/kestapp.h"
@@ -14,14 +15,10 @@
 
 namespace {
 
-constexpr int kIdsBitmapNotSaved = 6024;
-constexpr int kIdsUnknownBoard = 6062;
-constexpr int kIdsBoardInitFailed = 6064;
-
 constexpr int kStillWidth = 768, kStillHeight = 576;
 constexpr int kCinemaWidth = 720, kCinemaHeight = 540;
 
-void reportNotSaved() { plat::messageBoxId(kIdsBitmapNotSaved, plat::mb::Ok | plat::mb::IconExclamation); }
+void reportNotSaved() { plat::messageBoxId(msgid::kBitmapNotSaved, plat::mb::Ok | plat::mb::IconExclamation); }
 
 } // namespace
 
@@ -39,7 +36,7 @@ void CLiveVideo::InitVideo() {
     } else if (board == "VID_CINEMA_PRO") {
         m_nBoardType = kBoardCinemaPro;
     } else {
-        plat::messageBoxId(kIdsUnknownBoard, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kVideoUnknownBoard, plat::mb::Ok | plat::mb::IconExclamation);
         m_nBoardType = kBoardNone;
     }
     const int keyColor = CKestApp::GetRegInt("Video", "KeyColor", 253, false);
@@ -56,7 +53,7 @@ void CLiveVideo::InitVideo() {
             lib.setKeyColor(i32(u16(keyColor)));
             m_bOverlayActive = 1;
         } else {
-            plat::messageBoxId(kIdsBoardInitFailed, plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBoxId(msgid::kVideoInitFailed, plat::mb::Ok | plat::mb::IconExclamation);
             m_nBoardType = kBoardNone;
         }
     }

@@ -75,7 +75,11 @@ std::string QuoteExecArgument(const std::string& argument) {
     // the desktop entry's string escaping then doubles each backslash.
     std::string quoted = "\"";
     for (char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
+        if (c == '\\') {
+            quoted += "\\\\\\\\";   // \\ on the Exec line, each backslash doubled again
+            continue;
+        }
+        if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
         if (c == '%') quoted += '%';   // a literal percent sign is %%
         if (c == '\n' || c == '\r') continue;
         quoted += c;
@@ -91,6 +95,7 @@ std::string DesktopEntryText(const std::string& programPath) {
            "Name=TAV\n"
            "Comment=Scanning vibrometer measurements\n"
            "Exec=" + QuoteExecArgument(programPath) + " %f\n"
+           "Icon=tav\n"
            "Terminal=false\n"
            "Categories=Science;Engineering;\n"
            "MimeType=" + mimes + "\n";
@@ -109,12 +114,18 @@ std::string MimeTypesText() {
     return text + "</mime-info>\n";
 }
 
-std::vector<std::string> RegisterShellFileTypes(const std::string& programPath) {
+std::vector<std::string> WriteShellFileTypes(const std::string& dataFolder, const std::string& programPath) {
     std::vector<std::string> written;
-    const std::string folder = UserDataFolder();
-    if (folder.empty()) return written;
-    const std::string program = programPath.empty() ? plat::programDirectory() + "tav" : programPath;
-    writeIfChanged(folder + "applications/tav.desktop", DesktopEntryText(program), written);
+    if (dataFolder.empty()) return written;
+    std::string folder = dataFolder;
+    if (folder.back() != '/') folder += '/';
+    writeIfChanged(folder + "applications/tav.desktop", DesktopEntryText(programPath), written);
     writeIfChanged(folder + "mime/packages/tav.xml", MimeTypesText(), written);
     return written;
+}
+
+std::vector<std::string> RegisterShellFileTypes(const std::string& programPath) {
+    const std::string folder = UserDataFolder();
+    if (folder.empty()) return {};
+    return WriteShellFileTypes(folder, programPath.empty() ? plat::programDirectory() + "tav" : programPath);
 }

@@ -15,6 +15,10 @@ std::string DesktopEntryText(const std::string& programPath);
 std::string MimeTypesText();
 // One argument of a desktop entry's Exec line, quoted where it must be.
 std::string QuoteExecArgument(const std::string& argument);
-// Writes the files that are missing or differ; returns the paths written.
+// Writes the two files into `dataFolder` (applications/tav.desktop and
+// mime/packages/tav.xml) where they are missing or differ; returns the paths
+// written. The installation writes them under its prefix with this too.
+std::vector<std::string> WriteShellFileTypes(const std::string& dataFolder, const std::string& programPath);
+// The same into the user's data folder.
 // `programPath` empty: the running program.
 std::vector<std::string> RegisterShellFileTypes(const std::string& programPath = "");

@@ -285,7 +285,7 @@ bool CTavApp::NextScanPoint() {
         }
         const int index = y * nx + x;
         if (qualifies(grid.GetStatus(index), m_bRemeasureMode)) {
-            m_ptScanCursor = plat::Point(x, y);
+            m_ptScanCursor = plat::Point{x, y};
             m_nPointIndex = index;
             return true;
         }
@@ -306,12 +306,12 @@ bool CTavApp::MoveToNextScanPoint() {
 }
 
 bool CTavApp::MoveToFirstScanPoint() {
-    m_ptScanCursor = m_bMainDirX ? plat::Point(-1, 0) : plat::Point(0, -1);
+    m_ptScanCursor = m_bMainDirX ? plat::Point{-1, 0} : plat::Point{0, -1};
     return MoveToNextScanPoint();
 }
 
 bool CTavApp::FindFirstScanPoint() {
-    m_ptScanCursor = m_bMainDirX ? plat::Point(-1, 0) : plat::Point(0, -1);
+    m_ptScanCursor = m_bMainDirX ? plat::Point{-1, 0} : plat::Point{0, -1};
     return NextScanPoint();
 }
 
@@ -374,7 +374,7 @@ void CTavApp::OnStartAreaScan() {
         MoveToFirstScanPoint();
         if (plat::View* view = firstView(m_pAcqDoc)) {
             view->invalidate(false);
-            wiring::DrawPointMarker(*view, plat::Point(0, 0), 0);
+            wiring::DrawPointMarker(*view, plat::Point{0, 0}, 0);
             view->updateNow();
         }
     }

@@ -1,6 +1,7 @@
 #include "app/tavdoc.h"
 
 #include "app/appservices.h"
+#include "app/uff.h"
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
 #include "platform/ui/document.h"
@@ -10,6 +11,9 @@ const std::string g_strSettingsFileName = "Last.set";
 CTavDoc::CTavDoc() : m_pVideoImage(&m_VideoImage), m_pLockIn(&m_LockIn) {
     m_VideoImage.ReadScannerSettings();
     registerBandCommands();
+    // The export reads the document as it stands, so a fresh one serves each run.
+    onCommand(ID_FILE_EXPORT_UNIVERSAL_FILE, [this] { CUnvExport(*this).OnFileExportUniversalFile(); });
+    onUpdateUi(ID_FILE_EXPORT_UNIVERSAL_FILE, [](plat::CmdUI& ui) { ui.enable(true); });
 }
 
 CTavDoc::~CTavDoc() { closeOutFile(); }

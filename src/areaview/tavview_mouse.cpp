@@ -113,7 +113,7 @@ void CTavView::SelectPoint(plat::Point cell) {
 
 void CTavView::RefreshSelectedPoint(plat::Point offset) {
     if (!m_bPointSelected || !m_pPoints) return;
-    const plat::Point t(m_SelectedPoint.x + offset.x, m_SelectedPoint.y + offset.y);
+    const plat::Point t{m_SelectedPoint.x + offset.x, m_SelectedPoint.y + offset.y};
     if (t.x < 0 || t.x >= m_nx || t.y < 0 || t.y >= m_ny || t.y * m_nx + t.x >= m_pPoints->GetCount()) return;
     if (m_pPoints->GetStatus(t.y * m_nx + t.x) & 0x1) SelectPoint(t);
 }

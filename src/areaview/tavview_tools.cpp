@@ -149,7 +149,7 @@ void CTavView::ApplyShapeTool() {
             polygon ? plat::Region::polygon(m_PolygonVertices, plat::FillMode::Winding) : plat::Region();
         for (int r = range.top; r < range.bottom; ++r) {
             for (int c = range.left; c < range.right; ++c) {
-                const plat::Point p(m_PointX[c], m_PointY[r]);
+                const plat::Point p{m_PointX[c], m_PointY[r]};
                 const bool covered = polygon ? region.contains(p) : round ? IsInEllipse(p) : true;
                 if (covered) m_pPoints->SetStatus(r * m_nx + c, word);
             }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/band.h"
+#include "common/msg_ids.h"
 #include "platform/ui/modal.h"
 #include "resources/string_table.h"
 
@@ -134,7 +135,7 @@ bool CBandDataArray::acceptBand(f32 start, f32 end, f32 peak, f32 lowest, f32 hi
     if (start >= lowest && end <= highest && start <= peak && peak <= end) return true;
     if (!*asked) {
         *asked = true;
-        if (!ui().ShowMessage(6228, text(6228), CBandTableUi::Box::OkCancel)) *cancelled = true;
+        if (!ui().ShowMessage(msgid::kCannotImportAllBands, text(msgid::kCannotImportAllBands), CBandTableUi::Box::OkCancel)) *cancelled = true;
     }
     return false;
 }
@@ -237,17 +238,17 @@ i32 CBandDataArray::InsertBandsFromTable(const std::string& contents, f32 lowest
 }
 
 void CBandDataArray::CopyToClipboard(plat::Window* owner) const {
-    if (!ui().PutClipboardText(owner, FormatClipboardText())) ui().ShowMessage(6232, text(6232), CBandTableUi::Box::Plain);
+    if (!ui().PutClipboardText(owner, FormatClipboardText())) ui().ShowMessage(msgid::kCannotOpenClipboard, text(msgid::kCannotOpenClipboard), CBandTableUi::Box::Plain);
 }
 
 i32 CBandDataArray::PasteFromClipboard(plat::Window* owner, f32 lowest, f32 highest) {
     std::string clip;
     switch (ui().GetClipboardText(owner, &clip)) {
     case CBandTableUi::Fetch::CannotOpen:
-        ui().ShowMessage(6232, text(6232), CBandTableUi::Box::Plain);
+        ui().ShowMessage(msgid::kCannotOpenClipboard, text(msgid::kCannotOpenClipboard), CBandTableUi::Box::Plain);
         return 0;
     case CBandTableUi::Fetch::NoText:
-        ui().ShowMessage(6233, text(6233), CBandTableUi::Box::Plain);
+        ui().ShowMessage(msgid::kClipboardFormat, text(msgid::kClipboardFormat), CBandTableUi::Box::Plain);
         return 0;
     case CBandTableUi::Fetch::Ok:
         break;
@@ -258,7 +259,7 @@ i32 CBandDataArray::PasteFromClipboard(plat::Window* owner, f32 lowest, f32 high
 void CBandDataArray::ExportTable(const std::string& fileName, char delimiter) const {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out) {
-        ui().ShowMessage(6069, textWithName(6069, fileName), CBandTableUi::Box::Stop);
+        ui().ShowMessage(msgid::kCannotCreateBandFile, textWithName(msgid::kCannotCreateBandFile, fileName), CBandTableUi::Box::Stop);
         return;
     }
     const std::string table = FormatTable(delimiter);
@@ -268,7 +269,7 @@ void CBandDataArray::ExportTable(const std::string& fileName, char delimiter) co
 i32 CBandDataArray::ImportTable(const std::string& fileName, f32 lowest, f32 highest) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) {
-        ui().ShowMessage(6070, textWithName(6070, fileName), CBandTableUi::Box::Stop);
+        ui().ShowMessage(msgid::kCannotOpenBandFile, textWithName(msgid::kCannotOpenBandFile, fileName), CBandTableUi::Box::Stop);
         return 0;
     }
     const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

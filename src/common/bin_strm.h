@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/msg_ids.h"
 #include "platform/base/types.h"
 
 namespace plat { class BinaryFile; }
@@ -45,8 +46,8 @@ enum : u32 {
 };
 
 // Error ids thrown by readers.
-constexpr int kErrFileCorrupted = 5027;
-constexpr int kErrFileTooNew = 5029;
+constexpr int kErrFileCorrupted = msgid::kFileCorrupted;
+constexpr int kErrFileTooNew = msgid::kFileTooNew;
 
 class CBinOStream {
 public:

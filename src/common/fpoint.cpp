@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/msg_ids.h"
 #include "platform/base/error.h"
 
 namespace {
@@ -277,9 +278,9 @@ void CFPointArray::Serialize(std::vector<u8>& archive) const {
 }
 
 void CFPointArray::Serialize(const u8* data, size_t size, size_t* used) {
-    if (size < 2) plat::throwId(5027);
+    if (size < 2) plat::throwId(msgid::kFileCorrupted);
     const i32 n = data[0] | (data[1] << 8);
-    if (size - 2 < static_cast<size_t>(n) * 8) plat::throwId(5027);
+    if (size - 2 < static_cast<size_t>(n) * 8) plat::throwId(msgid::kFileCorrupted);
     SetSize(n);
     const u8* p = data + 2;
     for (i32 i = 0; i < n; ++i) {

@@ -4,15 +4,12 @@
 #include <array>
 
 #include "common/kestapp.h"
+#include "common/msg_ids.h"
 #include "common/palette_dlg.h"
 #include "platform/ui/modal.h"
 #include "resources/string_table.h"
 
 namespace {
-
-constexpr int kMsgTooManyPalettes = 6008;
-constexpr int kMsgPaletteFailed = 6009;
-constexpr int kFirstPaletteName = 4200;   // "Grey" .. "Colorbands"
 
 CColorPalettes::RealizeHandler& realizer() {
     static CColorPalettes::RealizeHandler r;
@@ -85,7 +82,7 @@ void CColorPalettes::BuildPalettes() {
     const double n = m_nColorCount;
     const auto set = [&](int index, u8 r, u8 g, u8 b) { e[std::size_t(index)] = {r, g, b, m_entryFlags}; };
     const auto add = [&](int k) {
-        AddPalette(e.data(), res::findString(kFirstPaletteName + k) ? res::findString(kFirstPaletteName + k) : "");
+        AddPalette(e.data(), res::findString(msgid::kFirstPaletteName + k) ? res::findString(msgid::kFirstPaletteName + k) : "");
     };
 
     // Grey.
@@ -147,11 +144,11 @@ void CColorPalettes::BuildPalettes() {
 
 bool CColorPalettes::AddPalette(const plat::PaletteEntry* entries, const std::string& name) {
     if (m_nPalettes >= m_nMaxPalettes) {
-        plat::messageBoxId(kMsgTooManyPalettes);
+        plat::messageBoxId(msgid::kTooManyPalettes);
         return false;
     }
     if (!m_palettes[std::size_t(m_nPalettes)].create(entries, kEntries)) {
-        plat::messageBoxId(kMsgPaletteFailed);
+        plat::messageBoxId(msgid::kPaletteFailed);
         return false;
     }
     m_names[std::size_t(m_nPalettes)] = name;

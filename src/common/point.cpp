@@ -1,6 +1,7 @@
 #include "common/point.h"
 
 #include "common/bin_strm.h"
+#include "common/msg_ids.h"
 #include "platform/base/error.h"
 #include "resources/string_table.h"
 
@@ -96,14 +97,14 @@ i32 CScanPoints::GetMeasurementIndex(i32 index) const {
 }
 
 std::string CScanPoints::StatusText(u16 status) {
-    if (status == 0) return text(4500, "Not selected");
-    if (status & SPS_INVALIDATED) return text(4501, "Invalidated");
-    if (status & SPS_FRAMES_INVALID) return text(4508, "Frames inval.");
-    if (status & SPS_OVERRANGE) return text(4502, "Overrange");
-    if (status & SPS_LOW_LEVEL) return text(4503, "Low Sig. Lev.");
-    if (status & SPS_INVALID) return text(4507, "Trigger failed");
-    if (status & SPS_VALID) return text(4505, "Valid");
-    if (status & SPS_SELECTED) return text(4506, "Not measured");
+    if (status == 0) return text(msgid::kPointNotSelected, "Not selected");
+    if (status & SPS_INVALIDATED) return text(msgid::kPointInvalidated, "Invalidated");
+    if (status & SPS_FRAMES_INVALID) return text(msgid::kPointFramesInvalid, "Frames inval.");
+    if (status & SPS_OVERRANGE) return text(msgid::kPointOverrange, "Overrange");
+    if (status & SPS_LOW_LEVEL) return text(msgid::kPointLowLevel, "Low Sig. Lev.");
+    if (status & SPS_INVALID) return text(msgid::kPointTriggerFailed, "Trigger failed");
+    if (status & SPS_VALID) return text(msgid::kPointValid, "Valid");
+    if (status & SPS_SELECTED) return text(msgid::kPointNotMeasured, "Not measured");
     return "Unknown";
 }
 

@@ -1,6 +1,7 @@
 #include "common/tav_sign.h"
 
 #include "common/adc.h"
+#include "common/msg_ids.h"
 #include "common/unit.h"
 #include "common/units.h"
 #include "common/utils.h"
@@ -406,8 +407,8 @@ u32 CSignalSelection::HandleCommand(u32 id, int code, CSignalCmdUI* ui) {
     switch (menu->cascade) {
     case kCmdDomainMode:
         if (IsThirdOctaveDomain(item.code) && ThirdOctaveBandCount() == 0) {
-            if (Services().stopMessage) Services().stopMessage(6240);
-            else plat::messageBoxId(6240, plat::mb::Ok | plat::mb::IconStop);
+            if (Services().stopMessage) Services().stopMessage(msgid::kThirdOctaveUnavailable);
+            else plat::messageBoxId(msgid::kThirdOctaveUnavailable, plat::mb::Ok | plat::mb::IconStop);
             return 0;
         }
         m_nDomain = item.code;
@@ -517,7 +518,7 @@ std::string CSignalSelection::GetDomainLabel() const {
 std::string CSignalSelection::GetDisplayLabel() const {
     if (m_nSignal == CODE_NOT_AVAILABLE) return std::string();
     if (m_nDisplay == CODE_NOT_AVAILABLE)
-        return m_nDomain == CODE_TIME ? WithoutAmpersands(Text(4601)) : std::string();
+        return m_nDomain == CODE_TIME ? WithoutAmpersands(Text(msgid::kAmplitude)) : std::string();
     return WithoutAmpersands(Text(m_nDisplay));
 }
 

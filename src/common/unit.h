@@ -2,6 +2,7 @@
 // The unit of one input channel: a physical quantity with an SI prefix.
 #include <string>
 
+#include "common/msg_ids.h"
 #include "platform/base/types.h"
 
 class CBinIStream;
@@ -13,7 +14,7 @@ public:
     enum Prefix : i32 { Tera = 0, Giga, Mega, Kilo, None, Milli, Micro, Nano, Pico };
     static constexpr int kQuantityCount = 5;
     static constexpr int kPrefixCount = 9;
-    static constexpr int kQuantityNameId = 4100;   // string ids 4100 .. 4104
+    static constexpr int kQuantityNameId = msgid::kFirstQuantityName;   // string ids 4100 .. 4104
 
     CUnit() = default;
     CUnit(i32 quantity, i32 prefix) : m_nQuantity(quantity), m_nPrefix(prefix) {}

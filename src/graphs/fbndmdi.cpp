@@ -35,7 +35,8 @@ const res::ToolbarDef& BandToolbar() {
                     Button(CSignalSelection::kCmdTwoChannel, "A&B"),
                     Button(CSignalSelection::kCmdDisplayMode, "Display"), Sep(),
                     Marked(ID_FREQUENCY_BAND_EDITOR, "Editor"), Sep(),
-                    B{.command = ID_SELECT_THIRD_OCTAVE_BANDS, .kind = B::Check, .tip = "3rd Octave"}}};
+                    B{.command = ID_SELECT_THIRD_OCTAVE_BANDS, .kind = B::Check,
+                      .tip = plat::loadString(IDS_THIRD_OCTAVE_CHECK)}}};
     return def;
 }
 

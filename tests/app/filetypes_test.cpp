@@ -63,6 +63,8 @@ TEST(ExecQuotingTest, QuotesPathsThatTheExecLineWouldSplitOrExpand) {
     EXPECT_EQ(QuoteExecArgument("/x/$HOME/tav"), "\"/x/\\\\$HOME/tav\"");
     EXPECT_EQ(QuoteExecArgument("/x/100%/tav"), "\"/x/100%%/tav\"");
     EXPECT_EQ(QuoteExecArgument("/x/a\nb"), "\"/x/ab\"");
+    // A backslash is \\ on the Exec line and each of those doubled in the file.
+    EXPECT_EQ(QuoteExecArgument("/x/a\\b"), "\"/x/a\\\\\\\\b\"");
 }
 
 } // namespace

@@ -306,7 +306,7 @@ TEST_F(DdeLink, ExecuteStringsBecomeNotifications) {
         const std::string s = command;
         EXPECT_TRUE(peer.execute(c, plat::dde::Data(s.begin(), s.end() + 1), 1000)) << s;
         // Only the post is checked here: the handlers stay out of it.
-        mainWnd.addHandler(message ? message : UM_DDE_GEOMETRY_READY, [this, message](plat::WParam, plat::LParam) {
+        mainWnd.addHandler(message ? message : UM_DDE_GEOMETRY_READY, [this, message = message](plat::WParam, plat::LParam) {
             posted.push_back(message);
             return plat::LResult(0);
         });

@@ -77,7 +77,7 @@ TEST_F(UfcDlgTest, TheDistanceMustLieBetweenOneCentimetreAndTwentyFiveMetres) {
     }
     for (auto [good, value] : {std::pair{"0.01", 0.01f}, std::pair{"25", 25.0f}}) {
         CUnvDialogData data;
-        EXPECT_TRUE(Run(data, [good](CUfcDlg& d) {
+        EXPECT_TRUE(Run(data, [good = good](CUfcDlg& d) {
             d.setItemText(CUfcDlg::IDC_DISTANCE, good);
             return plat::id::Ok;
         })) << good;

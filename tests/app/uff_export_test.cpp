@@ -22,7 +22,9 @@
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
 #include "platform/system/binaryfile.h"
+#include "platform/ui/command.h"
 #include "platform/ui/modal.h"
+#include "resources/mainframe_res.h"
 #include "support/test_files.h"
 
 namespace {
@@ -648,6 +650,35 @@ TEST_F(UffExport, CommandChecksTheExtension) {
     EXPECT_EQ(script.asked()[0].file.filter, "Univ. Files (*.unv;*.asc)|*.unv;*.asc||");
     EXPECT_FALSE(plat::BinaryFile(tempPath("cmd.txt"), plat::BinaryFile::Mode::Read).isOpen());
     EXPECT_TRUE(plat::BinaryFile(tempPath("CMD.ASC"), plat::BinaryFile::Mode::Read).isOpen());
+}
+
+// The File menu item reaches the document's export through command routing:
+// the update pass enables it and executing it opens the export's save dialog.
+TEST_F(UffExport, FileMenuCommandRoutesToTheExport) {
+    const auto& menu = res::mainMenu();
+    ASSERT_FALSE(menu.empty());
+    ASSERT_EQ(menu.front().text, "&File");
+    const auto& file = menu.front().items;
+    EXPECT_TRUE(std::any_of(file.begin(), file.end(),
+                            [](const plat::MenuDef& m) { return m.id == ID_FILE_EXPORT_UNIVERSAL_FILE; }));
+
+    const ScanSpec spec;
+    const std::string scan = writeScanFile(spec, "route.arz");
+    auto doc = open(scan);
+    doc->setPathName(scan);
+    const plat::CmdUI ui = plat::queryCommand(*doc, ID_FILE_EXPORT_UNIVERSAL_FILE);
+    EXPECT_TRUE(ui.handled);
+    EXPECT_TRUE(ui.enabled());
+
+    plat::ModalScript script;
+    script.answerFile(tempPath("route.unv"));
+    EXPECT_TRUE(plat::executeCommand(*doc, ID_FILE_EXPORT_UNIVERSAL_FILE));
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].file.initialName, tempPath("route.unv"));
+    const UnvFile average = ParseUnv(readText(tempPath("route.unv")));
+    // Every valid grid point became a node.
+    EXPECT_EQ(average.nodes.size(), size_t(spec.nx * spec.ny) - spec.invalid.size());
 }
 
 // ------------------------------------------------------------ element mask

@@ -186,29 +186,29 @@ TEST(BaseViewPrinting, PageHeaderTextsAndRuleInTwips) {
     // 254 mm = 10 in: R = 14400 - 720.
     const plat::DrawRecord* product = FindText(dc, "TAV 320");
     ASSERT_NE(product, nullptr);
-    EXPECT_EQ(product->points[0], plat::Point(820, 936));
+    EXPECT_EQ(product->points[0], (plat::Point{820, 936}));
     EXPECT_EQ(product->font.height, -200);
     EXPECT_EQ(product->font.weight, 700);
     const plat::DrawRecord* description = FindText(dc, "Point 12 Velocity");
     ASSERT_NE(description, nullptr);
-    EXPECT_EQ(description->points[0], plat::Point(6840, 936));
+    EXPECT_EQ(description->points[0], (plat::Point{6840, 936}));
     EXPECT_EQ(description->align, plat::ta::Center | plat::ta::Top);
     const plat::DrawRecord* title = FindText(dc, "Plate test");
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->points[0], plat::Point(6840, 1152));
+    EXPECT_EQ(title->points[0], (plat::Point{6840, 1152}));
     const plat::DrawRecord* stamp = FindText(dc, "Date: 03/07/26  Time: 09:05:03");
     ASSERT_NE(stamp, nullptr);
-    EXPECT_EQ(stamp->points[0], plat::Point(13580, 936));
+    EXPECT_EQ(stamp->points[0], (plat::Point{13580, 936}));
     EXPECT_EQ(stamp->align, plat::ta::Right | plat::ta::Top);
     EXPECT_EQ(stamp->font.height, -120);
     EXPECT_EQ(stamp->font.weight, 400);
     const plat::DrawRecord* app = FindText(dc, "Kestrin Tav");
     ASSERT_NE(app, nullptr);
-    EXPECT_EQ(app->points[0], plat::Point(13580, 1152));
+    EXPECT_EQ(app->points[0], (plat::Point{13580, 1152}));
     bool rule = false;
     for (const plat::DrawRecord& r : dc.records())
-        if (r.kind == plat::DrawRecord::Kind::Line && r.points.size() == 2 && r.points[0] == plat::Point(720, 1434) &&
-            r.points[1] == plat::Point(13680, 1434))
+        if (r.kind == plat::DrawRecord::Kind::Line && r.points.size() == 2 && r.points[0] == (plat::Point{720, 1434}) &&
+            r.points[1] == (plat::Point{13680, 1434}))
             rule = true;
     EXPECT_TRUE(rule);
     // Everything selected for the header is given back.

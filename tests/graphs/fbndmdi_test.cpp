@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cstdio>
 
 #include "app/splash.h"
@@ -76,6 +77,35 @@ TEST_F(BandWindowTest, UnservedSignalLeavesNoCurve) {
     frame->m_Signal.m_nSignal = CODE_COHERENCE;
     EXPECT_FALSE(frame->BuildBandCurves(&set));
     EXPECT_EQ(set.m_Curves[0].GetSize(), 0);
+    // A document without accumulated spectra (a scan without FFT) gives none.
+    frame->m_Signal.m_nSignal = CODE_VELOCITY;
+    frame->m_Signal.m_nChannel = 1;
+    EXPECT_TRUE(frame->BuildBandCurves(&set));
+    doc->m_AvgSpectrumB = CPolarFrameArray();
+    EXPECT_FALSE(frame->BuildBandCurves(&set));
+    EXPECT_EQ(set.m_Curves[0].GetSize(), 0);
+}
+
+TEST_F(BandWindowTest, LostCaptureEndsTheDragWithoutABand) {
+    const plat::Rect pane = view->m_PaneRects.at(0);
+    const int y = (pane.top + pane.bottom) / 2;
+    view->redrawNow(true);
+    const QImage before = view->backingStore().copy();
+    plat::input::mouse(*view, plat::msg::LButtonDown, plat::mk::LButton, {PixelOf(200.0f), y});
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {PixelOf(300.0f), y});
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {PixelOf(150.0f), y});   // across the anchor
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {PixelOf(250.0f), y});
+    EXPECT_FALSE(view->backingStore() == before);
+    ASSERT_EQ(plat::Window::capture(), view);
+    plat::Window::releaseCapture();
+    // The inverted feedback is taken back pixel for pixel.
+    EXPECT_TRUE(view->backingStore() == before);
+    EXPECT_EQ(view->m_bDragging, 0);
+    EXPECT_EQ(view->GetBands()->GetBandCount(), 0);
+    // The next press starts a new drag rather than continuing the lost one.
+    plat::input::mouse(*view, plat::msg::LButtonDown, plat::mk::LButton, {PixelOf(600.0f), y});
+    plat::input::mouse(*view, plat::msg::LButtonUp, 0, {PixelOf(650.0f), y});
+    EXPECT_EQ(view->GetBands()->GetBandCount(), 1);
 }
 
 TEST_F(BandWindowTest, BandDraggedEditedSavedAndLoadedBack) {
@@ -122,6 +152,31 @@ TEST_F(BandWindowTest, BandDraggedEditedSavedAndLoadedBack) {
     view->OnFrequencyBandEditor();
     EXPECT_FALSE(dlg.isCreated());
     std::remove(table.c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BandWindowTest, EditorKeepsItsOffsetFromTheBandWindowAndStaysOnScreen) {
+    CFreqDlg& dlg = view->GetEditor();
+    view->OnFrequencyBandEditor();
+    ASSERT_TRUE(dlg.isCreated());
+    const plat::Point v = view->clientToScreen({0, 0});
+    dlg.move({v.x + 40, v.y + 30});
+    view->OnFrequencyBandEditor();   // closed: the offset is stored
+    EXPECT_EQ(CKestApp::GetRegInt(kEditorSection, "X-Position", 0, true), 40);
+    EXPECT_EQ(CKestApp::GetRegInt(kEditorSection, "Y-Position", 0, true), 30);
+    view->OnFrequencyBandEditor();
+    EXPECT_EQ(dlg.windowRect().left - v.x, 40);
+    EXPECT_EQ(dlg.windowRect().top - v.y, 30);
+    view->OnFrequencyBandEditor();
+    // An offset from a larger screen does not put the editor out of reach.
+    CKestApp::SetRegInt(kEditorSection, "X-Position", 100000, true);
+    view->OnFrequencyBandEditor();
+    EXPECT_LT(dlg.windowRect().left, plat::desktopWorkArea().right);
+    view->OnFrequencyBandEditor();
+    CKestApp::SetRegString(kEditorSection, nullptr, nullptr, true);
 }
 
 } // namespace

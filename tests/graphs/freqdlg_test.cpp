@@ -60,8 +60,8 @@ protected:
     CAdc adc;
     CBandDataArray bands;
     int thirdOctave = 0;
+    plat::Grid grid;   // outlives the view, whose editor lets go of it
     CFreqBandView view;
-    plat::Grid grid;
 };
 
 TEST_F(BandEditorTest, TypedBandWaitsForItsSecondEdgeThenJoinsTheList) {
@@ -186,6 +186,34 @@ TEST_F(BandEditorTest, ReadOnlyListIsGreyAndCannotBeTyped) {
     EXPECT_EQ(bands.GetBandCount(), 1);
 }
 
+// A clipboard of the test's own.
+struct FakeClipboard : CBandTableUi {
+    std::string text;
+    bool PutClipboardText(plat::Window*, const std::string& t) override {
+        text = t;
+        return true;
+    }
+    Fetch GetClipboardText(plat::Window*, std::string* t) override {
+        *t = text;
+        return Fetch::Ok;
+    }
+    bool ShowMessage(int, const std::string&, Box) override { return true; }
+};
+
+TEST_F(BandEditorTest, CopyAndPasteGoThroughTheBandList) {
+    FakeClipboard clipboard;
+    CBandTableUi* previous = SetBandTableUi(&clipboard);
+    Drag(100, 200);
+    Drag(300, 450);
+    EXPECT_FALSE(grid.userCopy());   // the grid's own copy is not wanted
+    EXPECT_NE(clipboard.text.find("100.000000\t200.000000\t150.000000"), std::string::npos) << clipboard.text;
+    view.OnDeleteAllBands();
+    EXPECT_FALSE(grid.userPaste());
+    EXPECT_EQ(Bands(), (std::vector<Band>{{100.0f, 200.0f, 150.0f}, {300.0f, 450.0f, 420.0f}}));
+    EXPECT_EQ(grid.rowCount(), 3);
+    SetBandTableUi(previous);
+}
+
 TEST(BandEditorNames, SaveNameReplacesTheLastExtension) {
     EXPECT_EQ(CFreqDlg::SaveName("plate.arz"), "plate.txt");
     EXPECT_EQ(CFreqDlg::SaveName("a.b.arz"), "a.b.txt");
@@ -259,6 +287,16 @@ TEST_F(BandEditorTest, PrintedRowsStayOnThePageAtEveryResolution) {
         EXPECT_EQ(rows, 81) << dpi;   // 80 bands and the empty row, numbered
         EXPECT_LT(lowest, Letter(dpi).height) << dpi;
     }
+}
+
+TEST_F(BandEditorTest, TinyPageStillPrintsOneRowPerPage) {
+    Drag(100, 200);
+    plat::DeviceInfo tiny = Letter(72);
+    tiny.heightMm = 20;
+    tiny.height = 56;
+    plat::Dc dc = plat::Dc::recording(tiny);
+    dlg().PrintTable(dc);
+    EXPECT_EQ(dlg().m_nLinesPerPage, 1);
 }
 
 TEST_F(BandEditorTest, PrintTableOriginAndPagination) {

@@ -56,7 +56,7 @@ TEST(GraphAxis, CaptionsAndLabels) {
     EXPECT_EQ(f.axis.FormatCaption(), "Frequency");
     f.axis.m_bShowCaption = 0;
     EXPECT_EQ(f.axis.FormatCaption(), "");
-    EXPECT_EQ(f.axis.GetCaptionExtent(nullptr), plat::Size(2, 2));
+    EXPECT_EQ(f.axis.GetCaptionExtent(nullptr), (plat::Size{2, 2}));
 
     // Below 10000 no prefix; labels as they are.
     AxisFixture small(0, 0, 100);
@@ -64,10 +64,10 @@ TEST(GraphAxis, CaptionsAndLabels) {
     EXPECT_EQ(small.axis.m_Labels.front(), "0");
     EXPECT_EQ(small.axis.m_Labels.back(), "100");
     // Extents with the fixed metrics: "Frequency [ Hz ]" is 16 characters.
-    EXPECT_EQ(small.axis.GetCaptionExtent(nullptr), plat::Size(16 * 6 + 2, 13 + 2));
-    EXPECT_EQ(small.axis.GetLabelExtent(nullptr), plat::Size(3 * 6 + 2, 13 + 2));
+    EXPECT_EQ(small.axis.GetCaptionExtent(nullptr), (plat::Size{16 * 6 + 2, 13 + 2}));
+    EXPECT_EQ(small.axis.GetLabelExtent(nullptr), (plat::Size{3 * 6 + 2, 13 + 2}));
     small.axis.m_bShowLabels = 0;
-    EXPECT_EQ(small.axis.GetLabelExtent(nullptr), plat::Size(2, 2));
+    EXPECT_EQ(small.axis.GetLabelExtent(nullptr), (plat::Size{2, 2}));
 }
 
 TEST(GraphAxis, UnitWithoutPrefixCarriesTheExponentInTheLabels) {
@@ -173,8 +173,8 @@ TEST(GraphAxis, LabelPlacementAtTheEdges) {
     x.axis.DrawTicks(&dc, &black, &client);
     auto texts = Texts(dc);
     ASSERT_EQ(texts.size(), 5u);
-    EXPECT_EQ(texts[0]->points[0], plat::Point(51 - 3, 324));      // "0" centred on 51
-    EXPECT_EQ(texts[4]->points[0], plat::Point(551 - 18, 324));    // "100" ends at the label right
+    EXPECT_EQ(texts[0]->points[0], (plat::Point{51 - 3, 324}));      // "0" centred on 51
+    EXPECT_EQ(texts[4]->points[0], (plat::Point{551 - 18, 324}));    // "100" ends at the label right
     EXPECT_EQ(x.axis.m_rectLabel.left, 47);                        // grown by the first label, 1 to spare
 
     AxisFixture y(1, 0, 100);
@@ -184,10 +184,10 @@ TEST(GraphAxis, LabelPlacementAtTheEdges) {
     y.axis.DrawTicks(&ydc, &black, &client);
     texts = Texts(ydc);
     ASSERT_EQ(texts.size(), 5u);
-    EXPECT_EQ(texts[0]->points[0], plat::Point(40 - 6, 299 - 13 + 2));   // "0" at the bottom
-    EXPECT_EQ(texts[4]->points[0], plat::Point(40 - 18, 11 - 2));        // "100" at the top
+    EXPECT_EQ(texts[0]->points[0], (plat::Point{40 - 6, 299 - 13 + 2}));   // "0" at the bottom
+    EXPECT_EQ(texts[4]->points[0], (plat::Point{40 - 18, 11 - 2}));        // "100" at the top
     const int mid = y.axis.ValueToPixel(50);
-    EXPECT_EQ(texts[2]->points[0], plat::Point(40 - 12, mid - 13 / 2));
+    EXPECT_EQ(texts[2]->points[0], (plat::Point{40 - 12, mid - 13 / 2}));
 
     // A single major tick draws nothing; nor do hidden labels.
     AxisFixture one(0, 0, 100);
@@ -209,11 +209,11 @@ TEST(GraphAxis, VerticalCaptionReadsUpwardsFromTheBottom) {
     y.axis.DrawCaption(&dc, 900, &c);
     auto texts = Texts(dc);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0]->points[0], plat::Point(2, 200));
+    EXPECT_EQ(texts[0]->points[0], (plat::Point{2, 200}));
     EXPECT_EQ(texts[0]->font.escapement, 900);
     EXPECT_EQ(texts[0]->color, c);
     EXPECT_EQ(y.caption.escapement, 0);   // given back
     dc.clearRecords();
     y.axis.DrawCaption(&dc, 0, &c);
-    EXPECT_EQ(Texts(dc)[0]->points[0], plat::Point(2, 20));
+    EXPECT_EQ(Texts(dc)[0]->points[0], (plat::Point{2, 20}));
 }

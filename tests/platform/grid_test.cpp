@@ -166,6 +166,16 @@ TEST(GridControlTest, TableShowsVisibleColumnsColoursAndSuspendsRedraw) {
     control.handleCellClick(1, 2);
     EXPECT_EQ(control.currentColumn(), 0);
     EXPECT_EQ(control.currentRow(), 0);
+    // The widget's keys reach the listener as the grid's keys, Shift+Tab as Tab with Shift.
+    EXPECT_TRUE(control.handleKey(Qt::Key_Backtab, int(Qt::ShiftModifier), 0));
+    EXPECT_EQ(listener.log.back(), "key 9+shift");
+    EXPECT_TRUE(control.handleKey(Qt::Key_Right, 0, 0));
+    EXPECT_EQ(control.currentColumn(), 1);
+    // A refused character never starts an edit.
+    listener.vetoDigits = true;
+    EXPECT_TRUE(control.handleKey(Qt::Key_5, 0, '5'));
+    EXPECT_FALSE(control.handleEditorChar('5', 0, 0));
+    EXPECT_FALSE(control.handleEditorChar('.', 19, 0));   // the cell is full
 }
 
 } // namespace

@@ -487,16 +487,32 @@ void Window::setText(const std::string& text) {
 
 const std::string& Window::text() const { return d_->text; }
 
-QIcon iconFromResources(int id) {
+namespace {
+
+// The resources' icon of `id` as a picture with a transparent background; a
+// null picture when there is none.
+QImage iconImage(int id) {
     const res::IconDef* def = res::findIcon(id);
-    if (!def || def->size <= 0) return QIcon();
+    if (!def || def->size <= 0) return QImage();
     QImage image(def->size, def->size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     for (int y = 0; y < def->size && y < int(def->rows.size()); ++y)
         for (int x = 0; x < def->size && x < int(def->rows[std::size_t(y)].size()); ++x)
             if (const auto c = res::IconDef::colour(def->rows[std::size_t(y)][std::size_t(x)]))
                 image.setPixelColor(x, y, QColor(int(*c & 0xFF), int((*c >> 8) & 0xFF), int((*c >> 16) & 0xFF)));
-    return QIcon(QPixmap::fromImage(image));
+    return image;
+}
+
+} // namespace
+
+QIcon iconFromResources(int id) {
+    const QImage image = iconImage(id);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+bool saveIconPicture(int iconId, const std::string& path) {
+    const QImage image = iconImage(iconId);
+    return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
 }
 
 bool Window::setIcon(int iconId) {

@@ -232,4 +232,9 @@ void keyUp(Window& target, u32 key, u32 mods = 0);
 void activateApplication(bool active);
 } // namespace input
 
+// Writes the resources' icon of `iconId` to `path` as a PNG picture with a
+// transparent background (the program's icon for the desktop). False when
+// there is no such icon or the file cannot be written.
+bool saveIconPicture(int iconId, const std::string& path);
+
 } // namespace plat

@@ -1,0 +1,29 @@
+#include "e2e/support/view_probe.h"
+
+#include "areaview/tavview.h"
+
+namespace e2e {
+namespace {
+CTavView& Area(plat::View& view) { return dynamic_cast<CTavView&>(view); }
+} // namespace
+
+int ViewMode(plat::View& view) { return Area(view).m_nViewMode; }
+plat::Rect VideoRect(plat::View& view) { return Area(view).m_VideoRect; }
+plat::Point GridPoint(plat::View& view, int x, int y) { return {Area(view).m_PointX[x], Area(view).m_PointY[y]}; }
+plat::Point RelativeToPoint(plat::View& view, float x, float y) { return Area(view).RelativeToPoint({x, y}); }
+
+} // namespace e2e
+
+namespace e2e {
+
+bool ValuesAvailable(plat::View& view) { return Area(view).m_bValuesAvailable; }
+
+bool ColourMapVaries(plat::View& view) {
+    CTavView& v = Area(view);
+    v.redrawNow();
+    const int last = v.m_PointX.GetSize() - 1, lastRow = v.m_PointY.GetSize() - 1;
+    if (last < 0 || lastRow < 0) return false;
+    return v.pixel({v.m_PointX[0], v.m_PointY[0]}) != v.pixel({v.m_PointX[last], v.m_PointY[lastRow]});
+}
+
+} // namespace e2e
