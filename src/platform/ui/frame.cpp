@@ -135,7 +135,7 @@ void FrameWindow::updateCommandUi() {
     if (f_->menu) {
         if (Application* app = Application::instance()) app->updateRecentFileMenu(*f_->menu);
         f_->menu->updateCommandUi(*this);
-        if (f_->menuBar) f_->menu->fillMenuBar(f_->menuBar, this);
+        if (f_->menuBar && f_->menu->needsRebuild()) f_->menu->fillMenuBar(f_->menuBar, this);
     }
 }
 

@@ -179,20 +179,29 @@ void Menu::updateCommandUi(CommandTarget& target) {
         for (Item& i : items_)
             if (!i.popup && !i.separator && i.id == id) it = &i;
         if (!it) continue;
+        // Only a real change marks the menu for rebuilding: the update pass
+        // runs at every idle moment.
+        bool differs = it->enabled != ui.enabled();
         it->enabled = ui.enabled();
         if (ui.checkChanged()) {
+            differs = differs || it->check != ui.check() || it->radio != ui.radio();
             it->check = ui.check();
             it->radio = ui.radio();
         }
-        if (ui.textChanged()) it->text = ui.text();
+        if (ui.textChanged()) {
+            differs = differs || it->text != ui.text();
+            it->text = ui.text();
+        }
+        if (differs) changed();
     }
     for (Menu* p : popups) {
         bool stillThere = false;
         for (Item& i : items_) stillThere = stillThere || i.popup.get() == p;
         if (stillThere) p->updateCommandUi(target);
     }
-    changed();
 }
+
+bool Menu::needsRebuild() const { return d_->dirty; }
 
 QMenu* Menu::qtMenu() {
     ensureGuiApplication();

@@ -70,6 +70,8 @@ public:
     // Runs the update handlers of every item (popups included) along
     // `target`'s route; items nobody answers are disabled.
     void updateCommandUi(CommandTarget& target);
+    // True when an item changed since the Qt side was last built.
+    bool needsRebuild() const;
 
     // Shows the menu as a context menu at `screen` for `owner`; the chosen
     // command is executed on the owner's route and returned (0: none).
