@@ -2,6 +2,7 @@
 // reader (ImageMagick, and Ghostscript for EPS) and comparing every pixel
 // with the source picture.
 #include "platform/imaging/imaging.h"
+#include "support/ppm.h"
 
 #include <gtest/gtest.h>
 
@@ -38,36 +39,8 @@ std::string runText(const std::string& cmd) {
     return out;
 }
 
-// A decoded picture: width, height and RGB bytes.
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<unsigned char> data;
-};
-
-// Reads a binary PPM (P6, maxval 255).
-bool readPpm(const std::string& path, Rgb& out) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    if (magic != "P6") return false;
-    int values[3], got = 0;
-    while (got < 3 && in) {
-        in >> std::ws;
-        if (in.peek() == '#') {
-            std::string skip;
-            std::getline(in, skip);
-            continue;
-        }
-        in >> values[got++];
-    }
-    if (got < 3 || values[2] != 255) return false;
-    in.get();
-    out.width = values[0];
-    out.height = values[1];
-    out.data.resize(std::size_t(out.width) * out.height * 3);
-    in.read(reinterpret_cast<char*>(out.data.data()), std::streamsize(out.data.size()));
-    return bool(in);
-}
+using Rgb = testsupport::RgbPicture;
+using testsupport::readPpm;
 
 // Source pictures: an odd width (row padding), runs and single pixels (the
 // run-length coders), and colours that differ in every channel.

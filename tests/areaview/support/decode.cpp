@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/imaging/imaging.h"
+#include "support/ppm.h"
 
 namespace areatest {
 namespace {
@@ -12,30 +13,6 @@ namespace im = plat::imaging;
 constexpr const char* kPython = "/usr/bin/python3";
 
 bool Run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
-
-bool ReadPpm(const std::string& path, RgbPicture& out) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    if (magic != "P6") return false;
-    int v[3], got = 0;
-    while (got < 3 && in) {
-        in >> std::ws;
-        if (in.peek() == '#') {
-            std::string skip;
-            std::getline(in, skip);
-            continue;
-        }
-        in >> v[got++];
-    }
-    if (got < 3 || v[2] != 255) return false;
-    in.get();
-    out.width = v[0];
-    out.height = v[1];
-    out.data.resize(std::size_t(out.width) * out.height * 3);
-    in.read(reinterpret_cast<char*>(out.data.data()), std::streamsize(out.data.size()));
-    return bool(in);
-}
 
 } // namespace
 
@@ -57,7 +34,7 @@ bool DecodePicture(const std::string& file, int format, RgbPicture& out) {
     else
         cmd = std::string("convert ") + (format == im::kFormatWmf ? "-density 96 " : "") + "'" + file +
               "' -depth 8 'ppm:" + ppm + "'";
-    return Run(cmd) && ReadPpm(ppm, out);
+    return Run(cmd) && testsupport::readPpm(ppm, out);
 }
 
 } // namespace areatest

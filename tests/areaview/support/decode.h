@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/ppm.h"
+
 namespace areatest {
 
-struct RgbPicture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> data;   // RGB, rows top-down
-    const unsigned char* at(int x, int y) const { return &data[(std::size_t(y) * width + x) * 3]; }
-};
+using RgbPicture = testsupport::RgbPicture;
 
 // Whether the reader of the format (imaging format code) is installed.
 bool HaveDecoder(int format);
