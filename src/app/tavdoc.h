@@ -255,6 +255,7 @@ private:
     bool checkScanFileSize(const std::string& path, double bytes);
     bool chooseScanFileName(const char* path, bool replace, bool askReplace, std::string* chosen);
     void writeScanFile(bool newScan);
+    void writeFileHead(CBinOStream& out, u32* dir) const;
     void writeLockInScanFile();
     void writeDirectory();
     void writeAverages(CBinOStream out, u32 offset, bool keepSums);

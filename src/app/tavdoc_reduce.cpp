@@ -143,16 +143,7 @@ bool CTavDoc::WriteBandsFile(const std::string& path) {
 bool CTavDoc::writeBandsCopy(CBinOStream& out) {
     CAdc& adc = *m_pAdc;
     u32 dir[kDirectoryEntries] = {};
-    WriteFileHeader(out, kAreaFileSignature);
-    dir[DIR_DOC_INFO] = u32(out.GetPosition());
-    out.WriteChunkBegin(kChunkVersion, CHUNK_DOC_INFO, kChunkVersion);
-    WriteInt(out, u32(m_Time));
-    out.WriteU32(kProgramVersion);
-    out.WriteChunkEnd();
-    out.WriteChunkTail();
-
-    dir[DIR_VIB] = u32(out.GetPosition());
-    m_pVibController->Save(out);
+    writeFileHead(out, dir);
     if (m_nSettingsOffset == 0) {
         dir[DIR_LOCKIN] = u32(out.GetPosition());
         m_pLockIn->Save(out);

@@ -243,16 +243,7 @@ void CTavDoc::writeScanFile(bool newScan) {
     u32* dir = m_Directory;
     std::fill(dir, dir + kDirectoryEntries, 0u);
 
-    WriteFileHeader(out, kAreaFileSignature);
-    dir[DIR_DOC_INFO] = u32(out.GetPosition());
-    out.WriteChunkBegin(kChunkVersion, CHUNK_DOC_INFO, kChunkVersion);
-    WriteInt(out, u32(m_Time));
-    out.WriteU32(kProgramVersion);
-    out.WriteChunkEnd();
-    out.WriteChunkTail();
-
-    dir[DIR_VIB] = u32(out.GetPosition());
-    m_pVibController->Save(out);
+    writeFileHead(out, dir);
     dir[DIR_SETTINGS] = u32(out.GetPosition());
     adc.Save(out);
     dir[DIR_FAST_SCAN] = u32(out.GetPosition());
@@ -381,10 +372,9 @@ bool CTavDoc::CreateLockInScanFile(const char* path, bool replace) {
     return true;
 }
 
-void CTavDoc::writeLockInScanFile() {
-    CBinOStream& out = *m_pOutFile;
-    u32* dir = m_Directory;
-    std::fill(dir, dir + kDirectoryEntries, 0u);
+// Every area-scan file starts alike: the file header, the document record
+// and the vibrometer controller's record.
+void CTavDoc::writeFileHead(CBinOStream& out, u32* dir) const {
     WriteFileHeader(out, kAreaFileSignature);
     dir[DIR_DOC_INFO] = u32(out.GetPosition());
     out.WriteChunkBegin(kChunkVersion, CHUNK_DOC_INFO, kChunkVersion);
@@ -394,6 +384,13 @@ void CTavDoc::writeLockInScanFile() {
     out.WriteChunkTail();
     dir[DIR_VIB] = u32(out.GetPosition());
     m_pVibController->Save(out);
+}
+
+void CTavDoc::writeLockInScanFile() {
+    CBinOStream& out = *m_pOutFile;
+    u32* dir = m_Directory;
+    std::fill(dir, dir + kDirectoryEntries, 0u);
+    writeFileHead(out, dir);
     dir[DIR_LOCKIN] = u32(out.GetPosition());
     m_pLockIn->Save(out);
     dir[DIR_VIDEO] = u32(out.GetPosition());
