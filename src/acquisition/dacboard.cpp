@@ -7,7 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/devices/lebytes.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 CDacBoard::CDacBoard() {
     const int active = CKestApp::GetRegInt("Computer Hardware", "DAC_Active", 0, false);

@@ -10,7 +10,7 @@
 #include "common/kestapp.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/devices/lebytes.h"
 #include "platform/devices/video.h"
 #include "platform/system/paths.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 namespace {
 
