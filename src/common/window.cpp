@@ -6,7 +6,7 @@
 
 #include "common/array.h"
 #include "common/bin_strm.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 #include "platform/base/text.h"
 #include "platform/ui/control.h"
 
@@ -24,10 +24,10 @@ constexpr double kPi = 3.141592653589793;
 // (a configuration tool edits it). Writing it back may fail without rights;
 // that is of no consequence.
 int ReadTaperRegistry() {
-    return CKestApp::GetRegInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, CFftWindow::kDefaultTaper, false);
+    return CRegSettings::GetRegInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, CFftWindow::kDefaultTaper, false);
 }
 void WriteTaperRegistry(int taper) {
-    CKestApp::SetRegInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, taper, false);
+    CRegSettings::SetRegInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, taper, false);
 }
 
 template <class F>
