@@ -8,7 +8,6 @@
 #include "common/bin_strm.h"
 #include "common/regsettings.h"
 #include "platform/base/text.h"
-#include "platform/ui/control.h"
 
 namespace {
 
@@ -174,21 +173,6 @@ void CFftWindow::FillComboBox(CComboList& combo) {
     if (!IsValid()) ResetToRectangle();
     combo.SetCurSel(m_nType);
 }
-
-void CFrameworkComboList::ResetContent() { m_combo.resetContent(); }
-
-void CFrameworkComboList::AddString(std::string_view text) { m_combo.addString(std::string(text)); }
-
-void CFrameworkComboList::SetCurSel(int index) { m_combo.setCurSel(index); }
-
-int CFrameworkComboList::GetCurSel() const { return m_combo.getCurSel(); }
-
-void CFftWindow::FillComboBox(plat::ComboBox& combo) {
-    CFrameworkComboList list(combo);
-    FillComboBox(list);
-}
-
-void CFftWindow::OnComboSelChange(plat::ComboBox& combo, i32 n) { OnComboSelChange(CFrameworkComboList(combo), n); }
 
 void CFftWindow::OnComboSelChange(const CComboList& combo, i32 n) {
     const int selection = combo.GetCurSel();
