@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "acquisition/acq_msg_ids.h"
+#include "acquisition/vib_ranges.h"
 #include "common/bin_strm.h"
 #include "common/regsettings.h"
 #include "platform/base/error.h"
@@ -54,17 +56,15 @@ CVibController& CVibController::operator=(const CVibController& other) {
 
 void CVibController::SetLockInModeQuery(std::function<bool()> query) { lockInQuery() = std::move(query); }
 
-int CVibController::RangeCode(int range) {
-    switch (range) {
-    case 1: return 5;
-    case 5: return 1;
-    case 10: return 6;
-    case 25: return 7;
-    case 125: return 8;
-    case 1000: return 9;
-    default: return 0;
-    }
-}
+int CVibController::RangeCode(int range) { return vibranges::codeOfRange(range); }
+
+// The ranges probed are those of the shared table, in its order.
+static_assert([] {
+    int i = 0;
+    for (const vibranges::Range& r : vibranges::kRanges)
+        if (r.mmPerSecondPerVolt != CVibController::kRanges[i++]) return false;
+    return i == int(std::size(CVibController::kRanges));
+}());
 
 int CVibController::TrackingCode(int tracking) {
     switch (tracking) {
