@@ -729,3 +729,18 @@ TEST_F(Pc430, AFailingDriverIsReportedOncePerOperation) {
     // The next point is an operation of its own: shown again, once.
     EXPECT_EQ(pollFailingBoard(b, *failing, 20), first);
 }
+
+// --- settings from files -------------------------------------------------------------
+
+// Lines and bandwidths this board cannot use are corrected by its validation
+// when the settings are read, as for any other setting; a record without such
+// a validation refuses them (5027).
+TEST_F(Pc430, SettingsWithUnusableLinesOrBandwidthAreCorrectedOnReading) {
+    for (const SettingsDamage& c : badLinesAndBandwidths()) {
+        CAdcPc430 b(CAdc::BOARD_NONE);
+        ASSERT_EQ(errorOf([&] { loadDamagedSettings(b, c); }), 0) << c.what;
+        expectCorrectedSettings(b, c);
+        CAdcBoard plain;
+        EXPECT_EQ(errorOf([&] { loadDamagedSettings(plain, c); }), c.unusable ? 5027 : 0) << c.what;
+    }
+}
