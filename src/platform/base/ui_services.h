@@ -3,8 +3,8 @@
 // file dialogs, the text clipboard, the wait cursor and the request to end
 // the program. The
 // functions below are the layer's one way to reach them. They go to the
-// services the UI layer installs (platform/ui does so as soon as it is
-// linked into a program), where tests answer them with a ModalScript
+// services the UI layer installs (platform/ui does so when the program
+// starts), where tests answer them with a ModalScript
 // (platform/ui/modal.h). Without installed services nothing is shown: a
 // message box gives the answer of its close box, a file dialog is
 // cancelled, the clipboard holds nothing, the wait cursor is only counted.
