@@ -64,8 +64,8 @@ public:
     static float ProfileIntToFloat(int bits);
     static int FloatToProfileInt(float value);
 
-    // Minimum tracking size (width, height).
-    plat::Size MinTrackSize() const;
+    // Minimum tracking size: wider while the graph toolbar shows.
+    plat::Size minTrackSize() const override;
 
     plat::ToolBar m_wndFrameBar;
     CSignalSelection m_Signal;

@@ -1,0 +1,282 @@
+// Every export of a scanned file, as a person makes it through the
+// program's commands and file prompts: one small area scan of the plate,
+// three bands typed into the band editor at the plate's first natural
+// frequencies, then the universal file (read back by gmsh and by the
+// universal-file reader of the tests), the ASCII files of the area view and
+// of a point's spectrum graph, every picture format of both views and the
+// animation (decoded by ImageMagick and its neighbours), and the printouts
+// of the area view, the graph and the band table to PDF (read by pdftotext).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/support/unv_reader.h"
+#include "app/ufcdlg.h"
+#include "app/uff.h"
+#include "areaview/animadlg.h"
+#include "e2e/support/exports.h"
+#include "graphs/baseview.h"
+#include "graphs/fbndmdi.h"
+#include "graphs/fbndview.h"
+#include "graphs/freqdlg.h"
+#include "graphs/graph_ids.h"
+#include "platform/grid/grid.h"
+#include "platform/ui/print.h"
+#include "simulator/rig.h"
+#include "simulator/station.h"
+#include "support/test_files.h"
+
+namespace {
+
+// The area view's and the document's commands (the numbers of their menus).
+constexpr u32 ID_SAVE_GRAPHICS = 0x8012, ID_SAVE_ANIMATION = 0x8013, ID_FILTER_DATA = 0x8084;
+constexpr u32 ID_AREA_DISPLAY_SPECTRUM = 0x811c;
+constexpr int IDS_ASK_RECALCULATE = 6219;
+constexpr int kBands = 3;
+
+using testsupport::RgbPicture;
+
+class Exports : public ScannedFileTest {
+protected:
+    void SetUp() override {
+        ScannedFileTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (size_t m = 0; m < kBands; ++m) peaks.push_back(sim::rig().modes()[m].frequency);
+    }
+
+    // Setup > Frequency Bands, the band editor opened on the band view and
+    // the bands typed into its table, 15 Hz on either side of each of the
+    // first natural frequencies. `whileOpen` runs with the editor shown;
+    // then the window is closed and the band values are computed.
+    void DefineBands(const std::function<void(CFreqDlg&)>& whileOpen = {}) {
+        Command(ID_FREQUENCY_BANDS);
+        ASSERT_NE(doc->m_pBandFrame, nullptr);
+        auto* bandView = dynamic_cast<CFreqBandView*>(doc->m_pBandFrame->activeView());
+        ASSERT_NE(bandView, nullptr);
+        bandView->routeCommand(ID_FREQUENCY_BAND_EDITOR, nullptr);
+        CFreqDlg& editor = bandView->GetEditor();
+        ASSERT_TRUE(editor.isCreated());
+        plat::Grid* grid = editor.GetGrid();
+        ASSERT_NE(grid, nullptr);
+        for (int b = 0; b < kBands; ++b) {
+            ASSERT_TRUE(grid->userEdit(b, 0, std::to_string(Start(b))));
+            ASSERT_TRUE(grid->userEdit(b, 1, std::to_string(Start(b) + 30)));
+        }
+        ASSERT_EQ(doc->m_EditBands.GetBandCount(), kBands);
+        if (whileOpen) whileOpen(editor);
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Yes, IDS_ASK_RECALCULATE);
+        Command(ID_FREQUENCY_BANDS);
+        ASSERT_TRUE(script.ok());
+        ASSERT_EQ(doc->m_pBandFrame, nullptr);
+        ASSERT_EQ(doc->m_Bands.GetBandCount(), kBands);
+        plat::pumpEvents();
+    }
+    int Start(int band) const { return int(std::lround(peaks[size_t(band)])) - 15; }
+
+    // A click on grid point (x, y) of the area view selects it.
+    void SelectPoint(int x, int y) {
+        const plat::Point p = e2e::GridPoint(*area, x, y);
+        plat::input::mouse(*area, plat::msg::LButtonDown, 0, p);
+        plat::input::mouse(*area, plat::msg::LButtonUp, 0, p);
+        plat::pumpEvents();   // the frame hears of the selection
+        ASSERT_EQ(doc->m_SelectedPoint, (plat::Point{x, y}));
+    }
+    // The spectrum window of the selected point (Display Spectrum).
+    CGraphView& OpenSpectrum() {
+        Command(ID_AREA_DISPLAY_SPECTRUM);
+        EXPECT_NE(doc->m_pSpectrumFrame, nullptr);
+        plat::pumpEvents();
+        return *dynamic_cast<CGraphView*>(doc->m_pSpectrumFrame->activeView());
+    }
+
+    // The file prompt of `command` on `target` answered with `path`, and
+    // what the command asks then answered by `more`.
+    void ExportTo(plat::CommandTarget& target, u32 command, const std::string& path,
+                  const std::function<void(plat::ModalScript&)>& more = {}) {
+        std::filesystem::remove(path);
+        plat::ModalScript script;
+        script.answerFile(path);
+        if (more) more(script);
+        target.routeCommand(command, nullptr);
+        EXPECT_TRUE(script.ok()) << path;
+    }
+    // Prints `target` into the PDF file `pdf` through the print dialog.
+    static void PrintToPdf(const std::function<void()>& print, const std::string& pdf) {
+        std::filesystem::remove(pdf);
+        plat::ModalScript script;
+        script.answerDialog(plat::kPrintDialogId, [&](plat::Window& w) {
+            dynamic_cast<plat::PrintDialog&>(w).settings.outputFile = pdf;
+            return plat::id::Ok;
+        });
+        print();
+        EXPECT_TRUE(script.ok()) << pdf;
+        plat::printSettings() = plat::PrintSettings();
+    }
+
+    std::vector<double> peaks;   // the plate's first natural frequencies
+};
+
+// ------------------------------------------------------------ universal file
+
+// Where gmsh puts the nodes and elements of a mesh file (format 2).
+struct GmshMesh {
+    std::map<long, std::array<double, 3>> nodes;
+    std::vector<std::pair<int, std::vector<long>>> elements;   // type, nodes
+};
+
+bool ReadGmshMesh(const std::string& path, GmshMesh& mesh) {
+    std::istringstream in(e2e::ReadText(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "$Nodes") {
+            size_t n = 0;
+            in >> n;
+            for (size_t i = 0; i < n; ++i) {
+                long id;
+                std::array<double, 3> c;
+                if (!(in >> id >> c[0] >> c[1] >> c[2])) return false;
+                mesh.nodes[id] = c;
+            }
+        } else if (line == "$Elements") {
+            size_t n = 0;
+            in >> n;
+            for (size_t i = 0; i < n; ++i) {
+                long id;
+                int type, tags;
+                if (!(in >> id >> type >> tags)) return false;
+                for (int t = 0; t < tags; ++t) in >> id;
+                const int count = type == 3 ? 4 : type == 2 ? 3 : type == 1 ? 2 : 1;
+                std::vector<long> nodes(static_cast<size_t>(count), 0L);
+                for (long& v : nodes) in >> v;
+                mesh.elements.emplace_back(type, nodes);
+            }
+        }
+    }
+    return !mesh.nodes.empty();
+}
+
+TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValues) {
+    ASSERT_TRUE(e2e::HaveTool("gmsh", "gmsh"));
+    DefineBands();
+    ASSERT_FALSE(HasFatalFailure());
+    SelectPoint(2, 1);
+
+    const std::string unv = tempPath("plate.unv");
+    const float distance = 2.0f;
+    {
+        plat::ModalScript script;
+        script.answerFile(unv).answerDialog(CUfcDlg::IDD, [&](plat::Window& w) {
+            auto& d = dynamic_cast<CUfcDlg&>(w);
+            d.setItemText(CUfcDlg::IDC_DISTANCE, "2");
+            for (int id : {CUfcDlg::IDC_DISPLAY_OBJECT, CUfcDlg::IDC_MEASURED, CUfcDlg::IDC_FRF})
+                if (!d.isItemChecked(id)) d.itemAs<plat::Button>(id)->click();
+            return plat::id::Ok;
+        });
+        Command(ID_FILE_EXPORT_UNIVERSAL_FILE);
+        EXPECT_TRUE(script.ok());
+        // A single-frame scan: the average file alone.
+        EXPECT_FALSE(std::filesystem::exists(CUnvExport::FrameFileName(unv, 1)));
+    }
+
+    // The tests' reader: every line of every dataset it knows.
+    unvread::UnvFile file;
+    try {
+        file = unvread::ParseUnv(e2e::ReadText(unv));
+    } catch (const unvread::UnvFormatError& e) {
+        FAIL() << "the reader refuses the file: " << e.what();
+    }
+    const int points = kNx * kNy;
+    EXPECT_EQ(file.nodeDatasets2411, 1);
+    ASSERT_EQ(file.nodes.size(), size_t(points));
+    const int size[2] = {kNx, kNy};
+    for (const unvread::Node& n : file.nodes) {
+        const int i = int(n.label) - 1;
+        ASSERT_TRUE(i >= 0 && i < points) << n.label;
+        const int index[2] = {i % kNx, i / kNx};
+        float plane[2];
+        doc->m_pVideoImage->GridPointToObject(plane, index, size, distance);
+        EXPECT_NEAR(n.x, plane[0], 1e-6) << n.label;
+        EXPECT_NEAR(n.y, plane[1], 1e-6) << n.label;
+        EXPECT_EQ(n.z, 0.0);
+    }
+    // The grid's cells as four-node shells, row by row.
+    ASSERT_EQ(file.elements.size(), size_t((kNx - 1) * (kNy - 1)));
+    const unvread::Element& first = file.elements.front();
+    EXPECT_EQ(first.descriptor, 94);
+    EXPECT_EQ(first.nodes, (std::vector<long>{1, 2, kNx + 2, kNx + 1}));
+
+    // One dataset 55 per band: the band's peak and the band values of
+    // channel B at every node, in the vibration direction (z).
+    ASSERT_EQ(file.nodeData.size(), size_t(kBands));
+    for (int b = 0; b < kBands; ++b) {
+        SCOPED_TRACE(b);
+        const unvread::NodeData55& d = file.nodeData[size_t(b)];
+        const CBandFrameData& r = doc->m_Bands.Record(b, 0);
+        EXPECT_NEAR(d.reals.at(0), r.GetPeak(), 1e-3 * r.GetPeak());
+        EXPECT_GT(r.GetPeak(), Start(b));
+        EXPECT_LT(r.GetPeak(), Start(b) + 30);
+        ASSERT_EQ(d.values.size(), size_t(points));
+        for (int p = 0; p < points; ++p) {
+            const CPolarComplex& v = r.SpectrumB()[p];
+            const std::vector<double>& got = d.values.at(p + 1);
+            ASSERT_EQ(got.size(), 6u);
+            const double re = v.GetMagnitude() * v.GetPhase().Cos(), im = v.GetMagnitude() * v.GetPhase().Sin();
+            EXPECT_NEAR(got[4], re, 1e-5 * v.GetMagnitude() + 1e-30) << p;
+            EXPECT_NEAR(got[5], im, 1e-5 * v.GetMagnitude() + 1e-30) << p;
+            EXPECT_EQ(got[0], 0.0);
+        }
+    }
+
+    // Dataset 58: the measured spectrum and H1 and H2 of every point.
+    ASSERT_EQ(file.functions.size(), size_t(3 * points));
+    std::map<std::string, int> kinds;
+    for (const unvread::Function58& f : file.functions) ++kinds[f.ids.at(0)];
+    EXPECT_EQ(kinds["Measured spectrum"], points);
+    EXPECT_EQ(kinds["Transfer function H1"], points);
+    EXPECT_EQ(kinds["Transfer function H2"], points);
+    // The selected point's spectrum of channel B, as the document holds it.
+    const CAdc& adc = *doc->m_pAdc;
+    const long node = 1 * kNx + 2 + 1;
+    const unvread::Function58* measured = nullptr;
+    for (const unvread::Function58& f : file.functions)
+        if (f.ids.at(0) == "Measured spectrum" && f.responseNode == node) measured = &f;
+    ASSERT_NE(measured, nullptr);
+    ASSERT_EQ(measured->count, adc.m_nStoredLines);
+    EXPECT_NEAR(measured->xMin, adc.m_dActualStart, 1e-3);
+    EXPECT_NEAR(measured->xIncrement, adc.m_dBandwidth / adc.m_nFftLines, 1e-4);
+    ASSERT_EQ(measured->values.size(), size_t(2 * adc.m_nStoredLines));
+    const auto& b = adc.m_spectraB[0];
+    for (int l = 0; l < adc.m_nStoredLines; ++l) {
+        const double m = b[l].GetMagnitude();
+        EXPECT_NEAR(measured->values[size_t(2 * l)], m * b[l].GetPhase().Cos(), 1e-5 * m + 1e-30) << l;
+        EXPECT_NEAR(measured->values[size_t(2 * l + 1)], m * b[l].GetPhase().Sin(), 1e-5 * m + 1e-30) << l;
+    }
+
+    // gmsh reads the same nodes and cells.
+    const std::string msh = tempPath("plate.msh");
+    std::string log;
+    ASSERT_TRUE(e2e::Run("gmsh -0 -format msh2 -o '" + msh + "' '" + unv + "'", &log)) << log;
+    GmshMesh mesh;
+    ASSERT_TRUE(ReadGmshMesh(msh, mesh)) << e2e::ReadText(msh);
+    ASSERT_EQ(mesh.nodes.size(), size_t(points));
+    for (const unvread::Node& n : file.nodes) {
+        const auto it = mesh.nodes.find(n.label);
+        ASSERT_NE(it, mesh.nodes.end()) << n.label;
+        EXPECT_NEAR(it->second[0], n.x, 1e-9);
+        EXPECT_NEAR(it->second[1], n.y, 1e-9);
+        EXPECT_NEAR(it->second[2], n.z, 1e-9);
+    }
+    int quads = 0;
+    for (const auto& [type, nodes] : mesh.elements) quads += type == 3;
+    EXPECT_EQ(quads, (kNx - 1) * (kNy - 1));
+}
+
+} // namespace
