@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <locale>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "graphs/fbndview.h"
 #include "graphs/freqdlg.h"
 #include "graphs/graph_ids.h"
+#include "graphs/grph2mdi.h"
 #include "platform/grid/grid.h"
 #include "platform/ui/print.h"
 #include "simulator/rig.h"
@@ -39,6 +41,7 @@ constexpr u32 ID_SAVE_GRAPHICS = 0x8012, ID_SAVE_ANIMATION = 0x8013, ID_FILTER_D
 constexpr u32 ID_AREA_DISPLAY_SPECTRUM = 0x811c;
 constexpr int IDS_ASK_RECALCULATE = 6219;
 constexpr int kBands = 3;
+constexpr u32 kNextBand = 0x8122;   // the area frame's Next Band
 
 using testsupport::RgbPicture;
 
@@ -118,6 +121,25 @@ protected:
         print();
         EXPECT_TRUE(script.ok()) << pdf;
         plat::printSettings() = plat::PrintSettings();
+    }
+
+    // Chooses `display` (without its accelerator mark) in the spectrum
+    // window's Display popup.
+    void ChooseDisplay(const std::string& display) {
+        auto* frame = dynamic_cast<CGraphMDIVib2*>(doc->m_pSpectrumFrame);
+        ASSERT_NE(frame, nullptr);
+        u32 command = 0;
+        for (const CSignalMenuItem& item : frame->m_Signal.m_aDisplay) {
+            std::string text = item.text;
+            std::erase(text, '&');
+            if (text == display) command = item.commandId;
+        }
+        ASSERT_NE(command, 0u) << display;
+        plat::ModalScript script;
+        script.answerMenu(command);
+        Command(CSignalSelection::kCmdDisplayMode);
+        ASSERT_TRUE(script.ok());
+        plat::pumpEvents();
     }
 
     std::vector<double> peaks;   // the plate's first natural frequencies
@@ -277,6 +299,91 @@ TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValue
     int quads = 0;
     for (const auto& [type, nodes] : mesh.elements) quads += type == 3;
     EXPECT_EQ(quads, (kNx - 1) * (kNy - 1));
+}
+
+// ------------------------------------------------------------------ ASCII
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line, char delimiter = '\t') {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, delimiter);) cells.push_back(cell);
+    if (!line.empty() && line.back() == delimiter) cells.emplace_back();
+    return cells;
+}
+
+double Number(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v = std::nan("");
+    in >> v;
+    return v;
+}
+
+TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValues) {
+    DefineBands();
+    ASSERT_FALSE(HasFatalFailure());
+    // The measured values rather than the filtered ones.
+    Command(ID_FILTER_DATA);
+    for (int band = 0; band < 2; ++band) {
+        SCOPED_TRACE(band);
+        if (band > 0) Command(kNextBand);
+        const std::string txt = tempPath("area" + std::to_string(band) + ".txt");
+        ExportTo(*app->m_pMainFrame, ID_FILE_EXPORT_ASCII, txt);
+        const std::vector<std::string> lines = Lines(e2e::ReadText(txt));
+        ASSERT_EQ(lines.size(), size_t(6 + kNy));
+        EXPECT_EQ(lines[0], "Source File Name:\t" + doc->title());
+        EXPECT_EQ(lines[1], "Signal:\tFFT - Velocity B - Magnitude");
+        EXPECT_EQ(lines[2], "Unit:\tm/s");
+        EXPECT_EQ(lines[3], "Band No:\t" + std::to_string(band + 1));
+        const CBandFrameData& r = doc->m_Bands.Record(band, 0);
+        ASSERT_EQ(lines[4].rfind("Frequency:\t", 0), 0u) << lines[4];
+        EXPECT_NEAR(Number(lines[4].substr(11)), r.GetPeak(), 0.05) << lines[4];
+        EXPECT_EQ(lines[4].substr(lines[4].size() - 3), " Hz");
+        EXPECT_EQ(lines[5], "");
+        for (int y = 0; y < kNy; ++y) {
+            const std::vector<std::string> row = Cells(lines[size_t(6 + y)]);
+            ASSERT_EQ(row.size(), size_t(kNx)) << lines[size_t(6 + y)];
+            for (int x = 0; x < kNx; ++x) {
+                const double want = r.SpectrumB()[y * kNx + x].GetMagnitude();
+                EXPECT_NEAR(Number(row[size_t(x)]), want, 1e-5 * want) << x << ", " << y;
+            }
+        }
+    }
+
+    // The spectrum of a clicked point in linear magnitude, as the graph of
+    // its spectrum window shows it.
+    SelectPoint(3, 2);
+    CGraphView& graph = OpenSpectrum();
+    ASSERT_FALSE(HasFailure());
+    ChooseDisplay("Magnitude");
+    const std::string txt = tempPath("spectrum.txt");
+    ExportTo(*app->m_pMainFrame, ID_FILE_EXPORT_ASCII, txt);
+    EXPECT_EQ(&graph, doc->m_pSpectrumFrame->activeView());
+    const std::vector<std::string> lines = Lines(e2e::ReadText(txt));
+    CAdc& adc = *doc->m_pAdc;
+    ASSERT_EQ(lines.size(), size_t(2 + adc.m_nStoredLines));
+    EXPECT_EQ(Cells(lines[0]).at(0), "Frequency");
+    EXPECT_EQ(lines[1], "[ Hz ]\t[ m/s ]");
+    // The document reads the point's block from the file once more.
+    adc.ReadPointSpectra(*doc->m_pInFile, doc->m_nSpectraBase, doc->m_Grid.GetMeasurementIndex(2 * kNx + 3));
+    const double df = adc.m_dBandwidth / adc.m_nFftLines;
+    for (int l = 0; l < adc.m_nStoredLines; ++l) {
+        const std::vector<std::string> row = Cells(lines[size_t(2 + l)]);
+        ASSERT_EQ(row.size(), 2u) << lines[size_t(2 + l)];
+        EXPECT_NEAR(Number(row[0]), adc.m_dActualStart + l * df, 1e-3) << l;
+        const double want = adc.m_spectraB[0][l].GetMagnitude();
+        EXPECT_NEAR(Number(row[1]), want, 1e-5 * want) << l;
+    }
 }
 
 } // namespace
