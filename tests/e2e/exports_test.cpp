@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <filesystem>
 #include <locale>
 #include <map>
@@ -28,6 +29,7 @@
 #include "graphs/freqdlg.h"
 #include "graphs/graph_ids.h"
 #include "graphs/grph2mdi.h"
+#include "graphs/gview2.h"
 #include "platform/grid/grid.h"
 #include "platform/ui/print.h"
 #include "simulator/rig.h"
@@ -384,6 +386,61 @@ TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValue
         const double want = adc.m_spectraB[0][l].GetMagnitude();
         EXPECT_NEAR(Number(row[1]), want, 1e-5 * want) << l;
     }
+}
+
+// --------------------------------------------------------------- pictures
+
+// Every format of the export filter, saved through Save Graphics of the
+// active view: each file decodes to a picture of the view's size that is
+// not blank, and the lossless ones to the very pixels of the first.
+void SaveEveryFormat(const std::function<void(const std::string&)>& save, const std::string& stem, plat::Size size,
+                     int minColours) {
+    std::string filter;
+    std::vector<CFileFilter> filters;
+    CBaseView::BuildExportFilters(filter, filters);
+    ASSERT_EQ(filters.size(), 12u);
+    RgbPicture reference;
+    for (const CFileFilter& f : filters) {
+        SCOPED_TRACE(f.m_strName);
+        const std::string path = tempPath(stem + "." + f.m_strExt);
+        save(path);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        RgbPicture got;
+        ASSERT_TRUE(e2e::DecodePicture(path, got)) << "the reader refuses " << path;
+        EXPECT_EQ(got.width, size.cx);
+        EXPECT_EQ(got.height, size.cy);
+        EXPECT_GE(e2e::ColourCount(got), minColours);
+        if (reference.data.empty()) {
+            reference = got;
+            continue;
+        }
+        if (got.width != reference.width || got.height != reference.height) continue;
+        long error = 0;
+        for (size_t i = 0; i < got.data.size(); ++i) error += std::abs(int(got.data[i]) - int(reference.data[i]));
+        if (f.m_strExt == "jpg")
+            EXPECT_LT(double(error) / double(got.data.size()), 6.0);
+        else
+            EXPECT_EQ(error, 0) << "differs from the " << filters.front().m_strName << " picture";
+    }
+}
+
+TEST_F(Exports, EveryPictureFormatOfTheAreaViewAndOfTheSpectrumGraphDecodes) {
+    ASSERT_TRUE(e2e::HaveTool("convert", "imagemagick"));
+    ASSERT_TRUE(e2e::HaveTool("gs", "ghostscript"));
+    ASSERT_TRUE(e2e::Run("/usr/bin/python3 -c 'import PIL'")) << "Pillow is not installed (package python3-pil)";
+    DefineBands();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto saveWith = [this](u32 command) {
+        return [this, command](const std::string& path) { ExportTo(*app->m_pMainFrame, command, path); };
+    };
+    // The colour map with its gauge: many colours.
+    SaveEveryFormat(saveWith(ID_SAVE_GRAPHICS), "area", area->clientRect().size(), 20);
+
+    SelectPoint(1, 1);
+    CGraphView& graph = OpenSpectrum();
+    ASSERT_FALSE(HasFailure());
+    // The graph in the static colours: background, plot area, grid, curve, text.
+    SaveEveryFormat(saveWith(ID_FILE_SAVE_GRAPHICS), "spectrum", graph.clientRect().size(), 4);
 }
 
 } // namespace
