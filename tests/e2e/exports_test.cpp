@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <locale>
 #include <map>
@@ -22,6 +23,7 @@
 #include "app/ufcdlg.h"
 #include "app/uff.h"
 #include "areaview/animadlg.h"
+#include "e2e/support/export_probe.h"
 #include "e2e/support/exports.h"
 #include "graphs/baseview.h"
 #include "graphs/fbndmdi.h"
@@ -441,6 +443,66 @@ TEST_F(Exports, EveryPictureFormatOfTheAreaViewAndOfTheSpectrumGraphDecodes) {
     ASSERT_FALSE(HasFailure());
     // The graph in the static colours: background, plot area, grid, curve, text.
     SaveEveryFormat(saveWith(ID_FILE_SAVE_GRAPHICS), "spectrum", graph.clientRect().size(), 4);
+}
+
+// -------------------------------------------------------------- animation
+
+// How many pixels of two equally large parts of pictures differ.
+int Differing(const RgbPicture& a, int ax, int ay, const RgbPicture& b, int bx, int by, int w, int h) {
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) n += std::memcmp(a.at(ax + x, ay + y), b.at(bx + x, by + y), 3) != 0;
+    return n;
+}
+
+TEST_F(Exports, AnimationAsOneTiledPictureAndAsOneFilePerFrameDecodes) {
+    ASSERT_TRUE(e2e::HaveTool("convert", "imagemagick"));
+    DefineBands();
+    ASSERT_FALSE(HasFatalFailure());
+    const int frames = e2e::AnimationFrames(*area);
+    ASSERT_GE(frames, 2);
+
+    // All frames together: one picture of the profile's animation size
+    // (1024 x 768 unless set), the frames in columns beside the gauge.
+    const std::string tiled = tempPath("animation.png");
+    ExportTo(*app->m_pMainFrame, ID_SAVE_ANIMATION, tiled, [](plat::ModalScript& script) {
+        script.answerDialog(CAnimaDlg::IDD, [](plat::Window& w) {
+            EXPECT_EQ(dynamic_cast<CAnimaDlg&>(w).isItemChecked(CAnimaDlg::IDC_ALL_FRAMES), 1);
+            return plat::id::Ok;
+        });
+    });
+    RgbPicture all;
+    ASSERT_TRUE(e2e::DecodePicture(tiled, all)) << "the reader refuses " << tiled;
+    ASSERT_EQ(all.width, 1024);
+    ASSERT_EQ(all.height, 768);
+    EXPECT_GE(e2e::ColourCount(all), 20);
+    // Frame 0 and the frame half a cycle later show opposite deflections.
+    const int g = e2e::GaugeWidth(*area), columns = e2e::TilesPerRow(*area);
+    const int rows = (frames + columns - 1) / columns, w = (1024 - g) / columns, h = 768 / rows;
+    const int half = frames / 2;
+    EXPECT_GT(Differing(all, g, 0, all, g + half / rows * w, half % rows * h, w - 5, h - 5), 100);
+
+    // Each frame separately: base name, "_", the frame number from 1.
+    const std::string each = tempPath("frame.bmp");
+    ExportTo(*app->m_pMainFrame, ID_SAVE_ANIMATION, each, [](plat::ModalScript& script) {
+        script.answerDialog(CAnimaDlg::IDD, [](plat::Window& w) {
+            dynamic_cast<CAnimaDlg&>(w).itemAs<plat::Button>(CAnimaDlg::IDC_EACH_FRAME)->click();
+            return plat::id::Ok;
+        });
+    });
+    EXPECT_FALSE(std::filesystem::exists(each));
+    std::vector<RgbPicture> pictures(static_cast<size_t>(frames));
+    for (int n = 1; n <= frames; ++n) {
+        SCOPED_TRACE(n);
+        const std::string file = tempPath("frame_" + std::to_string(n) + ".bmp");
+        ASSERT_TRUE(e2e::DecodePicture(file, pictures[size_t(n - 1)])) << "the reader refuses " << file;
+        EXPECT_EQ(pictures[size_t(n - 1)].width, area->clientRect().width());
+        EXPECT_EQ(pictures[size_t(n - 1)].height, area->clientRect().height());
+        EXPECT_GE(e2e::ColourCount(pictures[size_t(n - 1)]), 20);
+    }
+    EXPECT_FALSE(std::filesystem::exists(tempPath("frame_" + std::to_string(frames + 1) + ".bmp")));
+    const RgbPicture& first = pictures.front();
+    EXPECT_GT(Differing(first, 0, 0, pictures[size_t(half)], 0, 0, first.width, first.height), 100);
 }
 
 } // namespace
