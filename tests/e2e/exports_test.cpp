@@ -58,8 +58,8 @@ protected:
     }
 
     // Setup > Frequency Bands, the band editor opened on the band view and
-    // the bands typed into its table, 15 Hz on either side of each of the
-    // first natural frequencies. `whileOpen` runs with the editor shown;
+    // the bands typed into its table, 30 Hz wide around each of the first
+    // natural frequencies. `whileOpen` runs with the editor shown;
     // then the window is closed and the band values are computed.
     void DefineBands(const std::function<void(CFreqDlg&)>& whileOpen = {}) {
         Command(ID_FREQUENCY_BANDS);
@@ -76,6 +76,7 @@ protected:
             ASSERT_TRUE(grid->userEdit(b, 1, std::to_string(Start(b) + 30)));
         }
         ASSERT_EQ(doc->m_EditBands.GetBandCount(), kBands);
+        for (int b = 0; b < kBands; ++b) EXPECT_EQ(grid->cellText(b, 1), std::to_string(Start(b) + 30)) << b;
         if (whileOpen) whileOpen(editor);
         plat::ModalScript script;
         script.answerMessage(plat::id::Yes, IDS_ASK_RECALCULATE);
@@ -85,7 +86,12 @@ protected:
         ASSERT_EQ(doc->m_Bands.GetBandCount(), kBands);
         plat::pumpEvents();
     }
-    int Start(int band) const { return int(std::lround(peaks[size_t(band)])) - 15; }
+    // The lower edge of band `band` (a line of the spectrum, as the editor keeps it).
+    int Start(int band) const {
+        const CAdc& adc = *doc->m_pAdc;
+        const double df = adc.m_dBandwidth / adc.m_nFftLines;
+        return int(std::lround(adc.m_dActualStart + df * std::round((peaks[size_t(band)] - 15 - adc.m_dActualStart) / df)));
+    }
 
     // A click on grid point (x, y) of the area view selects it.
     void SelectPoint(int x, int y) {
@@ -96,11 +102,10 @@ protected:
         ASSERT_EQ(doc->m_SelectedPoint, (plat::Point{x, y}));
     }
     // The spectrum window of the selected point (Display Spectrum).
-    CGraphView& OpenSpectrum() {
+    CGraphView* OpenSpectrum() {
         Command(ID_AREA_DISPLAY_SPECTRUM);
-        EXPECT_NE(doc->m_pSpectrumFrame, nullptr);
         plat::pumpEvents();
-        return *dynamic_cast<CGraphView*>(doc->m_pSpectrumFrame->activeView());
+        return doc->m_pSpectrumFrame ? dynamic_cast<CGraphView*>(doc->m_pSpectrumFrame->activeView()) : nullptr;
     }
 
     // The file prompt of `command` on `target` answered with `path`, and
@@ -367,12 +372,12 @@ TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValue
     // The spectrum of a clicked point in linear magnitude, as the graph of
     // its spectrum window shows it.
     SelectPoint(3, 2);
-    CGraphView& graph = OpenSpectrum();
-    ASSERT_FALSE(HasFailure());
+    CGraphView* graph = OpenSpectrum();
+    ASSERT_NE(graph, nullptr);
     ChooseDisplay("Magnitude");
     const std::string txt = tempPath("spectrum.txt");
     ExportTo(*app->m_pMainFrame, ID_FILE_EXPORT_ASCII, txt);
-    EXPECT_EQ(&graph, doc->m_pSpectrumFrame->activeView());
+    EXPECT_EQ(graph, doc->m_pSpectrumFrame->activeView());
     const std::vector<std::string> lines = Lines(e2e::ReadText(txt));
     CAdc& adc = *doc->m_pAdc;
     ASSERT_EQ(lines.size(), size_t(2 + adc.m_nStoredLines));
@@ -439,10 +444,10 @@ TEST_F(Exports, EveryPictureFormatOfTheAreaViewAndOfTheSpectrumGraphDecodes) {
     SaveEveryFormat(saveWith(ID_SAVE_GRAPHICS), "area", area->clientRect().size(), 20);
 
     SelectPoint(1, 1);
-    CGraphView& graph = OpenSpectrum();
-    ASSERT_FALSE(HasFailure());
+    CGraphView* graph = OpenSpectrum();
+    ASSERT_NE(graph, nullptr);
     // The graph in the static colours: background, plot area, grid, curve, text.
-    SaveEveryFormat(saveWith(ID_FILE_SAVE_GRAPHICS), "spectrum", graph.clientRect().size(), 4);
+    SaveEveryFormat(saveWith(ID_FILE_SAVE_GRAPHICS), "spectrum", graph->clientRect().size(), 4);
 }
 
 // -------------------------------------------------------------- animation
@@ -503,6 +508,62 @@ TEST_F(Exports, AnimationAsOneTiledPictureAndAsOneFilePerFrameDecodes) {
     EXPECT_FALSE(std::filesystem::exists(tempPath("frame_" + std::to_string(frames + 1) + ".bmp")));
     const RgbPicture& first = pictures.front();
     EXPECT_GT(Differing(first, 0, 0, pictures[size_t(half)], 0, 0, first.width, first.height), 100);
+}
+
+// --------------------------------------------------------------- printouts
+
+// The PDF's text with every run of blanks and line ends as one blank.
+std::string PdfWords(const std::string& pdf) {
+    std::string words;
+    for (char c : e2e::PdfText(pdf)) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\f' || c == '\t';
+        if (!blank) words += c;
+        else if (!words.empty() && words.back() != ' ') words += ' ';
+    }
+    return words;
+}
+
+void ExpectTexts(const std::string& words, const std::vector<std::string>& wanted) {
+    for (const std::string& w : wanted) EXPECT_NE(words.find(w), std::string::npos) << "'" << w << "' in\n" << words;
+}
+
+TEST_F(Exports, PrintoutsOfTheAreaViewTheSpectrumGraphAndTheBandTableReadAsText) {
+    ASSERT_TRUE(e2e::HaveTool("pdftotext", "poppler-utils"));
+    // The band table, printed with the editor's Print button.
+    const std::string table = tempPath("bands.pdf");
+    std::vector<std::string> rows;
+    DefineBands([&](CFreqDlg& editor) {
+        PrintToPdf([&] { editor.itemAs<plat::Button>(IDC_BAND_PRINT)->click(); }, table);
+        for (int b = 0; b < kBands; ++b) {
+            // Number, start, end, peak and bandwidth of each band.
+            const float peak = doc->m_EditBands.Record(b, 0).GetPeak();
+            EXPECT_GT(peak, Start(b));
+            EXPECT_LT(peak, Start(b) + 30);
+            rows.push_back(std::to_string(b + 1) + " " + std::to_string(Start(b)) + " " + std::to_string(Start(b) + 30) +
+                           " " + editor.GetGrid()->cellText(b, 2) + " 30");
+            EXPECT_NEAR(Number(editor.GetGrid()->cellText(b, 2)), peak, 0.5);
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string bandWords = PdfWords(table);
+    ExpectTexts(bandWords, {"TAV 320", "Frequency Band Editor", "Kestrin Tav", "Date:", "Time:",
+                            "Band No. Start / Hz End / Hz Peak / Hz Bandwidth / Hz"});
+    ExpectTexts(bandWords, rows);
+
+    // The area view through File > Print: the page header names the file
+    // and the signal; the gauge its unit.
+    const std::string areaPdf = tempPath("area.pdf");
+    PrintToPdf([&] { Command(plat::cmd::FilePrint); }, areaPdf);
+    ExpectTexts(PdfWords(areaPdf), {"TAV 320", doc->title() + " [ FFT - Velocity B - Magnitude ]", "Kestrin Tav",
+                                    "Date:", "mm/s"});
+
+    // The spectrum graph of a clicked point: the point, the signal and the axes.
+    SelectPoint(2, 2);
+    ASSERT_NE(OpenSpectrum(), nullptr);
+    const std::string graphPdf = tempPath("graph.pdf");
+    PrintToPdf([&] { Command(plat::cmd::FilePrint); }, graphPdf);
+    ExpectTexts(PdfWords(graphPdf), {"TAV 320", doc->title() + " x: 3 y: 3 [ FFT - Velocity B - Magnitude [dB] ]",
+                                     "Kestrin Tav", "Frequency [ Hz ]", "Mag. [ 0 dB =", "250", "500", "750"});
 }
 
 } // namespace
