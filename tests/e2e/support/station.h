@@ -135,10 +135,11 @@ protected:
         return plat::pumpUntil([this] { return !app->m_bRunning; }, plat::Clock::fromMs(i64(seconds * 1000)));
     }
 
+    // The command is enabled as the menus and bars see it (a command no one
+    // answers for counts as disabled).
     bool Enabled(u32 id) {
         plat::CmdUI ui(id);
-        app->routeCommand(id, &ui);
-        return ui.enabled();
+        return app->m_pMainFrame->routeCommand(id, &ui) && ui.handled && ui.enabled();
     }
     // Clicks every point of the nx x ny grid and answers where the beam hits
     // the plate there, in grid order.
