@@ -17,13 +17,6 @@ protected:
 
     void SetUp() override;
 
-    // Runs `id` on the main frame and answers what `script` holds; true when
-    // every answer was used and nothing else was asked.
-    bool CommandWith(plat::ModalScript& script, u32 id) {
-        Command(id);
-        return script.ok();
-    }
-
     CTavDoc* doc = nullptr;         // the opened copy of the scan
     plat::View* area = nullptr;     // its area view
     std::string opened;             // the copy's path
