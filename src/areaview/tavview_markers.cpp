@@ -77,7 +77,7 @@ void CTavView::InstallDisplayToggles() {
     });
     onUpdateUi(plat::cmd::FilePrint, [](plat::CmdUI& ui) { ui.enable(!InAcquisitionMode()); });
     onUpdateUi(plat::cmd::FilePrintPreview, [](plat::CmdUI& ui) { ui.enable(!InAcquisitionMode()); });
-    addHandler(UM_OVERLAY_MOVED_MSG, [this](plat::WParam, plat::LParam) {
+    addHandler(UM_OVERLAY_MOVED, [this](plat::WParam, plat::LParam) {
         PositionVideoOverlay();
         return plat::LResult(0);
     });
