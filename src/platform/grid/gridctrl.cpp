@@ -131,7 +131,10 @@ bool GridControl::columnEditable(int viewColumn) const {
 
 QWidget* GridControl::createInner(QWidget* host) {
     auto* t = new QTableWidget(host);
-    t->setItemDelegate(new Delegate(this));
+    // The table does not own its delegate: parented to it, it goes with it.
+    auto* delegate = new Delegate(this);
+    delegate->setParent(t);
+    t->setItemDelegate(delegate);
     // The grid keeps its own row selection and highlight; Qt's would be a third.
     t->setSelectionMode(QAbstractItemView::NoSelection);
     t->setSelectionBehavior(QAbstractItemView::SelectItems);
