@@ -451,6 +451,19 @@ TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValue
         const double want = adc.m_spectraB[0][l].GetMagnitude();
         EXPECT_NEAR(Number(row[1]), want, 1e-5 * want) << l;
     }
+    // A click on another point while the window is open: the graph follows.
+    SelectPoint(0, 0);
+    ExportTo(ID_FILE_EXPORT_ASCII, txt);
+    const std::vector<std::string> other = Lines(e2e::ReadText(txt));
+    ASSERT_EQ(other.size(), lines.size());
+    adc.ReadPointSpectra(*doc->m_pInFile, doc->m_nSpectraBase, doc->m_Grid.GetMeasurementIndex(0));
+    int differing = 0;
+    for (int l = 0; l < adc.m_nStoredLines; ++l) {
+        const double want = adc.m_spectraB[0][l].GetMagnitude();
+        EXPECT_NEAR(Number(Cells(other[size_t(2 + l)]).at(1)), want, 1e-5 * want) << l;
+        differing += other[size_t(2 + l)] != lines[size_t(2 + l)];
+    }
+    EXPECT_GT(differing, 0);
 }
 
 // --------------------------------------------------------------- pictures
@@ -614,6 +627,25 @@ TEST_F(Exports, PrintoutsOfTheAreaViewTheSpectrumGraphAndTheBandTableReadAsText)
     PrintToPdf([&] { Command(plat::cmd::FilePrint); }, areaPdf);
     ExpectTexts(PdfWords(areaPdf), {"TAV 320", doc->title() + " [ FFT - Velocity B - Magnitude ]", "Kestrin Tav",
                                     "Date:", "mm/s"});
+    // Print Preview shows the same single page.
+    {
+        plat::ModalScript script;
+        int pages = 0, ink = 0;
+        script.answerDialog(plat::kPrintPreviewId, [&](plat::Window& w) {
+            const auto& preview = dynamic_cast<plat::PrintPreview&>(w);
+            pages = preview.pageCount();
+            if (pages > 0) {
+                const plat::Bitmap& page = preview.page(0);
+                for (int y = 0; y < page.height(); y += 4)
+                    for (int x = 0; x < page.width(); x += 4) ink += page.pixel(x, y) != plat::rgb(255, 255, 255);
+            }
+            return plat::id::Cancel;
+        });
+        Command(plat::cmd::FilePrintPreview);
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(pages, 1);
+        EXPECT_GT(ink, 100);
+    }
 
     // The spectrum graph of a clicked point: the point, the signal and the axes.
     SelectPoint(2, 2);
