@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -296,9 +297,12 @@ TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValue
     // The selected point's spectrum of channel B, as the document holds it.
     const CAdc& adc = *doc->m_pAdc;
     const long node = 1 * kNx + 2 + 1;
-    const unvread::Function58* measured = nullptr;
-    for (const unvread::Function58& f : file.functions)
-        if (f.ids.at(0) == "Measured spectrum" && f.responseNode == node) measured = &f;
+    const auto function = [&](const std::string& title) -> const unvread::Function58* {
+        for (const unvread::Function58& f : file.functions)
+            if (f.ids.at(0) == title && f.responseNode == node) return &f;
+        return nullptr;
+    };
+    const unvread::Function58* measured = function("Measured spectrum");
     ASSERT_NE(measured, nullptr);
     ASSERT_EQ(measured->count, adc.m_nStoredLines);
     EXPECT_NEAR(measured->xMin, adc.m_dActualStart, 1e-3);
@@ -310,6 +314,26 @@ TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValue
         EXPECT_NEAR(measured->values[size_t(2 * l)], m * b[l].GetPhase().Cos(), 1e-5 * m + 1e-30) << l;
         EXPECT_NEAR(measured->values[size_t(2 * l + 1)], m * b[l].GetPhase().Sin(), 1e-5 * m + 1e-30) << l;
     }
+    // H1 = cross spectrum over channel A's power, H2 = channel B's power
+    // over the conjugate cross spectrum: at the first mode's line, where the
+    // coherence is near 1, both give the same transfer function.
+    const unvread::Function58* h1 = function("Transfer function H1");
+    const unvread::Function58* h2 = function("Transfer function H2");
+    ASSERT_TRUE(h1 && h2);
+    ASSERT_EQ(h1->values.size(), measured->values.size());
+    ASSERT_EQ(h2->values.size(), measured->values.size());
+    const double df = adc.m_dBandwidth / adc.m_nFftLines;
+    const int line = int(std::lround((doc->m_Bands.Record(0, 0).GetPeak() - adc.m_dActualStart) / df));
+    ASSERT_TRUE(line >= 0 && line < adc.m_nStoredLines) << line;
+    const CPolarComplex& g = adc.m_crossSpectra[0][line];
+    const std::complex<double> cross(g.GetMagnitude() * g.GetPhase().Cos(), g.GetMagnitude() * g.GetPhase().Sin());
+    const std::complex<double> want1 = cross / double(adc.m_powerA[0][line]);
+    const std::complex<double> want2 = double(adc.m_powerB[0][line]) / std::conj(cross);
+    const std::complex<double> got1(h1->values[size_t(2 * line)], h1->values[size_t(2 * line + 1)]);
+    const std::complex<double> got2(h2->values[size_t(2 * line)], h2->values[size_t(2 * line + 1)]);
+    EXPECT_LT(std::abs(got1 - want1), 1e-4 * std::abs(want1));
+    EXPECT_LT(std::abs(got2 - want2), 1e-4 * std::abs(want2));
+    EXPECT_LT(std::abs(got1 - got2), 0.02 * std::abs(got1));
 
     // gmsh reads the same nodes and cells.
     const std::string msh = tempPath("plate.msh");
