@@ -25,6 +25,7 @@
 #include "app/ufcdlg.h"
 #include "app/uff.h"
 #include "areaview/animadlg.h"
+#include "areaview/tavmdi.h"
 #include "e2e/support/export_probe.h"
 #include "e2e/support/exports.h"
 #include "graphs/baseview.h"
@@ -42,12 +43,15 @@
 
 namespace {
 
-// The area view's and the document's commands (the numbers of their menus).
-constexpr u32 ID_SAVE_GRAPHICS = 0x8012, ID_SAVE_ANIMATION = 0x8013, ID_FILTER_DATA = 0x8084;
+// The area view's and the document's commands (the numbers of their menus;
+// Save Graphics is the graph view's number too).
+constexpr u32 ID_SAVE_ANIMATION = 0x8013, ID_FILTER_DATA = 0x8084;
 constexpr u32 ID_AREA_DISPLAY_SPECTRUM = 0x811c;
 constexpr int IDS_ASK_RECALCULATE = 6219;
 constexpr int kBands = 3;
-constexpr u32 kNextBand = 0x8122;   // the area frame's Next Band
+// The universal-file options' direction radio buttons and the "Star"
+// dialect's (nodes 15 and trace lines 82).
+constexpr int kXAxis = 1172, kZAxis = 1174, kStarDialect = 2053;
 
 using testsupport::RgbPicture;
 
@@ -219,9 +223,6 @@ bool ReadGmshMesh(const std::string& path, GmshMesh& mesh) {
     }
     return !mesh.nodes.empty();
 }
-
-constexpr int kXAxis = 1172, kZAxis = 1174;   // the direction radio buttons
-constexpr int kStarDialect = 2053;            // "Star": nodes 15 and trace lines 82
 
 // Reads a universal file with the tests' reader; false (and the reason as a
 // failure) when it refuses the file.
@@ -427,7 +428,7 @@ TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValue
     Command(ID_FILTER_DATA);
     for (int band = 0; band < 2; ++band) {
         SCOPED_TRACE(band);
-        if (band > 0) Command(kNextBand);
+        if (band > 0) Command(CTavMDIChildWnd::ID_NEXT_BAND);
         const std::string txt = tempPath("area" + std::to_string(band) + ".txt");
         ExportTo(ID_FILE_EXPORT_ASCII, txt);
         const std::vector<std::string> lines = Lines(e2e::ReadText(txt));
@@ -536,7 +537,7 @@ TEST_F(Exports, EveryPictureFormatOfTheAreaViewAndOfTheSpectrumGraphDecodes) {
         return [this, command](const std::string& path) { ExportTo(command, path); };
     };
     // The colour map with its gauge: many colours.
-    SaveEveryFormat(saveWith(ID_SAVE_GRAPHICS), "area", area->clientRect().size(), 20);
+    SaveEveryFormat(saveWith(ID_FILE_SAVE_GRAPHICS), "area", area->clientRect().size(), 20);
 
     SelectPoint(1, 1);
     CGraphView* graph = OpenSpectrum();
