@@ -651,7 +651,7 @@ TEST_F(Exports, PrintoutsOfTheAreaViewTheSpectrumGraphAndTheBandTableReadAsText)
     const std::string areaPdf = tempPath("area.pdf");
     PrintToPdf([&] { Command(plat::cmd::FilePrint); }, areaPdf);
     ExpectTexts(PdfWords(areaPdf), {"TAV 320", doc->title() + " [ FFT - Velocity B - Magnitude ]", "Kestrin Tav",
-                                    "Date:", "mm/s"});
+                                    "Date:", "m/s"});
     // Print Preview shows the same single page.
     {
         plat::ModalScript script;
