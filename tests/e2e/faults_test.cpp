@@ -51,11 +51,13 @@ protected:
         const std::vector<std::complex<double>> values = ModeBandValues(*doc, 0);
         const std::vector<double> shape = ModeShape(at, 0);
         ASSERT_EQ(values.size(), shape.size());
+        // At 100 lines (10 Hz apart) the band's line lies half a bandwidth off
+        // the first mode's peak, where the next modes add several per cent.
         const int first = measured.front();
-        for (int p : measured)
-            EXPECT_NEAR(std::abs(values[size_t(p)]) / std::abs(values[size_t(first)]),
-                        std::abs(shape[size_t(p)] / shape[size_t(first)]), 0.03)
-                << p;
+        for (int p : measured) {
+            const double expected = std::abs(shape[size_t(p)] / shape[size_t(first)]);
+            EXPECT_NEAR(std::abs(values[size_t(p)]) / std::abs(values[size_t(first)]), expected, 0.1 * expected) << p;
+        }
     }
     // Grid points in the order the scan visits them (down the first column,
     // up the second, ...), the first `n` of them.
