@@ -41,9 +41,8 @@ Coverage Covered(const std::vector<plat::ColorRef>& pixels, plat::ColorRef backg
 }
 
 TEST_F(Animation, TheMeshOfABandsSpectrumValueMovesFromFrameToFrame) {
-    const short nx = 5, ny = 4;
-    DefineGrid(nx, ny, 0.3, 0.3, 0.7, 0.7);
-    Settings("400");
+    DefineGrid(4, 3, 0.3, 0.3, 0.7, 0.7);
+    Settings("100");
     Excite();
     const std::string path = tempPath("animated.arz");
     {

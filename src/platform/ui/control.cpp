@@ -611,7 +611,8 @@ namespace {
 
 class OwnerDrawDelegate : public QStyledItemDelegate {
 public:
-    explicit OwnerDrawDelegate(ComboBox* combo) : combo_(combo) {}
+    // The combo box does not own its delegate: the delegate goes with its parent.
+    OwnerDrawDelegate(ComboBox* combo, QObject* parent) : QStyledItemDelegate(parent), combo_(combo) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         MeasureItemInfo m{index.row(), option.rect.width(), 0};
         combo_->measureItem(m);
@@ -681,7 +682,7 @@ bool ComboBox::ownerDraw() const { return controlStyle_ & res::cs::OwnerDraw; }
 QWidget* ComboBox::createInner(QWidget* host) {
     auto* c = new OwnerCombo(this, host);
     c->setMaxVisibleItems(12);
-    if (ownerDraw()) c->setItemDelegate(new OwnerDrawDelegate(this));
+    if (ownerDraw()) c->setItemDelegate(new OwnerDrawDelegate(this, c));
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [this](int) {
         notifyParent(notify::SelChange);
         notifyParent(notify::SelEndOk);
