@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(doc->m_Grid.GetCount(), kNx * kNy);
         for (int p = 0; p < kNx * kNy; ++p) {
             const bool stored = std::find(measured.begin(), measured.end(), p) != measured.end();
-            EXPECT_EQ(doc->m_Grid.GetStatus(p), stored ? (SPS_MEASURED | SPS_HAS_DATA) : SPS_SELECTED) << p;
+            EXPECT_EQ(doc->m_Grid.GetStatus(p), stored ? u16(u16(SPS_MEASURED) | SPS_HAS_DATA) : u16(SPS_SELECTED)) << p;
         }
         EXPECT_EQ(doc->m_nAvgCount, i32(measured.size()));
         DefineModeBands(*doc, 1);
