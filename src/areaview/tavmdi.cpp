@@ -26,8 +26,6 @@ void ForcedIdlePass() {
     if (plat::Application* app = plat::Application::instance()) app->updateCommandUi();
 }
 
-constexpr u32 ID_VIEW_PRESENTATION = 0x809e;
-
 // The framework's update object as the selection sees it.
 class SignalCmdUI : public CSignalCmdUI {
 public:

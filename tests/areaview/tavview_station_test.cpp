@@ -101,8 +101,8 @@ TEST_F(StationPoints, GridOnThePictureAndABeamThatGoesToTheClickedPoint) {
     EXPECT_EQ(view->pixel({view->m_PointX[2], view->m_PointY[1]}), plat::rgb(0, 0, 0));
 
     // All points, then a deselected rectangle around the middle row's centre.
-    view->send(plat::msg::Command, areaids::ID_SELECT_ALL);
-    view->send(plat::msg::Command, areaids::ID_DESELECT_RECTANGLE);
+    view->send(plat::msg::Command, ID_SELECT_ALL);
+    view->send(plat::msg::Command, ID_DESELECT_RECTANGLE);
     const plat::Point m{view->m_PointX[2], view->m_PointY[1]};
     plat::input::mouse(*view, plat::msg::LButtonDown, 0, {m.x - 2, m.y - 2});
     plat::input::mouse(*view, plat::msg::MouseMove, 0, {m.x + 3, m.y + 3});

@@ -10,7 +10,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <locale>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,12 +23,15 @@
 #include "app/ufcdlg.h"
 #include "app/uff.h"
 #include "areaview/animadlg.h"
+#include "e2e/support/export_probe.h"
 #include "e2e/support/exports.h"
 #include "graphs/baseview.h"
 #include "graphs/fbndmdi.h"
 #include "graphs/fbndview.h"
 #include "graphs/freqdlg.h"
 #include "graphs/graph_ids.h"
+#include "graphs/grph2mdi.h"
+#include "graphs/gview2.h"
 #include "platform/grid/grid.h"
 #include "platform/ui/print.h"
 #include "simulator/rig.h"
@@ -39,6 +45,7 @@ constexpr u32 ID_SAVE_GRAPHICS = 0x8012, ID_SAVE_ANIMATION = 0x8013, ID_FILTER_D
 constexpr u32 ID_AREA_DISPLAY_SPECTRUM = 0x811c;
 constexpr int IDS_ASK_RECALCULATE = 6219;
 constexpr int kBands = 3;
+constexpr u32 kNextBand = 0x8122;   // the area frame's Next Band
 
 using testsupport::RgbPicture;
 
@@ -51,8 +58,8 @@ protected:
     }
 
     // Setup > Frequency Bands, the band editor opened on the band view and
-    // the bands typed into its table, 15 Hz on either side of each of the
-    // first natural frequencies. `whileOpen` runs with the editor shown;
+    // the bands typed into its table, 30 Hz wide around each of the first
+    // natural frequencies. `whileOpen` runs with the editor shown;
     // then the window is closed and the band values are computed.
     void DefineBands(const std::function<void(CFreqDlg&)>& whileOpen = {}) {
         Command(ID_FREQUENCY_BANDS);
@@ -69,6 +76,7 @@ protected:
             ASSERT_TRUE(grid->userEdit(b, 1, std::to_string(Start(b) + 30)));
         }
         ASSERT_EQ(doc->m_EditBands.GetBandCount(), kBands);
+        for (int b = 0; b < kBands; ++b) EXPECT_EQ(grid->cellText(b, 1), std::to_string(Start(b) + 30)) << b;
         if (whileOpen) whileOpen(editor);
         plat::ModalScript script;
         script.answerMessage(plat::id::Yes, IDS_ASK_RECALCULATE);
@@ -78,7 +86,12 @@ protected:
         ASSERT_EQ(doc->m_Bands.GetBandCount(), kBands);
         plat::pumpEvents();
     }
-    int Start(int band) const { return int(std::lround(peaks[size_t(band)])) - 15; }
+    // The lower edge of band `band` (a line of the spectrum, as the editor keeps it).
+    int Start(int band) const {
+        const CAdc& adc = *doc->m_pAdc;
+        const double df = adc.m_dBandwidth / adc.m_nFftLines;
+        return int(std::lround(adc.m_dActualStart + df * std::round((peaks[size_t(band)] - 15 - adc.m_dActualStart) / df)));
+    }
 
     // A click on grid point (x, y) of the area view selects it.
     void SelectPoint(int x, int y) {
@@ -89,11 +102,10 @@ protected:
         ASSERT_EQ(doc->m_SelectedPoint, (plat::Point{x, y}));
     }
     // The spectrum window of the selected point (Display Spectrum).
-    CGraphView& OpenSpectrum() {
+    CGraphView* OpenSpectrum() {
         Command(ID_AREA_DISPLAY_SPECTRUM);
-        EXPECT_NE(doc->m_pSpectrumFrame, nullptr);
         plat::pumpEvents();
-        return *dynamic_cast<CGraphView*>(doc->m_pSpectrumFrame->activeView());
+        return doc->m_pSpectrumFrame ? dynamic_cast<CGraphView*>(doc->m_pSpectrumFrame->activeView()) : nullptr;
     }
 
     // The file prompt of `command` on `target` answered with `path`, and
@@ -118,6 +130,25 @@ protected:
         print();
         EXPECT_TRUE(script.ok()) << pdf;
         plat::printSettings() = plat::PrintSettings();
+    }
+
+    // Chooses `display` (without its accelerator mark) in the spectrum
+    // window's Display popup.
+    void ChooseDisplay(const std::string& display) {
+        auto* frame = dynamic_cast<CGraphMDIVib2*>(doc->m_pSpectrumFrame);
+        ASSERT_NE(frame, nullptr);
+        u32 command = 0;
+        for (const CSignalMenuItem& item : frame->m_Signal.m_aDisplay) {
+            std::string text = item.text;
+            std::erase(text, '&');
+            if (text == display) command = item.commandId;
+        }
+        ASSERT_NE(command, 0u) << display;
+        plat::ModalScript script;
+        script.answerMenu(command);
+        Command(CSignalSelection::kCmdDisplayMode);
+        ASSERT_TRUE(script.ok());
+        plat::pumpEvents();
     }
 
     std::vector<double> peaks;   // the plate's first natural frequencies
@@ -277,6 +308,262 @@ TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValue
     int quads = 0;
     for (const auto& [type, nodes] : mesh.elements) quads += type == 3;
     EXPECT_EQ(quads, (kNx - 1) * (kNy - 1));
+}
+
+// ------------------------------------------------------------------ ASCII
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line, char delimiter = '\t') {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, delimiter);) cells.push_back(cell);
+    if (!line.empty() && line.back() == delimiter) cells.emplace_back();
+    return cells;
+}
+
+double Number(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v = std::nan("");
+    in >> v;
+    return v;
+}
+
+TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValues) {
+    DefineBands();
+    ASSERT_FALSE(HasFatalFailure());
+    // The measured values rather than the filtered ones.
+    Command(ID_FILTER_DATA);
+    for (int band = 0; band < 2; ++band) {
+        SCOPED_TRACE(band);
+        if (band > 0) Command(kNextBand);
+        const std::string txt = tempPath("area" + std::to_string(band) + ".txt");
+        ExportTo(*app->m_pMainFrame, ID_FILE_EXPORT_ASCII, txt);
+        const std::vector<std::string> lines = Lines(e2e::ReadText(txt));
+        ASSERT_EQ(lines.size(), size_t(6 + kNy));
+        EXPECT_EQ(lines[0], "Source File Name:\t" + doc->title());
+        EXPECT_EQ(lines[1], "Signal:\tFFT - Velocity B - Magnitude");
+        EXPECT_EQ(lines[2], "Unit:\tm/s");
+        EXPECT_EQ(lines[3], "Band No:\t" + std::to_string(band + 1));
+        const CBandFrameData& r = doc->m_Bands.Record(band, 0);
+        ASSERT_EQ(lines[4].rfind("Frequency:\t", 0), 0u) << lines[4];
+        EXPECT_NEAR(Number(lines[4].substr(11)), r.GetPeak(), 0.05) << lines[4];
+        EXPECT_EQ(lines[4].substr(lines[4].size() - 3), " Hz");
+        EXPECT_EQ(lines[5], "");
+        for (int y = 0; y < kNy; ++y) {
+            const std::vector<std::string> row = Cells(lines[size_t(6 + y)]);
+            ASSERT_EQ(row.size(), size_t(kNx)) << lines[size_t(6 + y)];
+            for (int x = 0; x < kNx; ++x) {
+                const double want = r.SpectrumB()[y * kNx + x].GetMagnitude();
+                EXPECT_NEAR(Number(row[size_t(x)]), want, 1e-5 * want) << x << ", " << y;
+            }
+        }
+    }
+
+    // The spectrum of a clicked point in linear magnitude, as the graph of
+    // its spectrum window shows it.
+    SelectPoint(3, 2);
+    CGraphView* graph = OpenSpectrum();
+    ASSERT_NE(graph, nullptr);
+    ChooseDisplay("Magnitude");
+    const std::string txt = tempPath("spectrum.txt");
+    ExportTo(*app->m_pMainFrame, ID_FILE_EXPORT_ASCII, txt);
+    EXPECT_EQ(graph, doc->m_pSpectrumFrame->activeView());
+    const std::vector<std::string> lines = Lines(e2e::ReadText(txt));
+    CAdc& adc = *doc->m_pAdc;
+    ASSERT_EQ(lines.size(), size_t(2 + adc.m_nStoredLines));
+    EXPECT_EQ(Cells(lines[0]).at(0), "Frequency");
+    EXPECT_EQ(lines[1], "[ Hz ]\t[ m/s ]");
+    // The document reads the point's block from the file once more.
+    adc.ReadPointSpectra(*doc->m_pInFile, doc->m_nSpectraBase, doc->m_Grid.GetMeasurementIndex(2 * kNx + 3));
+    const double df = adc.m_dBandwidth / adc.m_nFftLines;
+    for (int l = 0; l < adc.m_nStoredLines; ++l) {
+        const std::vector<std::string> row = Cells(lines[size_t(2 + l)]);
+        ASSERT_EQ(row.size(), 2u) << lines[size_t(2 + l)];
+        EXPECT_NEAR(Number(row[0]), adc.m_dActualStart + l * df, 1e-3) << l;
+        const double want = adc.m_spectraB[0][l].GetMagnitude();
+        EXPECT_NEAR(Number(row[1]), want, 1e-5 * want) << l;
+    }
+}
+
+// --------------------------------------------------------------- pictures
+
+// Every format of the export filter, saved through Save Graphics of the
+// active view: each file decodes to a picture of the view's size that is
+// not blank, and the lossless ones to the very pixels of the first.
+void SaveEveryFormat(const std::function<void(const std::string&)>& save, const std::string& stem, plat::Size size,
+                     int minColours) {
+    std::string filter;
+    std::vector<CFileFilter> filters;
+    CBaseView::BuildExportFilters(filter, filters);
+    ASSERT_EQ(filters.size(), 12u);
+    RgbPicture reference;
+    for (const CFileFilter& f : filters) {
+        SCOPED_TRACE(f.m_strName);
+        const std::string path = tempPath(stem + "." + f.m_strExt);
+        save(path);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        RgbPicture got;
+        ASSERT_TRUE(e2e::DecodePicture(path, got)) << "the reader refuses " << path;
+        EXPECT_EQ(got.width, size.cx);
+        EXPECT_EQ(got.height, size.cy);
+        EXPECT_GE(e2e::ColourCount(got), minColours);
+        if (reference.data.empty()) {
+            reference = got;
+            continue;
+        }
+        if (got.width != reference.width || got.height != reference.height) continue;
+        long error = 0;
+        for (size_t i = 0; i < got.data.size(); ++i) error += std::abs(int(got.data[i]) - int(reference.data[i]));
+        if (f.m_strExt == "jpg")
+            EXPECT_LT(double(error) / double(got.data.size()), 6.0);
+        else
+            EXPECT_EQ(error, 0) << "differs from the " << filters.front().m_strName << " picture";
+    }
+}
+
+TEST_F(Exports, EveryPictureFormatOfTheAreaViewAndOfTheSpectrumGraphDecodes) {
+    ASSERT_TRUE(e2e::HaveTool("convert", "imagemagick"));
+    ASSERT_TRUE(e2e::HaveTool("gs", "ghostscript"));
+    ASSERT_TRUE(e2e::Run("/usr/bin/python3 -c 'import PIL'")) << "Pillow is not installed (package python3-pil)";
+    DefineBands();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto saveWith = [this](u32 command) {
+        return [this, command](const std::string& path) { ExportTo(*app->m_pMainFrame, command, path); };
+    };
+    // The colour map with its gauge: many colours.
+    SaveEveryFormat(saveWith(ID_SAVE_GRAPHICS), "area", area->clientRect().size(), 20);
+
+    SelectPoint(1, 1);
+    CGraphView* graph = OpenSpectrum();
+    ASSERT_NE(graph, nullptr);
+    // The graph in the static colours: background, plot area, grid, curve, text.
+    SaveEveryFormat(saveWith(ID_FILE_SAVE_GRAPHICS), "spectrum", graph->clientRect().size(), 4);
+}
+
+// -------------------------------------------------------------- animation
+
+// How many pixels of two equally large parts of pictures differ.
+int Differing(const RgbPicture& a, int ax, int ay, const RgbPicture& b, int bx, int by, int w, int h) {
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) n += std::memcmp(a.at(ax + x, ay + y), b.at(bx + x, by + y), 3) != 0;
+    return n;
+}
+
+TEST_F(Exports, AnimationAsOneTiledPictureAndAsOneFilePerFrameDecodes) {
+    ASSERT_TRUE(e2e::HaveTool("convert", "imagemagick"));
+    DefineBands();
+    ASSERT_FALSE(HasFatalFailure());
+    const int frames = e2e::AnimationFrames(*area);
+    ASSERT_GE(frames, 2);
+
+    // All frames together: one picture of the profile's animation size
+    // (1024 x 768 unless set), the frames in columns beside the gauge.
+    const std::string tiled = tempPath("animation.png");
+    ExportTo(*app->m_pMainFrame, ID_SAVE_ANIMATION, tiled, [](plat::ModalScript& script) {
+        script.answerDialog(CAnimaDlg::IDD, [](plat::Window& w) {
+            EXPECT_EQ(dynamic_cast<CAnimaDlg&>(w).isItemChecked(CAnimaDlg::IDC_ALL_FRAMES), 1);
+            return plat::id::Ok;
+        });
+    });
+    RgbPicture all;
+    ASSERT_TRUE(e2e::DecodePicture(tiled, all)) << "the reader refuses " << tiled;
+    ASSERT_EQ(all.width, 1024);
+    ASSERT_EQ(all.height, 768);
+    EXPECT_GE(e2e::ColourCount(all), 20);
+    // Frame 0 and the frame half a cycle later show opposite deflections.
+    const int g = e2e::GaugeWidth(*area), columns = e2e::TilesPerRow(*area);
+    const int rows = (frames + columns - 1) / columns, w = (1024 - g) / columns, h = 768 / rows;
+    const int half = frames / 2;
+    EXPECT_GT(Differing(all, g, 0, all, g + half / rows * w, half % rows * h, w - 5, h - 5), 100);
+
+    // Each frame separately: base name, "_", the frame number from 1.
+    const std::string each = tempPath("frame.bmp");
+    ExportTo(*app->m_pMainFrame, ID_SAVE_ANIMATION, each, [](plat::ModalScript& script) {
+        script.answerDialog(CAnimaDlg::IDD, [](plat::Window& w) {
+            dynamic_cast<CAnimaDlg&>(w).itemAs<plat::Button>(CAnimaDlg::IDC_EACH_FRAME)->click();
+            return plat::id::Ok;
+        });
+    });
+    EXPECT_FALSE(std::filesystem::exists(each));
+    std::vector<RgbPicture> pictures(static_cast<size_t>(frames));
+    for (int n = 1; n <= frames; ++n) {
+        SCOPED_TRACE(n);
+        const std::string file = tempPath("frame_" + std::to_string(n) + ".bmp");
+        ASSERT_TRUE(e2e::DecodePicture(file, pictures[size_t(n - 1)])) << "the reader refuses " << file;
+        EXPECT_EQ(pictures[size_t(n - 1)].width, area->clientRect().width());
+        EXPECT_EQ(pictures[size_t(n - 1)].height, area->clientRect().height());
+        EXPECT_GE(e2e::ColourCount(pictures[size_t(n - 1)]), 20);
+    }
+    EXPECT_FALSE(std::filesystem::exists(tempPath("frame_" + std::to_string(frames + 1) + ".bmp")));
+    const RgbPicture& first = pictures.front();
+    EXPECT_GT(Differing(first, 0, 0, pictures[size_t(half)], 0, 0, first.width, first.height), 100);
+}
+
+// --------------------------------------------------------------- printouts
+
+// The PDF's text with every run of blanks and line ends as one blank.
+std::string PdfWords(const std::string& pdf) {
+    std::string words;
+    for (char c : e2e::PdfText(pdf)) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\f' || c == '\t';
+        if (!blank) words += c;
+        else if (!words.empty() && words.back() != ' ') words += ' ';
+    }
+    return words;
+}
+
+void ExpectTexts(const std::string& words, const std::vector<std::string>& wanted) {
+    for (const std::string& w : wanted) EXPECT_NE(words.find(w), std::string::npos) << "'" << w << "' in\n" << words;
+}
+
+TEST_F(Exports, PrintoutsOfTheAreaViewTheSpectrumGraphAndTheBandTableReadAsText) {
+    ASSERT_TRUE(e2e::HaveTool("pdftotext", "poppler-utils"));
+    // The band table, printed with the editor's Print button.
+    const std::string table = tempPath("bands.pdf");
+    std::vector<std::string> rows;
+    DefineBands([&](CFreqDlg& editor) {
+        PrintToPdf([&] { editor.itemAs<plat::Button>(IDC_BAND_PRINT)->click(); }, table);
+        for (int b = 0; b < kBands; ++b) {
+            // Number, start, end, peak and bandwidth of each band.
+            const float peak = doc->m_EditBands.Record(b, 0).GetPeak();
+            EXPECT_GT(peak, Start(b));
+            EXPECT_LT(peak, Start(b) + 30);
+            rows.push_back(std::to_string(b + 1) + " " + std::to_string(Start(b)) + " " + std::to_string(Start(b) + 30) +
+                           " " + editor.GetGrid()->cellText(b, 2) + " 30");
+            EXPECT_NEAR(Number(editor.GetGrid()->cellText(b, 2)), peak, 0.5);
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string bandWords = PdfWords(table);
+    ExpectTexts(bandWords, {"TAV 320", "Frequency Band Editor", "Kestrin Tav", "Date:", "Time:",
+                            "Band No. Start / Hz End / Hz Peak / Hz Bandwidth / Hz"});
+    ExpectTexts(bandWords, rows);
+
+    // The area view through File > Print: the page header names the file
+    // and the signal; the gauge its unit.
+    const std::string areaPdf = tempPath("area.pdf");
+    PrintToPdf([&] { Command(plat::cmd::FilePrint); }, areaPdf);
+    ExpectTexts(PdfWords(areaPdf), {"TAV 320", doc->title() + " [ FFT - Velocity B - Magnitude ]", "Kestrin Tav",
+                                    "Date:", "mm/s"});
+
+    // The spectrum graph of a clicked point: the point, the signal and the axes.
+    SelectPoint(2, 2);
+    ASSERT_NE(OpenSpectrum(), nullptr);
+    const std::string graphPdf = tempPath("graph.pdf");
+    PrintToPdf([&] { Command(plat::cmd::FilePrint); }, graphPdf);
+    ExpectTexts(PdfWords(graphPdf), {"TAV 320", doc->title() + " x: 3 y: 3 [ FFT - Velocity B - Magnitude [dB] ]",
+                                     "Kestrin Tav", "Frequency [ Hz ]", "Mag. [ 0 dB =", "250", "500", "750"});
 }
 
 } // namespace

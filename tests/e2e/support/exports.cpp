@@ -69,11 +69,8 @@ void ScannedFileTest::OpenCopy() {
     }
     ASSERT_FALSE(app->m_bAcquisitionMode);
     // A copy of the test's own: band edits are written into the open file.
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->name()) + ".arz";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    opened = tempPath(name);
+    static int copies = 0;
+    opened = tempPath("plate" + std::to_string(++copies) + ".arz");
     std::filesystem::copy_file(ScanFile(), opened, std::filesystem::copy_options::overwrite_existing);
     {
         plat::ModalScript script;
