@@ -88,7 +88,6 @@ TEST_F(Faults, TheVibrometerControllerSwitchedOffStopsTheScanAndTheFileKeepsItsP
     EXPECT_EQ(script.asked()[2].text.rfind(plat::loadString(msgid::kIeeeWriteFailed), 0), 0u) << script.asked()[2].text;
     EXPECT_TRUE(app->m_bScanStopped);
     onMarker = nullptr;
-    controller->options().switchedOff = false;
     // Continue measures the fourth point again.
     EXPECT_EQ(app->m_pAcqDoc->m_Grid.GetStatus(fourth), SPS_SELECTED);
     ExpectStored(path, FirstInScanOrder(3));
