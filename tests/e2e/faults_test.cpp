@@ -13,10 +13,10 @@
 
 #include "acquisition/acq_msg_ids.h"
 #include "app/support/doc_fixture.h"
-#include "e2e/support/killed_child.h"
 #include "e2e/support/station.h"
 #include "platform/base/text.h"
 #include "simulator/sim_instruments.h"
+#include "support/killed_child.h"
 #include "support/test_files.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST_F(Faults, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileKeepsItsPoints) {
 // first column is complete and one more point read, and is killed.
 TEST_F(Faults, AProgramKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpdate) {
     const std::string path = tempPath("killed.arz");
-    ASSERT_TRUE(e2e::KillWhenReady("Faults.ChildScansUntilItIsKilled", path));
+    ASSERT_TRUE(testsupport::KillWhenReady("Faults.ChildScansUntilItIsKilled", path));
     // This process aims at the same points as the child did.
     PrepareScan();
     // The last update was at the end of the first column.
@@ -121,7 +121,7 @@ TEST_F(Faults, AProgramKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpdate)
 }
 
 TEST_F(Faults, ChildScansUntilItIsKilled) {
-    const std::string file = e2e::ChildFile();
+    const std::string file = testsupport::ChildFile();
     if (file.empty()) GTEST_SKIP() << "the scanning side of the test above";
     PrepareScan();
     ASSERT_FALSE(HasFatalFailure());
@@ -129,7 +129,7 @@ TEST_F(Faults, ChildScansUntilItIsKilled) {
     // been read: the first column's update is written, that point is not.
     const int next = FirstInScanOrder(kNy + 1).back();
     onMarker = [&](int) {
-        if (app->m_pAcqDoc->m_Grid.GetStatus(next) == SPS_MEASURED) e2e::TellParentAndWait();
+        if (app->m_pAcqDoc->m_Grid.GetStatus(next) == SPS_MEASURED) testsupport::TellParentAndWait();
     };
     plat::ModalScript script;
     StartScan(script, file);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace e2e {
+namespace testsupport {
 
 // Runs the test `test` of this executable in a child process that gets
 // `file`, waits until the child says it is ready and kills it. Fails when
@@ -17,4 +17,4 @@ std::string ChildFile();
 // In the child: tells the parent, then waits to be killed.
 [[noreturn]] void TellParentAndWait();
 
-} // namespace e2e
+} // namespace testsupport

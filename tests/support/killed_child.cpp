@@ -1,15 +1,15 @@
-#include "e2e/support/killed_child.h"
+#include "support/killed_child.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace e2e {
+namespace testsupport {
 namespace {
 
-constexpr const char* kFileVariable = "TAV_E2E_CHILD_FILE";
-constexpr const char* kPipeVariable = "TAV_E2E_CHILD_PIPE";
+constexpr const char* kFileVariable = "TAV_TEST_CHILD_FILE";
+constexpr const char* kPipeVariable = "TAV_TEST_CHILD_PIPE";
 
 } // namespace
 
@@ -23,7 +23,7 @@ constexpr const char* kPipeVariable = "TAV_E2E_CHILD_PIPE";
         setenv(kFileVariable, file.c_str(), 1);
         setenv(kPipeVariable, std::to_string(ready[1]).c_str(), 1);
         const std::string filter = "--gtest_filter=" + test;
-        execl("/proc/self/exe", "e2e_tests", filter.c_str(), nullptr);
+        execl("/proc/self/exe", "child", filter.c_str(), nullptr);
         _exit(5);
     }
     close(ready[1]);
@@ -49,4 +49,4 @@ void TellParentAndWait() {
     for (;;) pause();
 }
 
-} // namespace e2e
+} // namespace testsupport
