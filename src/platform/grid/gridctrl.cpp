@@ -42,7 +42,7 @@ u32 keyOf(int qtKey) {
 // character notification before they reach the edit.
 class Delegate : public QStyledItemDelegate {
 public:
-    // The view does not own its delegate: the delegate goes with its parent.
+    // The view does not own its delegate: the parent does.
     Delegate(GridControl* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {

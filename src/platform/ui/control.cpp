@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,21 +49,26 @@ QFont qfontOf(const LogFont& lf) {
     return f;
 }
 
-// Keeps the window layer's focus in step with the native widget's.
+// Keeps the window layer's focus in step with the native widget's. It asks
+// the host widget for its window at every event: a destroyed control's
+// widgets live on until their deferred deletion, and late events (a pending
+// activation giving them focus) must not reach the control.
 class FocusFilter : public QObject {
 public:
-    explicit FocusFilter(Window* owner) : QObject(nullptr), owner_(owner) {}
+    explicit FocusFilter(HostWidget* host) : QObject(nullptr), host_(host) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && owner_->isCreated() && Window::focus() != owner_) owner_->setFocus();
+        if (e->type() != QEvent::FocusIn || !host_) return false;
+        Window* owner = host_->owner;
+        if (owner && owner->isCreated() && Window::focus() != owner) owner->setFocus();
         return false;
     }
 
 private:
-    Window* owner_;
+    QPointer<HostWidget> host_;
 };
 
-void installFocusFilter(QWidget* w, Window* owner) {
-    auto* f = new FocusFilter(owner);
+void installFocusFilter(QWidget* w, HostWidget* host) {
+    auto* f = new FocusFilter(host);
     f->setParent(w);
     w->installEventFilter(f);
 }
@@ -218,7 +224,7 @@ bool Control::onCreate() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
         l->addWidget(inner_);
-        installFocusFilter(inner_, this);
+        installFocusFilter(inner_, static_cast<HostWidget*>(host));
         inner_->show();
     }
     applyFont();
@@ -611,7 +617,7 @@ namespace {
 
 class OwnerDrawDelegate : public QStyledItemDelegate {
 public:
-    // The combo box does not own its delegate: the delegate goes with its parent.
+    // The combo box does not own its delegate: the parent does.
     OwnerDrawDelegate(ComboBox* combo, QObject* parent) : QStyledItemDelegate(parent), combo_(combo) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         MeasureItemInfo m{index.row(), option.rect.width(), 0};
