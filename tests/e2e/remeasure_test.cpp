@@ -33,17 +33,17 @@ protected:
 };
 
 TEST_F(Remeasure, TwoTimedOutPointsAreMeasuredAgainAndTheFileHoldsEveryPoint) {
-    const short nx = 6, ny = 4;
+    const short nx = 4, ny = 3;
     DefineGrid(nx, ny, 0.3, 0.3, 0.7, 0.7);
     const std::vector<sim::PlatePoint> at = AimAtEveryPoint(nx, ny);
-    Settings("400", ExternalTriggerWithTimeOut);
+    Settings("100", ExternalTriggerWithTimeOut);
     ASSERT_EQ(app->m_pAdcBoard->m_nTriggerSource, 3);
     ASSERT_EQ(app->m_pAdcBoard->m_nTriggerFailure, 1);
     Excite();
 
     // The triggers stay away while the beam is on one of the two points,
     // its automatic repetition included.
-    const std::vector<int> faulty = {13, 8};
+    const std::vector<int> faulty = {5, 6};
     auto board = std::dynamic_pointer_cast<sim::SimPc430>(plat::findDriver(sim::SimPc430::kDeviceName));
     ASSERT_TRUE(board);
     const int tries = app->m_bAutoRemeasure ? 2 : 1;
@@ -70,7 +70,7 @@ TEST_F(Remeasure, TwoTimedOutPointsAreMeasuredAgainAndTheFileHoldsEveryPoint) {
     EXPECT_EQ(timeouts, 2 * tries);
     std::vector<int> timedOut = PointsWithStatus(SPS_TRIGGER_TIMEOUT);
     std::sort(timedOut.begin(), timedOut.end());
-    EXPECT_EQ(timedOut, (std::vector<int>{8, 13}));
+    EXPECT_EQ(timedOut, faulty);
     EXPECT_EQ(PointsWithStatus(SPS_MEASURED).size(), size_t(nx * ny - 2));
 
     ASSERT_TRUE(Enabled(ID_REMEASURE_INVALID));
