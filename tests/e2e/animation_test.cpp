@@ -6,11 +6,12 @@
 // the button is pressed again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "areaview/apropsht.h"
+#include "areaview/tavmdi.h"
+#include "areaview/tavview_ids.h"
 #include "common/tav_sign.h"
 #include "e2e/support/station.h"
 #include "support/test_files.h"
@@ -19,9 +20,7 @@ namespace {
 
 using Animation = StationTest;
 
-constexpr u32 ID_PROPERTIES = 0x8007;
-constexpr u32 ID_ANIMATION_START_STOP = 0x8097;
-constexpr u32 ID_NEXT_BAND = 0x8122;   // Page Down
+constexpr u32 ID_ANIMATION_START_STOP = CTavMDIChildWnd::ID_ANIMATION_START_STOP;
 constexpr int IDC_DISPLAY = 1039;   // the General page's Display list
 
 // What a picture of the mesh shows: the share of the image that is not
@@ -41,9 +40,8 @@ Coverage Covered(const std::vector<plat::ColorRef>& pixels, plat::ColorRef backg
 }
 
 TEST_F(Animation, TheMeshOfABandsSpectrumValueMovesFromFrameToFrame) {
-    const short nx = 5, ny = 4;
-    DefineGrid(nx, ny, 0.3, 0.3, 0.7, 0.7);
-    Settings("400");
+    DefineGrid(4, 3, 0.3, 0.3, 0.7, 0.7);
+    Settings("100");
     Excite();
     const std::string path = tempPath("animated.arz");
     {
@@ -69,7 +67,7 @@ TEST_F(Animation, TheMeshOfABandsSpectrumValueMovesFromFrameToFrame) {
     Command(fft);
     EXPECT_TRUE(Enabled(CSignalSelection::kCmdDisplayMode));
     ASSERT_TRUE(Enabled(ID_ANIMATION_START_STOP));
-    Command(ID_NEXT_BAND);   // the second mode's band
+    Command(CTavMDIChildWnd::ID_NEXT_BAND);   // Page Down: the second mode's band
 
     // Presentation Properties: Display "3D Mesh".
     {
@@ -78,7 +76,7 @@ TEST_F(Animation, TheMeshOfABandsSpectrumValueMovesFromFrameToFrame) {
             dynamic_cast<CAreaPropSheet&>(w).m_GeneralPage.itemAs<plat::ComboBox>(IDC_DISPLAY)->chooseIndex(0);
             return plat::id::Ok;
         });
-        Command(ID_PROPERTIES);
+        Command(areaids::ID_PROPERTIES);
         EXPECT_TRUE(script.ok());
     }
     ASSERT_EQ(e2e::ViewMode(area), 0);

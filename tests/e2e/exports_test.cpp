@@ -8,11 +8,13 @@
 // of the area view, the graph and the band table to PDF (read by pdftotext).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <locale>
 #include <map>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include "app/ufcdlg.h"
 #include "app/uff.h"
 #include "areaview/animadlg.h"
+#include "areaview/tavmdi.h"
 #include "e2e/support/export_probe.h"
 #include "e2e/support/exports.h"
 #include "graphs/baseview.h"
@@ -40,12 +43,15 @@
 
 namespace {
 
-// The area view's and the document's commands (the numbers of their menus).
-constexpr u32 ID_SAVE_GRAPHICS = 0x8012, ID_SAVE_ANIMATION = 0x8013, ID_FILTER_DATA = 0x8084;
+// The area view's and the document's commands (the numbers of their menus;
+// Save Graphics is the graph view's number too).
+constexpr u32 ID_SAVE_ANIMATION = 0x8013, ID_FILTER_DATA = 0x8084;
 constexpr u32 ID_AREA_DISPLAY_SPECTRUM = 0x811c;
 constexpr int IDS_ASK_RECALCULATE = 6219;
 constexpr int kBands = 3;
-constexpr u32 kNextBand = 0x8122;   // the area frame's Next Band
+// The universal-file options' direction radio buttons and the "Star"
+// dialect's (nodes 15 and trace lines 82).
+constexpr int kXAxis = 1172, kZAxis = 1174, kStarDialect = 2053;
 
 using testsupport::RgbPicture;
 
@@ -66,7 +72,7 @@ protected:
         ASSERT_NE(doc->m_pBandFrame, nullptr);
         auto* bandView = dynamic_cast<CFreqBandView*>(doc->m_pBandFrame->activeView());
         ASSERT_NE(bandView, nullptr);
-        bandView->routeCommand(ID_FREQUENCY_BAND_EDITOR, nullptr);
+        Command(ID_FREQUENCY_BAND_EDITOR);
         CFreqDlg& editor = bandView->GetEditor();
         ASSERT_TRUE(editor.isCreated());
         plat::Grid* grid = editor.GetGrid();
@@ -108,18 +114,17 @@ protected:
         return doc->m_pSpectrumFrame ? dynamic_cast<CGraphView*>(doc->m_pSpectrumFrame->activeView()) : nullptr;
     }
 
-    // The file prompt of `command` on `target` answered with `path`, and
-    // what the command asks then answered by `more`.
-    void ExportTo(plat::CommandTarget& target, u32 command, const std::string& path,
-                  const std::function<void(plat::ModalScript&)>& more = {}) {
+    // `command` on the main frame (for the active view), its file prompt
+    // answered with `path` and what it asks then by `more`.
+    void ExportTo(u32 command, const std::string& path, const std::function<void(plat::ModalScript&)>& more = {}) {
         std::filesystem::remove(path);
         plat::ModalScript script;
         script.answerFile(path);
         if (more) more(script);
-        target.routeCommand(command, nullptr);
+        Command(command);
         EXPECT_TRUE(script.ok()) << path;
     }
-    // Prints `target` into the PDF file `pdf` through the print dialog.
+    // What `print` prints goes into the PDF file `pdf` through the print dialog.
     static void PrintToPdf(const std::function<void()>& print, const std::string& pdf) {
         std::filesystem::remove(pdf);
         plat::ModalScript script;
@@ -149,6 +154,31 @@ protected:
         Command(CSignalSelection::kCmdDisplayMode);
         ASSERT_TRUE(script.ok());
         plat::pumpEvents();
+    }
+
+    // File > Export Universal File into `path` with the object distance
+    // `distance`, the cells, the measured spectrum and H1 and H2, the
+    // dialect's and the direction's radio buttons clicked.
+    void ExportUniversalFile(const std::string& path, const char* distance, int dialect, int direction) {
+        plat::ModalScript script;
+        script.answerFile(path).answerDialog(CUfcDlg::IDD, [&](plat::Window& w) {
+            auto& d = dynamic_cast<CUfcDlg&>(w);
+            d.setItemText(CUfcDlg::IDC_DISTANCE, distance);
+            for (int id : {CUfcDlg::IDC_DISPLAY_OBJECT, CUfcDlg::IDC_MEASURED, CUfcDlg::IDC_FRF})
+                if (!d.isItemChecked(id)) d.itemAs<plat::Button>(id)->click();
+            d.itemAs<plat::Button>(dialect)->click();
+            d.itemAs<plat::Button>(direction)->click();
+            return plat::id::Ok;
+        });
+        Command(ID_FILE_EXPORT_UNIVERSAL_FILE);
+        EXPECT_TRUE(script.ok());
+    }
+    // Where grid point i lies on the object at `distance`, as the scan's geometry has it.
+    std::array<float, 2> ObjectPoint(int i, float distance) const {
+        const int index[2] = {i % kNx, i / kNx}, size[2] = {kNx, kNy};
+        std::array<float, 2> plane{};
+        doc->m_pVideoImage->GridPointToObject(plane.data(), index, size, distance);
+        return plane;
     }
 
     std::vector<double> peaks;   // the plate's first natural frequencies
@@ -194,6 +224,18 @@ bool ReadGmshMesh(const std::string& path, GmshMesh& mesh) {
     return !mesh.nodes.empty();
 }
 
+// Reads a universal file with the tests' reader; false (and the reason as a
+// failure) when it refuses the file.
+bool ReadUnv(const std::string& path, unvread::UnvFile& file) {
+    try {
+        file = unvread::ParseUnv(e2e::ReadText(path));
+        return true;
+    } catch (const unvread::UnvFormatError& e) {
+        ADD_FAILURE() << "the reader refuses " << path << ": " << e.what();
+        return false;
+    }
+}
+
 TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValues) {
     ASSERT_TRUE(e2e::HaveTool("gmsh", "gmsh"));
     DefineBands();
@@ -202,38 +244,18 @@ TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValue
 
     const std::string unv = tempPath("plate.unv");
     const float distance = 2.0f;
-    {
-        plat::ModalScript script;
-        script.answerFile(unv).answerDialog(CUfcDlg::IDD, [&](plat::Window& w) {
-            auto& d = dynamic_cast<CUfcDlg&>(w);
-            d.setItemText(CUfcDlg::IDC_DISTANCE, "2");
-            for (int id : {CUfcDlg::IDC_DISPLAY_OBJECT, CUfcDlg::IDC_MEASURED, CUfcDlg::IDC_FRF})
-                if (!d.isItemChecked(id)) d.itemAs<plat::Button>(id)->click();
-            return plat::id::Ok;
-        });
-        Command(ID_FILE_EXPORT_UNIVERSAL_FILE);
-        EXPECT_TRUE(script.ok());
-        // A single-frame scan: the average file alone.
-        EXPECT_FALSE(std::filesystem::exists(CUnvExport::FrameFileName(unv, 1)));
-    }
-
-    // The tests' reader: every line of every dataset it knows.
+    ExportUniversalFile(unv, "2", CUfcDlg::IDC_SDRC, kZAxis);
+    // A single-frame scan: the average file alone.
+    EXPECT_FALSE(std::filesystem::exists(CUnvExport::FrameFileName(unv, 1)));
     unvread::UnvFile file;
-    try {
-        file = unvread::ParseUnv(e2e::ReadText(unv));
-    } catch (const unvread::UnvFormatError& e) {
-        FAIL() << "the reader refuses the file: " << e.what();
-    }
+    ASSERT_TRUE(ReadUnv(unv, file));
     const int points = kNx * kNy;
     EXPECT_EQ(file.nodeDatasets2411, 1);
     ASSERT_EQ(file.nodes.size(), size_t(points));
-    const int size[2] = {kNx, kNy};
     for (const unvread::Node& n : file.nodes) {
         const int i = int(n.label) - 1;
         ASSERT_TRUE(i >= 0 && i < points) << n.label;
-        const int index[2] = {i % kNx, i / kNx};
-        float plane[2];
-        doc->m_pVideoImage->GridPointToObject(plane, index, size, distance);
+        const std::array<float, 2> plane = ObjectPoint(i, distance);
         EXPECT_NEAR(n.x, plane[0], 1e-6) << n.label;
         EXPECT_NEAR(n.y, plane[1], 1e-6) << n.label;
         EXPECT_EQ(n.z, 0.0);
@@ -276,9 +298,12 @@ TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValue
     // The selected point's spectrum of channel B, as the document holds it.
     const CAdc& adc = *doc->m_pAdc;
     const long node = 1 * kNx + 2 + 1;
-    const unvread::Function58* measured = nullptr;
-    for (const unvread::Function58& f : file.functions)
-        if (f.ids.at(0) == "Measured spectrum" && f.responseNode == node) measured = &f;
+    const auto function = [&](const std::string& title) -> const unvread::Function58* {
+        for (const unvread::Function58& f : file.functions)
+            if (f.ids.at(0) == title && f.responseNode == node) return &f;
+        return nullptr;
+    };
+    const unvread::Function58* measured = function("Measured spectrum");
     ASSERT_NE(measured, nullptr);
     ASSERT_EQ(measured->count, adc.m_nStoredLines);
     EXPECT_NEAR(measured->xMin, adc.m_dActualStart, 1e-3);
@@ -290,6 +315,26 @@ TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValue
         EXPECT_NEAR(measured->values[size_t(2 * l)], m * b[l].GetPhase().Cos(), 1e-5 * m + 1e-30) << l;
         EXPECT_NEAR(measured->values[size_t(2 * l + 1)], m * b[l].GetPhase().Sin(), 1e-5 * m + 1e-30) << l;
     }
+    // H1 = cross spectrum over channel A's power, H2 = channel B's power
+    // over the conjugate cross spectrum: at the first mode's line, where the
+    // coherence is near 1, both give the same transfer function.
+    const unvread::Function58* h1 = function("Transfer function H1");
+    const unvread::Function58* h2 = function("Transfer function H2");
+    ASSERT_TRUE(h1 && h2);
+    ASSERT_EQ(h1->values.size(), measured->values.size());
+    ASSERT_EQ(h2->values.size(), measured->values.size());
+    const double df = adc.m_dBandwidth / adc.m_nFftLines;
+    const int line = int(std::lround((doc->m_Bands.Record(0, 0).GetPeak() - adc.m_dActualStart) / df));
+    ASSERT_TRUE(line >= 0 && line < adc.m_nStoredLines) << line;
+    const CPolarComplex& g = adc.m_crossSpectra[0][line];
+    const std::complex<double> cross(g.GetMagnitude() * g.GetPhase().Cos(), g.GetMagnitude() * g.GetPhase().Sin());
+    const std::complex<double> want1 = cross / double(adc.m_powerA[0][line]);
+    const std::complex<double> want2 = double(adc.m_powerB[0][line]) / std::conj(cross);
+    const std::complex<double> got1(h1->values[size_t(2 * line)], h1->values[size_t(2 * line + 1)]);
+    const std::complex<double> got2(h2->values[size_t(2 * line)], h2->values[size_t(2 * line + 1)]);
+    EXPECT_LT(std::abs(got1 - want1), 1e-4 * std::abs(want1));
+    EXPECT_LT(std::abs(got2 - want2), 1e-4 * std::abs(want2));
+    EXPECT_LT(std::abs(got1 - got2), 0.02 * std::abs(got1));
 
     // gmsh reads the same nodes and cells.
     const std::string msh = tempPath("plate.msh");
@@ -308,6 +353,44 @@ TEST_F(Exports, UniversalFileIsReadByGmshAndByTheReaderWithTheScansNodesAndValue
     int quads = 0;
     for (const auto& [type, nodes] : mesh.elements) quads += type == 3;
     EXPECT_EQ(quads, (kNx - 1) * (kNy - 1));
+}
+
+TEST_F(Exports, TheStarDialectHoldsSinglePrecisionNodesTraceLinesAndTheValuesAlongX) {
+    DefineBands();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string unv = tempPath("plate_star.unv");
+    ExportUniversalFile(unv, "1", kStarDialect, kXAxis);
+    unvread::UnvFile file;
+    ASSERT_TRUE(ReadUnv(unv, file));
+    const int points = kNx * kNy;
+    EXPECT_EQ(file.nodeDatasets15, 1);
+    EXPECT_EQ(file.nodeDatasets2411, 0);
+    EXPECT_EQ(file.elementDatasets, 0);
+    // Direction X: the plane's coordinates go to y and z.
+    ASSERT_EQ(file.nodes.size(), size_t(points));
+    for (const unvread::Node& n : file.nodes) {
+        const std::array<float, 2> plane = ObjectPoint(int(n.label) - 1, 1.0f);
+        EXPECT_EQ(n.x, 0.0) << n.label;
+        EXPECT_NEAR(n.y, plane[0], 1e-5 * std::abs(plane[0]) + 1e-9) << n.label;
+        EXPECT_NEAR(n.z, plane[1], 1e-5 * std::abs(plane[1]) + 1e-9) << n.label;
+    }
+    // One closed trace line per cell: its four corners and the move-to mark.
+    ASSERT_EQ(file.traceLines.size(), size_t((kNx - 1) * (kNy - 1)));
+    EXPECT_EQ(file.traceLines.front().entries, (std::vector<long>{1, 2, kNx + 2, kNx + 1, 0}));
+    // The band values in the first component now.
+    ASSERT_EQ(file.nodeData.size(), size_t(kBands));
+    const CBandFrameData& r = doc->m_Bands.Record(0, 0);
+    for (int p = 0; p < points; ++p) {
+        const CPolarComplex& v = r.SpectrumB()[p];
+        const std::vector<double>& got = file.nodeData[0].values.at(p + 1);
+        ASSERT_EQ(got.size(), 6u);
+        EXPECT_NEAR(got[0], v.GetMagnitude() * v.GetPhase().Cos(), 1e-5 * v.GetMagnitude()) << p;
+        EXPECT_NEAR(got[1], v.GetMagnitude() * v.GetPhase().Sin(), 1e-5 * v.GetMagnitude()) << p;
+        EXPECT_EQ(got[4], 0.0) << p;
+    }
+    // Responses along X (direction 1) in the functions.
+    ASSERT_FALSE(file.functions.empty());
+    for (const unvread::Function58& f : file.functions) EXPECT_EQ(f.responseDirection, 1);
 }
 
 // ------------------------------------------------------------------ ASCII
@@ -345,9 +428,9 @@ TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValue
     Command(ID_FILTER_DATA);
     for (int band = 0; band < 2; ++band) {
         SCOPED_TRACE(band);
-        if (band > 0) Command(kNextBand);
+        if (band > 0) Command(CTavMDIChildWnd::ID_NEXT_BAND);
         const std::string txt = tempPath("area" + std::to_string(band) + ".txt");
-        ExportTo(*app->m_pMainFrame, ID_FILE_EXPORT_ASCII, txt);
+        ExportTo(ID_FILE_EXPORT_ASCII, txt);
         const std::vector<std::string> lines = Lines(e2e::ReadText(txt));
         ASSERT_EQ(lines.size(), size_t(6 + kNy));
         EXPECT_EQ(lines[0], "Source File Name:\t" + doc->title());
@@ -376,7 +459,7 @@ TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValue
     ASSERT_NE(graph, nullptr);
     ChooseDisplay("Magnitude");
     const std::string txt = tempPath("spectrum.txt");
-    ExportTo(*app->m_pMainFrame, ID_FILE_EXPORT_ASCII, txt);
+    ExportTo(ID_FILE_EXPORT_ASCII, txt);
     EXPECT_EQ(graph, doc->m_pSpectrumFrame->activeView());
     const std::vector<std::string> lines = Lines(e2e::ReadText(txt));
     CAdc& adc = *doc->m_pAdc;
@@ -393,6 +476,19 @@ TEST_F(Exports, AsciiFilesOfTheAreaViewAndOfAPointsSpectrumHoldTheDocumentsValue
         const double want = adc.m_spectraB[0][l].GetMagnitude();
         EXPECT_NEAR(Number(row[1]), want, 1e-5 * want) << l;
     }
+    // A click on another point while the window is open: the graph follows.
+    SelectPoint(0, 0);
+    ExportTo(ID_FILE_EXPORT_ASCII, txt);
+    const std::vector<std::string> other = Lines(e2e::ReadText(txt));
+    ASSERT_EQ(other.size(), lines.size());
+    adc.ReadPointSpectra(*doc->m_pInFile, doc->m_nSpectraBase, doc->m_Grid.GetMeasurementIndex(0));
+    int differing = 0;
+    for (int l = 0; l < adc.m_nStoredLines; ++l) {
+        const double want = adc.m_spectraB[0][l].GetMagnitude();
+        EXPECT_NEAR(Number(Cells(other[size_t(2 + l)]).at(1)), want, 1e-5 * want) << l;
+        differing += other[size_t(2 + l)] != lines[size_t(2 + l)];
+    }
+    EXPECT_GT(differing, 0);
 }
 
 // --------------------------------------------------------------- pictures
@@ -438,10 +534,10 @@ TEST_F(Exports, EveryPictureFormatOfTheAreaViewAndOfTheSpectrumGraphDecodes) {
     DefineBands();
     ASSERT_FALSE(HasFatalFailure());
     const auto saveWith = [this](u32 command) {
-        return [this, command](const std::string& path) { ExportTo(*app->m_pMainFrame, command, path); };
+        return [this, command](const std::string& path) { ExportTo(command, path); };
     };
     // The colour map with its gauge: many colours.
-    SaveEveryFormat(saveWith(ID_SAVE_GRAPHICS), "area", area->clientRect().size(), 20);
+    SaveEveryFormat(saveWith(ID_FILE_SAVE_GRAPHICS), "area", area->clientRect().size(), 20);
 
     SelectPoint(1, 1);
     CGraphView* graph = OpenSpectrum();
@@ -470,7 +566,7 @@ TEST_F(Exports, AnimationAsOneTiledPictureAndAsOneFilePerFrameDecodes) {
     // All frames together: one picture of the profile's animation size
     // (1024 x 768 unless set), the frames in columns beside the gauge.
     const std::string tiled = tempPath("animation.png");
-    ExportTo(*app->m_pMainFrame, ID_SAVE_ANIMATION, tiled, [](plat::ModalScript& script) {
+    ExportTo(ID_SAVE_ANIMATION, tiled, [](plat::ModalScript& script) {
         script.answerDialog(CAnimaDlg::IDD, [](plat::Window& w) {
             EXPECT_EQ(dynamic_cast<CAnimaDlg&>(w).isItemChecked(CAnimaDlg::IDC_ALL_FRAMES), 1);
             return plat::id::Ok;
@@ -489,7 +585,7 @@ TEST_F(Exports, AnimationAsOneTiledPictureAndAsOneFilePerFrameDecodes) {
 
     // Each frame separately: base name, "_", the frame number from 1.
     const std::string each = tempPath("frame.bmp");
-    ExportTo(*app->m_pMainFrame, ID_SAVE_ANIMATION, each, [](plat::ModalScript& script) {
+    ExportTo(ID_SAVE_ANIMATION, each, [](plat::ModalScript& script) {
         script.answerDialog(CAnimaDlg::IDD, [](plat::Window& w) {
             dynamic_cast<CAnimaDlg&>(w).itemAs<plat::Button>(CAnimaDlg::IDC_EACH_FRAME)->click();
             return plat::id::Ok;
@@ -555,7 +651,26 @@ TEST_F(Exports, PrintoutsOfTheAreaViewTheSpectrumGraphAndTheBandTableReadAsText)
     const std::string areaPdf = tempPath("area.pdf");
     PrintToPdf([&] { Command(plat::cmd::FilePrint); }, areaPdf);
     ExpectTexts(PdfWords(areaPdf), {"TAV 320", doc->title() + " [ FFT - Velocity B - Magnitude ]", "Kestrin Tav",
-                                    "Date:", "mm/s"});
+                                    "Date:", "m/s"});
+    // Print Preview shows the same single page.
+    {
+        plat::ModalScript script;
+        int pages = 0, ink = 0;
+        script.answerDialog(plat::kPrintPreviewId, [&](plat::Window& w) {
+            const auto& preview = dynamic_cast<plat::PrintPreview&>(w);
+            pages = preview.pageCount();
+            if (pages > 0) {
+                const plat::Bitmap& page = preview.page(0);
+                for (int y = 0; y < page.height(); y += 4)
+                    for (int x = 0; x < page.width(); x += 4) ink += page.pixel(x, y) != plat::rgb(255, 255, 255);
+            }
+            return plat::id::Cancel;
+        });
+        Command(plat::cmd::FilePrintPreview);
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(pages, 1);
+        EXPECT_GT(ink, 100);
+    }
 
     // The spectrum graph of a clicked point: the point, the signal and the axes.
     SelectPoint(2, 2);

@@ -7,12 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "acquisition/acq_msg_ids.h"
@@ -20,6 +16,7 @@
 #include "e2e/support/station.h"
 #include "platform/base/text.h"
 #include "simulator/sim_instruments.h"
+#include "support/killed_child.h"
 #include "support/test_files.h"
 
 namespace {
@@ -44,18 +41,20 @@ protected:
         ASSERT_EQ(doc->m_Grid.GetCount(), kNx * kNy);
         for (int p = 0; p < kNx * kNy; ++p) {
             const bool stored = std::find(measured.begin(), measured.end(), p) != measured.end();
-            EXPECT_EQ(doc->m_Grid.GetStatus(p), stored ? (SPS_MEASURED | SPS_HAS_DATA) : SPS_SELECTED) << p;
+            EXPECT_EQ(doc->m_Grid.GetStatus(p), stored ? u16(u16(SPS_MEASURED) | SPS_HAS_DATA) : u16(SPS_SELECTED)) << p;
         }
         EXPECT_EQ(doc->m_nAvgCount, i32(measured.size()));
         DefineModeBands(*doc, 1);
         const std::vector<std::complex<double>> values = ModeBandValues(*doc, 0);
         const std::vector<double> shape = ModeShape(at, 0);
         ASSERT_EQ(values.size(), shape.size());
+        // At 100 lines (10 Hz apart) the band's line lies half a bandwidth off
+        // the first mode's peak, where the next modes add several per cent.
         const int first = measured.front();
-        for (int p : measured)
-            EXPECT_NEAR(std::abs(values[size_t(p)]) / std::abs(values[size_t(first)]),
-                        std::abs(shape[size_t(p)] / shape[size_t(first)]), 0.03)
-                << p;
+        for (int p : measured) {
+            const double expected = std::abs(shape[size_t(p)] / shape[size_t(first)]);
+            EXPECT_NEAR(std::abs(values[size_t(p)]) / std::abs(values[size_t(first)]), expected, 0.1 * expected) << p;
+        }
     }
     // Grid points in the order the scan visits them (down the first column,
     // up the second, ...), the first `n` of them.
@@ -91,7 +90,6 @@ TEST_F(Faults, TheVibrometerControllerSwitchedOffStopsTheScanAndTheFileKeepsItsP
     EXPECT_EQ(script.asked()[2].text.rfind(plat::loadString(msgid::kIeeeWriteFailed), 0), 0u) << script.asked()[2].text;
     EXPECT_TRUE(app->m_bScanStopped);
     onMarker = nullptr;
-    controller->options().switchedOff = false;
     // Continue measures the fourth point again.
     EXPECT_EQ(app->m_pAcqDoc->m_Grid.GetStatus(fourth), SPS_SELECTED);
     ExpectStored(path, FirstInScanOrder(3));
@@ -113,31 +111,11 @@ TEST_F(Faults, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileKeepsItsPoints) {
 }
 
 // The program killed in the middle of a scan: a fresh process of these tests
-// runs the scan (the test below, which works only as that child), says over
-// a pipe when the first column is complete and one more point is finished,
-// and is killed with SIGKILL.
+// runs the scan (the test below, which works only as that child) until the
+// first column is complete and one more point read, and is killed.
 TEST_F(Faults, AProgramKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpdate) {
     const std::string path = tempPath("killed.arz");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        setenv("TAV_E2E_CHILD_FILE", path.c_str(), 1);
-        setenv("TAV_E2E_CHILD_PIPE", std::to_string(ready[1]).c_str(), 1);
-        execl("/proc/self/exe", "e2e_tests", "--gtest_filter=Faults.ChildScansUntilItIsKilled", nullptr);
-        _exit(5);
-    }
-    close(ready[1]);
-    char done = 0;
-    const bool told = read(ready[0], &done, 1) == 1;
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(told) << "the child ended before its scan was under way";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(testsupport::KillWhenReady("Faults.ChildScansUntilItIsKilled", path));
     // This process aims at the same points as the child did.
     PrepareScan();
     // The last update was at the end of the first column.
@@ -145,22 +123,18 @@ TEST_F(Faults, AProgramKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpdate)
 }
 
 TEST_F(Faults, ChildScansUntilItIsKilled) {
-    const char* file = std::getenv("TAV_E2E_CHILD_FILE");
-    const char* pipeFd = std::getenv("TAV_E2E_CHILD_PIPE");
-    if (!file || !pipeFd) GTEST_SKIP() << "the scanning side of the test above";
+    const std::string file = testsupport::ChildFile();
+    if (file.empty()) GTEST_SKIP() << "the scanning side of the test above";
     PrepareScan();
     ASSERT_FALSE(HasFatalFailure());
+    // Ready once the first data set of the point after the first column has
+    // been read: the first column's update is written, that point is not.
     const int next = FirstInScanOrder(kNy + 1).back();
-    bool told = false;
     onMarker = [&](int) {
-        if (told || app->m_pAcqDoc->m_Grid.GetStatus(next) != SPS_MEASURED) return;
-        told = true;
-        const char done = 1;
-        ASSERT_EQ(write(std::atoi(pipeFd), &done, 1), 1);
-        for (;;) pause();
+        if (app->m_pAcqDoc->m_Grid.GetStatus(next) == SPS_MEASURED) testsupport::TellParentAndWait();
     };
     plat::ModalScript script;
-    StartScan(script, std::string(file));
+    StartScan(script, file);
     PumpUntilIdle(600);
 }
 

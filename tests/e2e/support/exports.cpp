@@ -3,16 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "app/leaveacq.h"
+#include "graphs/baseview.h"
 #include "support/test_files.h"
 
 // The universal-file reader of the application tests, written from the
-// dataset definitions independently of the export.
+// dataset definitions independently of the export, and the picture readers
+// of the area view's tests.
 #include "app/support/unv_reader.cpp"
+#include "areaview/support/decode.cpp"
 
 namespace {
 
@@ -118,20 +119,13 @@ std::string PdfText(const std::string& pdf) {
 }
 
 bool DecodePicture(const std::string& file, testsupport::RgbPicture& out) {
-    const std::string ppm = file + ".decoded.ppm";
+    std::string filter;
+    std::vector<CFileFilter> filters;
+    CBaseView::BuildExportFilters(filter, filters);
     const std::string ext = std::filesystem::path(file).extension().string();
-    std::string cmd;
-    if (ext == ".eps")
-        cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=ppmraw -sOutputFile=" + Quoted(ppm) + " " +
-              Quoted(file);
-    else if (ext == ".psd")
-        cmd = "/usr/bin/python3 -c 'import sys; from PIL import Image; "
-              "Image.open(sys.argv[1]).convert(\"RGB\").save(sys.argv[2], \"PPM\")' " +
-              Quoted(file) + " " + Quoted(ppm);
-    else
-        cmd = std::string("convert ") + (ext == ".wmf" ? "-density 96 " : "") + Quoted(file) + " -depth 8 " +
-              Quoted("ppm:" + ppm);
-    return Run(cmd) && testsupport::readPpm(ppm, out);
+    for (const CFileFilter& f : filters)
+        if ("." + f.m_strExt == ext) return areatest::DecodePicture(file, f.m_nFormat, out);
+    return false;
 }
 
 int ColourCount(const testsupport::RgbPicture& picture) {

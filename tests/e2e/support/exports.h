@@ -17,13 +17,6 @@ protected:
 
     void SetUp() override;
 
-    // Runs `id` on the main frame and answers what `script` holds; true when
-    // every answer was used and nothing else was asked.
-    bool CommandWith(plat::ModalScript& script, u32 id) {
-        Command(id);
-        return script.ok();
-    }
-
     CTavDoc* doc = nullptr;         // the opened copy of the scan
     plat::View* area = nullptr;     // its area view
     std::string opened;             // the copy's path
@@ -43,8 +36,9 @@ bool Run(const std::string& command, std::string* out = nullptr);
 std::string ReadText(const std::string& path);
 // The text of a PDF file as pdftotext lays it out.
 std::string PdfText(const std::string& pdf);
-// A picture file decoded to RGB by ImageMagick (Ghostscript for EPS,
-// Pillow for Photoshop files); false when the reader refuses it.
+// A picture file of one of the export formats (by its extension) decoded
+// to RGB by ImageMagick (Ghostscript for EPS, Pillow for Photoshop files);
+// false when the reader refuses it.
 bool DecodePicture(const std::string& file, testsupport::RgbPicture& out);
 // The number of distinct colours of a picture (a blank one has one).
 int ColourCount(const testsupport::RgbPicture& picture);

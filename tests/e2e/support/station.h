@@ -268,7 +268,7 @@ private:
     // The beam stepped as the beam controller's arrows do, the spot clicked after each step.
     void Align() {
         ASSERT_EQ(e2e::ViewMode(*view), 4);
-        const int steps[][2] = {{0, 30}, {8, 60}, {2, 60}, {6, 60}};
+        const int steps[][2] = {{0, 30}, {5, 60}, {7, 60}, {3, 60}};
         for (const auto& s : steps) {
             app->StepBeam(s[0], s[1]);
             float spot[2];
