@@ -404,6 +404,16 @@ const res::ToolbarDef& AreaToolbar() {
 
 void CTavMDIChildWnd::onMdiActivate(bool active) { OnMDIActivate(active); }
 
+plat::Size CTavMDIChildWnd::minTrackSize() const {
+    const CTavView* view = dynamic_cast<const CTavView*>(activeView());
+    if (!view || !view->isCreated()) return {150, 100};
+    const plat::Rect frame = windowRect();
+    const plat::Rect client = view->clientRect();
+    const plat::Size border = nonClientSize();
+    return {view->m_MinClientSize.x + frame.width() + border.cx - client.width(),
+            view->m_MinClientSize.y + frame.height() + border.cy - client.height()};
+}
+
 void CTavMDIChildWnd::PopupSignalMenu(u32 buttonId, u32 firstId) {
     auto* popup = dynamic_cast<CFrameworkSignalMenu*>(CSignalSelection::FindMenuPopup(firstId));
     if (!popup || !popup->GetMenu()) return;   // no such popup in the main menu: nothing shown

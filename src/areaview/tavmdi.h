@@ -120,6 +120,8 @@ public:
 
     // The dynamic signal commands of the main menu go to the selection first.
     bool routeCommand(u32 id, plat::CmdUI* ui) override;
+    // The view's minimum client size plus the bars and the border around it.
+    plat::Size minTrackSize() const override;
 
     CSignalSelection m_Signal;
     int m_nBand = 0;

@@ -278,7 +278,7 @@ void CGraphMDIVib2::OnCascade(u32 firstId, u32 buttonCommand) {
     if (plat::Application* app = plat::Application::instance()) app->updateCommandUi();
 }
 
-plat::Size CGraphMDIVib2::MinTrackSize() const {
+plat::Size CGraphMDIVib2::minTrackSize() const {
     const bool toolbar = m_wndToolBar.isCreated() && m_wndToolBar.isBarVisible();
     return {toolbar ? 328 : 256, 170};
 }

@@ -66,8 +66,8 @@ public:
     static float ProfileIntToFloat(int bits);
     static int FloatToProfileInt(float value);
 
-    // Minimum tracking size (width, height).
-    plat::Size MinTrackSize() const;
+    // Minimum tracking size: wider while the graph toolbar shows.
+    plat::Size minTrackSize() const override;
 
     // The menu of the analyzer and single-point windows (its Analyzer menu),
     // and the five popups of the signal selection it shares with the band

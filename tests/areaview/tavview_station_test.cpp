@@ -168,3 +168,17 @@ TEST_F(OpenedFile, ShowsItsColourMapWithTheGaugeInTheAreaFrame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StationPoints, TheAreaWindowCannotBeDraggedSmallerThanItsViewsMinimum) {
+    auto* frame = dynamic_cast<CTavMDIChildWnd*>(view->parent());
+    ASSERT_NE(frame, nullptr);
+    frame->restore();
+    const plat::Rect r = frame->windowRect();
+    frame->setWindowPos(plat::Rect(r.left, r.top, r.left + 20, r.top + 10));
+    EXPECT_EQ(view->clientRect().width(), view->m_MinClientSize.x);
+    EXPECT_EQ(view->clientRect().height(), view->m_MinClientSize.y);
+}
+
+} // namespace
