@@ -62,6 +62,9 @@ function(tav_tests prefix)
   set(target ${prefix}_tests)
   add_executable(${target} ${tests} ${support})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} tav_test_support GTest::gmock)
+  # Tests that start the station load the generated board files, so building
+  # one test target alone must write them too.
+  add_dependencies(${target} board_files)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
