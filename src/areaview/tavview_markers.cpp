@@ -13,6 +13,7 @@
 #include "platform/gdi/icon.h"
 #include "platform/ui/application.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/print.h"
 
 using namespace areaids;
 
@@ -68,7 +69,9 @@ void CTavView::InstallDisplayToggles() {
     });
     // Printing would resize and hide the live view and move its overlay;
     // the preview prints the same way, so both wait for presentation mode.
+    onCommand(plat::cmd::FilePrint, [this] { plat::printDocument(*this); });
     onUpdateUi(plat::cmd::FilePrint, [](plat::CmdUI& ui) { ui.enable(!InAcquisitionMode()); });
+    onCommand(plat::cmd::FilePrintPreview, [this] { plat::printPreview(*this); });
     onUpdateUi(plat::cmd::FilePrintPreview, [](plat::CmdUI& ui) { ui.enable(!InAcquisitionMode()); });
     addHandler(UM_OVERLAY_MOVED_MSG, [this](plat::WParam, plat::LParam) {
         PositionVideoOverlay();
