@@ -14,11 +14,31 @@ if(TAV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# tav_library(<name> <folder> [DEPS libs...] [QT])
+# tav_library(<name> [DEPS libs...] [QT] [STEMS stems...] [EXCEPT stems...])
+# A folder that holds two libraries names the stems (file names without
+# extension) of one with STEMS and leaves them out of the other with EXCEPT.
 function(tav_library name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS;STEMS;EXCEPT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ARG_STEMS OR ARG_EXCEPT)
+    set(kept "")
+    foreach(source ${sources})
+      get_filename_component(stem ${source} NAME_WE)
+      if(ARG_STEMS)
+        list(FIND ARG_STEMS ${stem} at)
+        if(at GREATER -1)
+          list(APPEND kept ${source})
+        endif()
+      else()
+        list(FIND ARG_EXCEPT ${stem} at)
+        if(at EQUAL -1)
+          list(APPEND kept ${source})
+        endif()
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -42,6 +62,9 @@ function(tav_tests prefix)
   set(target ${prefix}_tests)
   add_executable(${target} ${tests} ${support})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} tav_test_support GTest::gmock)
+  # Tests that start the station load the generated board files, so building
+  # one test target alone must write them too.
+  add_dependencies(${target} board_files)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

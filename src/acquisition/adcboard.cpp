@@ -9,7 +9,7 @@
 #include "common/utils.h"
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 CAdcBoard::CAdcBoard(i32 boardType) {
     m_nBoardType = boardType;

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "acquisition/adcboard.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 
 namespace {
 
@@ -245,7 +245,7 @@ void CAdcBoard::ProcessSpectra(i32 final) {
 }
 
 void CAdcBoard::AverageFrames() {
-    const i32 mode = CKestApp::GetRegInt("Preferences", "Frame Average Mode", 0, true);
+    const i32 mode = CRegSettings::GetRegInt("Preferences", "Frame Average Mode", 0, true);
     const i32 frames = m_nFrames;
     if (frames < 1) return;
 

@@ -14,7 +14,7 @@
 #include "platform/system/binaryfile.h"
 #include "platform/system/clock.h"
 #include "platform/system/paths.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 namespace {
 

@@ -29,6 +29,7 @@ public:
 
     // --- board interface ------------------------------------------------------
     i32 ValidateSettings() override;
+    bool CorrectsLinesAndBandwidth() const override { return true; }
     i32 IsBoardPresent() override { return m_nBoardType != BOARD_NONE; }
     void Configure() override;
     void StartAcquisition() override;

@@ -10,7 +10,7 @@
 #include "platform/base/text.h"
 #include "platform/system/binaryfile.h"
 #include "platform/system/clock.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 namespace {
 

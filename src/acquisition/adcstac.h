@@ -27,6 +27,7 @@ public:
     // --- board interface ------------------------------------------------------
     i32 GetMemorySize() override { return m_nMemorySize; }
     i32 ValidateSettings() override;
+    bool CorrectsLinesAndBandwidth() const override { return true; }
     i32 IsBoardPresent() override { return m_nBoardType != BOARD_NONE; }
     void StartAcquisition() override;
     void StopAcquisition() override;

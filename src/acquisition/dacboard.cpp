@@ -3,15 +3,15 @@
 #include <string>
 
 #include "acquisition/acq_msg_ids.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/devices/lebytes.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 CDacBoard::CDacBoard() {
-    const int active = CKestApp::GetRegInt("Computer Hardware", "DAC_Active", 0, false);
-    const std::string board = CKestApp::GetRegString("Computer Hardware", "DAC_Board", "DA_NONE", false);
+    const int active = CRegSettings::GetRegInt("Computer Hardware", "DAC_Active", 0, false);
+    const std::string board = CRegSettings::GetRegString("Computer Hardware", "DAC_Board", "DA_NONE", false);
     if (board == "DA_NONE" || active == 0) {
         m_nType = kTypeNone;
     } else if (board == "DA_CIO_DAC02") {

@@ -2,7 +2,7 @@
 
 #include "common/adc.h"
 #include "common/bin_strm.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void CFunGen::SetLiveSettings(const CAdc* settings) { liveSettings() = settings;
 const CAdc* CFunGen::GetLiveSettings() { return liveSettings(); }
 
 void CFunGen::CheckAvailable() {
-    m_bAvailable = CKestApp::GetRegInt("Peripheral Hardware", "Generator_Active", 0, false) != 0 ? 1 : 0;
+    m_bAvailable = CRegSettings::GetRegInt("Peripheral Hardware", "Generator_Active", 0, false) != 0 ? 1 : 0;
 }
 
 void CFunGen::ComputeSweepLines() {

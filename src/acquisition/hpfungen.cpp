@@ -7,10 +7,10 @@
 
 #include "acquisition/acq_msg_ids.h"
 #include "acquisition/ieee.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void CHPFunGen::ClearWaveform() { m_waveform.fill(0.0f); }
 bool CHPFunGen::Connect() {
     for (;;) {
         try {
-            m_nAddress = CKestApp::GetRegInt("Generator", "IEEE-Address", 10, false);
+            m_nAddress = CRegSettings::GetRegInt("Generator", "IEEE-Address", 10, false);
             m_pDevice->Open(m_nAddress, "HP33120A", kTimeout30s, 1, 0);
             m_bAvailable = 1;
             // An instrument that never says "No error" is not the generator.

@@ -6,7 +6,7 @@
 #include "acquisition/acq_msg_ids.h"
 #include "acquisition/adcboard.h"
 #include "common/bin_strm.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -108,10 +108,10 @@ int CLockInAmplifier::CaptureRate(int samples, double timeConstantUs) {
 
 void CLockInAmplifier::Init(CAdcBoard* board) {
     m_pBoard = board;
-    m_bActive = CKestApp::GetRegInt("Peripheral Hardware", "LockIn_Active", 0, false);
+    m_bActive = CRegSettings::GetRegInt("Peripheral Hardware", "LockIn_Active", 0, false);
     if (!m_bActive) return;
     try {
-        const int address = CKestApp::GetRegInt("Lock In Amplifier", "IEEE-Address", 6, false);
+        const int address = CRegSettings::GetRegInt("Lock In Amplifier", "IEEE-Address", 6, false);
         m_device.Open(address, plat::loadString(msgid::kLockInName), kTimeout100ms, 1, kEosFormFeed);
         m_bPresent = 1;
         SetupDevice();

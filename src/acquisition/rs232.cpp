@@ -4,7 +4,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 namespace {
 

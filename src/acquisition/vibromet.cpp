@@ -2,13 +2,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "acquisition/acq_msg_ids.h"
+#include "acquisition/vib_ranges.h"
 #include "common/bin_strm.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ float roundTo400(float f) { return float(int(f / 400.0f + 0.5f) * 400); }
 } // namespace
 
 CVibController::CVibController() {
-    m_bActive = CKestApp::GetRegInt("Peripheral Hardware", "Controller_Active", 0, false);
+    m_bActive = CRegSettings::GetRegInt("Peripheral Hardware", "Controller_Active", 0, false);
     Validate();
 }
 
@@ -54,17 +56,15 @@ CVibController& CVibController::operator=(const CVibController& other) {
 
 void CVibController::SetLockInModeQuery(std::function<bool()> query) { lockInQuery() = std::move(query); }
 
-int CVibController::RangeCode(int range) {
-    switch (range) {
-    case 1: return 5;
-    case 5: return 1;
-    case 10: return 6;
-    case 25: return 7;
-    case 125: return 8;
-    case 1000: return 9;
-    default: return 0;
-    }
-}
+int CVibController::RangeCode(int range) { return vibranges::codeOfRange(range); }
+
+// The ranges probed are those of the shared table, in its order.
+static_assert([] {
+    int i = 0;
+    for (const vibranges::Range& r : vibranges::kRanges)
+        if (r.mmPerSecondPerVolt != CVibController::kRanges[i++]) return false;
+    return i == int(std::size(CVibController::kRanges));
+}());
 
 int CVibController::TrackingCode(int tracking) {
     switch (tracking) {
@@ -103,7 +103,7 @@ void CVibController::initCommands() {
 
 void CVibController::Init() {
     if (!m_bActive) return;
-    const int address = CKestApp::GetRegInt("VibController", "IEEE-Address", 5, false);
+    const int address = CRegSettings::GetRegInt("VibController", "IEEE-Address", 5, false);
     const std::string name = plat::loadString(msgid::kVibrometerName);
     m_bConnected = 1;
     bool opened = false;
@@ -292,7 +292,7 @@ int CVibController::ConvertOldRangeCode(int code, int fileVersion) {
     case 101: return 125;
     case 102: return 25;
     case 103:
-        if (fileVersion <= 512 && CKestApp::GetRegString("Import", "TAV310_VibRange10", "Normal", false) != "10mm")
+        if (fileVersion <= 512 && CRegSettings::GetRegString("Import", "TAV310_VibRange10", "Normal", false) != "10mm")
             return 5;
         return 10;
     case 104: return 5;

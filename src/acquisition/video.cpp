@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/bin_strm.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 #include "platform/base/error.h"
 
 const double g_dCountScale = 3.14159265358979323846 / 5898240.0;
@@ -45,11 +45,11 @@ void CVideoImage::SetApplicationBoards(CDacBoard* dac, CAdcBoard* adc) {
 void CVideoImage::ReadScannerSettings() {
     m_pDacBoard = g_pAppDacBoard;
     m_pAdcBoard = g_pAppAdcBoard;
-    m_bInvertX = CKestApp::GetRegString("Peripheral Hardware", "Scanner_X", "Normal", false) == "Inverted";
-    m_bInvertY = CKestApp::GetRegString("Peripheral Hardware", "Scanner_Y", "Inverted", false) != "Normal";
-    m_bSwapXY = CKestApp::GetRegString("Peripheral Hardware", "Scanner_XY", "Normal", false) == "Swapped";
-    m_fMaxDeflectionX = CKestApp::GetRegFloat("Software Settings", "Max_Angle_Deflection_X", 20.0f, false);
-    m_fMaxDeflectionY = CKestApp::GetRegFloat("Software Settings", "Max_Angle_Deflection_Y", 20.0f, false);
+    m_bInvertX = CRegSettings::GetRegString("Peripheral Hardware", "Scanner_X", "Normal", false) == "Inverted";
+    m_bInvertY = CRegSettings::GetRegString("Peripheral Hardware", "Scanner_Y", "Inverted", false) != "Normal";
+    m_bSwapXY = CRegSettings::GetRegString("Peripheral Hardware", "Scanner_XY", "Normal", false) == "Swapped";
+    m_fMaxDeflectionX = CRegSettings::GetRegFloat("Software Settings", "Max_Angle_Deflection_X", 20.0f, false);
+    m_fMaxDeflectionY = CRegSettings::GetRegFloat("Software Settings", "Max_Angle_Deflection_Y", 20.0f, false);
 }
 
 double CVideoImage::TanAngleX() const { return std::tan(double(m_nBeamX) * m_fMaxDeflectionX * g_dCountScale); }
@@ -59,8 +59,8 @@ double CVideoImage::TanAngleY() const { return std::tan(double(m_nBeamY) * m_fMa
 namespace {
 
 i32 readAngleSwitches() {
-    const int useX = CKestApp::GetRegInt("Software Settings", "X_Angle_Correction", 1, false);
-    const int useY = CKestApp::GetRegInt("Software Settings", "Y_Angle_Correction", 1, false);
+    const int useX = CRegSettings::GetRegInt("Software Settings", "X_Angle_Correction", 1, false);
+    const int useY = CRegSettings::GetRegInt("Software Settings", "Y_Angle_Correction", 1, false);
     return (useX ? 1 : 0) | (useY ? 2 : 0);
 }
 

@@ -6,12 +6,12 @@
 #include "acquisition/acq_msg_ids.h"
 #include "acquisition/video.h"
 #include "common/bin_strm.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 #include "platform/base/error.h"
 #include "platform/devices/lebytes.h"
 #include "platform/devices/video.h"
 #include "platform/system/paths.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ CLiveVideo::~CLiveVideo() = default;
 
 void CLiveVideo::InitVideo() {
     ReadScannerSettings();
-    const int active = CKestApp::GetRegInt("Computer Hardware", "Video_Active", 0, false);
-    const std::string board = CKestApp::GetRegString("Computer Hardware", "Video_Board", "VID_NONE", false);
+    const int active = CRegSettings::GetRegInt("Computer Hardware", "Video_Active", 0, false);
+    const std::string board = CRegSettings::GetRegString("Computer Hardware", "Video_Board", "VID_NONE", false);
     if (board == "VID_NONE" || active == 0) {
         m_nBoardType = kBoardNone;
     } else if (board == "VID_WIN_TV") {
@@ -39,8 +39,8 @@ void CLiveVideo::InitVideo() {
         plat::messageBoxId(msgid::kVideoUnknownBoard, plat::mb::Ok | plat::mb::IconExclamation);
         m_nBoardType = kBoardNone;
     }
-    const int keyColor = CKestApp::GetRegInt("Video", "KeyColor", 253, false);
-    const std::string inputText = CKestApp::GetRegString("Video", "Input", "Channel_A", false);
+    const int keyColor = CRegSettings::GetRegInt("Video", "KeyColor", 253, false);
+    const std::string inputText = CRegSettings::GetRegString("Video", "Input", "Channel_A", false);
     const int input = inputText == "Channel_B" ? 1 : inputText == "TV" ? 2 : 0;
 
     if (m_nBoardType != kBoardNone) {
@@ -58,7 +58,7 @@ void CLiveVideo::InitVideo() {
         }
     }
     if (m_nBoardType == kBoardNone) {
-        const std::string still = CKestApp::GetRegString("Video", "LiveVideoSimulation", "", false);
+        const std::string still = CRegSettings::GetRegString("Video", "LiveVideoSimulation", "", false);
         if (!still.empty() && m_Image.LoadWithDialog(still)) m_Image.ConvertToGrey();
     }
 

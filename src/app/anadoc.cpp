@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/appservices.h"
 #include "common/kestapp.h"
@@ -186,7 +187,9 @@ void CAnalyzerDoc::StoreLastSessionPath(const std::string& path) {
     if (!folder.empty()) CKestApp::SetRegString("Last Session", "Path", folder, true);
 }
 
-void CAnalyzerDoc::SetFileInfoDialog(FileInfoDialog dialog) { fileInfoDialog() = std::move(dialog); }
+CAnalyzerDoc::FileInfoDialog CAnalyzerDoc::SetFileInfoDialog(FileInfoDialog dialog) {
+    return std::exchange(fileInfoDialog(), std::move(dialog));
+}
 
 CFileInfoRequest CAnalyzerDoc::GetFileInfoRequest() const {
     CFileInfoRequest request;

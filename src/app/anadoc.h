@@ -88,7 +88,8 @@ public:
     void OnFileInfo();
     CFileInfoRequest GetFileInfoRequest() const;
     using FileInfoDialog = std::function<void(CAnalyzerDoc& doc, const CFileInfoRequest& request)>;
-    static void SetFileInfoDialog(FileInfoDialog dialog);
+    // Returns the dialog installed before, for whoever puts it back.
+    static FileInfoDialog SetFileInfoDialog(FileInfoDialog dialog);
 
     // Writes a 4-byte value raw, not summed.
     static void WriteInt(CBinOStream& out, u32 value);

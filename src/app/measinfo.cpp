@@ -118,6 +118,8 @@ bool CMeasInfoDlg::onInitDialog() {
     plat::Dialog::onInitDialog();
     m_lines = BuildLines();
     if (auto* list = itemAs<plat::ListBox>(IDC_LIST)) {
+        // Section, label and value in three columns.
+        list->setTabStops({kTabStop1, kTabStop2});
         list->resetContent();
         for (const std::string& line : m_lines) list->addString(line);
     }

@@ -83,10 +83,18 @@ constexpr u32 kLiveVideoPeriodMs = 250;
 constexpr u32 kVibStatusPeriodMs = 400;
 
 // --- the program's own messages -------------------------------------------------------
+// One name each, for every subsystem (the DDE, acquisition-page and grid-reload
+// messages are defined next to their only users: tavdde.h, acqpage.h, tavdoc.h).
+constexpr u32 UM_APPLY_PROPERTIES = plat::msg::App + 0x00;
 constexpr u32 UM_SET_VIEW_MODE = plat::msg::App + 0x01;
+constexpr u32 UM_SET_DISPLAY_MODE = plat::msg::App + 0x02;
+constexpr u32 UM_SET_BAND = plat::msg::App + 0x03;
+constexpr u32 UM_SET_PHASE = plat::msg::App + 0x04;
 constexpr u32 UM_SETTINGS_CHANGED = plat::msg::App + 0x05;
+constexpr u32 UM_SELECTION_CHANGED = plat::msg::App + 0x06;
 constexpr u32 UM_OVERLAY_MOVED = plat::msg::App + 0x0b;
 constexpr u32 UM_REBUILD_GRID = plat::msg::App + 0x12;
+constexpr u32 UM_SET_FRAME = plat::msg::App + 0x13;
 constexpr u32 UM_PREFERENCES_CHANGED = plat::msg::App + 0x14;
 constexpr u32 UM_OPEN_DOCUMENT = plat::msg::App + 0x17;
 

@@ -26,8 +26,6 @@ void ForcedIdlePass() {
     if (plat::Application* app = plat::Application::instance()) app->updateCommandUi();
 }
 
-constexpr u32 ID_VIEW_PRESENTATION = 0x809e;
-
 // The framework's update object as the selection sees it.
 class SignalCmdUI : public CSignalCmdUI {
 public:
@@ -405,6 +403,16 @@ const res::ToolbarDef& AreaToolbar() {
 } // namespace
 
 void CTavMDIChildWnd::onMdiActivate(bool active) { OnMDIActivate(active); }
+
+plat::Size CTavMDIChildWnd::minTrackSize() const {
+    const CTavView* view = dynamic_cast<const CTavView*>(activeView());
+    if (!view || !view->isCreated()) return {150, 100};
+    const plat::Rect frame = windowRect();
+    const plat::Rect client = view->clientRect();
+    const plat::Size border = nonClientSize();
+    return {view->m_MinClientSize.x + frame.width() + border.cx - client.width(),
+            view->m_MinClientSize.y + frame.height() + border.cy - client.height()};
+}
 
 void CTavMDIChildWnd::PopupSignalMenu(u32 buttonId, u32 firstId, const CSignalMenuList& list) {
     plat::Point at{0, 0};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/resource.h"
 #include "areaview/adlgbar.h"
 #include "common/array.h"
 #include "common/band.h"
@@ -19,13 +20,6 @@
 
 class CTavDoc;
 class CTavView;
-
-constexpr u32 UM_SET_BAND = 0x1403;
-constexpr u32 UM_SET_PHASE = 0x1404;
-constexpr u32 UM_SETTINGS_CHANGED = 0x1405;
-constexpr u32 UM_SELECTION_CHANGED = 0x1406;
-constexpr u32 UM_REBUILD_GRID = 0x1412;
-constexpr u32 UM_SET_FRAME = 0x1413;
 
 // Record accessors of one band record per point: the stored powers and cross
 // spectrum where the record holds them, else formed from the two spectra.
@@ -126,6 +120,8 @@ public:
 
     // The dynamic signal commands of the main menu go to the selection first.
     bool routeCommand(u32 id, plat::CmdUI* ui) override;
+    // The view's minimum client size plus the bars and the border around it.
+    plat::Size minTrackSize() const override;
 
     CSignalSelection m_Signal;
     int m_nBand = 0;

@@ -189,4 +189,7 @@ void CTavMDIChildWnd::UpdateReadout() {
     if (m_pDlgBar)
         m_pDlgBar->UpdateReadout(r.valid, r.hasData, r.phaseAvailable, r.isRms, r.isInstantaneous, r.indexShown, r.index,
                                  r.column, r.row, r.value, r.state, r.phase, m_Signal.GetUnitText());
+    // The document's selected point follows the readout: Display Spectrum
+    // and the exports of a point read the one the user clicked.
+    if (doc) doc->SelectPoint(m_ReadoutCell);
 }

@@ -15,14 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "app/resource.h"
 #include "areaview/colgauba.h"
 #include "areaview/tavview_picture.h"
 #include "graphs/baseview.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/logfont.h"
 
-constexpr u32 UM_SET_VIEW_MODE = plat::msg::App + 0x01;
-constexpr u32 UM_SET_DISPLAY_MODE = plat::msg::App + 0x02;
 constexpr u32 ID_ANIMATION_STOP = 0x8087;
 
 class CTavDoc;

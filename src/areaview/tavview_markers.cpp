@@ -69,11 +69,15 @@ void CTavView::InstallDisplayToggles() {
     });
     // Printing would resize and hide the live view and move its overlay;
     // the preview prints the same way, so both wait for presentation mode.
-    onCommand(plat::cmd::FilePrint, [this] { plat::printDocument(*this); });
+    onCommand(plat::cmd::FilePrint, [this] {
+        if (!InAcquisitionMode()) plat::printDocument(*this);
+    });
+    onCommand(plat::cmd::FilePrintPreview, [this] {
+        if (!InAcquisitionMode()) plat::printPreview(*this);
+    });
     onUpdateUi(plat::cmd::FilePrint, [](plat::CmdUI& ui) { ui.enable(!InAcquisitionMode()); });
-    onCommand(plat::cmd::FilePrintPreview, [this] { plat::printPreview(*this); });
     onUpdateUi(plat::cmd::FilePrintPreview, [](plat::CmdUI& ui) { ui.enable(!InAcquisitionMode()); });
-    addHandler(UM_OVERLAY_MOVED_MSG, [this](plat::WParam, plat::LParam) {
+    addHandler(UM_OVERLAY_MOVED, [this](plat::WParam, plat::LParam) {
         PositionVideoOverlay();
         return plat::LResult(0);
     });

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 
 const double kThirdOctaveHalfBand = std::pow(10.0, 0.05);
 const double kMinThirdOctavePosition = 2.0 / (std::pow(10.0, 0.1) - 1.0);
@@ -147,7 +147,7 @@ i32 CAdc::ValidateSettings() {
     }
     i32& qB = m_calib.m_unitB.m_nQuantity;
     if (qB == 0) {
-        if (CKestApp::GetRegInt("Software Settings", "EnableIntegrateB", 0, false) == 0) {
+        if (CRegSettings::GetRegInt("Software Settings", "EnableIntegrateB", 0, false) == 0) {
             qB = 1;
             ok = 0;
         }

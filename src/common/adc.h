@@ -105,6 +105,10 @@ public:
     // 1 when nothing was corrected, 0 when something was.
     virtual i32 ValidateSettings();
     virtual void AllocateDataArrays();
+    // True when ValidateSettings puts the FFT lines and the bandwidth on
+    // lists of its own (the boards' validations do): Load then leaves a bad
+    // value to it instead of refusing the chunk.
+    virtual bool CorrectsLinesAndBandwidth() const { return false; }
 
     void SetDefaults();
     void SetCalibrationB(double factor) { m_calib.m_dFactorB = factor; }

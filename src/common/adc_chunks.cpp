@@ -126,7 +126,6 @@ void CAdc::ReadSettingsBody(CBinIStream& in, u32 version) {
     m_dRequestedStart = in.ReadDouble();
     m_dRequestedStop = in.ReadDouble();
     m_nFftLines = i32(in.ReadU32());
-    CheckLoadedSettings();
     if (version == kFormatVersion0 || version == kFormatVersion1) {
         m_windowB.ReadByName(in);
         m_windowA.ReadByName(in);
@@ -179,6 +178,10 @@ void CAdc::Load(CBinIStream in) {
         ReadSettingsBody(in, version);
         in.ReadChunkEnd();
         in.SkipChunkTail();
+        // A record whose validation puts lines and bandwidth on lists of its
+        // own (a board) takes them corrected; any other one divides by them
+        // and sizes its buffers with them, so it refuses values that do not fit.
+        if (!CorrectsLinesAndBandwidth()) CheckLoadedSettings();
     } catch (...) {
         CAdc::operator=(before);
         throw;
@@ -186,7 +189,8 @@ void CAdc::Load(CBinIStream in) {
     // A window whose type this program does not know is taken as Rectangle.
     for (CFftWindow* w : {&m_windowB, &m_windowA})
         if (!w->IsValid()) w->SetType(0, 512);
-    m_nSamples = m_nFftLines * 64 / 25;
+    // 64-bit: a board's lines are corrected only by the validation below.
+    m_nSamples = i32(std::clamp<i64>(i64(m_nFftLines) * 64 / 25, 0, kMaxSamples));
     ValidateSettings();
     AllocateDataArrays();
 }

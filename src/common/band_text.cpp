@@ -11,7 +11,7 @@
 
 #include "common/band.h"
 #include "common/msg_ids.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 #include "resources/string_table.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "platform/base/geometry.h"
 #include "platform/base/types.h"
-#include "platform/gdi/dibsection.h"
+#include "platform/base/dibsection.h"
 
 class CBinIStream;
 class CBinOStream;
@@ -96,8 +96,10 @@ public:
     // through the colour table; a palette-index table goes on through the
     // palette selected into `dc`. On an 8-bit target each colour becomes the
     // nearest index of the target's palette. Nothing is drawn when a palette
-    // is needed and none is selected.
-    virtual void Draw(plat::Dc& dc, int x, int y) const;
+    // is needed and none is selected. Not virtual: it is defined with the
+    // drawing code (dib_draw.cpp, library `common`), and the rest of the
+    // class, in `common_core`, must not need it.
+    void Draw(plat::Dc& dc, int x, int y) const;
 
     virtual int GetWidth() const;
     virtual int GetHeight() const;

@@ -2,20 +2,21 @@
 // The application base of the program: where its settings live (machine-wide
 // configuration and per-user profile, "Kestrin"/"tav"), the check for the
 // high-resolution counter at start-up, the palette manager, the About command
-// and the two hooks around print preview. The settings functions are static:
-// every part of the program reaches them as services of the one application.
+// and the two hooks around print preview. The settings functions are static
+// and are those of CRegSettings (common/regsettings.h).
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "common/palette.h"
+#include "common/regsettings.h"
 #include "platform/base/types.h"
 #include "platform/ui/application.h"
 #include "platform/ui/logfont.h"
 
 using LOGFONT = plat::LogFont;
 
-class CKestApp : public plat::Application {
+class CKestApp : public plat::Application, public CRegSettings {
 public:
     CKestApp();
     ~CKestApp() override;
@@ -40,19 +41,8 @@ public:
     // Counts per second of the performance counter (valid after initInstance).
     i64 PerformanceFrequency() const { return m_PerfFrequency; }
 
-    // Settings. `bPerUser` true selects the per-user profile, false the
-    // machine-wide configuration; there is no fallback between the two.
-    static int GetRegInt(std::string_view section, std::string_view entry, int defaultValue, bool bPerUser);
-    static bool SetRegInt(std::string_view section, std::string_view entry, int value, bool bPerUser);
-    static std::string GetRegString(std::string_view section, std::string_view entry, std::string_view defaultValue,
-                                    bool bPerUser);
-    static bool SetRegString(std::string_view section, std::string_view entry, std::string_view value, bool bPerUser);
-    // A null entry removes the whole section (it must hold no subsections);
-    // a null value removes only that value. True when the removal succeeded.
-    static bool SetRegString(std::string_view section, std::nullptr_t entry, std::nullptr_t value, bool bPerUser);
-    static bool SetRegString(std::string_view section, std::string_view entry, std::nullptr_t value, bool bPerUser);
-    static float GetRegFloat(std::string_view section, std::string_view entry, float defaultValue, bool bPerUser);
-    static bool SetRegFloat(std::string_view section, std::string_view entry, float value, bool bPerUser);
+    // The settings functions (GetRegInt, SetRegString, ...) come from
+    // CRegSettings: CKestApp::GetRegInt is the same function.
 
 protected:
     // The About command; the About dialog is shown through this hook.

@@ -6,7 +6,7 @@
 #include "common/units.h"
 #include "common/utils.h"
 #include "platform/base/text.h"
-#include "platform/ui/modal.h"
+#include "platform/base/ui_services.h"
 
 // ---- what the selection reads of the acquisition settings ------------------
 

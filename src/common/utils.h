@@ -57,5 +57,6 @@ void WaitMicrosecondsSince(int us, u32 start);
 void RemoveAmpersands(std::string& text);
 
 // The extent of `text` in `font` on `dc`, the context's own font restored
-// afterwards; (0, 0) when *show is 0 or the text is empty.
+// afterwards; (0, 0) when *show is 0 or the text is empty. Defined with the
+// drawing code (utils_text.cpp, library `common`).
 plat::Size GetTextExtentInFont(plat::Dc* dc, const plat::LogFont* font, const int* show, const std::string& text);

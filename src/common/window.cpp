@@ -6,9 +6,8 @@
 
 #include "common/array.h"
 #include "common/bin_strm.h"
-#include "common/kestapp.h"
+#include "common/regsettings.h"
 #include "platform/base/text.h"
-#include "platform/ui/control.h"
 
 namespace {
 
@@ -24,10 +23,10 @@ constexpr double kPi = 3.141592653589793;
 // (a configuration tool edits it). Writing it back may fail without rights;
 // that is of no consequence.
 int ReadTaperRegistry() {
-    return CKestApp::GetRegInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, CFftWindow::kDefaultTaper, false);
+    return CRegSettings::GetRegInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, CFftWindow::kDefaultTaper, false);
 }
 void WriteTaperRegistry(int taper) {
-    CKestApp::SetRegInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, taper, false);
+    CRegSettings::SetRegInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, taper, false);
 }
 
 template <class F>
@@ -174,21 +173,6 @@ void CFftWindow::FillComboBox(CComboList& combo) {
     if (!IsValid()) ResetToRectangle();
     combo.SetCurSel(m_nType);
 }
-
-void CFrameworkComboList::ResetContent() { m_combo.resetContent(); }
-
-void CFrameworkComboList::AddString(std::string_view text) { m_combo.addString(std::string(text)); }
-
-void CFrameworkComboList::SetCurSel(int index) { m_combo.setCurSel(index); }
-
-int CFrameworkComboList::GetCurSel() const { return m_combo.getCurSel(); }
-
-void CFftWindow::FillComboBox(plat::ComboBox& combo) {
-    CFrameworkComboList list(combo);
-    FillComboBox(list);
-}
-
-void CFftWindow::OnComboSelChange(plat::ComboBox& combo, i32 n) { OnComboSelChange(CFrameworkComboList(combo), n); }
 
 void CFftWindow::OnComboSelChange(const CComboList& combo, i32 n) {
     const int selection = combo.GetCurSel();

@@ -30,19 +30,6 @@ public:
 
 namespace plat { class ComboBox; }
 
-// The CComboList of a framework combo box, for the pages' window choices.
-class CFrameworkComboList : public CComboList {
-public:
-    explicit CFrameworkComboList(plat::ComboBox& combo) : m_combo(combo) {}
-    void ResetContent() override;
-    void AddString(std::string_view text) override;
-    void SetCurSel(int index) override;
-    int GetCurSel() const override;
-
-private:
-    plat::ComboBox& m_combo;
-};
-
 class CFftWindow {
 public:
     enum Type : int {
@@ -119,7 +106,8 @@ public:
     void FillComboBox(CComboList& combo);
     // type := the combo's selection (0 when none), then SetType.
     void OnComboSelChange(const CComboList& combo, i32 n);
-    // The same on a framework combo box.
+    // The same on a framework combo box (defined with the controls,
+    // window_combo.cpp in library `common`).
     void FillComboBox(plat::ComboBox& combo);
     void OnComboSelChange(plat::ComboBox& combo, i32 n);
 

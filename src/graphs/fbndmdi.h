@@ -34,6 +34,10 @@ public:
 
     CTavDoc* GetTavDoc() const;
 
+    // The band window's menu: its Edit menu (the band view's deletions) and
+    // its Analyzer menu.
+    static const std::vector<plat::MenuDef>& BandMenu();
+
 protected:
     bool onCreate() override;
     void onMdiActivate(bool active) override;

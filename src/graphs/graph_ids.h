@@ -1,5 +1,6 @@
 #pragma once
 // Command and message numbers of the graph and presentation views.
+#include "app/resource.h"
 #include "platform/base/types.h"
 #include "platform/ui/message.h"
 
@@ -16,10 +17,6 @@ constexpr u32 ID_CURSOR_RIGHT = 0x8120;
 constexpr u32 ID_CURSOR_LEFT = 0x8121;
 constexpr u32 ID_AUTO_SCALE_Y = 0x80EA;
 constexpr u32 ID_APPLY_NOW = 0x3021;
-
-// Messages of the program's own.
-constexpr u32 UM_APPLY_PROPERTIES = plat::msg::App + 0x00;
-constexpr u32 UM_SET_DISPLAY_MODE = plat::msg::App + 0x02;
 
 // String-table texts the views show.
 constexpr int IDS_APP_TITLE = 128;

@@ -123,8 +123,54 @@ CGraphMDIVib2::CGraphMDIVib2() {
 
 CGraphMDIVib2::~CGraphMDIVib2() = default;
 
+std::vector<plat::MenuDef> CGraphMDIVib2::SignalPopups() {
+    using M = plat::MenuDef;
+    const auto placeholders = [](u32 first) {
+        M popup;
+        for (int i = 0; i < CSignalSelection::kMaxItems; ++i)
+            popup.items.push_back(M{plat::loadString(CODE_NOT_AVAILABLE), first + u32(i)});
+        return popup.items;
+    };
+    return {M{"&Domain Mode", 0, placeholders(CSignalSelection::kDomainBase)},
+            M{"Channel &A", 0, placeholders(CSignalSelection::kChannelABase)},
+            M{"Channel &B", 0, placeholders(CSignalSelection::kChannelBBase)},
+            M{"Channels A && B", 0, placeholders(CSignalSelection::kTwoChannelBase)},
+            M{"D&isplay Mode", 0, placeholders(CSignalSelection::kDisplayBase)}};
+}
+
+const std::vector<plat::MenuDef>& CGraphMDIVib2::AnalyzerMenu() {
+    using M = plat::MenuDef;
+    static const std::vector<M> menu = [] {
+        std::vector<M> items = {M{"&Position", ID_MODE_POSITION},
+                                M{"&Measure", ID_MODE_MEASURE},
+                                M::separator(),
+                                M{"Zoom In &X", ID_ZOOM_IN_X},
+                                M{"Zoom In &Y", ID_ZOOM_IN_Y},
+                                M{"Zoom In X && Y", ID_ZOOM_IN_XY},
+                                M{"Zoom &Out", ID_ZOOM_OUT},
+                                M::separator(),
+                                M{"A&uto Scale Y\tCtrl+A", ID_AUTO_SCALE_Y},
+                                M::separator(),
+                                M{"Peak &Hold", ID_PEAK_HOLD},
+                                M::separator()};
+        for (M& popup : SignalPopups()) items.push_back(std::move(popup));
+        items.push_back(M::separator());
+        items.push_back(M{"&Toolbar", ID_VIEW_GRAPH_TOOLBAR});
+        items.push_back(M{"&Cursor Readout", ID_VIEW_CURSOR_READOUT});
+        return std::vector<M>{M{"&Analyzer", 0, std::move(items)}};
+    }();
+    return menu;
+}
+
+const std::vector<plat::Accelerator>& CGraphMDIVib2::GraphAccelerators() {
+    static const std::vector<plat::Accelerator> table = {{'A', plat::mod::Control, ID_AUTO_SCALE_Y}};
+    return table;
+}
+
 bool CGraphMDIVib2::onCreate() {
     if (!CGraphMDI::onCreate()) return false;
+    setMenu(plat::Menu::fromDefinition(AnalyzerMenu()));
+    setAccelerators(GraphAccelerators());
     if (!m_wndToolBar.create(*this, GraphToolbar(), plat::DockSide::Top)) {
         DebugTrace("Failed to create toolbar\n");
         return false;
@@ -232,7 +278,7 @@ void CGraphMDIVib2::OnCascade(u32 firstId, u32 buttonCommand) {
     if (plat::Application* app = plat::Application::instance()) app->updateCommandUi();
 }
 
-plat::Size CGraphMDIVib2::MinTrackSize() const {
+plat::Size CGraphMDIVib2::minTrackSize() const {
     const bool toolbar = m_wndToolBar.isCreated() && m_wndToolBar.isBarVisible();
     return {toolbar ? 328 : 256, 170};
 }

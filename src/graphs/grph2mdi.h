@@ -12,6 +12,8 @@
 #include "common/tav_sign.h"
 #include "graphs/graphmdi.h"
 #include "graphs/lineview.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/menu.h"
 
 class CAdc;
 class CAnalyzerDoc;
@@ -64,8 +66,16 @@ public:
     static float ProfileIntToFloat(int bits);
     static int FloatToProfileInt(float value);
 
-    // Minimum tracking size (width, height).
-    plat::Size MinTrackSize() const;
+    // Minimum tracking size: wider while the graph toolbar shows.
+    plat::Size minTrackSize() const override;
+
+    // The menu of the analyzer and single-point windows (its Analyzer menu),
+    // and the five popups of the signal selection it shares with the band
+    // window, each holding the 16 placeholders the selection replaces.
+    static const std::vector<plat::MenuDef>& AnalyzerMenu();
+    static std::vector<plat::MenuDef> SignalPopups();
+    // The windows' own keys: Ctrl+A for Auto Scale Y.
+    static const std::vector<plat::Accelerator>& GraphAccelerators();
 
     plat::ToolBar m_wndFrameBar;
     CSignalSelection m_Signal;

@@ -2,8 +2,8 @@
 // The anti-alias filtering of the simulated boards' inputs.
 //
 // A board's converters sample at `oversampling` x the output rate. Their
-// analog input filter is taken as ideal at the converters' Nyquist frequency
-// (the rig leaves the modes above half its recording rate out). A linear-phase
+// analog input filter is the rig's: it leaves the modes above half its
+// recording rate out of the velocity and low-passes the force there. A linear-phase
 // FIR low-pass then removes what lies between the output and the converter
 // Nyquist frequencies, and the output keeps every oversampling-th filtered
 // sample. The filter is centred on the output sample (odd length), so it

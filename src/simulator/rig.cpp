@@ -19,6 +19,52 @@ constexpr double kSubSteps = 32.0;      // grid points per period of a mode, at 
 constexpr int kMaxSubSteps = 16;        // per sample
 constexpr i64 kWorkBudget = 40'000'000; // mode steps per block
 
+// The force sensor's analog anti-alias filter, linear phase and centred (it
+// delays nothing): a Blackman-windowed sinc cutting at half the recording
+// rate over +-kAntiAliasHalfWidth samples, flat to 0.41 x the rate (ripple
+// ~1e-4) and over 70 dB down from 0.59 x on, so the images of a stepped
+// waveform cannot fold into any band a board analyses. The filter integrates
+// the force on a grid of kAntiAliasPoints cells per sample, each taken at its
+// midpoint: for a waveform that steps on the grid that is the exact integral.
+constexpr int kAntiAliasPoints = 16;
+constexpr int kAntiAliasHalfWidth = 16;
+
+const std::vector<double>& forceAntiAliasFilter() {
+    static const std::vector<double> fir = [] {
+        const int cells = 2 * kAntiAliasHalfWidth * kAntiAliasPoints;
+        std::vector<double> h(static_cast<size_t>(cells));
+        double sum = 0;
+        for (int i = 0; i < cells; ++i) {
+            const double u = (i + 0.5 - 0.5 * cells) / kAntiAliasPoints;   // samples from the centre
+            const double sinc = std::sin(kPi * u) / (kPi * u);
+            const double x = 2.0 * kPi * (i + 0.5) / cells;
+            h[size_t(i)] = sinc * (0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2.0 * x));
+            sum += h[size_t(i)];
+        }
+        for (double& v : h) v /= sum;
+        return h;
+    }();
+    return fir;
+}
+
+// The filtered force at start + s T (s < n).
+template <class Force>
+std::vector<double> antiAliasedForce(const Force& force, double start, double T, size_t n) {
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    const size_t P = kAntiAliasPoints;
+    const double h = T / double(P), first = start - double(fir.size() / 2) * h + 0.5 * h;
+    std::vector<double> cells((n - 1) * P + fir.size());
+    for (size_t k = 0; k < cells.size(); ++k) cells[k] = force(first + double(k) * h);
+    std::vector<double> out(n);
+    for (size_t s = 0; s < n; ++s) {
+        const double* x = cells.data() + s * P;
+        double acc = 0.0;
+        for (size_t j = 0; j < fir.size(); ++j) acc += fir[j] * x[j];
+        out[s] = acc;
+    }
+    return out;
+}
+
 double readDouble(plat::SettingsStore& s, const char* section, const char* entry, double def) {
     return double(s.getFloat(section, entry, float(def)));
 }
@@ -216,8 +262,7 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     std::vector<double> gapGrid(static_cast<size_t>(gapFine));
     for (size_t k = 0; k < blockGrid.size(); ++k) blockGrid[k] = force(start + double(k) * hFine);
     for (size_t q = 1; q <= gapGrid.size(); ++q) gapGrid[q - 1] = force(start - double(q) * hFine);
-    std::vector<double> blockForce(n);
-    for (size_t s = 0; s < n; ++s) blockForce[s] = force(start + double(s) * T);
+    const std::vector<double> blockForce = antiAliasedForce(force, start, T, n);
     const double stateForce = force(stateTime_);
 
     const PlatePoint p = aimedPoint();

@@ -7,7 +7,10 @@
 //    frequency f = (pi / 2) sqrt(D / (rho h)) ((m/a)^2 + (n/b)^2), with
 //    D = E h^3 / (12 (1 - nu^2)), modal mass rho h a b / 4, one damping ratio.
 //  - Force: the shaker turns the excitation voltage into newtons (gain N/V);
-//    the force sensor gives channel A (sensitivity V/N) plus sensor noise.
+//    the force sensor gives channel A (sensitivity V/N) plus sensor noise,
+//    through the front end's analog anti-alias filter (flat to 0.41 x the
+//    recording rate, over 70 dB down from 0.59 x on, no delay), so a
+//    generator's stepped waveform reaches the converter without its images.
 //  - Velocity at the aimed point: the sum of the modal responses there; the
 //    vibrometer output (channel B) is velocity / (range x 0.001) volts, plus a
 //    noise floor that grows where the signal level is low. The signal level is

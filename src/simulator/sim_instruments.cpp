@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "acquisition/vib_ranges.h"
 #include "platform/base/text.h"
 #include "platform/devices/gpib.h"
 #include "platform/system/settings.h"
@@ -25,18 +26,6 @@ Attached& attached() {
 }
 
 std::string section(std::string_view device) { return "Simulator\\" + std::string(device); }
-
-int rangeCodeOf(int range) {
-    switch (range) {
-    case 1: return 5;
-    case 5: return 1;
-    case 10: return 6;
-    case 25: return 7;
-    case 125: return 8;
-    case 1000: return 9;
-    default: return 0;
-    }
-}
 
 void detachAt(int address) {
     if (address >= 0) plat::GpibBus::instance().detach(address);
@@ -62,7 +51,7 @@ void installInstruments() {
         std::string item;
         std::vector<int> codes;
         while (std::getline(ranges, item, ','))
-            if (const int code = rangeCodeOf(std::atoi(item.c_str()))) codes.push_back(code);
+            if (const int code = vibranges::codeOfRange(std::atoi(item.c_str()))) codes.push_back(code);
         o.rangeCodes = codes;
         a.vib = std::make_shared<SimVibController>(o);
         a.vibAddress = store.getInt("VibController", "IEEE-Address", 5);

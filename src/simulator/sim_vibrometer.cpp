@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "acquisition/vib_ranges.h"
 #include "simulator/station.h"
 
 namespace sim {
@@ -26,17 +27,7 @@ bool codeAfter(const std::string& s, size_t at, int& code) {
 
 SimVibController::SimVibController(Options options) : options_(std::move(options)) {}
 
-int SimVibController::rangeOfCode(int code) {
-    switch (code) {
-    case 5: return 1;
-    case 1: return 5;
-    case 6: return 10;
-    case 7: return 25;
-    case 8: return 125;
-    case 9: return 1000;
-    default: return 0;
-    }
-}
+int SimVibController::rangeOfCode(int code) { return vibranges::rangeOfCode(code); }
 
 void SimVibController::answer(int value) {
     reply_ = std::to_string(options_.mismatch ? value + 1 : value) + "\n";

@@ -530,6 +530,14 @@ TEST_F(Xr470, ValidationOfThisBoard) {
     EXPECT_EQ(b.m_nOversampling, 64);
 }
 
+TEST_F(Xr470, SettingsWithUnusableLinesOrBandwidthAreCorrectedOnReading) {
+    for (const SettingsDamage& c : badLinesAndBandwidths()) {
+        CAdcXr470 b(CAdc::BOARD_NONE);
+        ASSERT_EQ(errorOf([&] { loadDamagedSettings(b, c); }), 0) << c.what;
+        expectCorrectedSettings(b, c);
+    }
+}
+
 // With channel B in displacement the spectra are those of the integrated
 // signal, as the time signal is.
 TEST_F(Xr470, DisplacementSpectraComeFromTheIntegratedSignal) {

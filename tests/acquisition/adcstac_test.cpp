@@ -441,6 +441,12 @@ TEST_F(Pc430, TransferFunctionOverTheBandWithModesAboveHalfTheSampleRate) {
 TEST_F(Pc430, WithoutItsFilterTheBoardAliases) {
     CAdcPc430& b = boot();
     b.m_calib.m_nChannels = 1;
+    // The band and line count the lines below are counted in, whatever the
+    // settings the board was booted with.
+    b.m_dBandwidth = 1000;
+    b.m_dRequestedStart = 0;
+    b.m_dRequestedStop = 1000;
+    b.m_nFftLines = 400;
     b.m_dRangeA = 1.0;
     b.m_dRangeB = 5.0;
     b.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
@@ -454,6 +460,7 @@ TEST_F(Pc430, WithoutItsFilterTheBoardAliases) {
     // Line 331 (827.5 Hz) also carries line 693 (1732.5 Hz), and with it the
     // resonance of mode (1,3).
     const i32 j = 331 - m.first;
+    ASSERT_TRUE(j >= 0 && size_t(j) < m.h1.size()) << "first line " << m.first << ", " << m.h1.size() << " lines";
     const std::complex<double> h = rig_->channelTransfer(rig_->aimedPoint(), 827.5, 2 * 2560.0);
     EXPECT_GT(std::fabs(m.magnitudeA[size_t(j)] / forceLine - 1.0), 0.05);
     EXPECT_GT(std::abs(m.h1[size_t(j)] - h) / std::abs(h), 0.2);
@@ -728,4 +735,19 @@ TEST_F(Pc430, AFailingDriverIsReportedOncePerOperation) {
     EXPECT_EQ(first[0], "Failed to access A/D board.\nError code 31");
     // The next point is an operation of its own: shown again, once.
     EXPECT_EQ(pollFailingBoard(b, *failing, 20), first);
+}
+
+// --- settings from files -------------------------------------------------------------
+
+// Lines and bandwidths this board cannot use are corrected by its validation
+// when the settings are read, as for any other setting; a record without such
+// a validation refuses them (5027).
+TEST_F(Pc430, SettingsWithUnusableLinesOrBandwidthAreCorrectedOnReading) {
+    for (const SettingsDamage& c : badLinesAndBandwidths()) {
+        CAdcPc430 b(CAdc::BOARD_NONE);
+        ASSERT_EQ(errorOf([&] { loadDamagedSettings(b, c); }), 0) << c.what;
+        expectCorrectedSettings(b, c);
+        CAdcBoard plain;
+        EXPECT_EQ(errorOf([&] { loadDamagedSettings(plain, c); }), c.unusable ? 5027 : 0) << c.what;
+    }
 }

@@ -251,6 +251,21 @@ TEST_F(VibControllerTest, FilterValidationAndCodes) {
     CVibController::SetLockInModeQuery(nullptr);
 }
 
+TEST_F(VibControllerTest, EveryRangeReachesTheSimulatedControllerAsTheSameRange) {
+    // Controller and simulator take the codes from one table: each range the
+    // controller sets is the range the simulated one scales channel B with.
+    auto s = attach();
+    CVibController vib;
+    vib.DiscoverRanges();
+    ASSERT_EQ(vib.GetAcceptedRanges().size(), std::size(CVibController::kRanges));
+    for (int r : CVibController::kRanges) {
+        vib.m_nRange = i16(r);
+        ASSERT_TRUE(vib.Apply()) << r;
+        EXPECT_EQ(s->rangeCode(), CVibController::RangeCode(r)) << r;
+        EXPECT_DOUBLE_EQ(sim::rig().velocityRange(), double(r)) << r;
+    }
+}
+
 TEST_F(VibControllerTest, CommandTextsAndReadBackRule) {
     CKestApp::SetRegInt("Peripheral Hardware", "Controller_Active", 0, false);
     CVibController vib;

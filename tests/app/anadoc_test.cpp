@@ -338,13 +338,13 @@ TEST_F(AnalyzerDocTest, FileInfoRequests) {
     EXPECT_TRUE(point.acquisitionData);
 
     int runs = 0;
-    CAnalyzerDoc::SetFileInfoDialog([&](CAnalyzerDoc& d, const CFileInfoRequest& r) {
+    auto installed = CAnalyzerDoc::SetFileInfoDialog([&](CAnalyzerDoc& d, const CFileInfoRequest& r) {
         ++runs;
         EXPECT_EQ(&d, stored.get());
         EXPECT_EQ(r.fileKind, 3);
     });
     stored->OnFileInfo();
-    CAnalyzerDoc::SetFileInfoDialog(nullptr);
+    CAnalyzerDoc::SetFileInfoDialog(std::move(installed));   // the program's dialog for the other tests
     EXPECT_EQ(runs, 1);
 
     ASSERT_TRUE(StartScan(tempPath("info.arz"), 1, 1));

@@ -116,6 +116,9 @@ TEST_F(MeasInfoTest, TheDialogShowsTheLinesInItsList) {
         auto* list = dlg.itemAs<plat::ListBox>(CMeasInfoDlg::IDC_LIST);
         shown = list ? list->getCount() : -1;
         EXPECT_EQ(list->getText(0), "File\tName:\tshown.arz");
+        // Section, label and value stand in columns at 42 and 126 dialog units.
+        EXPECT_EQ(list->tabStopPixels(), (std::vector<int>{dlg.mapDialogRect(plat::Rect(0, 0, 42, 0)).right,
+                                                          dlg.mapDialogRect(plat::Rect(0, 0, 126, 0)).right}));
         EXPECT_EQ(dlg.text(), "Measurement Information");
         return plat::id::Ok;
     });

@@ -6,11 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "acquisition/adcboard.h"
 #include "app/mainfrm.h"
@@ -28,6 +24,7 @@
 #include "simulator/sim_vibrometer.h"
 #include "simulator/excitation.h"
 #include "simulator/station.h"
+#include "support/killed_child.h"
 #include "support/test_files.h"
 
 using plat::Clock;
@@ -243,26 +240,7 @@ TEST_F(AreaScanTest, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileStillOpens)
 // and is killed with SIGKILL.
 TEST_F(AreaScanTest, AScanKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpdate) {
     const std::string path = tempPath("killed.arz");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        setenv("TAV_SCAN_CHILD_FILE", path.c_str(), 1);
-        setenv("TAV_SCAN_CHILD_PIPE", std::to_string(ready[1]).c_str(), 1);
-        execl("/proc/self/exe", "app_tests", "--gtest_filter=AreaScanTest.ChildScansUntilItIsKilled", nullptr);
-        _exit(5);
-    }
-    close(ready[1]);
-    char done = 0;
-    const bool told = read(ready[0], &done, 1) == 1;
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(told) << "the child ended before the scan was under way";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(testsupport::KillWhenReady("AreaScanTest.ChildScansUntilItIsKilled", path));
 
     auto stored = OpenStored(path);
     ASSERT_TRUE(stored);
@@ -282,21 +260,18 @@ TEST_F(AreaScanTest, AScanKilledInTheMiddleLeavesAFileWithThePointsOfTheLastUpda
 }
 
 TEST_F(AreaScanTest, ChildScansUntilItIsKilled) {
-    const char* file = std::getenv("TAV_SCAN_CHILD_FILE");
-    const char* pipeFd = std::getenv("TAV_SCAN_CHILD_PIPE");
-    if (!file || !pipeFd) GTEST_SKIP() << "the scanning side of the test above";
+    const std::string file = testsupport::ChildFile();
+    if (file.empty()) GTEST_SKIP() << "the scanning side of the test above";
     EnterAcquisition(false, 4, 3);
     Configure(FftSetup{});
     Excite();
     ASSERT_FALSE(HasFatalFailure());
     plat::ModalScript script;
-    script.answerFile(std::string(file));
+    script.answerFile(file);
     Command(ID_START_AREA_SCAN);
     // The first column (three points) ends, then one more point is stored.
     ASSERT_TRUE(plat::pumpUntil([&] { return CountStatus(SPS_MEASURED) >= 4; }, Clock::fromMs(60000)));
-    const char done = 1;
-    ASSERT_EQ(write(std::atoi(pipeFd), &done, 1), 1);
-    for (;;) pause();
+    testsupport::TellParentAndWait();
 }
 
 TEST_F(AreaScanTest, FastScanTakesOneBandValuePerPoint) {

@@ -101,8 +101,8 @@ TEST_F(StationPoints, GridOnThePictureAndABeamThatGoesToTheClickedPoint) {
     EXPECT_EQ(view->pixel({view->m_PointX[2], view->m_PointY[1]}), plat::rgb(0, 0, 0));
 
     // All points, then a deselected rectangle around the middle row's centre.
-    view->send(plat::msg::Command, areaids::ID_SELECT_ALL);
-    view->send(plat::msg::Command, areaids::ID_DESELECT_RECTANGLE);
+    view->send(plat::msg::Command, ID_SELECT_ALL);
+    view->send(plat::msg::Command, ID_DESELECT_RECTANGLE);
     const plat::Point m{view->m_PointX[2], view->m_PointY[1]};
     plat::input::mouse(*view, plat::msg::LButtonDown, 0, {m.x - 2, m.y - 2});
     plat::input::mouse(*view, plat::msg::MouseMove, 0, {m.x + 3, m.y + 3});
@@ -165,6 +165,20 @@ TEST_F(OpenedFile, ShowsItsColourMapWithTheGaugeInTheAreaFrame) {
     view->redrawNow();
     // The last point's cell shows the top of the colour ramp, the first the bottom.
     EXPECT_NE(view->pixel({view->m_PointX[8], view->m_PointY[6]}), view->pixel({view->m_PointX[0], view->m_PointY[0]}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StationPoints, TheAreaWindowCannotBeDraggedSmallerThanItsViewsMinimum) {
+    auto* frame = dynamic_cast<CTavMDIChildWnd*>(view->parent());
+    ASSERT_NE(frame, nullptr);
+    frame->restore();
+    const plat::Rect r = frame->windowRect();
+    frame->setWindowPos(plat::Rect(r.left, r.top, r.left + 20, r.top + 10));
+    EXPECT_EQ(view->clientRect().width(), view->m_MinClientSize.x);
+    EXPECT_EQ(view->clientRect().height(), view->m_MinClientSize.y);
 }
 
 } // namespace

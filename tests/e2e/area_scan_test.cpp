@@ -5,14 +5,11 @@
 // then show the modes' shapes, and the colour map is drawn.
 #include <gtest/gtest.h>
 
-#include <complex>
+#include <string>
 #include <vector>
 
-#include "app/leaveacq.h"
-#include "app/support/modal_assurance.h"
 #include "e2e/support/station.h"
 #include "simulator/rig.h"
-#include "simulator/station.h"
 #include "support/test_files.h"
 
 namespace {
@@ -23,74 +20,30 @@ TEST_F(AreaScan, TheBandsOfTheFirstModesShowTheirShapes) {
     const short nx = 10, ny = 8;
     DefineGrid(nx, ny, 0.3, 0.3, 0.7, 0.7);
     // Where each grid point lies on the plate: the beam sent there by a click.
-    const sim::Rig& rig = sim::rig();
-    std::vector<sim::PlatePoint> at;
-    for (int p = 0; p < nx * ny; ++p) {
-        Click(e2e::GridPoint(*view, p % nx, p / nx));
-        at.push_back(rig.aimedPoint());
-        ASSERT_TRUE(rig.isOnPlate(at.back())) << p;
-    }
+    const std::vector<sim::PlatePoint> at = AimAtEveryPoint(nx, ny);
     Settings("400");
-    Key(plat::key::F6);
-    ASSERT_EQ(app->m_pFunGen->m_bOutputOn, 1);
-    plat::pumpFor(plat::Clock::fromMs(3000));
+    Excite();
 
     const std::string path = tempPath("plate.arz");
     {
         plat::ModalScript script;
-        // Nothing selected yet: the program offers the whole grid.
-        script.answerMessage(plat::id::Yes, IDS_SELECT_ALL_POINTS).answerFile(path);
+        StartScan(script, path);
         script.answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
-        Command(ID_START_AREA_SCAN);
-        ASSERT_TRUE(app->m_bRunning);
         ASSERT_TRUE(PumpUntilIdle(1200));
         EXPECT_TRUE(script.ok());
     }
     EXPECT_TRUE(app->m_bScanFinished);
 
     // Presentation: the scanned file opened through File Open.
-    {
-        // Leaving acquisition: Yes, without opening the last scan at once.
-        plat::ModalScript script;
-        script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
-            auto& d = dynamic_cast<CLeaveAcqDlg&>(w);
-            auto* open = d.itemAs<plat::Button>(CLeaveAcqDlg::IDC_OPEN_LAST_SCAN);
-            if (open->getCheck() == 1) open->click();
-            return plat::id::Ok;
-        });
-        Command(ID_VIEW_PRESENTATION);
-        EXPECT_TRUE(script.ok());
-    }
-    ASSERT_FALSE(app->m_bAcquisitionMode);
-    {
-        plat::ModalScript script;
-        script.answerFile(path);
-        Command(plat::cmd::FileOpen);
-        EXPECT_TRUE(script.ok());
-    }
-    plat::pumpEvents();
-    auto* doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
+    CTavDoc* doc = OpenInPresentation(path);
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(doc->pathName(), path);
     ASSERT_EQ(doc->m_Grid.GetNx(), nx);
-
+    DefineModeBands(*doc, 3);
+    const std::vector<double> macs = ModeShapeMacs(*doc, at, 3);
+    ASSERT_EQ(macs.size(), 3u);
     for (size_t m = 0; m < 3; ++m) {
-        const double f = rig.modes()[m].frequency;
-        doc->m_Bands.InsertBand(float(f - 5), float(f + 5), float(f));
-    }
-    doc->ComputeBandValues();
-    for (size_t m = 0; m < 3; ++m) {
-        const i32 band = doc->m_Bands.FindBand(float(rig.modes()[m].frequency));
-        ASSERT_GE(band, 0);
-        const CBandFrameData& r = doc->m_Bands.Record(band, 0);
-        std::vector<std::complex<double>> measured;
-        std::vector<double> shape;
-        for (int p = 0; p < nx * ny; ++p) {
-            measured.emplace_back(r.SpectrumB()[p].GetRe(), r.SpectrumB()[p].GetIm());
-            shape.push_back(rig.modeShape(m, at[size_t(p)]));
-        }
-        EXPECT_GE(ModalAssurance(measured, shape), 0.99) << "mode " << m;
-        RecordProperty("mac_mode_" + std::to_string(m), std::to_string(ModalAssurance(measured, shape)));
+        EXPECT_GE(macs[m], 0.99) << "mode " << m;
+        RecordProperty("mac_mode_" + std::to_string(m), std::to_string(macs[m]));
     }
     plat::View& shown = *doc->views().front();
     EXPECT_TRUE(e2e::ValuesAvailable(shown));

@@ -63,12 +63,12 @@ TEST_F(SinglePoint, SpectraH1AndCoherenceShowThePlatesFirstModes) {
     const auto& cross = adc.m_crossSpectra[0];
     const auto& powerA = adc.m_powerA[0];
     const auto& powerB = adc.m_powerB[0];
-    const double fs = 2.56 * adc.m_dBandwidth;
     const double angle = app->m_LiveVideo.m_dAngleCorrection;
     // What the program should show: the model's channel-B over channel-A
-    // ratio (calibration factors and the beam's angle correction included).
+    // ratio (calibration factors and the beam's angle correction included),
+    // with every mode of the plate: those above the band still add to it.
     const auto model = [&](int j) {
-        return std::abs(rig.channelTransfer(at, (j + first) * df, fs / 2) * angle * adc.m_calib.m_dFactorB /
+        return std::abs(rig.channelTransfer(at, (j + first) * df, 0) * angle * adc.m_calib.m_dFactorB /
                         adc.m_calib.m_dFactorA);
     };
     const auto highest = [](int from, int to, const auto& value) {
@@ -105,11 +105,7 @@ TEST_F(SinglePoint, SpectraH1AndCoherenceShowThePlatesFirstModes) {
             EXPECT_GT(gamma, 0.99) << "line " << j;
         }
         EXPECT_GT(lines, 10);
-        // The simulated board samples the generator's stepped waveform
-        // without an analog anti-alias filter in front of the force channel,
-        // which aliases a few per cent of the steps' images into it: H1
-        // stays within 3 % here, not the 1 % a filtered input would give.
-        EXPECT_NEAR(h1 / expected, 1.0, 0.03);
+        EXPECT_NEAR(h1 / expected, 1.0, 0.01);
         RecordProperty("h1_ratio_mode_" + std::to_string(m), std::to_string(h1 / expected));
     }
 }

@@ -158,6 +158,71 @@ TEST_F(BandWindowTest, BandDraggedEditedSavedAndLoadedBack) {
 
 namespace {
 
+// The band window's own menu: Edit with the view's deletions, Analyzer with
+// its commands and the selection's popups, all reaching the band view.
+TEST_F(BandWindowTest, ItsMenuReachesTheBandViewsCommands) {
+    plat::Menu* bar = frame->menu();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->itemCount(), 2);
+    EXPECT_EQ(bar->item(0).text, "&Edit");
+    EXPECT_EQ(bar->item(1).text, "&Analyzer");
+    const plat::Menu* edit = bar->subMenu(0);
+    ASSERT_EQ(edit->itemCount(), 2);
+    EXPECT_EQ(edit->itemId(0), ID_DELETE_BAND);
+    EXPECT_EQ(edit->itemId(1), ID_DELETE_ALL_BANDS);
+    const plat::Menu* analyzer = bar->subMenu(1);
+    const u32 S = 0;   // a separator
+    const u32 commands[] = {ID_MODE_POSITION, ID_MODE_MEASURE, ID_SELECT_BANDS, S, ID_ZOOM_IN_X, ID_ZOOM_IN_Y,
+                            ID_ZOOM_IN_XY, ID_ZOOM_OUT, S, ID_AUTO_SCALE_Y, S};
+    for (int i = 0; i < int(std::size(commands)); ++i) {
+        SCOPED_TRACE(i);
+        if (commands[i] == S) EXPECT_TRUE(analyzer->item(i).separator);
+        else EXPECT_EQ(analyzer->itemId(i), commands[i]);
+    }
+    const u32 popups[] = {CSignalSelection::kDomainBase, CSignalSelection::kChannelABase,
+                          CSignalSelection::kChannelBBase, CSignalSelection::kTwoChannelBase,
+                          CSignalSelection::kDisplayBase};
+    const int first = int(std::size(commands));
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_NE(analyzer->subMenu(first + k), nullptr) << k;
+        EXPECT_EQ(analyzer->subMenu(first + k)->itemId(0), popups[k]);
+    }
+    ASSERT_EQ(analyzer->itemCount(), first + 9);
+    EXPECT_TRUE(analyzer->item(first + 5).separator);
+    EXPECT_EQ(analyzer->itemId(first + 6), ID_VIEW_GRAPH_TOOLBAR);
+    EXPECT_EQ(analyzer->itemId(first + 7), ID_VIEW_CURSOR_READOUT);
+    EXPECT_EQ(analyzer->itemId(first + 8), ID_FREQUENCY_BAND_EDITOR);
+    // The display popup holds the band window's offers: the magnitude forms only.
+    EXPECT_EQ(analyzer->subMenu(first + 4)->itemCount(), int(frame->m_Signal.m_aDisplay.size()));
+
+    // Two bands dragged; Delete All from the menu removes them, and the
+    // update pass then disables both deletions.
+    const plat::Rect pane = view->m_PaneRects.at(0);
+    const int y = (pane.top + pane.bottom) / 2;
+    for (float f : {200.0f, 500.0f}) {
+        plat::input::mouse(*view, plat::msg::LButtonDown, plat::mk::LButton, {PixelOf(f), y});
+        plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, {PixelOf(f + 50.0f), y});
+        plat::input::mouse(*view, plat::msg::LButtonUp, 0, {PixelOf(f + 50.0f), y});
+    }
+    ASSERT_EQ(view->GetBands()->GetBandCount(), 2);
+    frame->updateCommandUi();
+    EXPECT_TRUE(bar->isItemEnabled(ID_DELETE_ALL_BANDS));
+    EXPECT_EQ(bar->isItemEnabled(ID_DELETE_BAND), view->CanDeleteBand());
+    EXPECT_TRUE(plat::executeCommand(*frame, ID_DELETE_ALL_BANDS));
+    EXPECT_EQ(view->GetBands()->GetBandCount(), 0);
+    frame->updateCommandUi();
+    EXPECT_FALSE(bar->isItemEnabled(ID_DELETE_ALL_BANDS));
+    EXPECT_FALSE(bar->isItemEnabled(ID_DELETE_BAND));
+
+    // Frequency Band Editor opens and closes the editor, with its mark.
+    EXPECT_TRUE(plat::executeCommand(*frame, ID_FREQUENCY_BAND_EDITOR));
+    EXPECT_TRUE(view->GetEditor().isCreated());
+    frame->updateCommandUi();
+    EXPECT_EQ(bar->checkState(ID_FREQUENCY_BAND_EDITOR), 1);
+    EXPECT_TRUE(plat::executeCommand(*frame, ID_FREQUENCY_BAND_EDITOR));
+    EXPECT_FALSE(view->GetEditor().isCreated());
+}
+
 TEST_F(BandWindowTest, EditorKeepsItsOffsetFromTheBandWindowAndStaysOnScreen) {
     CFreqDlg& dlg = view->GetEditor();
     view->OnFrequencyBandEditor();

@@ -338,3 +338,90 @@ TEST_F(AnalyzerFrameTest, SaveGraphicsProposesTheTitleCutAtItsFirstDot) {
     EXPECT_EQ(w.view->DefaultGraphicsName(), "Analyzer");
     app->m_bAcquisitionMode = false;
 }
+
+namespace {
+
+// What one entry of a menu should be: a command, a separator (0, no popup)
+// or a popup named by its first command.
+struct Entry {
+    u32 id;
+    bool popup = false;
+};
+
+void ExpectEntries(const plat::Menu& menu, const std::vector<Entry>& want) {
+    ASSERT_EQ(menu.itemCount(), int(want.size()));
+    for (int i = 0; i < menu.itemCount(); ++i) {
+        SCOPED_TRACE(i);
+        const Entry& e = want[std::size_t(i)];
+        if (e.popup) {
+            ASSERT_NE(menu.subMenu(i), nullptr);
+            EXPECT_EQ(menu.subMenu(i)->itemId(0), e.id);
+        } else if (e.id == 0) {
+            EXPECT_TRUE(menu.item(i).separator);
+        } else {
+            EXPECT_EQ(menu.itemId(i), e.id);
+        }
+    }
+}
+
+} // namespace
+
+// The window's Analyzer menu: its commands in order, the selection's popups
+// filled from this window's own menu, and a choice made there taking effect.
+TEST_F(AnalyzerFrameTest, TheAnalyzerMenuHoldsTheWindowsCommandsAndTheSelectionsPopups) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    plat::Menu* bar = w.frame->menu();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->itemCount(), 1);
+    EXPECT_EQ(bar->item(0).text, "&Analyzer");
+    plat::Menu* analyzer = bar->subMenu(0);
+    ASSERT_NE(analyzer, nullptr);
+    ExpectEntries(*analyzer, {{ID_MODE_POSITION},
+                              {ID_MODE_MEASURE},
+                              {0},
+                              {ID_ZOOM_IN_X},
+                              {ID_ZOOM_IN_Y},
+                              {ID_ZOOM_IN_XY},
+                              {ID_ZOOM_OUT},
+                              {0},
+                              {ID_AUTO_SCALE_Y},
+                              {0},
+                              {ID_PEAK_HOLD},
+                              {0},
+                              {CSignalSelection::kDomainBase, true},
+                              {CSignalSelection::kChannelABase, true},
+                              {CSignalSelection::kChannelBBase, true},
+                              {CSignalSelection::kTwoChannelBase, true},
+                              {CSignalSelection::kDisplayBase, true},
+                              {0},
+                              {ID_VIEW_GRAPH_TOOLBAR},
+                              {ID_VIEW_CURSOR_READOUT}});
+    // The activation filled the popups with the window's offers.
+    const plat::Menu* domains = analyzer->subMenu(12);
+    ASSERT_EQ(domains->itemCount(), int(w.frame->m_Signal.m_aDomain.size()));
+    for (int i = 0; i < domains->itemCount(); ++i)
+        EXPECT_EQ(domains->item(i).text, w.frame->m_Signal.m_aDomain[std::size_t(i)].text);
+
+    // A display mode chosen from the menu retitles the window.
+    ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
+    const CSignalMenuItem* db = CSignalSelection::GetItemByCode(CODE_MAGNITUDE_DB, w.frame->m_Signal.m_aDisplay);
+    ASSERT_NE(db, nullptr);
+    ASSERT_GE(analyzer->subMenu(16)->findItem(db->commandId), 0);
+    EXPECT_TRUE(plat::executeCommand(*w.frame, db->commandId));
+    EXPECT_EQ(w.frame->m_Signal.m_nDisplay, u32(CODE_MAGNITUDE_DB));
+    EXPECT_NE(w.frame->text().find("Magnitude [dB]"), std::string::npos) << w.frame->text();
+
+    // Toolbar and Cursor Readout carry the bars' visibility.
+    w.frame->updateCommandUi();
+    EXPECT_EQ(bar->checkState(ID_VIEW_GRAPH_TOOLBAR), 1);
+    EXPECT_TRUE(plat::executeCommand(*w.frame, ID_VIEW_GRAPH_TOOLBAR));
+    w.frame->updateCommandUi();
+    EXPECT_EQ(bar->checkState(ID_VIEW_GRAPH_TOOLBAR), 0);
+    EXPECT_EQ(bar->checkState(ID_VIEW_CURSOR_READOUT), 1);
+
+    // Ctrl+A in the window is Auto Scale Y.
+    const std::size_t depth = w.view->m_YAxes[0].m_pScales->size();
+    plat::input::keyDown(*w.view, 'A', plat::mod::Control);
+    EXPECT_EQ(w.view->m_YAxes[0].m_pScales->size(), depth + 1);
+}

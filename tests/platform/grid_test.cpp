@@ -3,8 +3,13 @@
 #include "platform/grid/grid.h"
 #include "platform/grid/gridctrl.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "platform/ui/message.h"
 
@@ -176,6 +181,24 @@ TEST(GridControlTest, TableShowsVisibleColumnsColoursAndSuspendsRedraw) {
     EXPECT_TRUE(control.handleKey(Qt::Key_5, 0, '5'));
     EXPECT_FALSE(control.handleEditorChar('5', 0, 0));
     EXPECT_FALSE(control.handleEditorChar('.', 19, 0));   // the cell is full
+}
+
+// A destroyed control's widgets live until their deferred deletion; a focus
+// event that reaches them then (a pending activation of the old window) must
+// not touch the control any more.
+TEST(GridControlTest, LateFocusEventsOfADestroyedControlReachNothing) {
+    auto control = std::make_unique<plat::GridControl>();
+    control->setColumns(Columns());
+    ASSERT_TRUE(control->create(nullptr, plat::Rect(0, 0, 300, 200), plat::ws::Visible, 2162));
+    QPointer<QTableWidget> table = control->table();
+    ASSERT_TRUE(table);
+    control.reset();
+    ASSERT_TRUE(table);   // not deleted yet
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(table, &in);
+    EXPECT_EQ(plat::Window::focus(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(table);
 }
 
 } // namespace

@@ -230,7 +230,7 @@ TEST(ImagingTest, PictureOfAPaletteIndexSectionResolvesThroughThePalette) {
     EXPECT_EQ(b.color(4, 1), (plat::Color{200, 55, 100}));
     EXPECT_EQ(b.color(1, 0), (plat::Color{0, 255, 0}));
 
-    const QImage rgb = section.toImage(palette);
+    const QImage rgb = plat::toImage(section, palette);
     EXPECT_EQ(rgb.pixel(0, 0), qRgb(3, 252, 1));
     EXPECT_EQ(rgb.pixel(4, 1), qRgb(200, 55, 100));
     im::freeBitmap(b);

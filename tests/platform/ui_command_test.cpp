@@ -86,6 +86,8 @@ public:
         onCommand(ID_SHARED, [] { gLog.push_back("child shared"); });
         onCommand(ID_CHILD, [] { gLog.push_back("child"); });
     }
+    Size minTrackSize() const override { return minimum; }
+    Size minimum;
 };
 
 class TestMain : public MdiFrame {
@@ -349,6 +351,24 @@ TEST_F(FrameworkTest, TheMdiFramesActiveViewIsTheActiveChilds) {
     EXPECT_EQ(main->activeView(), b->activeView());
     b->destroy();
     EXPECT_EQ(main->activeView(), nullptr);
+}
+
+TEST_F(FrameworkTest, ChildrenCannotBeDraggedSmallerThanTheirMinimumTrackingSize) {
+    tmpl->openDocumentFile(std::nullopt);
+    auto* a = static_cast<TestChild*>(main->activeChild());
+    const auto outerSize = [a] {
+        return Size{a->windowRect().width() + a->nonClientSize().cx, a->windowRect().height() + a->nonClientSize().cy};
+    };
+    ASSERT_GT(a->nonClientSize().cy, 0);   // the caption counts
+    a->minimum = {260, 180};
+    a->recalcLayout();   // the frame asks again after a layout change
+    a->setWindowPos(Rect(10, 10, 60, 40));
+    EXPECT_EQ(outerSize(), (Size{260, 180}));
+    // Without a minimum the toolkit's own applies again.
+    a->minimum = {};
+    a->recalcLayout();
+    a->setWindowPos(Rect(10, 10, 230, 170));
+    EXPECT_EQ(outerSize(), (Size{220, 160}));
 }
 
 TEST_F(FrameworkTest, MaximisedChildFillsTheMdiClientAreaAndRestoreBringsBackItsPlace) {

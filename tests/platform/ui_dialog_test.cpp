@@ -2,6 +2,7 @@
 // groups, character filters, silent exchange, spin buddies, scripted modal runs.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QShortcut>
 #include <QWidget>
 
@@ -449,3 +450,76 @@ TEST_F(DialogTest, ProgressWindowPaintsEachStepAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr int IDD_LIST_TEST = 9002, IDC_COLUMNS = 1060;
+
+class ColumnsDialog : public Dialog {
+public:
+    ColumnsDialog()
+        : Dialog(res::DialogDef{IDD_LIST_TEST, "Columns", 0, "Sans Serif", 8,
+                                {res::ControlDef{.id = IDC_COLUMNS, .kind = res::Ctl::ListBox, .row = 0, .col = 0,
+                                                 .rowSpan = 4, .width = 300}}}) {}
+};
+
+// The leftmost dark pixel of list row `row` at or right of `from`, -1 for none.
+int inkFrom(const QImage& img, const QRect& row, int from) {
+    for (int x = std::max(from, row.left()); x <= row.right(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (qGray(img.pixel(x, y)) < 100) return x;
+    return -1;
+}
+
+// Where the last glyph of list row `row` begins, -1 for an empty row.
+int lastGlyphStart(const QImage& img, const QRect& row) {
+    const auto inked = [&](int x) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (qGray(img.pixel(x, y)) < 100) return true;
+        return false;
+    };
+    int x = std::min(row.right(), img.width() - 1);
+    while (x >= row.left() && !inked(x)) --x;
+    if (x < row.left()) return -1;
+    while (x > row.left() && inked(x - 1)) --x;
+    return x;
+}
+
+} // namespace
+
+// Tab stops put the tab-separated parts of every item into columns: the
+// part after a tab starts at the same place whatever came before it.
+TEST_F(DialogTest, ListBoxTabStopsLineTheColumnsUp) {
+    ColumnsDialog dlg;
+    ASSERT_TRUE(dlg.createModeless(nullptr, true));
+    auto* list = dlg.itemAs<ListBox>(IDC_COLUMNS);
+    ASSERT_NE(list, nullptr);
+    list->setTabStops({60, 120});
+    const int stop1 = dlg.mapDialogRect(Rect(0, 0, 60, 0)).right, stop2 = dlg.mapDialogRect(Rect(0, 0, 120, 0)).right;
+    EXPECT_EQ(list->tabStopPixels(), (std::vector<int>{stop1, stop2}));
+    for (const char* line : {"A\tx", "Longer words\tx", "\tSecond\tx", "A first column that runs on past both of the stops\tx"})
+        list->addString(line);
+    EXPECT_EQ(list->getText(2), "\tSecond\tx");   // the text keeps its tabs
+    auto* w = qobject_cast<QListWidget*>(list->inner());
+    ASSERT_NE(w, nullptr);
+    w->resize(dlg.mapDialogRect(Rect(0, 0, 300, 0)).right, w->height());
+    const QImage img = w->grab().toImage();
+    // Item rectangles are the viewport's, inside the list's frame.
+    const auto row = [&](int i) { return w->visualItemRect(w->item(i)).translated(w->viewport()->pos()); };
+    const int origin = inkFrom(img, row(0), 0);   // the "A" of the first column
+    ASSERT_GE(origin, 0);
+    // Row 0 "A", then x at the first stop; row 1 the same x after longer text.
+    const int x0 = inkFrom(img, row(0), origin + stop1 - 4);
+    ASSERT_GE(x0, 0);
+    EXPECT_NEAR(x0, origin + stop1, 3);
+    EXPECT_EQ(inkFrom(img, row(1), origin + stop1 - 4), x0);
+    // A leading tab puts "Second" at the first stop and the next part at the second.
+    EXPECT_NEAR(inkFrom(img, row(2), 0), origin + stop1, 3);
+    EXPECT_NEAR(inkFrom(img, row(2), origin + stop2 - 4), origin + stop2, 3);
+    // Text past the last stop: the tab goes on at the last stops' spacing.
+    const int step = stop2 - stop1;
+    const int x3 = lastGlyphStart(img, row(3));
+    ASSERT_GT(x3, origin + stop2);
+    const int off = (x3 - origin - stop2) % step;
+    EXPECT_TRUE(off <= 3 || off >= step - 3) << x3;
+}

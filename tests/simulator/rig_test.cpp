@@ -151,6 +151,44 @@ TEST(RigResponse, MotionIsContinuousAcrossBlocksGapsAndRates) {
     EXPECT_NEAR(r.velocity[0], w.velocity[2048], 0.02 * peak);
 }
 
+// The force channel passes its analog anti-alias filter: a stepped waveform
+// (the generator's arbitrary waveforms) keeps its true harmonics below the
+// band edge instead of gaining the images of its steps folded back, and a
+// tone above the filter's stop edge does not reach the samples at all.
+TEST(RigForce, AntiAliasFilterKeepsTheStepsImagesOut) {
+    Rig rig(quiet());
+    const double fs = 10240.0, f0 = 40.0;   // 64 steps a period: a step every 4 samples
+    const double scale = rig.config().shakerGain * rig.config().forceSensitivity;
+    std::vector<double> steps(64);
+    for (size_t i = 0; i < steps.size(); ++i) steps[i] = std::sin(0.37 * double(i * i)) + 0.3 * std::cos(1.9 * double(i));
+    rig.setExcitation(std::make_shared<WaveformExcitation>(steps, f0, 1.0));
+    const double t0 = 1.0;
+    const RigBlock b = rig.record(t0, fs, 10240);   // 40 whole periods
+    // The staircase's Fourier coefficient at k f0: the steps' DFT times the
+    // hold's sinc and half a step's delay.
+    const auto truth = [&](int k) {
+        const double N = double(steps.size());
+        std::complex<double> dft = 0;
+        for (size_t i = 0; i < steps.size(); ++i) dft += steps[i] * std::exp(std::complex<double>(0, -2 * kPi * k * double(i) / N));
+        const double x = kPi * k / N;
+        return 2.0 * scale * dft / N * (std::sin(x) / x) * std::exp(std::complex<double>(0, -x));
+    };
+    double largest = 0, worst = 0;
+    for (int k = 1; k * f0 < 0.39 * fs; ++k) {
+        const std::complex<double> want = truth(k);
+        largest = std::max(largest, std::abs(want));
+        worst = std::max(worst, std::abs(phasor(b.force, k * f0, fs, t0) - want));
+    }
+    EXPECT_LT(worst, 5e-4 * largest);
+
+    // A tone at 0.7 x the rate would otherwise fold onto 0.3 x.
+    rig.setExcitation(std::make_shared<SineExcitation>(0.7 * fs, 1.0));
+    const RigBlock high = rig.record(3.0, fs, 4096);
+    double peak = 0;
+    for (float a : high.force) peak = std::max(peak, double(std::fabs(a)));
+    EXPECT_LT(peak, 3e-4 * scale);
+}
+
 TEST(RigVibrometer, SignalLevelNoiseOffPlateAndOverRange) {
     RigConfig c = quiet();
     c.velocityNoise = 1e-5;

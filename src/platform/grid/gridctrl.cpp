@@ -42,7 +42,8 @@ u32 keyOf(int qtKey) {
 // character notification before they reach the edit.
 class Delegate : public QStyledItemDelegate {
 public:
-    explicit Delegate(GridControl* grid) : QStyledItemDelegate(nullptr), grid_(grid) {}
+    // The view does not own its delegate: the parent does.
+    Delegate(GridControl* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         if (!grid_->columnEditable(index.column())) return nullptr;
@@ -131,7 +132,7 @@ bool GridControl::columnEditable(int viewColumn) const {
 
 QWidget* GridControl::createInner(QWidget* host) {
     auto* t = new QTableWidget(host);
-    t->setItemDelegate(new Delegate(this));
+    t->setItemDelegate(new Delegate(this, t));
     // The grid keeps its own row selection and highlight; Qt's would be a third.
     t->setSelectionMode(QAbstractItemView::NoSelection);
     t->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,21 +49,26 @@ QFont qfontOf(const LogFont& lf) {
     return f;
 }
 
-// Keeps the window layer's focus in step with the native widget's.
+// Keeps the window layer's focus in step with the native widget's. It asks
+// the host widget for its window at every event: a destroyed control's
+// widgets live on until their deferred deletion, and late events (a pending
+// activation giving them focus) must not reach the control.
 class FocusFilter : public QObject {
 public:
-    explicit FocusFilter(Window* owner) : QObject(nullptr), owner_(owner) {}
+    explicit FocusFilter(HostWidget* host) : QObject(nullptr), host_(host) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && owner_->isCreated() && Window::focus() != owner_) owner_->setFocus();
+        if (e->type() != QEvent::FocusIn || !host_) return false;
+        Window* owner = host_->owner;
+        if (owner && owner->isCreated() && Window::focus() != owner) owner->setFocus();
         return false;
     }
 
 private:
-    Window* owner_;
+    QPointer<HostWidget> host_;
 };
 
-void installFocusFilter(QWidget* w, Window* owner) {
-    auto* f = new FocusFilter(owner);
+void installFocusFilter(QWidget* w, HostWidget* host) {
+    auto* f = new FocusFilter(host);
     f->setParent(w);
     w->installEventFilter(f);
 }
@@ -220,7 +226,7 @@ bool Control::onCreate() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
         l->addWidget(inner_);
-        installFocusFilter(inner_, this);
+        installFocusFilter(inner_, static_cast<HostWidget*>(host));
         inner_->show();
     }
     applyFont();
@@ -613,7 +619,8 @@ namespace {
 
 class OwnerDrawDelegate : public QStyledItemDelegate {
 public:
-    explicit OwnerDrawDelegate(ComboBox* combo) : combo_(combo) {}
+    // The combo box does not own its delegate: the parent does.
+    OwnerDrawDelegate(ComboBox* combo, QObject* parent) : QStyledItemDelegate(parent), combo_(combo) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         MeasureItemInfo m{index.row(), option.rect.width(), 0};
         combo_->measureItem(m);
@@ -683,7 +690,7 @@ bool ComboBox::ownerDraw() const { return controlStyle_ & res::cs::OwnerDraw; }
 QWidget* ComboBox::createInner(QWidget* host) {
     auto* c = new OwnerCombo(this, host);
     c->setMaxVisibleItems(12);
-    if (ownerDraw()) c->setItemDelegate(new OwnerDrawDelegate(this));
+    if (ownerDraw()) c->setItemDelegate(new OwnerDrawDelegate(this, c));
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [this](int) {
         notifyParent(notify::SelChange);
         notifyParent(notify::SelEndOk);
@@ -869,7 +876,92 @@ struct Quiet {
 };
 } // namespace
 
+// Draws an item's tab-separated parts at the list's tab stops (pixels
+// from the text origin); the item's background and focus as the style has them.
+class TabStopDelegate : public QStyledItemDelegate {
+public:
+    explicit TabStopDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+    std::vector<int> stops;
+
+    // Where a tab at `x` (pixels from the text origin) goes on to; without
+    // stops a tab is a blank.
+    int nextStop(int x, const QFontMetrics& fm) const {
+        if (stops.empty()) return x + fm.horizontalAdvance(QLatin1Char(' '));
+        for (int s : stops)
+            if (s > x) return s;
+        const int last = stops.back();
+        const int step = std::max(1, stops.size() > 1 ? last - stops[stops.size() - 2] : last);
+        return last + ((x - last) / step + 1) * step;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QStringList parts = opt.text.split(QLatin1Char('\t'));
+        opt.text.clear();
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                                          opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                             : QPalette::Text));
+        const QFontMetrics fm(opt.font);
+        int x = 0;
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0) x = nextStop(x, fm);
+            if (x >= r.width()) break;
+            painter->drawText(QRect(r.left() + x, r.top(), r.width() - x, r.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts[i]);
+            x += fm.horizontalAdvance(parts[i]);
+        }
+        painter->restore();
+    }
+};
+
 ListBox::~ListBox() = default;
+
+void ListBox::setTabStops(std::vector<int> dialogUnits) {
+    tabStops_.clear();
+    for (int s : dialogUnits)
+        if (s > 0 && (tabStops_.empty() || s > tabStops_.back())) tabStops_.push_back(s);
+    applyTabStops();
+}
+
+std::vector<int> ListBox::tabStopPixels() const {
+    std::vector<int> px;
+    QListWidget* l = listOf(inner_);
+    if (!l) return px;
+    // The dialog's units where the list sits in one, else the list font's.
+    int baseX = 0;
+    if (Dialog* d = dialog()) {
+        baseX = d->dialogBaseUnits().cx;
+    } else {
+        const QFontMetrics fm(l->font());
+        baseX = std::max(1, (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
+    }
+    for (int s : tabStops_) px.push_back(s * baseX / 4);
+    return px;
+}
+
+void ListBox::applyTabStops() {
+    QListWidget* l = listOf(inner_);
+    if (!l) return;
+    auto* delegate = dynamic_cast<TabStopDelegate*>(l->itemDelegate());
+    if (tabStops_.empty() && !delegate) return;
+    if (!delegate) {
+        delegate = new TabStopDelegate(l);   // the list does not own its delegate: the parent does
+        l->setItemDelegate(delegate);
+    }
+    delegate->stops = tabStopPixels();
+    l->viewport()->update();
+}
+
+void ListBox::applyFont() {
+    Control::applyFont();
+    applyTabStops();
+}
 
 QWidget* ListBox::createInner(QWidget* host) {
     auto* l = new QListWidget(host);

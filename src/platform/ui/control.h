@@ -359,9 +359,21 @@ public:
     std::vector<int> selectedItems() const;
     // As the user clicks an item (SelChange) or double-clicks it (DblClk too).
     void chooseIndex(int index, bool doubleClick = false);
+    // Tab stops in dialog units (quarters of the average character width of
+    // the dialog's font): the items' tab-separated parts are drawn in columns,
+    // each tab going on to the next stop right of the text before it (past
+    // the last stop, on at the last stops' spacing). None: tabs are blanks.
+    void setTabStops(std::vector<int> dialogUnits);
+    // The stops in pixels from the items' text origin, as drawn now.
+    std::vector<int> tabStopPixels() const;
 
 protected:
     QWidget* createInner(QWidget* host) override;
+    void applyFont() override;
+
+private:
+    void applyTabStops();
+    std::vector<int> tabStops_;
 };
 
 class Slider : public Control {

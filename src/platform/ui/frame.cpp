@@ -96,6 +96,7 @@ void FrameWindow::setActiveView(View* view) {
     f_->activeView = view;
     if (old) old->onActivateView(false, view, old);
     if (view) view->onActivateView(true, view, old);
+    applyMinTrackSize();
 }
 
 Document* FrameWindow::activeDocument() const {
@@ -129,6 +130,23 @@ void FrameWindow::recalcLayout() {
     if (!isCreated()) return;
     if (f_->menuBar) f_->menuBar->setGeometry(0, 0, clientRect().width(), f_->menuBar->sizeHint().height());
     if (Window* pane = childById(kFirstPaneId)) pane->setWindowPos(freeClientRect());
+    applyMinTrackSize();
+}
+
+Size FrameWindow::nonClientSize() const {
+    const auto& d = impl();
+    if (!d.outer || !d.widget) return {};
+    return {d.outer->width() - d.widget->width(), d.outer->height() - d.widget->height()};
+}
+
+void FrameWindow::applyMinTrackSize() {
+    if (!isCreated()) return;
+    auto& d = impl();
+    QWidget* target = d.outer ? d.outer : d.widget;
+    if (!target) return;
+    const Size s = minTrackSize();
+    const QSize wanted(std::max(0, s.cx), std::max(0, s.cy));
+    if (target->minimumSize() != wanted) target->setMinimumSize(wanted);
 }
 
 void FrameWindow::updateCommandUi() {

@@ -60,6 +60,16 @@ public:
     void setBarSpace(int left, int top, int right, int bottom);
     virtual void recalcLayout();
 
+    // The smallest size the user can drag the frame to, decorations
+    // included (an MDI child's caption and border); an empty size leaves it
+    // to the toolkit. Asked again after every layout change and view
+    // activation, so it may depend on the bars shown and the active view.
+    virtual Size minTrackSize() const { return {}; }
+    // Size of what the layer draws around the frame's client area (an MDI
+    // child's caption and border; nothing for a top-level frame, whose
+    // border belongs to the desktop).
+    Size nonClientSize() const;
+
     // One update pass over the menu bar's items.
     void updateCommandUi();
 
@@ -72,6 +82,8 @@ protected:
     void onSize(SizeType type, int cx, int cy) override;
     void onDestroy() override;
     bool onCommandMessage(u32 id) override;
+    // Hands minTrackSize() to the toolkit.
+    void applyMinTrackSize();
 
     struct FrameImpl;
     std::unique_ptr<FrameImpl> f_;

@@ -10,6 +10,7 @@
 
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
 
 namespace plat {
@@ -35,8 +36,6 @@ struct LoopState {
     u64 round = 0;
     std::vector<u64> paints;
     int refuse = 0;
-    bool quit = false;
-    int quitCode = 0;
     bool idlePending = true;
     bool inQueue = false;
     detail::AcceleratorHook accelerators;
@@ -173,6 +172,7 @@ void ensureGuiApplication() {
     }
     ensureTimers();
     detail::installActivationWatch();
+    detail::installQtUiServices();
 }
 
 namespace detail {
@@ -301,17 +301,6 @@ void pumpFor(i64 counts) { pumpUntil([] { return false; }, counts); }
 
 void refuseTimers(int count) { state().refuse = count; }
 
-bool quitRequested() { return state().quit; }
-int quitCode() { return state().quitCode; }
-void requestQuit(int code) {
-    state().quit = true;
-    state().quitCode = code;
-    detail::wake();
-}
-void clearQuit() {
-    state().quit = false;
-    state().quitCode = 0;
-}
 
 } // namespace plat
 

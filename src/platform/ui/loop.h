@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/base/types.h"
+#include "platform/base/ui_services.h"
 
 namespace plat {
 
@@ -29,10 +30,7 @@ void pumpFor(i64 counts);
 // it refuse the next `count` requests.
 void refuseTimers(int count);
 
-// True once a quit was requested; the code given to it.
-bool quitRequested();
-int quitCode();
-void requestQuit(int code);
-void clearQuit();
+// The quit request (quitRequested, requestQuit, ...) is in
+// platform/base/ui_services.h; pumping stops once one is made.
 
 } // namespace plat

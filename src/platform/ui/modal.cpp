@@ -12,6 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_p.h"
 
 namespace plat {
 
@@ -89,22 +90,12 @@ int resultOf(int button) {
     }
 }
 
-// The answer a box gives when it is closed without a choice.
-int cancelResult(u32 flags) {
-    switch (flags & mb::ButtonMask) {
-    case mb::Ok: return id::Ok;
-    case mb::YesNo: return id::No;
-    case mb::AbortRetryIgnore: return id::Abort;
-    default: return id::Cancel;
-    }
-}
-
 int showBox(Window* owner, int stringId, std::string_view text, std::string_view caption, u32 flags) {
     if (gScriptImpl) {
         ModalScript::Asked a{ModalScript::Kind::MessageBox, stringId, std::string(text), flags, {}, 0};
         gScriptImpl->asked.push_back(a);
         auto answer = takeAnswer(ModalScript::Kind::MessageBox, "\"" + std::string(text) + "\"");
-        if (!answer) return cancelResult(flags);
+        if (!answer) return closeBoxResult(flags);
         if (answer->expectId != 0 && answer->expectId != stringId) {
             const std::string m = "message box " + std::to_string(stringId) + " shown where " +
                                   std::to_string(answer->expectId) + " was expected";
@@ -127,7 +118,7 @@ int showBox(Window* owner, int stringId, std::string_view text, std::string_view
     default: break;
     }
     const int r = box.exec();
-    return r == 0 ? cancelResult(flags) : resultOf(r);
+    return r == 0 ? closeBoxResult(flags) : resultOf(r);
 }
 
 // "Text|*.a;*.b|Other|*.c||" -> Qt's "Text (*.a *.b);;Other (*.c)".
@@ -158,6 +149,7 @@ std::string withDefaultExt(const std::string& path, const std::string& ext) {
 // ---------------------------------------------------------------- ModalScript
 
 ModalScript::ModalScript() : d_(std::make_unique<Impl>()) {
+    detail::installQtUiServices();
     d_->previous = gScript;
     gScript = this;
     gScriptImpl = d_.get();
@@ -239,17 +231,15 @@ std::optional<u32> scriptedMenu(const MenuChoiceRequest& request) {
 
 void setMessageBoxCaption(const std::string& caption) { gCaption = caption; }
 
-int messageBox(std::string_view text, u32 flags) { return showBox(nullptr, 0, text, {}, flags); }
-
-int messageBoxId(int stringId, u32 flags) { return showBox(nullptr, stringId, loadString(stringId), {}, flags); }
-
 int messageBox(Window* owner, std::string_view text, std::string_view caption, u32 flags) {
     return showBox(owner, 0, text, caption, flags);
 }
 
 // ---------------------------------------------------------------- file dialogs
 
-std::optional<std::string> fileDialog(const FileDialogRequest& r) {
+namespace {
+
+std::optional<std::string> showFileDialog(const FileDialogRequest& r) {
     if (gScriptImpl) {
         ModalScript::Asked a{ModalScript::Kind::FileDialog, 0, r.title, 0, r, 0};
         gScriptImpl->asked.push_back(a);
@@ -274,35 +264,54 @@ std::optional<std::string> fileDialog(const FileDialogRequest& r) {
     return withDefaultExt(dlg.selectedFiles().front().toStdString(), r.defaultExt);
 }
 
-// ---------------------------------------------------------------- clipboard, wait cursor
+} // namespace
 
-bool setClipboardText(const std::string& text) {
-    ensureGuiApplication();
-    QClipboard* c = QGuiApplication::clipboard();
-    if (!c) return false;
-    c->setText(QString::fromStdString(text));
-    return true;
-}
-
-std::string clipboardText() {
-    ensureGuiApplication();
-    QClipboard* c = QGuiApplication::clipboard();
-    return c ? c->text().toStdString() : std::string();
-}
+// ---------------------------------------------------------------- services
 
 namespace {
-int gWaitDepth = 0;
-}
 
-WaitCursor::WaitCursor() {
-    ensureGuiApplication();
-    if (gWaitDepth++ == 0) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-}
+// The layer as the services of code without a display.
+class QtUiServices final : public UiServices {
+public:
+    ~QtUiServices() override {
+        if (uiServices() == this) installUiServices(nullptr);
+    }
+    int messageBox(int stringId, std::string_view text, u32 flags) override {
+        return showBox(nullptr, stringId, text, {}, flags);
+    }
+    std::optional<std::string> fileDialog(const FileDialogRequest& request) override {
+        return showFileDialog(request);
+    }
+    bool setClipboardText(const std::string& text) override {
+        ensureGuiApplication();
+        QClipboard* c = QGuiApplication::clipboard();
+        if (!c) return false;
+        c->setText(QString::fromStdString(text));
+        return true;
+    }
+    std::string clipboardText() override {
+        ensureGuiApplication();
+        QClipboard* c = QGuiApplication::clipboard();
+        return c ? c->text().toStdString() : std::string();
+    }
+    void setWaitCursor(bool on) override {
+        ensureGuiApplication();
+        if (on) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else QGuiApplication::restoreOverrideCursor();
+    }
+    void quitRequested() override { detail::wake(); }
+};
 
-WaitCursor::~WaitCursor() {
-    if (--gWaitDepth == 0) QGuiApplication::restoreOverrideCursor();
-}
+QtUiServices gQtServices;
 
-int WaitCursor::depth() { return gWaitDepth; }
+// Installed when the program starts, so that a message box before the first
+// window is answered by this layer too.
+[[maybe_unused]] const bool gInstalledAtStart = (detail::installQtUiServices(), true);
+
+} // namespace
+
+void detail::installQtUiServices() {
+    if (uiServices() != &gQtServices) installUiServices(&gQtServices);
+}
 
 } // namespace plat

@@ -1,6 +1,8 @@
 #pragma once
 // Modal interactions: message boxes, file dialogs and context menus. Each
-// goes through the layer so that a test can answer it: a ModalScript, while
+// goes through the layer so that a test can answer it; the UI layer installs
+// itself as the services of platform/base/ui_services.h, so that code
+// without a display is answered the same way. A ModalScript, while
 // it exists, answers the interactions in the order they were scripted,
 // records what was asked, and reports one it did not expect. Without a
 // script the real dialog is shown. Message boxes work before any window
@@ -13,58 +15,18 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "platform/base/ui_services.h"
 
 namespace plat {
 
 class Window;
 
-// Message-box flags: one button set, one icon.
-namespace mb {
-constexpr u32 Ok = 0x00;
-constexpr u32 OkCancel = 0x01;
-constexpr u32 AbortRetryIgnore = 0x02;
-constexpr u32 YesNoCancel = 0x03;
-constexpr u32 YesNo = 0x04;
-constexpr u32 RetryCancel = 0x05;
-constexpr u32 ButtonMask = 0x0F;
-constexpr u32 IconStop = 0x10;
-constexpr u32 IconQuestion = 0x20;
-constexpr u32 IconExclamation = 0x30;
-constexpr u32 IconInformation = 0x40;
-constexpr u32 IconMask = 0xF0;
-constexpr u32 DefButton2 = 0x100;
-constexpr u32 TaskModal = 0x2000;
-} // namespace mb
-
-// Answers of message boxes and dialogs.
-namespace id {
-constexpr int Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7;
-} // namespace id
-
 // The caption of message boxes: the application title unless one is set.
 void setMessageBoxCaption(const std::string& caption);
-int messageBox(std::string_view text, u32 flags = mb::Ok | mb::IconExclamation);
-// The string-table text of `stringId`.
-int messageBoxId(int stringId, u32 flags = mb::Ok | mb::IconExclamation);
-// Owner-relative form for windows.
+// Owner-relative form for windows (the forms without an owner, the file
+// dialog, the clipboard and the wait cursor are in
+// platform/base/ui_services.h).
 int messageBox(Window* owner, std::string_view text, std::string_view caption, u32 flags);
-
-struct FileDialogRequest {
-    bool open = true;
-    std::string title;             // empty: "Open" / "Save As"
-    std::string initialName;       // file name or path shown at first
-    std::string initialDir;
-    // Filters as pairs of text and patterns, separated by '|' and ended by
-    // "||": "Area Scan Files (*.arz)|*.arz|All Files (*.*)|*.*||".
-    std::string filter;
-    int filterIndex = 1;           // 1-based
-    std::string defaultExt;        // without the dot; appended when the name has none
-    bool overwritePrompt = true;   // save: ask before replacing an existing file
-    bool fileMustExist = true;     // open: the file must exist
-    bool hideReadOnly = true;
-};
-// The chosen path (the default extension added), or nothing when cancelled.
-std::optional<std::string> fileDialog(const FileDialogRequest& request);
 
 // A context menu: the chosen command, 0 when none.
 struct MenuChoiceRequest {
@@ -122,20 +84,9 @@ namespace detail {
 // Nothing when no script is installed (the real dialog then runs).
 std::optional<int> scriptedDialog(int dialogId, Window& dialog);
 std::optional<u32> scriptedMenu(const MenuChoiceRequest& request);
+// Makes this layer the installed UI services (done when the program starts,
+// by the first GUI call and by every ModalScript).
+void installQtUiServices();
 } // namespace detail
-
-// Clipboard text (UTF-8).
-bool setClipboardText(const std::string& text);
-std::string clipboardText();
-
-// The wait cursor while the object lives; nests.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    static int depth();
-};
 
 } // namespace plat

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/bin_strm.h"
 #include "common/utils.h"
 
 #include <numbers>
@@ -134,4 +135,43 @@ void expectTransferOverTheBand(const sim::Rig& rig, const CAdcBoard& b, const Tr
     EXPECT_LT(worstH1, 0.005) << "H1";
     EXPECT_LT(worstH2, 0.005) << "H2";
     EXPECT_LT(worstB, 0.005) << "velocity spectrum";
+}
+
+const std::vector<SettingsDamage>& badLinesAndBandwidths() {
+    static const std::vector<SettingsDamage> cases = {
+        {"bandwidth 0", [](CAdc& a) { a.m_dBandwidth = 0; }, 1000.0, 200, true},
+        {"negative bandwidth", [](CAdc& a) { a.m_dBandwidth = -1000; }, 1000.0, 200, true},
+        {"bandwidth NaN", [](CAdc& a) { a.m_dBandwidth = NAN; }, 1000.0, 200, true},
+        {"bandwidth infinite", [](CAdc& a) { a.m_dBandwidth = INFINITY; }, 1000.0, 200, true},
+        {"bandwidth not listed", [](CAdc& a) { a.m_dBandwidth = 1234.5; }, 1000.0, 200, false},
+        {"lines 0", [](CAdc& a) { a.m_nFftLines = 0; }, 2000.0, 400, true},
+        {"lines negative", [](CAdc& a) { a.m_nFftLines = -400; }, 2000.0, 400, true},
+        {"lines not listed", [](CAdc& a) { a.m_nFftLines = 7; }, 2000.0, 400, false},
+        {"lines 10^8", [](CAdc& a) { a.m_nFftLines = 100000000; }, 2000.0, kMaxLinesOfBoard, true},
+        {"both", [](CAdc& a) { a.m_dBandwidth = 0; a.m_nFftLines = 0; }, 1000.0, 400, true},
+    };
+    return cases;
+}
+
+void loadDamagedSettings(CAdc& board, const SettingsDamage& c) {
+    CAdc record;
+    record.m_dBandwidth = 2000.0;
+    record.m_dRequestedStop = 2000.0;
+    record.m_nFftLines = 200;
+    record.m_nAverages = 17;
+    record.ValidateSettings();
+    c.damage(record);
+    const std::string path = tempPath("damaged-settings.bin");
+    record.Save(CBinOStream(path));
+    board.Load(CBinIStream(path));
+}
+
+void expectCorrectedSettings(CAdcBoard& b, const SettingsDamage& c) {
+    EXPECT_EQ(b.m_dBandwidth, c.bandwidth) << c.what;
+    EXPECT_EQ(b.m_nFftLines, c.lines == kMaxLinesOfBoard ? b.GetMaxLines() : c.lines) << c.what;
+    EXPECT_EQ(b.m_nAverages, 17) << c.what;   // the rest of the record is the file's
+    EXPECT_EQ(b.m_nSamples, b.m_nFftLines * 64 / 25) << c.what;
+    EXPECT_EQ(b.m_fftBufferB[0].GetSize(), b.m_nSamples) << c.what;
+    EXPECT_GT(b.m_dActualStop, b.m_dActualStart) << c.what;
+    EXPECT_EQ(b.ValidateSettings(), 1) << c.what;   // nothing is left to correct
 }

@@ -30,6 +30,21 @@ std::complex<double> lineOf(const CFloatArray& buffer, i32 n, i32 k);
 // fails the test), read the time data and, without overload, the spectra.
 bool acquireOnce(CAdcBoard& board, i32* overload = nullptr);
 
+// A settings record (bandwidth 2000 Hz, 200 lines, 17 averages) with one
+// value damaged, saved as chunk 10005 and read back by `board`'s reader.
+struct SettingsDamage {
+    const char* what;
+    void (*damage)(CAdc&);
+    double bandwidth;   // what the board's validation makes of it
+    i32 lines;          // kMaxLinesOfBoard: the board's maximum
+    bool unusable;      // a record that divides by it must refuse it
+};
+inline constexpr i32 kMaxLinesOfBoard = -1;
+const std::vector<SettingsDamage>& badLinesAndBandwidths();
+void loadDamagedSettings(CAdc& board, const SettingsDamage& damage);
+// Checks that `board` took the damaged record as its validation corrects it.
+void expectCorrectedSettings(CAdcBoard& board, const SettingsDamage& damage);
+
 // A board driver that passes every call to the simulator until `failing` is
 // set; then each call fails with `error`, as a driver whose board went away.
 class FailingDriver : public plat::DeviceDriver {

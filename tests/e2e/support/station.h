@@ -5,6 +5,9 @@
 // the camera picture, as a person does it.
 #include <gtest/gtest.h>
 
+#include <complex>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "acquisition/fungen.h"
@@ -18,7 +21,10 @@
 #include "app/resource.h"
 #include "acquisition/hpfungen.h"
 #include "app/support/acqsheet_bench.h"
+#include "app/leaveacq.h"
+#include "app/support/modal_assurance.h"
 #include "app/tavdoc.h"
+#include "app/wiring.h"
 #include "areaview/areawiring.h"
 #include "e2e/support/view_probe.h"
 #include "platform/system/clock.h"
@@ -27,13 +33,22 @@
 #include "platform/ui/message.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
+#include "simulator/rig.h"
+#include "simulator/station.h"
 
 class StationTest : public AcqSheetTest {
 protected:
+    static constexpr int kAskRecalculate = 6219;   // "Band selection has changed..."
+
     void SetUp() override {
         CHPFunGen::SetRandomSeed(1);   // the same pseudo-random phases in every run
         TavAppTest::SetUp();
         InstallAreaView();
+        // The area view draws each marker, then a test may inject its fault.
+        wiring::DrawPointMarker = [area = wiring::DrawPointMarker, this](plat::View& v, plat::Point cell, int index) {
+            area(v, cell, index);
+            if (onMarker) onMarker(index);
+        };
         ASSERT_TRUE(Start());
         plat::ModalScript script;
         script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
@@ -47,6 +62,8 @@ protected:
     void TearDown() override {
         plat::Window::clipCursor(plat::Rect());
         TavAppTest::TearDown();
+        onMarker = nullptr;
+        InstallAreaView();
         CHPFunGen::SetRandomSeed(0);
     }
 
@@ -82,7 +99,8 @@ protected:
     // Settings (F5) as a person sets them for a measurement with the
     // generator: both channels, two averages of magnitudes, 1 kHz, `lines`
     // lines, no window, pseudo-random excitation.
-    void Settings(const char* lines) {
+    // `more` changes the sheet further before OK.
+    void Settings(const char* lines, const std::function<void(CAcqPropSheet&)>& more = {}) {
         plat::ModalScript script;
         script.answerDialog(CAcqPropSheet::IDD, [&](plat::Window& w) {
             auto& s = dynamic_cast<CAcqPropSheet&>(w);
@@ -99,6 +117,7 @@ protected:
             Show(s, "Generator")
                 .itemAs<plat::ComboBox>(CAcqPageGenerator::IDC_WAVEFORM)
                 ->chooseIndex(CFunGen::WAVE_PSEUDO_RANDOM);
+            if (more) more(s);
             return plat::id::Ok;
         });
         Key(plat::key::F5);
@@ -116,7 +135,118 @@ protected:
         return plat::pumpUntil([this] { return !app->m_bRunning; }, plat::Clock::fromMs(i64(seconds * 1000)));
     }
 
+    // The command is enabled as the menus and bars see it (a command no one
+    // answers for counts as disabled).
+    bool Enabled(u32 id) {
+        plat::CmdUI ui(id);
+        return app->m_pMainFrame->routeCommand(id, &ui) && ui.handled && ui.enabled();
+    }
+    // Clicks every point of the nx x ny grid and answers where the beam hits
+    // the plate there, in grid order.
+    std::vector<sim::PlatePoint> AimAtEveryPoint(short nx, short ny) {
+        std::vector<sim::PlatePoint> at;
+        for (int p = 0; p < nx * ny; ++p) {
+            Click(e2e::GridPoint(*view, p % nx, p / nx));
+            at.push_back(sim::rig().aimedPoint());
+            EXPECT_TRUE(sim::rig().isOnPlate(at.back())) << p;
+        }
+        return at;
+    }
+    // The generator on (F6) and time for the start transient to die away.
+    void Excite() {
+        Key(plat::key::F6);
+        ASSERT_EQ(app->m_pFunGen->m_bOutputOn, 1);
+        plat::pumpFor(plat::Clock::fromMs(3000));
+    }
+    // Start Area Scan into `path` with nothing selected: the program offers
+    // the whole grid, Yes, then the file name. The caller scripts the end.
+    void StartScan(plat::ModalScript& script, const std::string& path) {
+        script.answerMessage(plat::id::Yes, IDS_SELECT_ALL_POINTS).answerFile(path);
+        Command(ID_START_AREA_SCAN);
+        ASSERT_TRUE(app->m_bRunning);
+    }
+    // Grid points of the acquisition document whose status is `status`.
+    std::vector<int> PointsWithStatus(u16 status) {
+        std::vector<int> points;
+        const CScanPoints& grid = app->m_pAcqDoc->m_Grid;
+        for (int p = 0; p < grid.GetCount(); ++p)
+            if (grid.GetStatus(p) == status) points.push_back(p);
+        return points;
+    }
+    // Presentation: acquisition left (without opening the last scan at once)
+    // and `path` opened through File Open; the document shown, or nullptr.
+    CTavDoc* OpenInPresentation(const std::string& path) {
+        if (app->m_bAcquisitionMode) {
+            plat::ModalScript script;
+            script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+                auto& d = dynamic_cast<CLeaveAcqDlg&>(w);
+                auto* open = d.itemAs<plat::Button>(CLeaveAcqDlg::IDC_OPEN_LAST_SCAN);
+                if (open->getCheck() == 1) open->click();
+                return plat::id::Ok;
+            });
+            Command(ID_VIEW_PRESENTATION);
+            EXPECT_TRUE(script.ok());
+        }
+        EXPECT_FALSE(app->m_bAcquisitionMode);
+        {
+            plat::ModalScript script;
+            script.answerFile(path);
+            Command(plat::cmd::FileOpen);
+            EXPECT_TRUE(script.ok());
+        }
+        plat::pumpEvents();
+        auto* doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
+        if (!doc || doc->pathName() != path) return nullptr;
+        return doc;
+    }
+    // Bands of +-5 Hz around the plate's first `modes` natural frequencies:
+    // the band window opened (Frequency Bands), the bands laid into it as a
+    // drag over its spectrum lays them, the window closed again with Yes to
+    // recalculating.
+    void DefineModeBands(CTavDoc& doc, size_t modes) {
+        Command(ID_FREQUENCY_BANDS);
+        ASSERT_TRUE(doc.m_bBandWindowOpen);
+        for (size_t m = 0; m < modes; ++m) {
+            const double f = sim::rig().modes()[m].frequency;
+            doc.m_EditBands.InsertBand(float(f - 5), float(f + 5), float(f));
+        }
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Yes, kAskRecalculate);
+        Command(ID_FREQUENCY_BANDS);
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(doc.m_Bands.GetBandCount(), i32(modes));
+    }
+    // The channel-B values of the band of the plate's mode `mode` at every
+    // grid point, in grid order (nothing when there is no such band).
+    static std::vector<std::complex<double>> ModeBandValues(CTavDoc& doc, size_t mode) {
+        const i32 band = doc.m_Bands.FindBand(float(sim::rig().modes()[mode].frequency));
+        if (band < 0) return {};
+        const CBandFrameData& r = doc.m_Bands.Record(band, 0);
+        std::vector<std::complex<double>> values;
+        for (i32 p = 0; p < doc.m_Grid.GetCount(); ++p) values.emplace_back(r.SpectrumB()[p].GetRe(), r.SpectrumB()[p].GetIm());
+        return values;
+    }
+    static std::vector<double> ModeShape(const std::vector<sim::PlatePoint>& at, size_t mode) {
+        std::vector<double> shape;
+        for (const sim::PlatePoint& p : at) shape.push_back(sim::rig().modeShape(mode, p));
+        return shape;
+    }
+    // For each of the plate's first `modes` modes the modal assurance of its
+    // band's channel-B values with the mode's shape at the points `at`.
+    static std::vector<double> ModeShapeMacs(CTavDoc& doc, const std::vector<sim::PlatePoint>& at, size_t modes) {
+        std::vector<double> macs;
+        for (size_t m = 0; m < modes; ++m) {
+            const std::vector<std::complex<double>> measured = ModeBandValues(doc, m);
+            if (measured.size() != at.size()) return {};
+            macs.push_back(ModalAssurance(measured, ModeShape(at, m)));
+        }
+        return macs;
+    }
+
     plat::View* view = nullptr;
+    // Runs after the area view has drawn a scan point's marker (inside the
+    // scan tick, between reading a data set and arming the next one).
+    std::function<void(int index)> onMarker;
 
 private:
     // The centre of the laser spot on the camera picture, relative (0..1).
@@ -138,7 +268,7 @@ private:
     // The beam stepped as the beam controller's arrows do, the spot clicked after each step.
     void Align() {
         ASSERT_EQ(e2e::ViewMode(*view), 4);
-        const int steps[][2] = {{0, 30}, {8, 60}, {2, 60}, {6, 60}};
+        const int steps[][2] = {{0, 30}, {5, 60}, {7, 60}, {3, 60}};
         for (const auto& s : steps) {
             app->StepBeam(s[0], s[1]);
             float spot[2];

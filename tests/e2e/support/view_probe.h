@@ -2,6 +2,8 @@
 // What the end-to-end tests read off the area view (its mode, the picture's
 // rectangle, where its grid points are drawn), apart from the application's
 // resource header whose message ids the area view defines for itself.
+#include <vector>
+
 #include "platform/ui/document.h"
 
 namespace e2e {
@@ -22,5 +24,22 @@ bool ValuesAvailable(plat::View& view);
 // Paints the view at once and answers whether the cells of the first and
 // the last grid point show different colours.
 bool ColourMapVaries(plat::View& view);
+
+} // namespace e2e
+
+namespace e2e {
+
+// The command of the area frame's signal-menu entry with display code
+// `code` in the domain list (or the display-mode list); 0 when the list
+// offers no such entry.
+u32 DomainCommand(plat::View& view, u32 code);
+u32 DisplayCommand(plat::View& view, u32 code);
+// The area frame's animation is running; the frame the view shows.
+bool Animating(plat::View& view);
+int AnimationFrame(plat::View& view);
+// Paints the view at once and answers its image area, every other pixel
+// of every other row, and the view's background colour.
+std::vector<plat::ColorRef> PaintedImage(plat::View& view);
+plat::ColorRef Background(plat::View& view);
 
 } // namespace e2e

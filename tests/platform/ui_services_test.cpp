@@ -1,0 +1,154 @@
+// The services through which code without a display reaches the user interface:
+// what reaches an installed implementation, what happens without one, and
+// that the UI layer's own implementation answers through ModalScript.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/text.h"
+#include "platform/base/ui_services.h"
+#include "platform/ui/modal.h"
+
+using namespace plat;
+
+namespace {
+
+struct RecordingServices final : UiServices {
+    struct Box {
+        int stringId;
+        std::string text;
+        u32 flags;
+    };
+    std::vector<Box> boxes;
+    std::vector<std::string> dialogs;
+    std::vector<bool> cursor;
+    std::string clipboard;
+    int wakes = 0;
+    int answer = id::Retry;
+
+    int messageBox(int stringId, std::string_view text, u32 flags) override {
+        boxes.push_back({stringId, std::string(text), flags});
+        return answer;
+    }
+    std::optional<std::string> fileDialog(const FileDialogRequest& request) override {
+        dialogs.push_back(request.filter);
+        return std::string("/tmp/chosen.bmp");
+    }
+    bool setClipboardText(const std::string& text) override {
+        clipboard = text;
+        return true;
+    }
+    std::string clipboardText() override { return clipboard; }
+    void setWaitCursor(bool on) override { cursor.push_back(on); }
+    void quitRequested() override { ++wakes; }
+};
+
+// Installs `services` for the test's lifetime and puts the previous ones back.
+class ServicesTest : public ::testing::Test {
+protected:
+    void install(UiServices* services) { previous_ = installUiServices(services); }
+    void TearDown() override {
+        installUiServices(previous_);
+        clearQuit();
+    }
+
+private:
+    UiServices* previous_ = nullptr;
+};
+
+TEST_F(ServicesTest, InstalledServicesGetEveryRequest) {
+    RecordingServices rec;
+    install(&rec);
+    EXPECT_EQ(uiServices(), &rec);
+
+    EXPECT_EQ(messageBoxId(0xE000, mb::RetryCancel | mb::IconStop), id::Retry);
+    EXPECT_EQ(messageBox("Board busy", mb::Ok), id::Retry);
+    ASSERT_EQ(rec.boxes.size(), 2u);
+    EXPECT_EQ(rec.boxes[0].stringId, 0xE000);
+    EXPECT_EQ(rec.boxes[0].text, loadString(0xE000));   // the text comes with its id
+    EXPECT_EQ(rec.boxes[0].flags, mb::RetryCancel | mb::IconStop);
+    EXPECT_EQ(rec.boxes[1].stringId, 0);
+    EXPECT_EQ(rec.boxes[1].text, "Board busy");
+
+    FileDialogRequest request;
+    request.filter = "Image files (*.BMP)|*.BMP||";
+    EXPECT_EQ(fileDialog(request), std::optional<std::string>("/tmp/chosen.bmp"));
+    EXPECT_EQ(rec.dialogs, std::vector<std::string>{request.filter});
+
+    EXPECT_TRUE(setClipboardText("1\t2.5\n"));
+    EXPECT_EQ(rec.clipboard, "1\t2.5\n");
+    EXPECT_EQ(clipboardText(), "1\t2.5\n");
+}
+
+TEST_F(ServicesTest, WaitCursorNestsAndSwitchesOnlyAtTheOutside) {
+    RecordingServices rec;
+    install(&rec);
+    {
+        WaitCursor outer;
+        {
+            WaitCursor inner;
+            EXPECT_EQ(WaitCursor::depth(), 2);
+        }
+        EXPECT_EQ(WaitCursor::depth(), 1);
+        EXPECT_EQ(rec.cursor, std::vector<bool>{true});
+    }
+    EXPECT_EQ(WaitCursor::depth(), 0);
+    EXPECT_EQ(rec.cursor, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ServicesTest, QuitRequestIsKeptAndWakesTheLoop) {
+    RecordingServices rec;
+    install(&rec);
+    EXPECT_FALSE(quitRequested());
+    requestQuit(3);
+    EXPECT_TRUE(quitRequested());
+    EXPECT_EQ(quitCode(), 3);
+    EXPECT_EQ(rec.wakes, 1);
+    clearQuit();
+    EXPECT_FALSE(quitRequested());
+    EXPECT_EQ(quitCode(), 0);
+}
+
+TEST_F(ServicesTest, WithoutServicesBoxesGiveTheirCloseAnswer) {
+    install(nullptr);
+    struct Case {
+        u32 flags;
+        int result;
+    };
+    for (const Case c : {Case{mb::Ok, id::Ok}, Case{mb::OkCancel, id::Cancel}, Case{mb::YesNo | mb::IconQuestion, id::No},
+                         Case{mb::YesNoCancel, id::Cancel}, Case{mb::AbortRetryIgnore, id::Abort},
+                         Case{mb::RetryCancel | mb::IconStop, id::Cancel}}) {
+        EXPECT_EQ(messageBox("no display", c.flags), c.result) << c.flags;
+        EXPECT_EQ(messageBoxId(0xE000, c.flags), c.result) << c.flags;
+    }
+    EXPECT_EQ(fileDialog({}), std::nullopt);
+    EXPECT_FALSE(setClipboardText("x"));
+    EXPECT_EQ(clipboardText(), "");
+    {
+        WaitCursor wait;
+        EXPECT_EQ(WaitCursor::depth(), 1);
+    }
+    requestQuit(1);
+    EXPECT_TRUE(quitRequested());
+}
+
+TEST_F(ServicesTest, TheUiLayerAnswersThroughItsScript) {
+    // A script makes the layer the services again, whatever was installed.
+    RecordingServices rec;
+    install(&rec);
+    ModalScript script;
+    EXPECT_NE(uiServices(), &rec);
+    script.answerMessage(id::Yes, 0xE000).answerFile(std::string("/tmp/a"));
+    EXPECT_EQ(messageBoxId(0xE000, mb::YesNo), id::Yes);
+    FileDialogRequest request;
+    request.defaultExt = "bmp";
+    EXPECT_EQ(fileDialog(request), std::optional<std::string>("/tmp/a.bmp"));
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].stringId, 0xE000);
+    EXPECT_EQ(script.asked()[0].text, loadString(0xE000));
+    EXPECT_TRUE(script.ok());
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
+} // namespace
