@@ -138,6 +138,18 @@ void decodeForBands(const u8* block, CAdc& adc, const BlockLines& need) {
     }
 }
 
+// The points the band fills change: those neither measured nor invalidated
+// (status bits 0x10 and 0x4 clear), and the invalidated ones.
+enum FillKind { kUnmeasured, kInvalidated };
+
+bool anyPointWith(const CScanPoints& grid, FillKind kind) {
+    for (i32 i = 0; i < grid.GetCount(); ++i) {
+        const u16 status = grid.GetStatus(i);
+        if (kind == kUnmeasured ? !(status & (0x10 | 0x4)) : (status & 0x4) != 0) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ------------------------------------------------------------- line positions
@@ -309,15 +321,21 @@ void CTavDoc::ComputeBandValues() {
         progress.m_Progress.setPos(range);
         m_pBandSums.reset();
         m_pLevelSums.reset();
-        m_Bands.InterpolateUnmeasured(m_Grid);
-        if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
+        // A fill goes through every record and point; with nothing to fill
+        // it is left out.
+        if (anyPointWith(m_Grid, kUnmeasured)) {
+            m_Bands.InterpolateUnmeasured(m_Grid);
+            if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
+        }
         m_Bands.MarkAllComputed();
     }
     WriteBandData();
     // The file keeps the measured values of invalidated points; the document
     // shows interpolated ones.
-    m_Bands.InterpolateInvalidated(m_Grid);
-    m_ThirdOctaveBands.InterpolateInvalidated(m_Grid);
+    if (anyPointWith(m_Grid, kInvalidated)) {
+        m_Bands.InterpolateInvalidated(m_Grid);
+        m_ThirdOctaveBands.InterpolateInvalidated(m_Grid);
+    }
     if (m_SelectedPoint.x >= 0) LoadPointSpectra(&m_SelectedPoint);
 }
 
