@@ -311,10 +311,13 @@ int main(int argc, char** argv) {
         const double hw = reporter.counter(run, "hw_us_per_point");
         if (run.rfind("BM_FastScanPoint/", 0) == 0 && hw > 0) {
             const std::string points = run.substr(run.find('/') + 1, run.find('/', run.find('/') + 1) - run.find('/') - 1);
-            summaryRow("scan", "scan software / hardware time per point (" + points + " points)",
-                       reporter.counter(run, "sw_us_per_point"), "us", hw);
-            summaryRow("scan", "scan engine / hardware time per point (" + points + " points)",
-                       reporter.counter(run, "engine_us_per_point"), "us", hw);
+            // The goal: the engine's own time below 1 % of the hardware's.
+            const double sw = reporter.counter(run, "sw_us_per_point");
+            const double engine = reporter.counter(run, "engine_us_per_point");
+            summaryRow("scan", "scan software / hardware time per point (" + points + " points)", sw, "us", hw,
+                       "ratio < 0.01", sw / hw < 0.01);
+            summaryRow("scan", "scan engine / hardware time per point (" + points + " points)", engine, "us", hw,
+                       "ratio < 0.01", engine / hw < 0.01);
         }
         if (run.rfind("BM_WriteAndReopen10000PointFile", 0) == 0) {
             summaryRow("scan", "write a 10,000-point area-scan file", reporter.counter(run, "write_s"), "s");

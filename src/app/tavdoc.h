@@ -20,6 +20,7 @@
 #include "common/point.h"
 #include "platform/base/types.h"
 
+class CBandSums;
 class CBinIStream;
 class CBinOStream;
 namespace plat { class DocTemplate; class FrameWindow; }
@@ -270,6 +271,8 @@ private:
 
     void registerBandCommands();
     std::vector<std::array<i32, 3>> bandLines() const;
+    std::shared_ptr<CBandSums> makeBandSums(i32 frameLimit);
+    std::shared_ptr<CBandSums> makeLevelSums();
     BlockLines blockLines(bool bands, bool thirds) const;
     void loadStoredBands(CBandDataArray& bands, CBandDataArray& thirds);
     void rebuildOlderFrameRms();
@@ -281,10 +284,11 @@ private:
     void readOlderAverages(CBinIStream& in, u32 offset);
     void completeOlderBands();
 
-    // Line positions of the bands during one band computation.
-    std::vector<CBandSpan> m_ThirdOctaveSpans;
-    std::vector<float> m_ThirdOctaveRms;   // one point's levels of one frame, B then A
-    std::vector<std::array<i32, 3>> m_BandLines;
+    // The sums of one band computation and where their values go, worked
+    // out once for all its points (bands, third-octave levels); empty
+    // outside a computation.
+    std::shared_ptr<CBandSums> m_pBandSums;
+    std::shared_ptr<CBandSums> m_pLevelSums;
     bool m_bMakingFrame = false;  // a window of the document is being created
     bool m_bLockInScan = false;   // the open scan file is a lock-in scan's
     i64 m_nLastSync = 0;          // clock counter of the last SyncScanFile update

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/bandsums.h"
 #include "app/docfile.h"
 #include "app/tav.h"
 #include "app/tavdoc.h"
@@ -137,9 +138,16 @@ void decodeForBands(const u8* block, CAdc& adc, const BlockLines& need) {
     }
 }
 
-template <class Array>
-auto valueAt(const Array& a, i32 line) -> decltype(a[0]) {
-    return a[std::clamp(line, 0, a.GetSize() - 1)];
+// The points the band fills change: those neither measured nor invalidated
+// (status bits 0x10 and 0x4 clear), and the invalidated ones.
+enum FillKind { kUnmeasured, kInvalidated };
+
+bool anyPointWith(const CScanPoints& grid, FillKind kind) {
+    for (i32 i = 0; i < grid.GetCount(); ++i) {
+        const u16 status = grid.GetStatus(i);
+        if (kind == kUnmeasured ? !(status & (0x10 | 0x4)) : (status & 0x4) != 0) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -169,75 +177,81 @@ void CTavDoc::SetupThirdOctaveBands() {
     }
 }
 
-void CTavDoc::ComputePointBandValues(i32 p) {
-    const CAdc& adc = *m_pAdc;
-    const i32 frames = m_Bands.GetFramesPerBand();
+// The values of the uncomputed records of m_Bands, frames below
+// `frameLimit`: the magnitudes as sums, the rest copied from the peak line.
+std::shared_ptr<CBandSums> CTavDoc::makeBandSums(i32 frameLimit) {
+    CAdc& adc = *m_pAdc;
+    const i32 frames = std::min(m_Bands.GetFramesPerBand(), frameLimit);
     const bool two = adc.IsTwoChannel();
     const bool fast = adc.m_fastScan.m_bOn != 0;
     const float factorB = fast ? adc.m_fastScan.m_window.GetFactor() : adc.m_windowB.GetFactor();
     const float factorA = fast ? adc.m_fastScan.m_window.GetFactor() : adc.m_windowA.GetFactor();
     const bool power = (fast ? adc.m_fastScan.m_nAverageMode : adc.m_nAverageMode) != CAdc::AVERAGE_OFF;
-    const i32 lines = adc.m_nStoredLines;
-    if (lines < 1 || frames < 1) return;
-    if (m_BandLines.size() != size_t(m_Bands.GetBandCount())) m_BandLines = bandLines();
+    auto sums = std::make_shared<CBandSums>(frames, two);
+    const auto lines = bandLines();
     for (i32 b = 0; b < m_Bands.GetBandCount(); ++b) {
         if (m_Bands.Record(b, 0).IsComputed()) continue;
-        const auto [i1, i2, ip] = m_BandLines[size_t(b)];
+        const auto [i1, i2, ip] = lines[size_t(b)];
         for (i32 j = 0; j < frames; ++j) {
             CBandFrameData& r = m_Bands.Record(b, j);
-            if (r.IsComputed() || j >= adc.m_spectraB.GetSize()) continue;
-            if (r.HasMagnitudeB() && p < r.MagnitudeB().GetSize())
-                r.MagnitudeB()[p] = adc.m_powerB[j].RmsOfLines(i1, i2) * factorB;
-            if (two && r.HasMagnitudeA() && p < r.MagnitudeA().GetSize())
-                r.MagnitudeA()[p] = adc.m_powerA[j].RmsOfLines(i1, i2) * factorA;
-            if (r.HasSpectrumB() && p < r.SpectrumB().GetSize()) r.SpectrumB()[p] = valueAt(adc.m_spectraB[j], ip);
-            if (two && r.HasSpectrumA() && p < r.SpectrumA().GetSize())
-                r.SpectrumA()[p] = valueAt(adc.m_spectraA[j], ip);
+            if (r.IsComputed()) continue;
+            if (r.HasMagnitudeB() || (two && r.HasMagnitudeA())) {
+                const i32 sum = sums->AddLines(j, i1, i2);
+                if (r.HasMagnitudeB()) sums->AddTarget(r.MagnitudeB(), sum, factorB);
+                if (two && r.HasMagnitudeA()) sums->AddTarget(r.MagnitudeA(), sum + 1, factorA);
+            }
+            if (r.HasSpectrumB()) sums->AddCopy(r.SpectrumB(), adc.m_spectraB, j, ip);
+            if (two && r.HasSpectrumA()) sums->AddCopy(r.SpectrumA(), adc.m_spectraA, j, ip);
             if (!power) continue;
-            if (r.HasPowerB() && p < r.PowerB().GetSize()) r.PowerB()[p] = valueAt(adc.m_powerB[j], ip);
+            if (r.HasPowerB()) sums->AddCopy(r.PowerB(), adc.m_powerB, j, ip);
             if (!two) continue;
-            if (r.HasPowerA() && p < r.PowerA().GetSize()) r.PowerA()[p] = valueAt(adc.m_powerA[j], ip);
-            if (r.HasCross() && p < r.Cross().GetSize()) r.Cross()[p] = valueAt(adc.m_crossSpectra[j], ip);
+            if (r.HasPowerA()) sums->AddCopy(r.PowerA(), adc.m_powerA, j, ip);
+            if (r.HasCross()) sums->AddCopy(r.Cross(), adc.m_crossSpectra, j, ip);
         }
     }
+    return sums;
+}
+
+// The level sums of every record of m_ThirdOctaveBands.
+std::shared_ptr<CBandSums> CTavDoc::makeLevelSums() {
+    const CAdc& adc = *m_pAdc;
+    const i32 frames = std::min(m_ThirdOctaveBands.GetFramesPerBand(), adc.m_powerB.GetSize());
+    const bool two = adc.IsTwoChannel();
+    const i32 lines = adc.m_nStoredLines;
+    const float factorB = adc.m_windowB.GetFactor();
+    const float factorA = adc.m_windowA.GetFactor();
+    const i32 bands = m_ThirdOctaveBands.GetBandCount();
+    auto sums = std::make_shared<CBandSums>(frames, two);
+    std::vector<CBandSpan> spans;
+    for (i32 b = 0; b < bands; ++b) {
+        const CBandFrameData& first = m_ThirdOctaveBands.Record(b, 0);
+        spans.push_back(CFloatArray::BandSpan(lines, BandPosition(first.GetStart()), BandPosition(first.GetEnd())));
+    }
+    for (i32 j = 0; j < frames; ++j) {
+        const i32 sum = sums->AddSpans(j, spans);
+        for (i32 b = 0; b < bands; ++b) {
+            CBandFrameData& r = m_ThirdOctaveBands.Record(b, j);
+            if (r.HasMagnitudeB()) sums->AddTarget(r.MagnitudeB(), sum + b, factorB);
+            if (two && r.HasMagnitudeA()) sums->AddTarget(r.MagnitudeA(), sum + bands + b, factorA);
+        }
+    }
+    return sums;
+}
+
+void CTavDoc::ComputePointBandValues(i32 p) {
+    const CAdc& adc = *m_pAdc;
+    if (adc.m_nStoredLines < 1 || m_Bands.GetFramesPerBand() < 1) return;
+    // Outside a computation the values are worked out for this point alone.
+    const auto sums = m_pBandSums ? m_pBandSums : makeBandSums(adc.m_spectraB.GetSize());
+    sums->Run(adc.m_powerB, adc.m_powerA);
+    sums->Store(p);
 }
 
 void CTavDoc::ComputePointBandLevels(i32 p) {
-    const CAdc& adc = *m_pAdc;
-    const i32 frames = m_ThirdOctaveBands.GetFramesPerBand();
-    const bool two = adc.IsTwoChannel();
-    if (frames < 1) return;
-    // The bands' lines and edge weights are the same for every point of one
-    // computation (every point's spectra have the stored lines' count).
-    const i32 lines = adc.m_nStoredLines;
-    if (m_ThirdOctaveSpans.size() != size_t(m_ThirdOctaveBands.GetBandCount()) ||
-        (!m_ThirdOctaveSpans.empty() && m_ThirdOctaveSpans.front().count != lines)) {
-        m_ThirdOctaveSpans.clear();
-        for (i32 b = 0; b < m_ThirdOctaveBands.GetBandCount(); ++b) {
-            const CBandFrameData& first = m_ThirdOctaveBands.Record(b, 0);
-            m_ThirdOctaveSpans.push_back(
-                CFloatArray::BandSpan(lines, BandPosition(first.GetStart()), BandPosition(first.GetEnd())));
-        }
-    }
-    const float factorB = adc.m_windowB.GetFactor();
-    const float factorA = adc.m_windowA.GetFactor();
-    const i32 bandCount = m_ThirdOctaveBands.GetBandCount();
-    m_ThirdOctaveRms.resize(2 * size_t(bandCount));
-    float* const rmsB = m_ThirdOctaveRms.data();
-    float* const rmsA = rmsB + bandCount;
-    for (i32 j = 0; j < frames && j < adc.m_powerB.GetSize(); ++j) {
-        const CFloatArray& powerB = adc.m_powerB[j];
-        const bool withA = two && j < adc.m_powerA.GetSize();
-        // Every band's levels of this frame at once, then kept where wanted.
-        if (withA)
-            CFloatArray::RmsOfSpans(powerB, adc.m_powerA[j], m_ThirdOctaveSpans.data(), bandCount, rmsB, rmsA);
-        for (i32 b = 0; b < bandCount; ++b) {
-            CBandFrameData& r = m_ThirdOctaveBands.Record(b, j);
-            if (r.HasMagnitudeB() && p < r.MagnitudeB().GetSize())
-                r.MagnitudeB()[p] = (withA ? rmsB[b] : powerB.RmsOfSpan(m_ThirdOctaveSpans[size_t(b)])) * factorB;
-            if (withA && r.HasMagnitudeA() && p < r.MagnitudeA().GetSize()) r.MagnitudeA()[p] = rmsA[b] * factorA;
-        }
-    }
+    if (m_ThirdOctaveBands.GetFramesPerBand() < 1) return;
+    const auto sums = m_pLevelSums ? m_pLevelSums : makeLevelSums();
+    sums->Run(m_pAdc->m_powerB, m_pAdc->m_powerA);
+    sums->Store(p);
 }
 
 // First, last and peak line of every band of m_Bands. Bands reaching past
@@ -288,31 +302,40 @@ void CTavDoc::ComputeBandValues() {
         // start to its end, each point's block once.
         BlockReader blocks(*m_pInFile, m_nSpectraBase, m_pAdc->m_nSpectrumSize, m_Grid.GetSelectedCount());
         const BlockLines need = blockLines(bands, thirds);
-        m_ThirdOctaveSpans.clear();
-        m_BandLines.clear();
-        // The bar moves by whole pixels: a step per point would only repaint.
-        const i32 stride = std::max(1, range / 400);
+        // The bar moves by whole pixels: a step per point, or more than one
+        // per pixel of the bar, would only repaint.
+        const i32 stride = std::max(1, range / std::clamp(progress.m_Progress.clientRect().width(), 1, 400));
         i32 done = 0;
         for (i32 p = 0; p < m_Grid.GetCount(); ++p) {
             const i32 index = m_Grid.GetMeasurementIndex(p);
             if (index < 0) continue;
             decodeForBands(blocks.Block(index), *m_pAdc, need);
+            // The sums are worked out once, for the buffers as the first
+            // point's decoding left them.
+            if (bands && !m_pBandSums) m_pBandSums = makeBandSums(m_pAdc->m_spectraB.GetSize());
+            if (thirds && !m_pLevelSums) m_pLevelSums = makeLevelSums();
             if (bands) ComputePointBandValues(p);
             if (thirds) ComputePointBandLevels(p);
             if (++done % stride == 0) progress.m_Progress.setPos(done);
         }
         progress.m_Progress.setPos(range);
-        m_ThirdOctaveSpans.clear();
-        m_BandLines.clear();
-        m_Bands.InterpolateUnmeasured(m_Grid);
-        if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
+        m_pBandSums.reset();
+        m_pLevelSums.reset();
+        // A fill goes through every record and point; with nothing to fill
+        // it is left out.
+        if (anyPointWith(m_Grid, kUnmeasured)) {
+            m_Bands.InterpolateUnmeasured(m_Grid);
+            if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
+        }
         m_Bands.MarkAllComputed();
     }
     WriteBandData();
     // The file keeps the measured values of invalidated points; the document
     // shows interpolated ones.
-    m_Bands.InterpolateInvalidated(m_Grid);
-    m_ThirdOctaveBands.InterpolateInvalidated(m_Grid);
+    if (anyPointWith(m_Grid, kInvalidated)) {
+        m_Bands.InterpolateInvalidated(m_Grid);
+        m_ThirdOctaveBands.InterpolateInvalidated(m_Grid);
+    }
     if (m_SelectedPoint.x >= 0) LoadPointSpectra(&m_SelectedPoint);
 }
 

@@ -3,7 +3,6 @@
 // typical of the neighbourhood (the smallest sum of distances to the others),
 // so a filled point always shows a value that was really measured.
 #include <cmath>
-#include <vector>
 
 #include "common/band.h"
 #include "common/point.h"
@@ -49,8 +48,14 @@ void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
     const i32 limit = std::min(points_, grid.GetCount());
     if (target >= limit) return;
 
-    std::vector<i32> found;
-    for (i32 r = 0; r < kSearchedRings && found.size() < kWantedSources; ++r) {
+    // Rings are searched until kWantedSources are found: at most one ring
+    // (8 positions) beyond kWantedSources - 1. The fill runs for every
+    // unmeasured point at every file update of a scan, so it keeps to the
+    // stack.
+    constexpr size_t kMostFound = kWantedSources - 1 + 8;
+    i32 found[kMostFound];
+    size_t count = 0;
+    for (i32 r = 0; r < kSearchedRings && count < kWantedSources; ++r) {
         RingOffset pos[8];
         const i32 n = ringPositions(kRings[r], pos);
         for (i32 k = 0; k < n; ++k) {
@@ -59,7 +64,7 @@ void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
             if (cx < 0 || cx >= nx || cy < 0 || cy >= ny) continue;
             const i32 index = cy * nx + cx;
             if (index >= limit) continue;
-            if (grid.GetStatus(index) & 0x10) found.push_back(index);
+            if (grid.GetStatus(index) & 0x10) found[count++] = index;
         }
     }
 
@@ -69,7 +74,7 @@ void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
     auto zeroFloat = [target](bool present, CFloatArray& a) {
         if (present) a[target] = 0.0f;
     };
-    if (found.size() < kWantedSources) {
+    if (count < kWantedSources) {
         zeroPolar(hasSpectrumB_, spectrumB_);
         zeroPolar(hasSpectrumA_, spectrumA_);
         zeroFloat(hasPowerB_, powerB_);
@@ -82,8 +87,7 @@ void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
 
     // Reference values: the cross spectrum, else the B spectrum, else the B
     // magnitude. A record with none of them has nothing to judge by.
-    const size_t count = found.size();
-    std::vector<float> re(count), im(count, 0.0f);
+    float re[kMostFound] = {}, im[kMostFound] = {};
     if (hasCross_ || hasSpectrumB_) {
         const CPolarComplexArray& ref = hasCross_ ? cross_ : spectrumB_;
         for (size_t k = 0; k < count; ++k) {
@@ -96,7 +100,7 @@ void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
         return;
     }
 
-    std::vector<float> sum(count, 0.0f);
+    float sum[kMostFound] = {};
     for (size_t k = 0; k < count; ++k) {
         for (size_t m = k + 1; m < count; ++m) {
             const float dr = re[k] - re[m];

@@ -4,6 +4,7 @@
 // close path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -134,6 +135,56 @@ TEST_F(BandEvaluationTest, BandsOutsideTheStoredLinesStayInside) {
     EXPECT_FLOAT_EQ(d.m_Bands.Record(1, 0).SpectrumB()[0].GetMagnitude(), app.adc.m_spectraB[0][7].GetMagnitude());
     // 1 Hz lies wholly below the first stored line: no level.
     EXPECT_EQ(d.m_ThirdOctaveBands.Record(0, 0).MagnitudeB()[0], 0.0f);
+}
+
+// Every point's values are the arrays' own sums of that point's spectra,
+// bit for bit, however the computation arranges them: overlapping bands, a
+// one-line band, a band past the last line, and third-octave levels from
+// wholly below the first line to past the last, in both channels and every
+// frame.
+TEST_F(BandEvaluationTest, ValuesAreTheArraysOwnSumsOfEveryPoint) {
+    auto stored = ScannedFile("sums.arz");
+    ASSERT_TRUE(stored);
+    CTavDoc& d = *stored;
+    d.m_Bands.InsertBand(5.0f, 30.0f, 15.0f);
+    d.m_Bands.InsertBand(10.0f, 20.0f, 20.0f);
+    d.m_Bands.InsertBand(15.0f, 15.0f, 15.0f);
+    d.m_Bands.InsertBand(25.0f, 400.0f, 35.0f);
+    d.m_Adc.m_nFirstThirdOctave = 3;   // 2 Hz, below line 1 (5 Hz) ..
+    d.m_Adc.m_nThirdOctaveCount = 14;  // .. 40 Hz, reaching past line 8
+    d.SetupThirdOctaveBands();
+    d.ComputeBandValues();
+    const float factorB = d.m_Adc.m_windowB.GetFactor();
+    const float factorA = d.m_Adc.m_windowA.GetFactor();
+    const i32 last = d.m_Adc.m_nStoredLines - 1;
+    const auto line = [&](float f) { return std::clamp(d.BandLine(f), 0, last); };
+    for (i32 p = 0; p < 4; ++p) {
+        FillPointValues(app.adc, p);
+        for (i32 j = 0; j < d.m_Adc.GetFrameSlots(); ++j) {
+            const CFloatArray& pb = app.adc.m_powerB[j];
+            const CFloatArray& pa = app.adc.m_powerA[j];
+            for (i32 b = 0; b < d.m_Bands.GetBandCount(); ++b) {
+                const CBandFrameData& r = d.m_Bands.Record(b, j);
+                const i32 i1 = line(r.GetStart()), i2 = line(r.GetEnd()), ip = line(r.GetPeak());
+                EXPECT_EQ(r.MagnitudeB()[p], pb.RmsOfLines(i1, i2) * factorB) << p << " " << b << " " << j;
+                EXPECT_EQ(r.MagnitudeA()[p], pa.RmsOfLines(i1, i2) * factorA) << p << " " << b << " " << j;
+                EXPECT_EQ(r.SpectrumB()[p], app.adc.m_spectraB[j][ip]) << p << " " << b << " " << j;
+                EXPECT_EQ(r.SpectrumA()[p], app.adc.m_spectraA[j][ip]) << p << " " << b << " " << j;
+                EXPECT_EQ(r.PowerB()[p], pb[ip]) << p << " " << b << " " << j;
+                EXPECT_EQ(r.PowerA()[p], pa[ip]) << p << " " << b << " " << j;
+                EXPECT_EQ(r.Cross()[p], app.adc.m_crossSpectra[j][ip]) << p << " " << b << " " << j;
+            }
+            for (i32 b = 0; b < d.m_ThirdOctaveBands.GetBandCount(); ++b) {
+                const CBandFrameData& r = d.m_ThirdOctaveBands.Record(b, j);
+                const float x1 = d.BandPosition(r.GetStart()), x2 = d.BandPosition(r.GetEnd());
+                EXPECT_EQ(r.MagnitudeB()[p], pb.RmsOfBand(x1, x2) * factorB) << p << " " << b << " " << j;
+                EXPECT_EQ(r.MagnitudeA()[p], pa.RmsOfBand(x1, x2) * factorA) << p << " " << b << " " << j;
+            }
+        }
+    }
+    // The lowest level lies wholly below the lines; the bands' values differ.
+    EXPECT_EQ(d.m_ThirdOctaveBands.Record(0, 0).MagnitudeB()[2], 0.0f);
+    EXPECT_NE(d.m_Bands.Record(0, 0).MagnitudeB()[2], d.m_Bands.Record(1, 0).MagnitudeB()[2]);
 }
 
 TEST_F(BandEvaluationTest, OnlyUncomputedRecordsAreComputedThirdOctavesAlways) {

@@ -1,0 +1,75 @@
+#pragma once
+// The band values of one band computation, worked out once for all its
+// points: which RMS of which power spectrum each value is (lines, fractional
+// band edges), which line's value it copies, and where it goes. Each point's
+// spectra then only run the sums and store the results. The sums add up in
+// CFloatArray's own order (RmsOfLines, RmsOfSpan), so the values are theirs,
+// bit for bit; the independent sums of both channels and of several bands
+// run side by side.
+#include <algorithm>
+#include <vector>
+
+#include "common/array.h"
+#include "platform/base/types.h"
+
+class CBandSums {
+public:
+    // Sums over the power spectra of frames 0 .. frames - 1 of channel B
+    // and, when `twoChannels`, channel A.
+    CBandSums(i32 frames, bool twoChannels);
+
+    // RmsOfLines(first, last) of a frame's channel B and (two channels) A;
+    // the index of the B sum, A's is the next.
+    i32 AddLines(i32 frame, i32 first, i32 last);
+    // RmsOfSpan of each span of a frame's channel B and (two channels) A;
+    // the index of the first span's B sum: span i's B sum is that + i, its
+    // A sum that + spans.size() + i.
+    i32 AddSpans(i32 frame, std::vector<CBandSpan> spans);
+    // Where a sum's RMS goes: values[p] := RMS * factor, for p below the
+    // array's size.
+    void AddTarget(CFloatArray& values, i32 sum, float factor);
+    // values[p] := the value at `line` (clamped to the array) of
+    // source[frame], of each point; nothing when there is no such frame.
+    void AddCopy(CPolarComplexArray& values, const CPolarFrameArray& source, i32 frame, i32 line);
+    void AddCopy(CFloatArray& values, const CFloatFrameArray& source, i32 frame, i32 line);
+    // The arrays given to AddTarget and AddCopy (values and sources) must
+    // keep their storage while the sums are used.
+
+    // The RMS of every sum over one point's power spectra (frame f of
+    // channel B: powerB[f]). Sums of missing frames give 0.
+    void Run(const CFloatFrameArray& powerB, const CFloatFrameArray& powerA);
+    float Rms(i32 sum) const { return rms_[size_t(sum)]; }
+    // The targets' values of point p from the last Run, and the copies.
+    void Store(i32 p) const;
+
+private:
+    struct Lines {
+        i32 frame, first, last, sum;
+    };
+    struct Spans {
+        i32 frame, sum;
+        std::vector<CBandSpan> spans;
+    };
+    struct Target {
+        float* values;
+        i32 size;
+        i32 sum;
+        float factor;
+    };
+    template <class T>
+    struct Copy {
+        T* values;
+        i32 size;
+        const T* from;   // the value of the point's line
+    };
+    void sized(i32 size) { minSize_ = std::min(minSize_, size); }
+    i32 frames_;
+    bool two_;
+    std::vector<Lines> lineSums_;
+    std::vector<Spans> spanSums_;
+    std::vector<Target> targets_;
+    std::vector<Copy<CPolarComplex>> polarCopies_;
+    std::vector<Copy<float>> floatCopies_;
+    i32 minSize_ = 0x7FFFFFFF;   // of the arrays written: below it every point is written
+    std::vector<float> rms_;
+};

@@ -1,0 +1,103 @@
+// The band sums of one computation against the arrays' own sums, and where
+// their values go: short arrays, missing frames, lines outside a spectrum,
+// one channel.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/bandsums.h"
+
+namespace {
+
+// Power spectra of `frames` frames and `lines` lines with values whose sums
+// round differently in different orders.
+CFloatFrameArray Spectra(i32 frames, i32 lines, float scale) {
+    CFloatFrameArray a;
+    a.Allocate(frames, lines);
+    for (i32 f = 0; f < frames; ++f)
+        for (i32 l = 0; l < lines; ++l) a[f][l] = scale * (1.0f + 0.1f * float((l * 7 + f * 3) % 11) + 1e-4f * float(l));
+    return a;
+}
+
+CFloatArray Values(i32 n, float fill) {
+    CFloatArray v;
+    v.SetSize(n);
+    for (i32 i = 0; i < n; ++i) v[i] = fill;
+    return v;
+}
+
+TEST(BandSums, SumsAreTheArraysOwnBitForBit) {
+    const i32 lines = 40;
+    const CFloatFrameArray b = Spectra(2, lines, 3.0f);
+    const CFloatFrameArray a = Spectra(2, lines, 0.7f);
+    CBandSums sums(2, true);
+    struct LineCase { i32 first, last; };
+    const LineCase lineCases[] = {{0, 39}, {3, 17}, {5, 5}, {-4, 2}, {30, 90}, {9, 8}};
+    std::vector<i32> lineSums;
+    for (const LineCase& c : lineCases) lineSums.push_back(sums.AddLines(1, c.first, c.last));
+    std::vector<CBandSpan> spans;
+    for (const auto& [f1, f2] : std::vector<std::pair<float, float>>{
+             {-3.0f, -1.0f}, {-0.7f, 0.2f}, {0.3f, 0.4f}, {1.2f, 6.8f}, {6.8f, 17.1f}, {17.1f, 38.0f}, {30.5f, 50.0f}})
+        spans.push_back(CFloatArray::BandSpan(lines, f1, f2));
+    const i32 spanSums = sums.AddSpans(0, spans);
+    sums.Run(b, a);
+    for (size_t i = 0; i < lineSums.size(); ++i) {
+        EXPECT_EQ(sums.Rms(lineSums[i]), b[1].RmsOfLines(lineCases[i].first, lineCases[i].last)) << i;
+        EXPECT_EQ(sums.Rms(lineSums[i] + 1), a[1].RmsOfLines(lineCases[i].first, lineCases[i].last)) << i;
+    }
+    const i32 n = i32(spans.size());
+    for (i32 i = 0; i < n; ++i) {
+        EXPECT_EQ(sums.Rms(spanSums + i), b[0].RmsOfSpan(spans[size_t(i)])) << i;
+        EXPECT_EQ(sums.Rms(spanSums + n + i), a[0].RmsOfSpan(spans[size_t(i)])) << i;
+    }
+    EXPECT_EQ(sums.Rms(spanSums), 0.0f);   // wholly below the lines
+}
+
+TEST(BandSums, OneChannelAndMissingFramesGiveZero) {
+    const CFloatFrameArray b = Spectra(1, 10, 2.0f);
+    const CFloatFrameArray a = Spectra(1, 10, 1.0f);
+    CBandSums one(2, false);
+    const i32 lines = one.AddLines(0, 2, 6);
+    const i32 missing = one.AddLines(1, 2, 6);   // frame 1 is not there
+    const CBandSpan span = CFloatArray::BandSpan(10, 1.5f, 4.5f);
+    const i32 spanned = one.AddSpans(0, {span});
+    one.Run(b, a);
+    EXPECT_EQ(one.Rms(lines), b[0].RmsOfLines(2, 6));
+    EXPECT_EQ(one.Rms(lines + 1), 0.0f);
+    EXPECT_EQ(one.Rms(missing), 0.0f);
+    EXPECT_EQ(one.Rms(spanned), b[0].RmsOfSpan(span));
+    EXPECT_EQ(one.Rms(spanned + 1), 0.0f);
+}
+
+TEST(BandSums, TargetsAndCopiesKeepToTheirArrays) {
+    const CFloatFrameArray b = Spectra(1, 10, 2.0f);
+    const CFloatFrameArray a = Spectra(1, 10, 1.0f);
+    CPolarFrameArray polar;
+    polar.Allocate(1, 10);
+    for (i32 l = 0; l < 10; ++l) polar[0][l] = CPolarComplex::FromPolar(float(l), CAngle(u16(100 * l)));
+    CFloatArray full = Values(4, -1.0f);
+    CFloatArray shorter = Values(2, -1.0f);   // a damaged file's record
+    CFloatArray copied = Values(4, -1.0f);
+    CFloatArray notThere = Values(4, -1.0f);
+    CPolarComplexArray peak;
+    peak.SetSize(4);
+    CBandSums sums(1, true);
+    const i32 s = sums.AddLines(0, 1, 3);
+    sums.AddTarget(full, s, 2.0f);
+    sums.AddTarget(shorter, s + 1, 1.0f);
+    sums.AddCopy(copied, b, 0, 25);     // past the last line: the last line
+    sums.AddCopy(notThere, b, 3, 2);    // no frame 3
+    sums.AddCopy(peak, polar, 0, -2);   // below the first: the first
+    sums.Run(b, a);
+    for (i32 p = 0; p < 4; ++p) sums.Store(p);
+    for (i32 p = 0; p < 4; ++p) {
+        EXPECT_EQ(full[p], b[0].RmsOfLines(1, 3) * 2.0f);
+        EXPECT_EQ(copied[p], b[0][9]);
+        EXPECT_EQ(notThere[p], -1.0f);
+        EXPECT_EQ(peak[p], polar[0][0]);
+    }
+    EXPECT_EQ(shorter.GetSize(), 2);
+    EXPECT_EQ(shorter[1], a[0].RmsOfLines(1, 3));
+}
+
+} // namespace
