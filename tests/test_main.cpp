@@ -19,6 +19,17 @@ std::string makePrivateRoot() {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker of this compiler's sanitizer runtime follows the blocks of
+// dynamically allocated thread-local storage through __tls_get_addr, and its
+// record goes stale under this C library: the checker then crashes at exit at
+// random. Without that tracking it still scans every thread's stack, registers
+// and static thread-local storage.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char** argv) {
     const std::string root = makePrivateRoot();
     for (const char* sub : {"/config", "/runtime", "/tmp"})

@@ -65,13 +65,13 @@ CTavMDIChildWnd::CTavMDIChildWnd() {
     onCommand(ID_SPEED_DOWN, [this] { OnAnimationSlower(); });
     onCommand(ID_NEXT_BAND, [this] { OnNextBand(); });
     // The signal buttons: domain, channel A, channel B, both channels, display.
-    struct Popup { u32 button, first; };
-    for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase},
-                          Popup{CSignalSelection::kCmdChannelA, CSignalSelection::kChannelABase},
-                          Popup{CSignalSelection::kCmdChannelB, CSignalSelection::kChannelBBase},
-                          Popup{CSignalSelection::kCmdTwoChannel, CSignalSelection::kTwoChannelBase},
-                          Popup{CSignalSelection::kCmdDisplayMode, CSignalSelection::kDisplayBase}})
-        onCommand(p.button, [this, p] { PopupSignalMenu(p.button, p.first); });
+    struct Popup { u32 button, first; const CSignalMenuList CSignalSelection::*list; };
+    for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase, &CSignalSelection::m_aDomain},
+                          Popup{CSignalSelection::kCmdChannelA, CSignalSelection::kChannelABase, &CSignalSelection::m_aChannelA},
+                          Popup{CSignalSelection::kCmdChannelB, CSignalSelection::kChannelBBase, &CSignalSelection::m_aChannelB},
+                          Popup{CSignalSelection::kCmdTwoChannel, CSignalSelection::kTwoChannelBase, &CSignalSelection::m_aTwoChannel},
+                          Popup{CSignalSelection::kCmdDisplayMode, CSignalSelection::kDisplayBase, &CSignalSelection::m_aDisplay}})
+        onCommand(p.button, [this, p] { PopupSignalMenu(p.button, p.first, m_Signal.*p.list); });
     const auto offered = [](const CSignalMenuList& list) { return !list.empty() && list.front().code != CODE_NOT_AVAILABLE; };
     onUpdateUi(CSignalSelection::kCmdDomainMode, [this, offered](plat::CmdUI& ui) { ui.enable(offered(m_Signal.m_aDomain)); });
     onUpdateUi(CSignalSelection::kCmdDisplayMode, [this, offered](plat::CmdUI& ui) { ui.enable(offered(m_Signal.m_aDisplay)); });
@@ -414,15 +414,26 @@ plat::Size CTavMDIChildWnd::minTrackSize() const {
             view->m_MinClientSize.y + frame.height() + border.cy - client.height()};
 }
 
-void CTavMDIChildWnd::PopupSignalMenu(u32 buttonId, u32 firstId) {
-    auto* popup = dynamic_cast<CFrameworkSignalMenu*>(CSignalSelection::FindMenuPopup(firstId));
-    if (!popup || !popup->GetMenu()) return;   // no such popup in the main menu: nothing shown
+void CTavMDIChildWnd::PopupSignalMenu(u32 buttonId, u32 firstId, const CSignalMenuList& list) {
     plat::Point at{0, 0};
     if (m_ToolBar.isCreated()) {
         const int index = m_ToolBar.commandToIndex(buttonId);
         if (index >= 0) at = m_ToolBar.clientToScreen(m_ToolBar.buttonRect(index).center());
     }
-    popup->GetMenu()->trackPopup(*this, at);
+    auto* popup = dynamic_cast<CFrameworkSignalMenu*>(CSignalSelection::FindMenuPopup(firstId));
+    if (popup && popup->GetMenu()) {
+        popup->GetMenu()->trackPopup(*this, at);
+    } else {
+        // Our main menu holds no area popups: without this the buttons
+        // would show nothing at all. The popup is the selection's own list.
+        if (list.empty()) return;
+        plat::Menu menu;
+        for (const CSignalMenuItem& item : list) {
+            menu.appendItem(item.text, item.commandId);
+            menu.enableItem(item.commandId, item.enabled);
+        }
+        menu.trackPopup(*this, at);
+    }
     ForcedIdlePass();
 }
 

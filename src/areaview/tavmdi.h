@@ -80,7 +80,7 @@ public:
 
     // The toolbar's signal buttons pop up the main menu's popup whose first
     // item is `firstId` at the button's centre.
-    void PopupSignalMenu(u32 buttonId, u32 firstId);
+    void PopupSignalMenu(u32 buttonId, u32 firstId, const CSignalMenuList& list);
 
     // ---- values (what the view draws)
     float FillViewValues(CPolarComplexArray& values, int nx, int ny);

@@ -21,7 +21,7 @@ enum : unsigned {
     kDefineGrid = 0x80C3, kNewAnalyzer = 0x80DF, kSettings = 0x80E1, kRemeasure = 0x80E9, kToolbar = 0x80F9,
     kLockInStatus = 0x80FB, kGridStatus = 0x80FF, kGeoSystem = 0x8109, kGeoGeometry = 0x810A,
     kGeoCamera = 0x810B, kGeoImage = 0x810C, kCamera = 0x810F, kGenerator = 0x812C, kPreferences = 0x8143,
-    kExportUnv = 0x8118, kHelpFinder = 0xE143, kContextHelp = 0xE145,
+    kExportUnv = 0x8118, kSaveGraphics = 0x8012, kSaveAnimation = 0x8013, kExportAscii = 0x8119, kHelpFinder = 0xE143, kContextHelp = 0xE145,
 };
 
 // A 3 x 5 font for the button labels, drawn twice as large.
@@ -166,7 +166,8 @@ const std::vector<plat::MenuDef>& mainMenu() {
     static const std::vector<plat::MenuDef> menu = {
         M{"&File", 0,
           {M{"&Open...\tCtrl+O", plat::cmd::FileOpen}, M{"&Close", plat::cmd::FileClose}, M::separator(),
-           M{"Export &Universal File...", kExportUnv}, M::separator(),
+           M{"Export &Universal File...", kExportUnv}, M{"&Export ASCII...", kExportAscii},
+           M{"Save &Graphics...\tCtrl+S", kSaveGraphics}, M{"Save &Animation...", kSaveAnimation}, M::separator(),
            M{"&Print...\tCtrl+P", plat::cmd::FilePrint}, M{"Print Pre&view", plat::cmd::FilePrintPreview},
            M{"P&rint Setup...", plat::cmd::FilePrintSetup}, M::separator(), M{"Recent File", plat::cmd::FileMruFirst},
            M::separator(), M{"E&xit", plat::cmd::AppExit}}},
@@ -202,6 +203,7 @@ const std::vector<plat::Accelerator>& mainAccelerators() {
     static const std::vector<plat::Accelerator> table = {
         {'O', plat::mod::Control, plat::cmd::FileOpen},
         {'P', plat::mod::Control, plat::cmd::FilePrint},
+        {'S', plat::mod::Control, kSaveGraphics},
         {'N', plat::mod::Control, kNewAnalyzer},
         {'B', plat::mod::Control, kBeamControl},
         {'P', plat::mod::Alt, kPresentation},

@@ -189,6 +189,20 @@ TEST_F(Bar, ReadoutShowsAndHidesItsControls) {
     EXPECT_FALSE(bar.item(CAreaDlgBar::IDC_ANGLE)->isVisible());   // not instantaneous
 }
 
+// The rows of the Bandwidth box lie below its caption (the bar's 11-pixel
+// font), in the box's own coordinates, and the box holds them whole.
+TEST_F(Bar, BandwidthRowsLieBelowTheBoxCaption) {
+    const int kBox = 2152, kFromLabel = 2153;
+    bar.show(true);
+    plat::pumpEvents();
+    const plat::Rect box = bar.item(kBox)->windowRect();
+    for (int id : {kFromLabel, int(CAreaDlgBar::IDC_START_FREQ)}) {
+        const plat::Rect row = bar.item(id)->windowRect();
+        EXPECT_GE(row.top, 11) << id;
+        EXPECT_LE(row.bottom, box.height()) << id;
+    }
+}
+
 // The animation clock writes the phase into the bar on every tick; the
 // write must not come back as a typed phase (which would set the free phase
 // and stall the animation on its first frame).

@@ -326,10 +326,41 @@ TEST_F(Frame, SignalButtonsFollowTheSelection) {
         EXPECT_EQ(ui.enabled(), w.enabled) << std::hex << w.id;
         EXPECT_EQ(ui.check(), w.check) << std::hex << w.id;
     }
-    // Without a main menu holding the popup nothing is shown.
+}
+
+// Our main menu holds no area popups: the buttons pop up the selection's own
+// lists, and the entry chosen there takes effect (FFT opens the display modes).
+TEST_F(Frame, SignalButtonsPopUpTheSelectionsListsAndTheirChoiceTakesEffect) {
+    doc.m_Adc.m_calib.m_nChannels = 1;   // both channels recorded
+    frame.m_Signal.Init(&doc.m_Adc, 2, false, true, false, true);
+    frame.m_Signal.SetDomain(CODE_RMS);
+    ASSERT_EQ(frame.m_Signal.m_aDomain.size(), 2u);   // RMS, FFT
+    const u32 fft = frame.m_Signal.m_aDomain[1].commandId;
+    // RMS values have no display modes and no phase to animate.
+    const auto enabled = [this](u32 id) {
+        plat::CmdUI ui(id);
+        frame.routeCommand(id, &ui);
+        return ui.enabled();
+    };
+    EXPECT_FALSE(enabled(CSignalSelection::kCmdDisplayMode));
+    EXPECT_FALSE(enabled(CTavMDIChildWnd::ID_ANIMATION_START_STOP));
+    {
+        plat::ModalScript script;
+        script.answerMenu(fft);
+        frame.routeCommand(CSignalSelection::kCmdDomainMode, nullptr);
+        EXPECT_TRUE(script.ok());
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].kind, plat::ModalScript::Kind::Menu);
+    }
+    EXPECT_EQ(frame.m_Signal.m_nDomain, CODE_FFT);
+    EXPECT_TRUE(enabled(CSignalSelection::kCmdDisplayMode));
+    EXPECT_TRUE(enabled(CTavMDIChildWnd::ID_ANIMATION_START_STOP));   // channel B with its phase
+    // A dismissed popup changes nothing.
     plat::ModalScript script;
-    frame.routeCommand(0x8158, nullptr);
-    EXPECT_TRUE(script.asked().empty());
+    script.answerMenu(0);
+    frame.routeCommand(CSignalSelection::kCmdDomainMode, nullptr);
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(frame.m_Signal.m_nDomain, CODE_FFT);
 }
 
 TEST_F(Frame, AnimationThatCannotGetItsTimerSaysSoAndStaysStopped) {

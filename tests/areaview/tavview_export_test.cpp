@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,9 @@
 #include "common/kestapp.h"
 #include "common/palette.h"
 #include "platform/imaging/imaging.h"
+#include "platform/ui/command.h"
 #include "platform/ui/modal.h"
+#include "resources/mainframe_res.h"
 
 namespace {
 
@@ -149,6 +152,27 @@ TEST_F(Export, CopyPutsThePictureOnTheClipboardAndWritesNoFile) {
     const im::Bitmap b = Expected();
     const plat::Color c = b.color(160, 120);
     EXPECT_EQ(QColor(image.pixel(160, 120)), QColor(c.r, c.g, c.b));
+}
+
+// The exports of the area view are reachable: File holds Export ASCII, Save
+// Graphics and Save Animation, Ctrl+S is Save Graphics, and the view answers
+// each of them.
+TEST_F(Export, TheFileMenuAndCtrlSReachTheViewsExports) {
+    const u32 kSaveGraphics = 0x8012, kSaveAnimation = 0x8013, kExportAscii = 0x8119;
+    const auto& menu = res::mainMenu();
+    ASSERT_FALSE(menu.empty());
+    ASSERT_EQ(menu.front().text, "&File");
+    const auto& file = menu.front().items;
+    for (const u32 id : {kExportAscii, kSaveGraphics, kSaveAnimation}) {
+        EXPECT_TRUE(std::any_of(file.begin(), file.end(), [id](const plat::MenuDef& m) { return m.id == id; }))
+            << std::hex << id;
+        const plat::CmdUI ui = plat::queryCommand(view, id);
+        EXPECT_TRUE(ui.handled && ui.enabled()) << std::hex << id;
+    }
+    const auto& keys = res::mainAccelerators();
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const plat::Accelerator& a) {
+        return a.key == 'S' && a.mods == plat::mod::Control && a.command == kSaveGraphics;
+    }));
 }
 
 TEST_F(Export, ProfileSizeIsClampedAndTheViewKeepsItsOwn) {

@@ -13,6 +13,7 @@
 #include "common/kestapp.h"
 #include "common/utils.h"
 #include "common/palette.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/print.h"
 #include "simulator/rig.h"
@@ -168,6 +169,26 @@ TEST_F(AreaView, PrintsOnePageAtPrintSizeToPdf) {
     EXPECT_FALSE(view.m_bPrinting);
     EXPECT_EQ(view.clientRect(), plat::Rect(0, 0, 400, 300));
     EXPECT_LE(view.m_VideoRect.bottom, 300);
+    view.destroy();
+}
+
+// File > Print and Print Preview reach the area view through command routing.
+TEST_F(AreaView, PrintAndPreviewCommandsReachTheView) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    int pages = 0;
+    plat::ModalScript script;
+    script.answerDialog(plat::kPrintPreviewId, [&](plat::Window& w) {
+        pages = dynamic_cast<plat::PrintPreview&>(w).pageCount();
+        return plat::id::Cancel;
+    });
+    script.answerDialog(plat::kPrintDialogId, [](plat::Window&) { return plat::id::Cancel; });
+    EXPECT_TRUE(view.routeCommand(plat::cmd::FilePrintPreview, nullptr));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(view.routeCommand(plat::cmd::FilePrint, nullptr));
+    EXPECT_TRUE(script.ok());
     view.destroy();
 }
 

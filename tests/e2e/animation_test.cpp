@@ -44,13 +44,7 @@ TEST_F(Animation, TheMeshOfABandsSpectrumValueMovesFromFrameToFrame) {
     Settings("100");
     Excite();
     const std::string path = tempPath("animated.arz");
-    {
-        plat::ModalScript script;
-        StartScan(script, path);
-        script.answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
-        ASSERT_TRUE(PumpUntilIdle(600));
-        EXPECT_TRUE(script.ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(path, 600));
     CTavDoc* doc = OpenInPresentation(path);
     ASSERT_NE(doc, nullptr);
     plat::View& area = *doc->views().front();

@@ -25,14 +25,7 @@ TEST_F(AreaScan, TheBandsOfTheFirstModesShowTheirShapes) {
     Excite();
 
     const std::string path = tempPath("plate.arz");
-    {
-        plat::ModalScript script;
-        StartScan(script, path);
-        script.answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
-        ASSERT_TRUE(PumpUntilIdle(1200));
-        EXPECT_TRUE(script.ok());
-    }
-    EXPECT_TRUE(app->m_bScanFinished);
+    ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(path, 1200));
 
     // Presentation: the scanned file opened through File Open.
     CTavDoc* doc = OpenInPresentation(path);

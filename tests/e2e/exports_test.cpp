@@ -26,8 +26,8 @@
 #include "app/uff.h"
 #include "areaview/animadlg.h"
 #include "areaview/tavmdi.h"
-#include "e2e/support/export_probe.h"
 #include "e2e/support/exports.h"
+#include "e2e/support/view_probe.h"
 #include "graphs/baseview.h"
 #include "graphs/fbndmdi.h"
 #include "graphs/fbndview.h"
@@ -47,7 +47,6 @@ namespace {
 // Save Graphics is the graph view's number too).
 constexpr u32 ID_SAVE_ANIMATION = 0x8013, ID_FILTER_DATA = 0x8084;
 constexpr u32 ID_AREA_DISPLAY_SPECTRUM = 0x811c;
-constexpr int IDS_ASK_RECALCULATE = 6219;
 constexpr int kBands = 3;
 // The universal-file options' direction radio buttons and the "Star"
 // dialect's (nodes 15 and trace lines 82).
@@ -84,10 +83,7 @@ protected:
         ASSERT_EQ(doc->m_EditBands.GetBandCount(), kBands);
         for (int b = 0; b < kBands; ++b) EXPECT_EQ(grid->cellText(b, 1), std::to_string(Start(b) + 30)) << b;
         if (whileOpen) whileOpen(editor);
-        plat::ModalScript script;
-        script.answerMessage(plat::id::Yes, IDS_ASK_RECALCULATE);
-        Command(ID_FREQUENCY_BANDS);
-        ASSERT_TRUE(script.ok());
+        ASSERT_NO_FATAL_FAILURE(CloseBandWindow());
         ASSERT_EQ(doc->m_pBandFrame, nullptr);
         ASSERT_EQ(doc->m_Bands.GetBandCount(), kBands);
         plat::pumpEvents();
@@ -101,9 +97,7 @@ protected:
 
     // A click on grid point (x, y) of the area view selects it.
     void SelectPoint(int x, int y) {
-        const plat::Point p = e2e::GridPoint(*area, x, y);
-        plat::input::mouse(*area, plat::msg::LButtonDown, 0, p);
-        plat::input::mouse(*area, plat::msg::LButtonUp, 0, p);
+        Click(*area, e2e::GridPoint(*area, x, y));
         plat::pumpEvents();   // the frame hears of the selection
         ASSERT_EQ(doc->m_SelectedPoint, (plat::Point{x, y}));
     }

@@ -7,17 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "app/mainfrm.h"
 #include "app/support/older_files.h"
 #include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
 #include "areaview/areawiring.h"
+#include "e2e/support/file_open.h"
 #include "e2e/support/view_probe.h"
-#include "platform/ui/command_ids.h"
-#include "platform/ui/loop.h"
-#include "platform/ui/message.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/window.h"
 #include "support/test_files.h"
 
 namespace {
@@ -43,14 +38,7 @@ TEST_P(EarlierLayouts, FileOpenShowsTheGridAndItsColourMap) {
     const EarlierFile& c = GetParam();
     const std::string path = tempPath(c.file);
     c.write(path);
-    {
-        plat::ModalScript script;
-        script.answerFile(path);
-        app->m_pMainFrame->send(plat::msg::Command, plat::cmd::FileOpen, 0);
-        EXPECT_TRUE(script.ok());
-    }
-    plat::pumpEvents();
-    auto* doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
+    CTavDoc* doc = e2e::OpenThroughFileOpen(*app, path);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->pathName(), path);
     EXPECT_EQ(doc->m_nFileVersion, c.version);

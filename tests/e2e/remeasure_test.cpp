@@ -58,13 +58,7 @@ TEST_F(Remeasure, TwoTimedOutPointsAreMeasuredAgainAndTheFileHoldsEveryPoint) {
         }
     };
     const std::string path = tempPath("remeasured.arz");
-    {
-        plat::ModalScript script;
-        StartScan(script, path);
-        script.answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
-        ASSERT_TRUE(PumpUntilIdle(600));
-        EXPECT_TRUE(script.ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(path, 600));
     onMarker = nullptr;
     board->setFault(sim::Fault::None);
     EXPECT_EQ(timeouts, 2 * tries);

@@ -48,9 +48,7 @@ TEST_F(SinglePoint, SpectraH1AndCoherenceShowThePlatesFirstModes) {
     ASSERT_EQ(adc.m_nAverages, 2);
     ASSERT_EQ(app->m_pFunGen->m_nWaveform, CFunGen::WAVE_PSEUDO_RANDOM);
 
-    Key(plat::key::F6);
-    ASSERT_EQ(app->m_pFunGen->m_bOutputOn, 1);
-    plat::pumpFor(plat::Clock::fromMs(3000));   // the start transient dies away
+    ASSERT_NO_FATAL_FAILURE(Excite());
 
     Command(ID_SINGLE_SHOT);
     ASSERT_TRUE(app->m_bRunning);

@@ -130,7 +130,9 @@ namespace {
 void layoutWidget(QWidget* w) {
     if (QLayout* l = w->layout()) {
         l->activate();
-        l->setGeometry(w->rect());
+        // Inside the contents margins, as Qt lays out: a group box keeps
+        // its caption clear of the controls it holds.
+        l->setGeometry(w->contentsRect());
     }
     for (QObject* o : w->children())
         if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) layoutWidget(c);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include "app/leaveacq.h"
 #include "graphs/baseview.h"
 #include "support/test_files.h"
 
@@ -40,47 +39,19 @@ void ScannedFileTest::SetUp() {
 }
 
 void ScannedFileTest::Scan(const std::string& path) {
-    DefineGrid(kNx, kNy, 0.3, 0.3, 0.7, 0.7);
+    ASSERT_NO_FATAL_FAILURE(DefineGrid(kNx, kNy, 0.3, 0.3, 0.7, 0.7));
     Settings("100");
-    Key(plat::key::F6);
-    ASSERT_EQ(app->m_pFunGen->m_bOutputOn, 1);
-    plat::pumpFor(plat::Clock::fromMs(3000));   // the start transient dies away
-    plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, IDS_SELECT_ALL_POINTS).answerFile(path);
-    script.answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
-    Command(ID_START_AREA_SCAN);
-    ASSERT_TRUE(app->m_bRunning);
-    ASSERT_TRUE(PumpUntilIdle(600));
-    ASSERT_TRUE(script.ok());
-    ASSERT_TRUE(app->m_bScanFinished);
+    ASSERT_NO_FATAL_FAILURE(Excite());
+    ASSERT_NO_FATAL_FAILURE(ScanToTheEnd(path, 600));
 }
 
 void ScannedFileTest::OpenCopy() {
-    {
-        // Presentation, without opening the last scan at once.
-        plat::ModalScript script;
-        script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
-            auto& d = dynamic_cast<CLeaveAcqDlg&>(w);
-            auto* open = d.itemAs<plat::Button>(CLeaveAcqDlg::IDC_OPEN_LAST_SCAN);
-            if (open->getCheck() == 1) open->click();
-            return plat::id::Ok;
-        });
-        Command(ID_VIEW_PRESENTATION);
-        ASSERT_TRUE(script.ok());
-    }
-    ASSERT_FALSE(app->m_bAcquisitionMode);
+    ASSERT_NO_FATAL_FAILURE(LeaveAcquisition());
     // A copy of the test's own: band edits are written into the open file.
     static int copies = 0;
     opened = tempPath("plate" + std::to_string(++copies) + ".arz");
     std::filesystem::copy_file(ScanFile(), opened, std::filesystem::copy_options::overwrite_existing);
-    {
-        plat::ModalScript script;
-        script.answerFile(opened);
-        Command(plat::cmd::FileOpen);
-        ASSERT_TRUE(script.ok());
-    }
-    plat::pumpEvents();
-    doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
+    doc = e2e::OpenThroughFileOpen(*app, opened);
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->pathName(), opened);
     ASSERT_EQ(doc->m_Grid.GetNx(), kNx);

@@ -26,6 +26,7 @@
 #include "app/tavdoc.h"
 #include "app/wiring.h"
 #include "areaview/areawiring.h"
+#include "e2e/support/file_open.h"
 #include "e2e/support/view_probe.h"
 #include "platform/system/clock.h"
 #include "platform/ui/command_ids.h"
@@ -72,9 +73,11 @@ protected:
         plat::input::keyDown(*app->m_pMainFrame, key);
         plat::input::keyUp(*app->m_pMainFrame, key);
     }
-    void Click(plat::Point p) {
-        plat::input::mouse(*view, plat::msg::LButtonDown, 0, p);
-        plat::input::mouse(*view, plat::msg::LButtonUp, 0, p);
+    // A click at `p` of `on` (of the acquisition view when not given).
+    void Click(plat::Point p) { Click(*view, p); }
+    static void Click(plat::View& on, plat::Point p) {
+        plat::input::mouse(on, plat::msg::LButtonDown, 0, p);
+        plat::input::mouse(on, plat::msg::LButtonUp, 0, p);
     }
     void Drag(plat::Point a, plat::Point b) {
         plat::input::mouse(*view, plat::msg::LButtonDown, 0, a);
@@ -165,6 +168,16 @@ protected:
         Command(ID_START_AREA_SCAN);
         ASSERT_TRUE(app->m_bRunning);
     }
+    // A scan into `path` (as StartScan starts it) run to its end within
+    // `seconds` of clock time, its "The area scan is finished." answered.
+    void ScanToTheEnd(const std::string& path, double seconds) {
+        plat::ModalScript script;
+        ASSERT_NO_FATAL_FAILURE(StartScan(script, path));
+        script.answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
+        ASSERT_TRUE(PumpUntilIdle(seconds));
+        ASSERT_TRUE(script.ok());
+        ASSERT_TRUE(app->m_bScanFinished);
+    }
     // Grid points of the acquisition document whose status is `status`.
     std::vector<int> PointsWithStatus(u16 status) {
         std::vector<int> points;
@@ -173,9 +186,8 @@ protected:
             if (grid.GetStatus(p) == status) points.push_back(p);
         return points;
     }
-    // Presentation: acquisition left (without opening the last scan at once)
-    // and `path` opened through File Open; the document shown, or nullptr.
-    CTavDoc* OpenInPresentation(const std::string& path) {
+    // Presentation, without opening the last scan at once.
+    void LeaveAcquisition() {
         if (app->m_bAcquisitionMode) {
             plat::ModalScript script;
             script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
@@ -185,17 +197,16 @@ protected:
                 return plat::id::Ok;
             });
             Command(ID_VIEW_PRESENTATION);
-            EXPECT_TRUE(script.ok());
+            ASSERT_TRUE(script.ok());
         }
-        EXPECT_FALSE(app->m_bAcquisitionMode);
-        {
-            plat::ModalScript script;
-            script.answerFile(path);
-            Command(plat::cmd::FileOpen);
-            EXPECT_TRUE(script.ok());
-        }
-        plat::pumpEvents();
-        auto* doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
+        ASSERT_FALSE(app->m_bAcquisitionMode);
+    }
+    // Presentation (see LeaveAcquisition) and `path` opened through File
+    // Open; the document shown, or nullptr.
+    CTavDoc* OpenInPresentation(const std::string& path) {
+        LeaveAcquisition();
+        if (HasFatalFailure()) return nullptr;
+        CTavDoc* doc = e2e::OpenThroughFileOpen(*app, path);
         if (!doc || doc->pathName() != path) return nullptr;
         return doc;
     }
@@ -210,11 +221,16 @@ protected:
             const double f = sim::rig().modes()[m].frequency;
             doc.m_EditBands.InsertBand(float(f - 5), float(f + 5), float(f));
         }
+        CloseBandWindow();
+        EXPECT_EQ(doc.m_Bands.GetBandCount(), i32(modes));
+    }
+    // Frequency Bands once more closes the open band window, Yes to
+    // recalculating the band values.
+    void CloseBandWindow() {
         plat::ModalScript script;
         script.answerMessage(plat::id::Yes, kAskRecalculate);
         Command(ID_FREQUENCY_BANDS);
-        EXPECT_TRUE(script.ok());
-        EXPECT_EQ(doc.m_Bands.GetBandCount(), i32(modes));
+        ASSERT_TRUE(script.ok());
     }
     // The channel-B values of the band of the plate's mode `mode` at every
     // grid point, in grid order (nothing when there is no such band).

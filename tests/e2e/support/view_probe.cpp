@@ -45,6 +45,9 @@ u32 DomainCommand(plat::View& view, u32 code) { return CommandOf(Area(view).GetA
 u32 DisplayCommand(plat::View& view, u32 code) { return CommandOf(Area(view).GetAreaFrame()->m_Signal.m_aDisplay, code); }
 bool Animating(plat::View& view) { return Area(view).GetAreaFrame()->IsAnimating(); }
 int AnimationFrame(plat::View& view) { return Area(view).m_nCurrentFrame; }
+int AnimationFrames(plat::View& view) { return Area(view).m_nFrames; }
+int GaugeWidth(plat::View& view) { return Area(view).m_bGaugeShown ? Area(view).m_GaugeRect.width() : 0; }
+int TilesPerRow(plat::View& view) { return Area(view).m_nTilesPerRow; }
 
 std::vector<plat::ColorRef> PaintedImage(plat::View& view) {
     CTavView& v = Area(view);

@@ -37,6 +37,12 @@ u32 DisplayCommand(plat::View& view, u32 code);
 // The area frame's animation is running; the frame the view shows.
 bool Animating(plat::View& view);
 int AnimationFrame(plat::View& view);
+// Frames of one animation cycle.
+int AnimationFrames(plat::View& view);
+// Width of the colour gauge strip at the picture's left (0 when hidden).
+int GaugeWidth(plat::View& view);
+// Pictures of the tiled animation per row.
+int TilesPerRow(plat::View& view);
 // Paints the view at once and answers its image area, every other pixel
 // of every other row, and the view's background colour.
 std::vector<plat::ColorRef> PaintedImage(plat::View& view);
