@@ -36,6 +36,8 @@ CMainFrame::CMainFrame() {
     }
 
     onCommand(ID_WINDOW_CLOSE_ALL, [this] { OnWindowCloseAll(); });
+    onCommand(ID_ANIMATION_START_ALL, [this] { OnAnimationStartAll(); });
+    onCommand(ID_ANIMATION_STOP_ALL, [this] { OnAnimationStopAll(); });
     onCommand(ID_VIEW_BEAM_CONTROL, [this] { OnViewBeamControl(); });
     onUpdateUi(ID_VIEW_BEAM_CONTROL, [this](plat::CmdUI& ui) {
         ui.enable(m_beamBar.bar != nullptr);
@@ -285,6 +287,10 @@ void CMainFrame::OnWindowCloseAll() {
     if (app().m_bAcquisitionMode) post(plat::msg::Command, ID_VIEW_PRESENTATION, 0);
     else DestroyAllChildren();
 }
+
+void CMainFrame::OnAnimationStartAll() { sendToDescendants(plat::msg::Command, ID_START_ANIMATION, 0); }
+
+void CMainFrame::OnAnimationStopAll() { sendToDescendants(plat::msg::Command, ID_STOP_ANIMATION, 0); }
 
 void CMainFrame::OnViewToolbar() {
     if (!app().m_bAcquisitionMode) {

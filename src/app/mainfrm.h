@@ -63,6 +63,9 @@ public:
     // The handlers of the frame's commands and messages.
     void OnTimer(u32 id);
     void OnWindowCloseAll();
+    // Start or stop the animation of every open area window.
+    void OnAnimationStartAll();
+    void OnAnimationStopAll();
     void OnViewToolbar();
     void OnViewBeamControl();
     void OnViewCameraControl();

@@ -8,6 +8,7 @@
 // --- commands -----------------------------------------------------------------
 constexpr u32 ID_VIEW_BEAM_CONTROL = 0x8001;
 constexpr u32 ID_INFO = 0x8005;
+constexpr u32 ID_START_ANIMATION = 0x8086;
 constexpr u32 ID_STOP_ANIMATION = 0x8087;
 constexpr u32 ID_SETUP_ALIGN_COORDINATES = 0x8089;
 constexpr u32 ID_SETUP_SCANNING_AREA = 0x808A;
@@ -53,6 +54,8 @@ constexpr u32 ID_GEO_IMAGE_DATA = 0x810C;
 constexpr u32 ID_VIEW_CAMERA_CONTROL = 0x810F;
 constexpr u32 ID_GENERATOR_ON = 0x812C;
 constexpr u32 ID_SETUP_PREFERENCES = 0x8143;
+constexpr u32 ID_ANIMATION_START_ALL = 0x815F;
+constexpr u32 ID_ANIMATION_STOP_ALL = 0x8160;
 constexpr u32 ID_HELP_FINDER = 0xE143;
 constexpr u32 ID_CONTEXT_HELP = 0xE145;
 

@@ -405,6 +405,20 @@ const res::ToolbarDef& AreaToolbar() {
 
 void CTavMDIChildWnd::onMdiActivate(bool active) { OnMDIActivate(active); }
 
+bool CTavMDIChildWnd::onCommandMessage(u32 id) {
+    // A stop must reach an animation whose selection no longer enables Stop
+    // (Stop All, leaving for acquisition, printing); Start keeps its own guard.
+    if (id == ID_ANIMATION_START) {
+        OnAnimationStart();
+        return true;
+    }
+    if (id == ID_ANIMATION_STOP) {
+        OnAnimationStop();
+        return true;
+    }
+    return MdiChild::onCommandMessage(id);
+}
+
 plat::Size CTavMDIChildWnd::minTrackSize() const {
     const CTavView* view = dynamic_cast<const CTavView*>(activeView());
     if (!view || !view->isCreated()) return {150, 100};
@@ -431,7 +445,21 @@ const std::vector<plat::MenuDef>& CTavMDIChildWnd::AreaMenu() {
         items.push_back(M{"&Gauge", ID_GAUGE});
         items.push_back(M{"&Toolbar", ID_AREA_TOOLBAR});
         items.push_back(M{"Inf&o Bar", ID_INFO_BAR});
-        return std::vector<M>{M{"&Area", 0, std::move(items)}};
+        std::vector<M> animation{
+            M{"&Start", ID_ANIMATION_START},
+            M{"S&top", ID_ANIMATION_STOP},
+            M::separator(),
+            M{"Step &Forward", ID_STEP_FORWARD},
+            M{"Step &Backward", ID_STEP_BACKWARD},
+            M::separator(),
+            M{"Speed &+", ID_SPEED_UP},
+            M{"Speed &-", ID_SPEED_DOWN},
+            M::separator(),
+            // The main frame's commands: they reach every area window.
+            M{"Start &All", ID_ANIMATION_START_ALL},
+            M{"Stop A&ll", ID_ANIMATION_STOP_ALL},
+        };
+        return std::vector<M>{M{"&Area", 0, std::move(items)}, M{"A&nimation", 0, std::move(animation)}};
     }();
     return menu;
 }

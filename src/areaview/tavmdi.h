@@ -83,7 +83,9 @@ public:
     // item is `firstId` at the button's centre.
     void PopupSignalMenu(u32 buttonId, u32 firstId);
     // The window's own menu: Area with the selection's five popups (which
-    // the selection fills), the view's display toggles and the bars.
+    // the selection fills), the view's display toggles and the bars; then
+    // Animation with the clock's commands and the main frame's Start All
+    // and Stop All.
     static const std::vector<plat::MenuDef>& AreaMenu();
 
     // ---- values (what the view draws)
@@ -133,6 +135,9 @@ public:
     plat::Point m_ReadoutCell{-1, -1};
 
 protected:
+    // Start and Stop sent as messages (Start All, Stop All, printing) are
+    // carried out whatever their update state says.
+    bool onCommandMessage(u32 id) override;
     void onMdiActivate(bool active) override;
     void onTimer(u32 id) override;
     void onMove(int x, int y) override;

@@ -396,7 +396,7 @@ struct AreaWindow : ::testing::Test {
     plat::Menu& Area() {
         plat::Menu* bar = frame->menu();
         EXPECT_NE(bar, nullptr);
-        EXPECT_EQ(bar->itemCount(), 1);
+        EXPECT_EQ(bar->itemCount(), 2);
         return *bar->subMenu(0);
     }
     // The state the menu shows for `id` after an update pass.
@@ -444,6 +444,88 @@ TEST_F(AreaWindow, TheAreaMenuHoldsTheSignalPopupsTogglesAndBarsInOrder) {
             EXPECT_EQ(area.itemId(i), e.id);
         }
     }
+}
+
+// The Animation menu follows the Area menu: the clock's commands and the
+// main frame's Start All and Stop All.
+TEST_F(AreaWindow, TheAnimationMenuHoldsTheClocksCommandsInOrder) {
+    Open();
+    plat::Menu* bar = frame->menu();
+    ASSERT_EQ(bar->itemCount(), 2);
+    ASSERT_EQ(bar->item(1).text, "A&nimation");
+    plat::Menu* animation = bar->subMenu(1);
+    ASSERT_NE(animation, nullptr);
+    struct Entry { const char* text; u32 id; };
+    const Entry want[] = {
+        {"&Start", 0x8086}, {"S&top", 0x8087}, {"", 0}, {"Step &Forward", 0x808c}, {"Step &Backward", 0x808d},
+        {"", 0}, {"Speed &+", 0x80f5}, {"Speed &-", 0x80f6}, {"", 0}, {"Start &All", 0x815f}, {"Stop A&ll", 0x8160},
+    };
+    ASSERT_EQ(animation->itemCount(), int(std::size(want)));
+    for (int i = 0; i < animation->itemCount(); ++i) {
+        SCOPED_TRACE(i);
+        if (!*want[i].text) {
+            EXPECT_TRUE(animation->item(i).separator);
+            continue;
+        }
+        EXPECT_EQ(animation->item(i).text, want[i].text);
+        EXPECT_EQ(animation->itemId(i), want[i].id);
+    }
+    // The live window of an acquisition has neither menu.
+    frame->destroy();
+    frame = nullptr;
+    Open(true);
+    EXPECT_EQ(frame->menu(), nullptr);
+}
+
+// Start chosen from the menu runs the clock (and is greyed while it runs),
+// Stop stops it; the speed and step entries follow the same state.
+TEST_F(AreaWindow, StartAndStopChosenFromTheMenuRunTheAnimation) {
+    Open();
+    ASSERT_TRUE(frame->AnimationPossible());
+    constexpr u32 ID_ANIMATION_START = CTavMDIChildWnd::ID_ANIMATION_START;
+    constexpr u32 ID_ANIMATION_STOP = CTavMDIChildWnd::ID_ANIMATION_STOP;
+    EXPECT_TRUE(Shown(ID_ANIMATION_START).first);
+    EXPECT_FALSE(Shown(ID_ANIMATION_STOP).first);
+    EXPECT_TRUE(plat::executeCommand(*frame, ID_ANIMATION_START));
+    EXPECT_TRUE(frame->IsAnimating());
+    EXPECT_TRUE(view->m_bAnimating);
+    EXPECT_EQ(frame->m_Signal.m_nDisplay, u32(CODE_INST_VALUE));
+    EXPECT_FALSE(Shown(ID_ANIMATION_START).first);
+    EXPECT_TRUE(Shown(ID_ANIMATION_STOP).first);
+    EXPECT_TRUE(Shown(CTavMDIChildWnd::ID_STEP_FORWARD).first);
+    // Faster from the menu shortens the period of the running clock.
+    EXPECT_TRUE(plat::executeCommand(*frame, CTavMDIChildWnd::ID_SPEED_UP));
+    EXPECT_EQ(frame->GetPeriod(), 20u);
+    EXPECT_FALSE(Shown(CTavMDIChildWnd::ID_SPEED_UP).first);
+    EXPECT_TRUE(frame->IsAnimating());
+    EXPECT_TRUE(plat::executeCommand(*frame, ID_ANIMATION_STOP));
+    EXPECT_FALSE(frame->IsAnimating());
+    EXPECT_FALSE(view->m_bAnimating);
+    EXPECT_TRUE(Shown(ID_ANIMATION_START).first);
+    EXPECT_FALSE(Shown(ID_ANIMATION_STOP).first);
+    // A greyed Start chosen anyway does nothing.
+    frame->m_Signal.m_nDomain = CODE_THIRD_OCTAVE;
+    EXPECT_FALSE(plat::executeCommand(*frame, ID_ANIMATION_START));
+    EXPECT_FALSE(frame->IsAnimating());
+}
+
+// Stop sent as a message (Stop All, printing, leaving for acquisition)
+// stops an animation even when the window's update state greys Stop.
+TEST_F(AreaWindow, StopSentAsAMessageStopsWhateverTheUpdateStateSays) {
+    Open();
+    ASSERT_TRUE(plat::executeCommand(*frame, CTavMDIChildWnd::ID_ANIMATION_START));
+    ASSERT_TRUE(frame->IsAnimating());
+    frame->m_Signal.m_nDomain = CODE_THIRD_OCTAVE;   // no longer E: Stop is greyed
+    ASSERT_FALSE(plat::queryCommand(*frame, CTavMDIChildWnd::ID_ANIMATION_STOP).enabled());
+    frame->send(plat::msg::Command, CTavMDIChildWnd::ID_ANIMATION_STOP, 0);
+    EXPECT_FALSE(frame->IsAnimating());
+    EXPECT_FALSE(view->m_bAnimating);
+    // A Start message to a window that cannot animate starts nothing.
+    frame->send(plat::msg::Command, CTavMDIChildWnd::ID_ANIMATION_START, 0);
+    EXPECT_FALSE(frame->IsAnimating());
+    frame->m_Signal.m_nDomain = CODE_FFT;
+    frame->send(plat::msg::Command, CTavMDIChildWnd::ID_ANIMATION_START, 0);
+    EXPECT_TRUE(frame->IsAnimating());
 }
 
 // The activation filled the popups with the window's offers, and a choice

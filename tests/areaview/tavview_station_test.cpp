@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/mainfrm.h"
+#include "app/resource.h"
 #include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
 #include "areaview/areawiring.h"
@@ -15,6 +16,7 @@
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "areaview/tavview_ids.h"
+#include "platform/ui/command.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/message.h"
@@ -165,6 +167,47 @@ TEST_F(OpenedFile, ShowsItsColourMapWithTheGaugeInTheAreaFrame) {
     view->redrawNow();
     // The last point's cell shows the top of the colour ramp, the first the bottom.
     EXPECT_NE(view->pixel({view->m_PointX[8], view->m_PointY[6]}), view->pixel({view->m_PointX[0], view->m_PointY[0]}));
+}
+
+// Start All and Stop All, chosen from an area window's Animation menu, reach
+// every open area window through the main frame.
+TEST_F(OpenedFile, StartAllAndStopAllRunTheAnimationOfEveryAreaWindow) {
+    areatest::AreaFileSpec spec;
+    spec.value = [](int c, int r) { return CPolarComplex::FromPolar(1.0f + float(c), CAngle(u16(0x800 * r))); };
+    std::vector<CTavMDIChildWnd*> frames;
+    for (const char* name : {"first.arz", "second.arz"}) {
+        const std::string path = areatest::TempPath(name);
+        ASSERT_TRUE(areatest::WriteAreaFile(path, spec));
+        plat::Document* doc = app->openDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        plat::pumpEvents();
+        auto* view = dynamic_cast<CTavView*>(doc->views().front());
+        ASSERT_NE(view, nullptr);
+        auto* frame = dynamic_cast<CTavMDIChildWnd*>(view->parentFrame());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->AnimationPossible());
+        frames.push_back(frame);
+    }
+    // The window that is not active animates too.
+    CTavMDIChildWnd* active = frames.back();
+    ASSERT_TRUE(plat::queryCommand(*active, ID_ANIMATION_START_ALL).enabled());
+    EXPECT_TRUE(plat::executeCommand(*active, ID_ANIMATION_START_ALL));
+    for (CTavMDIChildWnd* f : frames) {
+        EXPECT_TRUE(f->IsAnimating());
+        EXPECT_TRUE(f->GetAreaView()->m_bAnimating);
+    }
+    // A second Start All leaves the running clocks as they are.
+    EXPECT_TRUE(plat::executeCommand(*active, ID_ANIMATION_START_ALL));
+    EXPECT_TRUE(plat::executeCommand(*active, ID_ANIMATION_STOP_ALL));
+    for (CTavMDIChildWnd* f : frames) {
+        EXPECT_FALSE(f->IsAnimating());
+        EXPECT_FALSE(f->GetAreaView()->m_bAnimating);
+    }
+    // The main frame's own handlers do the same.
+    app->m_pMainFrame->OnAnimationStartAll();
+    for (CTavMDIChildWnd* f : frames) EXPECT_TRUE(f->IsAnimating());
+    app->m_pMainFrame->OnAnimationStopAll();
+    for (CTavMDIChildWnd* f : frames) EXPECT_FALSE(f->IsAnimating());
 }
 
 } // namespace
