@@ -148,17 +148,21 @@ protected:
         InstallAreaView();
         ASSERT_TRUE(Start({"-Embedding"}));
     }
+    // Writes `name` from `spec` and opens it; its area view, null on failure.
+    CTavView* OpenFile(const char* name, const areatest::AreaFileSpec& spec) {
+        const std::string path = areatest::TempPath(name);
+        if (!areatest::WriteAreaFile(path, spec)) return nullptr;
+        plat::Document* doc = app->openDocumentFile(path);
+        if (!doc || doc->views().empty()) return nullptr;
+        plat::pumpEvents();
+        return dynamic_cast<CTavView*>(doc->views().front());
+    }
 };
 
 TEST_F(OpenedFile, ShowsItsColourMapWithTheGaugeInTheAreaFrame) {
     areatest::AreaFileSpec spec;
     spec.value = [](int c, int r) { return CPolarComplex::FromReal(0.1f * float(c + r)); };
-    const std::string path = areatest::TempPath("opened.arz");
-    ASSERT_TRUE(areatest::WriteAreaFile(path, spec));
-    plat::Document* doc = app->openDocumentFile(path);
-    ASSERT_NE(doc, nullptr);
-    plat::pumpEvents();
-    auto* view = dynamic_cast<CTavView*>(doc->views().front());
+    CTavView* view = OpenFile("opened.arz", spec);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(dynamic_cast<CTavMDIChildWnd*>(view->parentFrame()), nullptr);
     EXPECT_TRUE(view->m_bValuesAvailable);
@@ -176,12 +180,7 @@ TEST_F(OpenedFile, StartAllAndStopAllRunTheAnimationOfEveryAreaWindow) {
     spec.value = [](int c, int r) { return CPolarComplex::FromPolar(1.0f + float(c), CAngle(u16(0x800 * r))); };
     std::vector<CTavMDIChildWnd*> frames;
     for (const char* name : {"first.arz", "second.arz"}) {
-        const std::string path = areatest::TempPath(name);
-        ASSERT_TRUE(areatest::WriteAreaFile(path, spec));
-        plat::Document* doc = app->openDocumentFile(path);
-        ASSERT_NE(doc, nullptr);
-        plat::pumpEvents();
-        auto* view = dynamic_cast<CTavView*>(doc->views().front());
+        CTavView* view = OpenFile(name, spec);
         ASSERT_NE(view, nullptr);
         auto* frame = dynamic_cast<CTavMDIChildWnd*>(view->parentFrame());
         ASSERT_NE(frame, nullptr);
