@@ -113,11 +113,15 @@ void CAdcPc430::ReadDspBlock(u32 address, u32* buffer, i32 count) {
         plat::messageBoxId(msgid::kDriverInvalidParameter, plat::mb::Ok | plat::mb::IconExclamation);
         return;
     }
-    plat::LeWriter rec;
-    rec.u32v(address).u32v(u32(count));
-    std::vector<u8> out(size_t(count) * 4);
+    // Status polls read single words many times a point: the record and
+    // the reply use no heap. The little-endian words arrive in the caller's
+    // buffer and are turned into numbers in place.
+    u8 rec[8];
+    plat::putLe32(rec, address);
+    plat::putLe32(rec + 4, u32(count));
+    const std::span<u8> out(reinterpret_cast<u8*>(buffer), size_t(count) * 4);
     u32 returned = 0;
-    if (!plat::deviceIoControl(m_hDevice, kReadMemory, rec.span(), out, &returned) || returned < out.size()) {
+    if (!plat::deviceIoControl(m_hDevice, kReadMemory, rec, out, &returned) || returned < out.size()) {
         ShowAccessError(plat::lastDeviceError());
         std::fill(buffer, buffer + count, 0u);
         return;

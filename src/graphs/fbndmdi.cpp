@@ -64,21 +64,10 @@ CTavDoc* CFreqBandMDI::GetTavDoc() const { return dynamic_cast<CTavDoc*>(activeD
 const std::vector<plat::MenuDef>& CFreqBandMDI::BandMenu() {
     using M = plat::MenuDef;
     static const std::vector<M> menu = [] {
-        std::vector<M> items = {M{"&Position", ID_MODE_POSITION},
-                                M{"&Measure", ID_MODE_MEASURE},
-                                M{"&Select Bands", ID_SELECT_BANDS},
-                                M::separator(),
-                                M{"Zoom In &X", ID_ZOOM_IN_X},
-                                M{"Zoom In &Y", ID_ZOOM_IN_Y},
-                                M{"Zoom In X && Y", ID_ZOOM_IN_XY},
-                                M{"Zoom &Out", ID_ZOOM_OUT},
-                                M::separator(),
-                                M{"A&uto Scale Y\tCtrl+A", ID_AUTO_SCALE_Y},
-                                M::separator()};
-        for (M& popup : SignalPopups()) items.push_back(std::move(popup));
-        items.push_back(M::separator());
-        items.push_back(M{"&Toolbar", ID_VIEW_GRAPH_TOOLBAR});
-        items.push_back(M{"&Cursor Readout", ID_VIEW_CURSOR_READOUT});
+        std::vector<M> items = {M{"&Position", ID_MODE_POSITION}, M{"&Measure", ID_MODE_MEASURE},
+                                M{"&Select Bands", ID_SELECT_BANDS}, M::separator()};
+        for (M& item : ZoomItems()) items.push_back(std::move(item));
+        for (M& item : SignalAndBarItems()) items.push_back(std::move(item));
         items.push_back(M{"&Frequency Band Editor", ID_FREQUENCY_BAND_EDITOR});
         return std::vector<M>{
             M{"&Edit", 0, {M{"&Delete\tDel", ID_DELETE_BAND}, M{"Delete &All", ID_DELETE_ALL_BANDS}}},

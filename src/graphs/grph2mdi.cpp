@@ -138,25 +138,31 @@ std::vector<plat::MenuDef> CGraphMDIVib2::SignalPopups() {
             M{"D&isplay Mode", 0, placeholders(CSignalSelection::kDisplayBase)}};
 }
 
+std::vector<plat::MenuDef> CGraphMDIVib2::ZoomItems() {
+    using M = plat::MenuDef;
+    return {M{"Zoom In &X", ID_ZOOM_IN_X},    M{"Zoom In &Y", ID_ZOOM_IN_Y},
+            M{"Zoom In X && Y", ID_ZOOM_IN_XY}, M{"Zoom &Out", ID_ZOOM_OUT},
+            M::separator(),                     M{"A&uto Scale Y\tCtrl+A", ID_AUTO_SCALE_Y},
+            M::separator()};
+}
+
+std::vector<plat::MenuDef> CGraphMDIVib2::SignalAndBarItems() {
+    using M = plat::MenuDef;
+    std::vector<M> items = SignalPopups();
+    items.push_back(M::separator());
+    items.push_back(M{"&Toolbar", ID_VIEW_GRAPH_TOOLBAR});
+    items.push_back(M{"&Cursor Readout", ID_VIEW_CURSOR_READOUT});
+    return items;
+}
+
 const std::vector<plat::MenuDef>& CGraphMDIVib2::AnalyzerMenu() {
     using M = plat::MenuDef;
     static const std::vector<M> menu = [] {
-        std::vector<M> items = {M{"&Position", ID_MODE_POSITION},
-                                M{"&Measure", ID_MODE_MEASURE},
-                                M::separator(),
-                                M{"Zoom In &X", ID_ZOOM_IN_X},
-                                M{"Zoom In &Y", ID_ZOOM_IN_Y},
-                                M{"Zoom In X && Y", ID_ZOOM_IN_XY},
-                                M{"Zoom &Out", ID_ZOOM_OUT},
-                                M::separator(),
-                                M{"A&uto Scale Y\tCtrl+A", ID_AUTO_SCALE_Y},
-                                M::separator(),
-                                M{"Peak &Hold", ID_PEAK_HOLD},
-                                M::separator()};
-        for (M& popup : SignalPopups()) items.push_back(std::move(popup));
+        std::vector<M> items = {M{"&Position", ID_MODE_POSITION}, M{"&Measure", ID_MODE_MEASURE}, M::separator()};
+        for (M& item : ZoomItems()) items.push_back(std::move(item));
+        items.push_back(M{"Peak &Hold", ID_PEAK_HOLD});
         items.push_back(M::separator());
-        items.push_back(M{"&Toolbar", ID_VIEW_GRAPH_TOOLBAR});
-        items.push_back(M{"&Cursor Readout", ID_VIEW_CURSOR_READOUT});
+        for (M& item : SignalAndBarItems()) items.push_back(std::move(item));
         return std::vector<M>{M{"&Analyzer", 0, std::move(items)}};
     }();
     return menu;

@@ -74,6 +74,10 @@ public:
     // window, each holding the 16 placeholders the selection replaces.
     static const std::vector<plat::MenuDef>& AnalyzerMenu();
     static std::vector<plat::MenuDef> SignalPopups();
+    // The zoom commands, Auto Scale Y and a separator after each group.
+    static std::vector<plat::MenuDef> ZoomItems();
+    // The signal popups, then Toolbar and Cursor Readout.
+    static std::vector<plat::MenuDef> SignalAndBarItems();
     // The windows' own keys: Ctrl+A for Auto Scale Y.
     static const std::vector<plat::Accelerator>& GraphAccelerators();
 
