@@ -4,10 +4,11 @@
 
 #include "app/tavdoc.h"
 #include "areaview/tavview.h"
+#include "areaview/tavview_ids.h"
+#include "graphs/grph2mdi.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
-#include "common/tav_sign_menu.h"
 #include "resources/toolbars.h"
 
 namespace {
@@ -65,13 +66,13 @@ CTavMDIChildWnd::CTavMDIChildWnd() {
     onCommand(ID_SPEED_DOWN, [this] { OnAnimationSlower(); });
     onCommand(ID_NEXT_BAND, [this] { OnNextBand(); });
     // The signal buttons: domain, channel A, channel B, both channels, display.
-    struct Popup { u32 button, first; const CSignalMenuList CSignalSelection::*list; };
-    for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase, &CSignalSelection::m_aDomain},
-                          Popup{CSignalSelection::kCmdChannelA, CSignalSelection::kChannelABase, &CSignalSelection::m_aChannelA},
-                          Popup{CSignalSelection::kCmdChannelB, CSignalSelection::kChannelBBase, &CSignalSelection::m_aChannelB},
-                          Popup{CSignalSelection::kCmdTwoChannel, CSignalSelection::kTwoChannelBase, &CSignalSelection::m_aTwoChannel},
-                          Popup{CSignalSelection::kCmdDisplayMode, CSignalSelection::kDisplayBase, &CSignalSelection::m_aDisplay}})
-        onCommand(p.button, [this, p] { PopupSignalMenu(p.button, p.first, m_Signal.*p.list); });
+    struct Popup { u32 button, first; };
+    for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase},
+                          Popup{CSignalSelection::kCmdChannelA, CSignalSelection::kChannelABase},
+                          Popup{CSignalSelection::kCmdChannelB, CSignalSelection::kChannelBBase},
+                          Popup{CSignalSelection::kCmdTwoChannel, CSignalSelection::kTwoChannelBase},
+                          Popup{CSignalSelection::kCmdDisplayMode, CSignalSelection::kDisplayBase}})
+        onCommand(p.button, [this, p] { PopupSignalMenu(p.button, p.first); });
     const auto offered = [](const CSignalMenuList& list) { return !list.empty() && list.front().code != CODE_NOT_AVAILABLE; };
     onUpdateUi(CSignalSelection::kCmdDomainMode, [this, offered](plat::CmdUI& ui) { ui.enable(offered(m_Signal.m_aDomain)); });
     onUpdateUi(CSignalSelection::kCmdDisplayMode, [this, offered](plat::CmdUI& ui) { ui.enable(offered(m_Signal.m_aDisplay)); });
@@ -414,26 +415,36 @@ plat::Size CTavMDIChildWnd::minTrackSize() const {
             view->m_MinClientSize.y + frame.height() + border.cy - client.height()};
 }
 
-void CTavMDIChildWnd::PopupSignalMenu(u32 buttonId, u32 firstId, const CSignalMenuList& list) {
-    plat::Point at{0, 0};
+const std::vector<plat::MenuDef>& CTavMDIChildWnd::AreaMenu() {
+    using M = plat::MenuDef;
+    using namespace areaids;
+    static const std::vector<M> menu = [] {
+        // The selection finds this menu by its first entry, the domain popup.
+        std::vector<M> items = CGraphMDIVib2::SignalPopups();
+        items.push_back(M::separator());
+        items.push_back(M{"&Smooth", ID_SMOOTH});
+        items.push_back(M{"I&nterpolate Data", ID_INTERPOLATE});
+        items.push_back(M{"&Filter Data", ID_FILTER_DATA});
+        items.push_back(M::separator());
+        items.push_back(M{"In&validate Selected Point\tCtrl+Space", ID_INVALIDATE_POINT});
+        items.push_back(M::separator());
+        items.push_back(M{"&Gauge", ID_GAUGE});
+        items.push_back(M{"&Toolbar", ID_AREA_TOOLBAR});
+        items.push_back(M{"Inf&o Bar", ID_INFO_BAR});
+        return std::vector<M>{M{"&Area", 0, std::move(items)}};
+    }();
+    return menu;
+}
+
+void CTavMDIChildWnd::PopupSignalMenu(u32 buttonId, u32 firstId) {
+    plat::Menu* popup = menu() ? menu()->findPopupByFirstCommand(firstId) : nullptr;
+    if (!popup) return;
+    plat::Point at = clientToScreen({0, 0});
     if (m_ToolBar.isCreated()) {
         const int index = m_ToolBar.commandToIndex(buttonId);
         if (index >= 0) at = m_ToolBar.clientToScreen(m_ToolBar.buttonRect(index).center());
     }
-    auto* popup = dynamic_cast<CFrameworkSignalMenu*>(CSignalSelection::FindMenuPopup(firstId));
-    if (popup && popup->GetMenu()) {
-        popup->GetMenu()->trackPopup(*this, at);
-    } else {
-        // Our main menu holds no area popups: without this the buttons
-        // would show nothing at all. The popup is the selection's own list.
-        if (list.empty()) return;
-        plat::Menu menu;
-        for (const CSignalMenuItem& item : list) {
-            menu.appendItem(item.text, item.commandId);
-            menu.enableItem(item.commandId, item.enabled);
-        }
-        menu.trackPopup(*this, at);
-    }
+    popup->trackPopup(*this, at);
     ForcedIdlePass();
 }
 
@@ -454,12 +465,16 @@ void CTavMDIChildWnd::OnMDIActivate(bool active) {
             m_pDlgBar.reset();
         }
         if (m_ToolBar.create(*this, AreaToolbar(), plat::DockSide::Top, 129) && doc->m_bLive) m_ToolBar.showBar(false);
+        // The live window of an acquisition has no Area menu: its commands
+        // belong to the presentation of a measured file. The menu is in
+        // place before the selection first fills its popups.
+        if (!doc->m_bLive) setMenu(plat::Menu::fromDefinition(AreaMenu()));
     }
     if (!doc->m_bLive) {
         if (m_bFirstActivation) {
             OnDocumentChanged();
         } else {
-            // The selection rebuilds its popups in the main menu for this window.
+            // The selection refills the popups of this window's Area menu.
             const bool fft = doc->m_Bands.GetSize() > 0, third = doc->m_ThirdOctaveBands.GetSize() > 0;
             m_Signal.Init(doc->m_pAdc, 2, false, fft, third, doc->m_bFrameRms != 0 || doc->m_Bands.GetMagnitudeEnable() != 0);
         }

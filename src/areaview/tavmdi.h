@@ -17,6 +17,7 @@
 #include "common/tav_sign.h"
 #include "platform/ui/bar.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/menu.h"
 
 class CTavDoc;
 class CTavView;
@@ -78,9 +79,12 @@ public:
     static constexpr u32 ID_INFO_BAR = 0x80b5;
     static constexpr u32 ID_AREA_TOOLBAR = 0x8060;
 
-    // The toolbar's signal buttons pop up the main menu's popup whose first
+    // The toolbar's signal buttons pop up the Area menu's popup whose first
     // item is `firstId` at the button's centre.
-    void PopupSignalMenu(u32 buttonId, u32 firstId, const CSignalMenuList& list);
+    void PopupSignalMenu(u32 buttonId, u32 firstId);
+    // The window's own menu: Area with the selection's five popups (which
+    // the selection fills), the view's display toggles and the bars.
+    static const std::vector<plat::MenuDef>& AreaMenu();
 
     // ---- values (what the view draws)
     float FillViewValues(CPolarComplexArray& values, int nx, int ny);

@@ -8,11 +8,14 @@
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "areaview/tavview_filter.h"
+#include "areaview/tavview_ids.h"
 #include "platform/ui/modal.h"
 
 namespace {
 
-constexpr u32 ID_FILTER_DATA = 0x8084, ID_EDIT_COPY = 0xe122, ID_GAUGE = 0x80b4;
+using areaids::ID_FILTER_DATA;
+using areaids::ID_GAUGE;
+constexpr u32 ID_EDIT_COPY = 0xe122;
 constexpr u32 ID_SAVE_GRAPHICS = 0x8012, ID_SAVE_ANIMATION = 0x8013, ID_EXPORT_ASCII = 0x8119;
 
 int ToDegrees(CAngle a) { return int(a.GetUnits() * 360.0 / 65536 + 0.5); }

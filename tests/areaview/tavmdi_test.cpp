@@ -3,12 +3,18 @@
 // band list, the animation clock and the caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/tavdoc.h"
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
+#include "areaview/tavview_ids.h"
+#include "common/kestapp.h"
 #include "common/palette.h"
+#include "common/tav_sign_menu.h"
+#include "platform/ui/command.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -328,41 +334,6 @@ TEST_F(Frame, SignalButtonsFollowTheSelection) {
     }
 }
 
-// Our main menu holds no area popups: the buttons pop up the selection's own
-// lists, and the entry chosen there takes effect (FFT opens the display modes).
-TEST_F(Frame, SignalButtonsPopUpTheSelectionsListsAndTheirChoiceTakesEffect) {
-    doc.m_Adc.m_calib.m_nChannels = 1;   // both channels recorded
-    frame.m_Signal.Init(&doc.m_Adc, 2, false, true, false, true);
-    frame.m_Signal.SetDomain(CODE_RMS);
-    ASSERT_EQ(frame.m_Signal.m_aDomain.size(), 2u);   // RMS, FFT
-    const u32 fft = frame.m_Signal.m_aDomain[1].commandId;
-    // RMS values have no display modes and no phase to animate.
-    const auto enabled = [this](u32 id) {
-        plat::CmdUI ui(id);
-        frame.routeCommand(id, &ui);
-        return ui.enabled();
-    };
-    EXPECT_FALSE(enabled(CSignalSelection::kCmdDisplayMode));
-    EXPECT_FALSE(enabled(CTavMDIChildWnd::ID_ANIMATION_START_STOP));
-    {
-        plat::ModalScript script;
-        script.answerMenu(fft);
-        frame.routeCommand(CSignalSelection::kCmdDomainMode, nullptr);
-        EXPECT_TRUE(script.ok());
-        ASSERT_EQ(script.asked().size(), 1u);
-        EXPECT_EQ(script.asked()[0].kind, plat::ModalScript::Kind::Menu);
-    }
-    EXPECT_EQ(frame.m_Signal.m_nDomain, CODE_FFT);
-    EXPECT_TRUE(enabled(CSignalSelection::kCmdDisplayMode));
-    EXPECT_TRUE(enabled(CTavMDIChildWnd::ID_ANIMATION_START_STOP));   // channel B with its phase
-    // A dismissed popup changes nothing.
-    plat::ModalScript script;
-    script.answerMenu(0);
-    frame.routeCommand(CSignalSelection::kCmdDomainMode, nullptr);
-    EXPECT_TRUE(script.ok());
-    EXPECT_EQ(frame.m_Signal.m_nDomain, CODE_FFT);
-}
-
 TEST_F(Frame, AnimationThatCannotGetItsTimerSaysSoAndStaysStopped) {
     // A frame without a window has no timer to give.
     frame.m_Signal.m_bPhaseAvailable = true;
@@ -374,6 +345,241 @@ TEST_F(Frame, AnimationThatCannotGetItsTimerSaysSoAndStaysStopped) {
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text, "Timer initialization failed.");
     EXPECT_TRUE(script.ok());
+}
+
+} // namespace
+
+namespace {
+
+using namespace areaids;
+
+// An area window with its view on a 3 x 3 grid of measured points in one FFT
+// band, both channels recorded; the selection fills this window's own menu.
+struct AreaWindow : ::testing::Test {
+    CColorPalettes palettes;
+    CTavDoc doc;
+    CTavMDIChildWnd* frame = nullptr;
+    CTavView* view = nullptr;
+
+    AreaWindow() {
+        palettes.BuildPalettes();
+        CKestApp::SetRegString("Area View", nullptr, nullptr, true);
+        CTavView::SetAcquisitionModeQuery([] { return false; });
+        InstallSignalMenuBar([this]() -> plat::Menu* { return frame ? frame->menu() : nullptr; });
+        doc.m_Adc.m_calib.m_nChannels = 1;
+        doc.m_Adc.m_nFrames = 0;
+        doc.m_Grid.SetGrid(3, 3);
+        for (int i = 0; i < 9; ++i) doc.m_Grid.SetStatus(i, 0x19);
+        doc.m_pVideoImage->m_ScanRect = {0.2f, 0.2f, 0.8f, 0.8f};
+        doc.m_Bands.Init(9, 1, 0, 0, 0, 1);
+        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
+        for (int i = 0; i < 9; ++i) doc.m_Bands[0].SpectrumB()[i] = CPolarComplex::FromReal(0.1f * float(i + 1));
+    }
+    ~AreaWindow() override {
+        if (frame) frame->destroy();   // takes its view along
+        InstallSignalMenuBar(nullptr);
+        CTavView::SetAcquisitionModeQuery({});
+    }
+    // Creates the window and activates it for the first time.
+    void Open(bool live = false) {
+        doc.m_bLive = live;
+        frame = new CTavMDIChildWnd;
+        frame->setAccelerators(CTavView::KeyboardAccelerators());
+        ASSERT_TRUE(frame->create(nullptr, plat::Rect(0, 0, 600, 450), 0));
+        view = new CTavView(&palettes);
+        frame->Connect(&doc, view);
+        view->Connect(&doc, frame);
+        ASSERT_TRUE(view->create(frame, plat::Rect(0, 0, 440, 300), plat::ws::Child | plat::ws::Visible));
+        frame->setActiveView(view);
+        frame->OnMDIActivate(true);
+    }
+    plat::Menu& Area() {
+        plat::Menu* bar = frame->menu();
+        EXPECT_NE(bar, nullptr);
+        EXPECT_EQ(bar->itemCount(), 1);
+        return *bar->subMenu(0);
+    }
+    // The state the menu shows for `id` after an update pass.
+    std::pair<bool, int> Shown(u32 id) {
+        frame->updateCommandUi();
+        return {frame->menu()->isItemEnabled(id), frame->menu()->checkState(id)};
+    }
+};
+
+TEST_F(AreaWindow, TheAreaMenuHoldsTheSignalPopupsTogglesAndBarsInOrder) {
+    Open();
+    ASSERT_EQ(frame->menu()->item(0).text, "&Area");
+    struct Entry { const char* text; u32 id; bool popup; };
+    const Entry want[] = {
+        {"&Domain Mode", CSignalSelection::kDomainBase, true},
+        {"Channel &A", CSignalSelection::kChannelABase, true},
+        {"Channel &B", CSignalSelection::kChannelBBase, true},
+        {"Channels A && B", CSignalSelection::kTwoChannelBase, true},
+        {"D&isplay Mode", CSignalSelection::kDisplayBase, true},
+        {"", 0, false},
+        {"&Smooth", ID_SMOOTH, false},
+        {"I&nterpolate Data", ID_INTERPOLATE, false},
+        {"&Filter Data", ID_FILTER_DATA, false},
+        {"", 0, false},
+        {"In&validate Selected Point\tCtrl+Space", ID_INVALIDATE_POINT, false},
+        {"", 0, false},
+        {"&Gauge", ID_GAUGE, false},
+        {"&Toolbar", CTavMDIChildWnd::ID_AREA_TOOLBAR, false},
+        {"Inf&o Bar", CTavMDIChildWnd::ID_INFO_BAR, false},
+    };
+    plat::Menu& area = Area();
+    ASSERT_EQ(area.itemCount(), int(std::size(want)));
+    for (int i = 0; i < area.itemCount(); ++i) {
+        const Entry& e = want[i];
+        SCOPED_TRACE(i);
+        if (!*e.text) {
+            EXPECT_TRUE(area.item(i).separator);
+            continue;
+        }
+        EXPECT_EQ(area.item(i).text, e.text);
+        if (e.popup) {
+            ASSERT_NE(area.subMenu(i), nullptr);
+            EXPECT_EQ(area.subMenu(i)->itemId(0), e.id);
+        } else {
+            EXPECT_EQ(area.itemId(i), e.id);
+        }
+    }
+}
+
+// The activation filled the popups with the window's offers, and a choice
+// made there takes effect and refills the popups that follow from it.
+TEST_F(AreaWindow, TheSelectionFillsThePopupsAndTheirChoiceTakesEffect) {
+    Open();
+    plat::Menu& area = Area();
+    const struct { int pos; const CSignalMenuList& list; } popups[] = {
+        {0, frame->m_Signal.m_aDomain}, {1, frame->m_Signal.m_aChannelA}, {2, frame->m_Signal.m_aChannelB},
+        {3, frame->m_Signal.m_aTwoChannel}, {4, frame->m_Signal.m_aDisplay}};
+    const auto expectFilled = [&] {
+        for (const auto& p : popups) {
+            const plat::Menu* popup = area.subMenu(p.pos);
+            ASSERT_NE(popup, nullptr);
+            ASSERT_FALSE(p.list.empty());
+            ASSERT_EQ(popup->itemCount(), int(p.list.size())) << p.pos;
+            for (int i = 0; i < popup->itemCount(); ++i) {
+                EXPECT_EQ(popup->item(i).text, p.list[std::size_t(i)].text) << p.pos;
+                EXPECT_EQ(popup->itemId(i), p.list[std::size_t(i)].commandId) << p.pos;
+            }
+        }
+    };
+    expectFilled();
+    // The domain popup offers more than the placeholders' "not available".
+    EXPECT_NE(frame->m_Signal.m_aDomain.front().code, u32(CODE_NOT_AVAILABLE));
+
+    // Another display mode chosen from the menu is checked there and named
+    // in the caption.
+    const auto other = std::find_if(frame->m_Signal.m_aDisplay.begin(), frame->m_Signal.m_aDisplay.end(),
+                                    [this](const CSignalMenuItem& item) {
+                                        return item.code != frame->m_Signal.m_nDisplay && item.code != CODE_NOT_AVAILABLE;
+                                    });
+    ASSERT_NE(other, frame->m_Signal.m_aDisplay.end());
+    const CSignalMenuItem display = *other;
+    EXPECT_EQ(Shown(display.commandId), std::make_pair(true, 0));
+    EXPECT_TRUE(plat::executeCommand(*frame, display.commandId));
+    EXPECT_EQ(frame->m_Signal.m_nDisplay, display.code);
+    EXPECT_EQ(Shown(display.commandId), std::make_pair(true, 1));
+    EXPECT_NE(frame->text().find(frame->m_Signal.GetDisplayLabel()), std::string::npos) << frame->text();
+
+    // A signal of channel A rebuilds the display list; the menu follows.
+    ASSERT_FALSE(frame->m_Signal.m_aChannelA.empty());
+    const CSignalMenuItem a = frame->m_Signal.m_aChannelA.front();
+    ASSERT_NE(a.code, u32(CODE_NOT_AVAILABLE));
+    EXPECT_TRUE(plat::executeCommand(*frame, a.commandId));
+    EXPECT_EQ(frame->m_Signal.m_nChannel, 0);
+    expectFilled();
+}
+
+// Smooth, Interpolate Data, Filter Data and Gauge chosen from the menu
+// switch the view's flags, and the menu's check marks follow them.
+TEST_F(AreaWindow, TheTogglesChosenFromTheMenuSwitchTheViewsFlags) {
+    Open();
+    ASSERT_EQ(view->m_nViewMode, int(CTavViewPicture::MODE_COLORMAP));
+    struct Toggle { u32 id; bool CTavView::*flag; };
+    for (const Toggle t : {Toggle{ID_SMOOTH, &CTavView::m_bSmooth}, Toggle{ID_INTERPOLATE, &CTavView::m_bInterpolate},
+                           Toggle{ID_FILTER_DATA, &CTavView::m_bFilter}, Toggle{ID_GAUGE, &CTavView::m_bGaugeShown}}) {
+        SCOPED_TRACE(t.id);
+        const bool before = view->*t.flag;
+        EXPECT_EQ(Shown(t.id), std::make_pair(true, before ? 1 : 0));
+        EXPECT_TRUE(plat::executeCommand(*frame, t.id));
+        EXPECT_EQ(view->*t.flag, !before);
+        EXPECT_EQ(Shown(t.id), std::make_pair(true, before ? 0 : 1));
+    }
+    // Smooth belongs to the colour map: greyed in the other modes.
+    view->OnSetViewMode(plat::WParam(CTavViewPicture::MODE_ISOLINES), 0);
+    const bool smooth = view->m_bSmooth;
+    EXPECT_FALSE(Shown(ID_SMOOTH).first);
+    EXPECT_FALSE(plat::executeCommand(*frame, ID_SMOOTH));
+    EXPECT_EQ(view->m_bSmooth, smooth);
+    EXPECT_TRUE(Shown(ID_FILTER_DATA).first);
+}
+
+// Ctrl+Space in the window marks the selected point invalid, and the menu's
+// entry shows it checked; a second Ctrl+Space makes it valid again.
+TEST_F(AreaWindow, CtrlSpaceInvalidatesTheSelectedPoint) {
+    Open();
+    ASSERT_EQ(view->m_nViewMode, int(CTavViewPicture::MODE_COLORMAP));
+    EXPECT_FALSE(Shown(ID_INVALIDATE_POINT).first);   // nothing selected
+    const auto select = [this] {
+        view->m_bPointSelected = true;
+        view->m_SelectedPoint = {1, 1};
+    };
+    select();
+    EXPECT_EQ(Shown(ID_INVALIDATE_POINT), std::make_pair(true, 0));
+    plat::input::keyDown(*view, plat::key::Space, plat::mod::Control);
+    EXPECT_NE(doc.m_Grid.GetStatus(4) & 0x4, 0);
+    EXPECT_EQ(doc.m_Grid.GetStatus(4) & 0x10, 0);
+    EXPECT_EQ(doc.m_Grid.GetStatus(3), 0x19);   // its neighbours keep theirs
+    // The document has every window rebuild its grid from the new table.
+    frame->send(UM_REBUILD_GRID, 0, 0);
+    select();
+    EXPECT_EQ(Shown(ID_INVALIDATE_POINT), std::make_pair(true, 1));
+    plat::input::keyDown(*view, plat::key::Space, plat::mod::Control);
+    EXPECT_EQ(doc.m_Grid.GetStatus(4) & 0x4, 0);
+    EXPECT_NE(doc.m_Grid.GetStatus(4) & 0x10, 0);
+}
+
+// The toolbar's signal buttons pop up the Area menu's popups; the choice
+// made there takes effect (FFT opens the display modes). The live window of
+// an acquisition has no Area menu and its hidden buttons show nothing.
+TEST_F(AreaWindow, SignalButtonsPopUpTheAreaMenusPopups) {
+    doc.m_bFrameRms = 1;
+    Open();
+    frame->m_Signal.SetDomain(CODE_RMS);
+    frame->m_Signal.Init(&doc.m_Adc, 2, false, true, false, true);
+    ASSERT_EQ(frame->m_Signal.m_aDomain.size(), 2u);   // RMS, FFT
+    const u32 fft = frame->m_Signal.m_aDomain[1].commandId;
+    ASSERT_EQ(Area().subMenu(0)->findItem(fft), 1);
+    const auto enabled = [this](u32 id) { return plat::queryCommand(*frame, id).enabled(); };
+    EXPECT_FALSE(enabled(CSignalSelection::kCmdDisplayMode));
+    {
+        plat::ModalScript script;
+        script.answerMenu(fft);
+        frame->routeCommand(CSignalSelection::kCmdDomainMode, nullptr);
+        EXPECT_TRUE(script.ok());
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].kind, plat::ModalScript::Kind::Menu);
+    }
+    EXPECT_EQ(frame->m_Signal.m_nDomain, u32(CODE_FFT));
+    EXPECT_TRUE(enabled(CSignalSelection::kCmdDisplayMode));
+    {
+        // A dismissed popup changes nothing.
+        plat::ModalScript script;
+        script.answerMenu(0);
+        frame->routeCommand(CSignalSelection::kCmdDomainMode, nullptr);
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(frame->m_Signal.m_nDomain, u32(CODE_FFT));
+    }
+    frame->destroy();
+    frame = nullptr;
+    Open(true);
+    EXPECT_EQ(frame->menu(), nullptr);
+    plat::ModalScript script;
+    frame->routeCommand(CSignalSelection::kCmdDomainMode, nullptr);
+    EXPECT_TRUE(script.asked().empty());
 }
 
 } // namespace
