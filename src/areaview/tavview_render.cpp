@@ -120,7 +120,9 @@ void CTavViewPicture::MarkerSize(int d, int* s1, int* s2) {
 }
 
 void CTavViewPicture::RenderPointMarkers(plat::Dc& dc, CDIB& image) {
+    // A paint in the middle of a grid rebuild finds positions of the old size.
     if (!m_bGridBuilt || !m_pPoints || m_nx < kMinGridSide || m_ny < kMinGridSide) return;
+    if (m_PointX.GetSize() < m_nx || m_PointY.GetSize() < m_ny) return;
     RenderGridLines(dc);
     const int d = std::min((m_PointX[m_nx - 1] - m_PointX[0]) / (m_nx - 1), (m_PointY[m_ny - 1] - m_PointY[0]) / (m_ny - 1));
     int s1 = 0, s2 = 0;

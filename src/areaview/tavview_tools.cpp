@@ -205,9 +205,13 @@ void CTavView::OnEditUndo() {
 }
 
 plat::LResult CTavView::OnReloadGrid(plat::WParam, plat::LParam) {
-    InvalidateImage(m_ImageRect, false);
+    const plat::Rect before = m_ImageRect;
+    InvalidateImage(before, false);
     BuildGrid();
-    InvalidateImage(m_ImageRect, false);
+    // Placing the live overlay during the rebuild can paint the view before
+    // the new positions exist (the board reads the window's key colour), which
+    // would leave the old grid there: the old area is invalidated again.
+    InvalidateImage(plat::unite(before, m_ImageRect), false);
     m_bUndoAvailable = false;
     return 0;
 }

@@ -153,13 +153,14 @@ bool CBaseView::ExportGraphics(std::string& fileName, int& format, int& bitsPerP
     request.overwritePrompt = askReplace;
     for (;;) {
         request.initialName = fileName;
-        const std::optional<std::string> chosen = plat::fileDialog(request);
+        const std::optional<plat::FileDialogChoice> chosen = plat::chooseFile(request);
         if (!chosen) return false;
-        fileName = *chosen;
+        fileName = chosen->path;
         const bool typedExtension = plat::filePart(fileName).find('.') != std::string::npos;
-        // The layer's dialog does not report the filter the user ended on, so
-        // a name without extension gets the type the dialog opened with.
-        const ExportChoice choice = ResolveExportName(fileName, request.filterIndex, filters);
+        // A name without extension is saved as the type the user chose; the
+        // dialog opens on that type again when the user declines to replace.
+        request.filterIndex = chosen->filterIndex;
+        const ExportChoice choice = ResolveExportName(fileName, chosen->filterIndex, filters);
         if (!choice.supported) {
             plat::messageBoxId(IDS_FORMAT_NOT_SUPPORTED, plat::mb::Ok | plat::mb::IconExclamation);
             return false;

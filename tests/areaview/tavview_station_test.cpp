@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "app/mainfrm.h"
 #include "app/resource.h"
@@ -221,6 +222,65 @@ TEST_F(StationPoints, TheAreaWindowCannotBeDraggedSmallerThanItsViewsMinimum) {
     frame->setWindowPos(plat::Rect(r.left, r.top, r.left + 20, r.top + 10));
     EXPECT_EQ(view->clientRect().width(), view->m_MinClientSize.x);
     EXPECT_EQ(view->clientRect().height(), view->m_MinClientSize.y);
+}
+
+} // namespace
+
+namespace {
+
+bool Black(const CTavView& view, plat::Point p) { return view.pixel(p) == plat::rgb(0, 0, 0); }
+
+// Grid sizes picked one after another (the point-selection bar's path through
+// the application and the document): each leaves the view marked for repaint
+// over the old and the new grid, and the paint shows the new lines only.
+void CheckGridChanges(CTavApp& app, CTavView& view) {
+    struct Case {
+        short from, to;
+    };
+    // Finer and coarser: old lines must go, new lines must come.
+    for (const Case c : {Case{4, 8}, Case{8, 4}, Case{5, 3}}) {
+        app.SetGridSize(c.from, c.from);
+        view.redrawNow();
+        const plat::Rect oldImage = view.m_ImageRect;
+        // A line of the old grid that the new one does not have.
+        const plat::Point oldLine{view.m_PointX[1], view.m_PointY[1]};
+        ASSERT_TRUE(Black(view, oldLine)) << c.from;
+        ASSERT_TRUE(view.updateRect().isEmpty());
+
+        app.SetGridSize(c.to, c.to);
+        ASSERT_EQ(view.m_nx, c.to);
+        const plat::Rect pending = view.updateRect();
+        EXPECT_EQ(plat::unite(pending, oldImage), pending) << c.from << " -> " << c.to;
+        EXPECT_EQ(plat::unite(pending, view.m_ImageRect), pending) << c.from << " -> " << c.to;
+
+        view.updateNow();
+        // Every column line and every row line of the new grid (lines end
+        // one pixel short of their end point, as drawn lines do).
+        for (int i = 0; i < c.to; ++i) {
+            EXPECT_TRUE(Black(view, {view.m_PointX[i], view.m_PointY[0]})) << c.to << " column " << i;
+            EXPECT_TRUE(Black(view, {view.m_PointX[0], view.m_PointY[i]})) << c.to << " row " << i;
+        }
+        // Unless a new line passes there, the old line is gone.
+        bool onNewLine = false;
+        for (int i = 0; i < c.to; ++i) {
+            onNewLine = onNewLine || std::abs(view.m_PointX[i] - oldLine.x) <= 1 || std::abs(view.m_PointY[i] - oldLine.y) <= 1;
+        }
+        if (!onNewLine) EXPECT_FALSE(Black(view, oldLine)) << c.from << " -> " << c.to;
+    }
+}
+
+TEST_F(StationPoints, NewGridSizeRepaintsTheGridWhileDefiningTheArea) {
+    app->OnSetupScanningArea();
+    ASSERT_EQ(view->m_nViewMode, 5);
+    CheckGridChanges(*app, *view);
+}
+
+TEST_F(StationPoints, NewGridSizeRepaintsTheGridWhenReadyToScan) {
+    app->OnSetupScanningArea();
+    app->OnSetupScanningArea();   // back to ready: the points on the picture
+    ASSERT_EQ(view->m_nViewMode, 3);
+    ASSERT_TRUE(view->m_bGridStatus);
+    CheckGridChanges(*app, *view);
 }
 
 } // namespace

@@ -112,6 +112,55 @@ TEST(BaseViewExport, DialogAsksBeforeReplacingAndNoReopensIt) {
     EXPECT_TRUE(script.ok());
 }
 
+// The type chosen under "Files of type" decides the format of a name typed
+// without extension; a typed extension still decides by itself.
+TEST(BaseViewExport, ChosenTypeDecidesFormatOfANameWithoutExtension) {
+    struct Case {
+        const char* typed;
+        int filterIndex;
+        const char* saved;
+        int format;
+        int bpp;
+    };
+    const Case cases[] = {
+        {"shot", 8, "shot.jpg", 10, 24},
+        {"shot", 3, "shot.png", 75, 8},
+        {"shot", 12, "shot.pct", 56, 8},
+        {"shot", 0, "shot.bmp", 6, 8},          // no choice made: the type it opened with
+        {"shot.tif", 8, "shot.tif", 3, 8},      // the typed extension wins
+    };
+    for (const Case& c : cases) {
+        CBaseView view;
+        plat::ModalScript script;
+        script.answerFile(tempPath(c.typed), c.filterIndex);
+        std::string name = "proposed";
+        int format = 0, bpp = 0;
+        ASSERT_TRUE(view.ExportGraphics(name, format, bpp, true)) << c.filterIndex;
+        EXPECT_EQ(name, tempPath(c.saved));
+        EXPECT_EQ(format, c.format) << c.filterIndex;
+        EXPECT_EQ(bpp, c.bpp) << c.filterIndex;
+        EXPECT_TRUE(script.ok());
+    }
+}
+
+// Declining to replace reopens the dialog on the type the user had chosen.
+TEST(BaseViewExport, ReplaceQuestionUsesTheChosenTypesFile) {
+    const std::string base = tempPath("chosen");
+    writeFile(base + ".png", {1, 2, 3});
+    CBaseView view;
+    plat::ModalScript script;
+    script.answerFile(base, 3).answerMessage(plat::id::No).answerFile(base).answerMessage(plat::id::Yes);
+    std::string name = "chosen";
+    int format = 0, bpp = 0;
+    ASSERT_TRUE(view.ExportGraphics(name, format, bpp, true));
+    EXPECT_EQ(name, base + ".png");
+    EXPECT_EQ(format, 75);
+    ASSERT_EQ(script.asked().size(), 4u);
+    EXPECT_EQ(script.asked()[1].text, base + ".png already exist.\nDo you want to replace it?");
+    EXPECT_EQ(script.asked()[2].file.filterIndex, 3);
+    EXPECT_TRUE(script.ok());
+}
+
 TEST(BaseViewExport, UnsupportedExtensionAndCancel) {
     CBaseView view;
     std::string name = "x";

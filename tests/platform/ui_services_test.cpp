@@ -31,9 +31,9 @@ struct RecordingServices final : UiServices {
         boxes.push_back({stringId, std::string(text), flags});
         return answer;
     }
-    std::optional<std::string> fileDialog(const FileDialogRequest& request) override {
+    std::optional<FileDialogChoice> fileDialog(const FileDialogRequest& request) override {
         dialogs.push_back(request.filter);
-        return std::string("/tmp/chosen.bmp");
+        return FileDialogChoice{"/tmp/chosen.bmp", 2};
     }
     bool setClipboardText(const std::string& text) override {
         clipboard = text;
@@ -75,6 +75,10 @@ TEST_F(ServicesTest, InstalledServicesGetEveryRequest) {
     request.filter = "Image files (*.BMP)|*.BMP||";
     EXPECT_EQ(fileDialog(request), std::optional<std::string>("/tmp/chosen.bmp"));
     EXPECT_EQ(rec.dialogs, std::vector<std::string>{request.filter});
+    const std::optional<FileDialogChoice> choice = chooseFile(request);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->path, "/tmp/chosen.bmp");
+    EXPECT_EQ(choice->filterIndex, 2);
 
     EXPECT_TRUE(setClipboardText("1\t2.5\n"));
     EXPECT_EQ(rec.clipboard, "1\t2.5\n");
@@ -123,6 +127,7 @@ TEST_F(ServicesTest, WithoutServicesBoxesGiveTheirCloseAnswer) {
         EXPECT_EQ(messageBoxId(0xE000, c.flags), c.result) << c.flags;
     }
     EXPECT_EQ(fileDialog({}), std::nullopt);
+    EXPECT_EQ(chooseFile({}), std::nullopt);
     EXPECT_FALSE(setClipboardText("x"));
     EXPECT_EQ(clipboardText(), "");
     {
@@ -149,6 +154,60 @@ TEST_F(ServicesTest, TheUiLayerAnswersThroughItsScript) {
     EXPECT_EQ(script.asked()[0].text, loadString(0xE000));
     EXPECT_TRUE(script.ok());
     EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST(FilterExtension, TheFirstPatternOfTheIndexedFilter) {
+    const std::string filter = "Bitmap (*.bmp)|*.bmp|Univ. (*.unv;*.asc)|*.unv;*.asc|All Files (*.*)|*.*|Any|*||";
+    struct Case {
+        int index;
+        const char* ext;
+    };
+    for (const Case c : {Case{1, "bmp"}, Case{2, "unv"}, Case{3, ""}, Case{4, ""}, Case{5, ""}, Case{0, ""},
+                         Case{-1, ""}, Case{99, ""}}) {
+        EXPECT_EQ(filterExtension(filter, c.index), c.ext) << c.index;
+    }
+    EXPECT_EQ(filterExtension("", 1), "");
+}
+
+// A scripted answer may name the filter the user ended on; a name without
+// extension then gets that filter's extension, and the index is reported.
+TEST(ScriptedFileDialog, ChosenFilterDecidesExtensionAndIsReported) {
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = "Text (*.txt)|*.txt|Table (*.csv)|*.csv|All Files (*.*)|*.*||";
+    request.filterIndex = 1;
+    request.defaultExt = "txt";
+    struct Case {
+        const char* answer;
+        int scriptedIndex;
+        const char* path;
+        int index;
+    };
+    const Case cases[] = {
+        {"/d/a", 0, "/d/a.txt", 1},       // no index scripted: the one it opened with
+        {"/d/a", 2, "/d/a.csv", 2},       // the chosen type's extension
+        {"/d/a", 3, "/d/a.txt", 3},       // "All Files" has none: the default
+        {"/d/a.dat", 2, "/d/a.dat", 2},   // a typed extension stays
+    };
+    for (const Case& c : cases) {
+        ModalScript script;
+        script.answerFile(std::string(c.answer), c.scriptedIndex);
+        const std::optional<FileDialogChoice> got = chooseFile(request);
+        ASSERT_TRUE(got) << c.answer;
+        EXPECT_EQ(got->path, c.path) << c.scriptedIndex;
+        EXPECT_EQ(got->filterIndex, c.index) << c.scriptedIndex;
+        EXPECT_TRUE(script.ok());
+    }
+    // Without a default extension names stay as typed, whatever the filter.
+    request.defaultExt.clear();
+    ModalScript script;
+    script.answerFile(std::string("/d/a"), 2).answerFile(std::nullopt, 2);
+    const std::optional<FileDialogChoice> plain = chooseFile(request);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->path, "/d/a");
+    EXPECT_EQ(plain->filterIndex, 2);
+    EXPECT_EQ(chooseFile(request), std::nullopt);   // cancelled
+    EXPECT_TRUE(script.ok());
 }
 
 } // namespace

@@ -40,7 +40,32 @@ int messageBoxId(int stringId, u32 flags) {
     return gServices ? gServices->messageBox(stringId, loadString(stringId), flags) : closeBoxResult(flags);
 }
 
+std::string filterExtension(const std::string& filter, int index) {
+    if (index < 1) return {};
+    // Text and patterns alternate between '|'; filter `index` has its
+    // patterns in field 2 * index - 1.
+    std::size_t begin = 0;
+    for (int field = 0; field < 2 * index - 1; ++field) {
+        begin = filter.find('|', begin);
+        if (begin == std::string::npos) return {};
+        ++begin;
+    }
+    const std::size_t end = filter.find_first_of("|;", begin);
+    const std::string pattern = filter.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    const std::size_t dot = pattern.rfind('.');
+    if (dot == std::string::npos) return {};
+    const std::string ext = pattern.substr(dot + 1);
+    if (ext.empty() || ext.find_first_of("*?") != std::string::npos) return {};
+    return ext;
+}
+
 std::optional<std::string> fileDialog(const FileDialogRequest& request) {
+    std::optional<FileDialogChoice> choice = chooseFile(request);
+    if (!choice) return std::nullopt;
+    return std::move(choice->path);
+}
+
+std::optional<FileDialogChoice> chooseFile(const FileDialogRequest& request) {
     if (!gServices) return std::nullopt;
     return gServices->fileDialog(request);
 }

@@ -52,11 +52,26 @@ struct FileDialogRequest {
     // "||": "Area Scan Files (*.arz)|*.arz|All Files (*.*)|*.*||".
     std::string filter;
     int filterIndex = 1;           // 1-based
-    std::string defaultExt;        // without the dot; appended when the name has none
+    // Without the dot. When set, a name without extension gets the extension
+    // of the filter the user ended on (its first pattern, when that names
+    // one), else this one.
+    std::string defaultExt;
     bool overwritePrompt = true;   // save: ask before replacing an existing file
     bool fileMustExist = true;     // open: the file must exist
     bool hideReadOnly = true;
 };
+
+// What the user chose: the path (the default extension added) and the
+// 1-based index of the filter the dialog ended on.
+struct FileDialogChoice {
+    std::string path;
+    int filterIndex = 1;
+};
+
+// The extension (without the dot) of the first pattern of filter `index`
+// (1-based) of `filter`; empty when that pattern has a wildcard in its
+// extension ("*.*") or there is no such filter.
+std::string filterExtension(const std::string& filter, int index);
 
 // The interface the UI layer implements.
 class UiServices {
@@ -64,7 +79,7 @@ public:
     virtual ~UiServices() = default;
     // `stringId` is the string-table id of `text`, 0 for a text of its own.
     virtual int messageBox(int stringId, std::string_view text, u32 flags) = 0;
-    virtual std::optional<std::string> fileDialog(const FileDialogRequest& request) = 0;
+    virtual std::optional<FileDialogChoice> fileDialog(const FileDialogRequest& request) = 0;
     virtual bool setClipboardText(const std::string& text) = 0;
     virtual std::string clipboardText() = 0;
     // Called when the first wait cursor comes and when the last one goes.
@@ -84,6 +99,8 @@ int messageBoxId(int stringId, u32 flags = mb::Ok | mb::IconExclamation);
 
 // The chosen path (the default extension added), or nothing when cancelled.
 std::optional<std::string> fileDialog(const FileDialogRequest& request);
+// The same, with the filter the user chose.
+std::optional<FileDialogChoice> chooseFile(const FileDialogRequest& request);
 
 // Clipboard text (UTF-8). False when the clipboard cannot be written.
 bool setClipboardText(const std::string& text);

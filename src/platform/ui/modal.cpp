@@ -22,6 +22,7 @@ struct ModalScript::Impl {
         int result = 0;
         int expectId = 0;
         std::optional<std::string> path;
+        int filterIndex = 0;
         u32 command = 0;
         int dialogId = 0;
         std::function<int(Window&)> dialog;
@@ -170,9 +171,10 @@ ModalScript& ModalScript::answerMessage(int result, int expectId) {
     return *this;
 }
 
-ModalScript& ModalScript::answerFile(std::optional<std::string> path) {
+ModalScript& ModalScript::answerFile(std::optional<std::string> path, int filterIndex) {
     Impl::Answer a{Kind::FileDialog};
     a.path = std::move(path);
+    a.filterIndex = filterIndex;
     d_->answers.push_back(std::move(a));
     return *this;
 }
@@ -239,13 +241,23 @@ int messageBox(Window* owner, std::string_view text, std::string_view caption, u
 
 namespace {
 
-std::optional<std::string> showFileDialog(const FileDialogRequest& r) {
+// The extension a name without one gets when the dialog ended on filter
+// `index`: that filter's own, else the request's default (none without a
+// default, as a dialog without one leaves names as typed).
+std::string extensionFor(const FileDialogRequest& r, int index) {
+    if (r.defaultExt.empty()) return {};
+    const std::string own = filterExtension(r.filter, index);
+    return own.empty() ? r.defaultExt : own;
+}
+
+std::optional<FileDialogChoice> showFileDialog(const FileDialogRequest& r) {
     if (gScriptImpl) {
         ModalScript::Asked a{ModalScript::Kind::FileDialog, 0, r.title, 0, r, 0};
         gScriptImpl->asked.push_back(a);
         auto answer = takeAnswer(ModalScript::Kind::FileDialog, r.open ? "open" : "save");
         if (!answer || !answer->path) return std::nullopt;
-        return withDefaultExt(*answer->path, r.defaultExt);
+        const int index = answer->filterIndex > 0 ? answer->filterIndex : r.filterIndex;
+        return FileDialogChoice{withDefaultExt(*answer->path, extensionFor(r, index)), index};
     }
     ensureGuiApplication();
     QFileDialog dlg(nullptr, QString::fromStdString(r.title.empty() ? (r.open ? "Open" : "Save As") : r.title));
@@ -253,15 +265,22 @@ std::optional<std::string> showFileDialog(const FileDialogRequest& r) {
     dlg.setFileMode(r.open && r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
     const QStringList filters = qtFilters(r.filter);
+    auto indexOf = [&filters](const QString& f) { return int(filters.indexOf(f)) + 1; };   // 0: none
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
         if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dlg.selectNameFilter(filters[r.filterIndex - 1]);
     }
-    if (!r.defaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(r.defaultExt));
+    // The suffix follows the chosen filter, so that the overwrite prompt
+    // asks about the file that will be written.
+    auto suffixFor = [&](int index) { dlg.setDefaultSuffix(QString::fromStdString(extensionFor(r, index))); };
+    suffixFor(filters.isEmpty() ? r.filterIndex : indexOf(dlg.selectedNameFilter()));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString& f) { suffixFor(indexOf(f)); });
     if (!r.initialDir.empty()) dlg.setDirectory(QString::fromStdString(r.initialDir));
     if (!r.initialName.empty()) dlg.selectFile(QString::fromStdString(r.initialName));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return withDefaultExt(dlg.selectedFiles().front().toStdString(), r.defaultExt);
+    const int chosen = indexOf(dlg.selectedNameFilter());
+    const int index = chosen > 0 ? chosen : r.filterIndex;
+    return FileDialogChoice{withDefaultExt(dlg.selectedFiles().front().toStdString(), extensionFor(r, index)), index};
 }
 
 } // namespace
@@ -279,7 +298,7 @@ public:
     int messageBox(int stringId, std::string_view text, u32 flags) override {
         return showBox(nullptr, stringId, text, {}, flags);
     }
-    std::optional<std::string> fileDialog(const FileDialogRequest& request) override {
+    std::optional<FileDialogChoice> fileDialog(const FileDialogRequest& request) override {
         return showFileDialog(request);
     }
     bool setClipboardText(const std::string& text) override {

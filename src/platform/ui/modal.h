@@ -54,8 +54,9 @@ public:
     // The next message box is answered with `result`; `expectId` (when not 0)
     // is the string id it must show.
     ModalScript& answerMessage(int result, int expectId = 0);
-    // The next file dialog gets `path` (nothing: cancelled).
-    ModalScript& answerFile(std::optional<std::string> path);
+    // The next file dialog gets `path` (nothing: cancelled) with filter
+    // `filterIndex` (1-based) chosen; 0 keeps the one it opened with.
+    ModalScript& answerFile(std::optional<std::string> path, int filterIndex = 0);
     // The next context menu chooses `command` (0: dismissed).
     ModalScript& answerMenu(u32 command);
     // The next modal dialog with template `dialogId` (0: any) runs `answer`
