@@ -122,6 +122,8 @@ public:
     void LockInScanTick();
     void OnSingleShot();
     void OnStartMeasurement();
+    // Single Shot (false) or continuous measurement (true) at the current point.
+    void StartSinglePoint(bool continuous);
     void OnStopMeasurement();
     void OnStartAreaScan();
     void OnContinueMeasurement();

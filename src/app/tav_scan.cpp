@@ -146,24 +146,17 @@ bool CTavApp::PrepareCurrentPoint(bool pollVibrometer) {
     return false;
 }
 
-void CTavApp::OnSingleShot() {
+void CTavApp::OnSingleShot() { StartSinglePoint(false); }
+void CTavApp::OnStartMeasurement() { StartSinglePoint(true); }
+
+void CTavApp::StartSinglePoint(bool continuous) {
     if (!m_pAdcBoard || m_pAdcBoard->m_fastScan.m_bOn) return;
     if (MeasureState != 1) SetMeasureState(1);
-    m_bContinuous = false;
+    m_bContinuous = continuous;
     m_bRunning = true;
     m_pAdcBoard->ResetAverages();
     // The timer only once the board is armed: an arming error's message box
     // must not let a tick run underneath it.
-    if (PrepareCurrentPoint(true) && m_pMainFrame) m_pMainFrame->setTimer(ID_TIMER_SINGLE_POINT, m_nTimerPeriod);
-    onIdle(-1);
-}
-
-void CTavApp::OnStartMeasurement() {
-    if (!m_pAdcBoard || m_pAdcBoard->m_fastScan.m_bOn) return;
-    if (MeasureState != 1) SetMeasureState(1);
-    m_bContinuous = true;
-    m_bRunning = true;
-    m_pAdcBoard->ResetAverages();
     if (PrepareCurrentPoint(true) && m_pMainFrame) m_pMainFrame->setTimer(ID_TIMER_SINGLE_POINT, m_nTimerPeriod);
     onIdle(-1);
 }

@@ -45,22 +45,6 @@ protected:
         plat::Window::clipCursor(plat::Rect());
         TavAppTest::TearDown();
     }
-    // The centre of the laser spot on the camera picture, relative (0..1).
-    bool FindSpot(float rel[2]) {
-        int w = 0, h = 0;
-        app->m_LiveVideo.GetFrameSize(w, h);
-        std::vector<u8> frame(size_t(w) * size_t(h));
-        app->m_LiveVideo.GrabGreyFrame(frame.data(), w, h);
-        double su = 0, sv = 0;
-        int n = 0;
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                if (frame[size_t(j) * size_t(w) + size_t(i)] == 255) su += i + 0.5, sv += j + 0.5, ++n;
-        if (n == 0) return false;
-        rel[0] = float(su / n / w);
-        rel[1] = float(sv / n / h);
-        return true;
-    }
     void Click(plat::Point p) {
         plat::input::mouse(*view, plat::msg::LButtonDown, 0, p);
         plat::input::mouse(*view, plat::msg::LButtonUp, 0, p);
@@ -73,8 +57,7 @@ TEST_F(StationPoints, GridOnThePictureAndABeamThatGoesToTheClickedPoint) {
     // Aligning: the view is in mode 4; the user clicks the spot after each beam step.
     ASSERT_EQ(app->MeasureState, 3);
     ASSERT_EQ(view->m_nViewMode, 4);
-    const int steps[][2] = {{0, 30}, {8, 60}, {2, 60}, {6, 60}};
-    for (const auto& s : steps) {
+    for (const auto& s : kAlignmentSteps) {
         app->StepBeam(s[0], s[1]);
         float spot[2];
         ASSERT_TRUE(FindSpot(spot));

@@ -94,3 +94,19 @@ void TavAppTest::SetMachine(const char* section, const char* entry, const char* 
 void TavAppTest::SetMachine(const char* section, const char* entry, int value) {
     CKestApp::SetRegInt(section, entry, value, false);
 }
+
+bool TavAppTest::FindSpot(float rel[2]) const {
+    int w = 0, h = 0;
+    app->m_LiveVideo.GetFrameSize(w, h);
+    std::vector<u8> frame(size_t(w) * size_t(h));
+    app->m_LiveVideo.GrabGreyFrame(frame.data(), w, h);
+    double su = 0, sv = 0;
+    int n = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (frame[size_t(j) * size_t(w) + size_t(i)] == 255) su += i + 0.5, sv += j + 0.5, ++n;
+    if (n == 0) return false;
+    rel[0] = float(su / n / w);
+    rel[1] = float(sv / n / h);
+    return true;
+}

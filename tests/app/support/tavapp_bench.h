@@ -31,6 +31,9 @@ protected:
     void Stop();
     // The position of the first trace entry that begins with `prefix`; -1 when none.
     int TraceIndex(const std::string& prefix) const;
+    // The centre of the laser spot on the camera picture, relative (0..1);
+    // false while the picture shows none.
+    bool FindSpot(float rel[2]) const;
     // Machine-wide settings of this test.
     static void SetMachine(const char* section, const char* entry, const char* value);
     static void SetMachine(const char* section, const char* entry, int value);
@@ -39,6 +42,10 @@ protected:
     // Answers nothing: a message box no test expects fails instead of waiting.
     std::unique_ptr<plat::ModalScript> guard;
 };
+
+// Beam steps (direction, count) as the beam controller's arrows give them,
+// to the four corners of a square: the spot is clicked after each to align.
+inline constexpr int kAlignmentSteps[4][2] = {{0, 30}, {5, 60}, {7, 60}, {3, 60}};
 
 // A file that the test document type opens (".tst"), in the test's folder.
 std::string TestDocumentFile(const std::string& name);

@@ -265,27 +265,10 @@ protected:
     std::function<void(int index)> onMarker;
 
 private:
-    // The centre of the laser spot on the camera picture, relative (0..1).
-    bool FindSpot(float rel[2]) {
-        int w = 0, h = 0;
-        app->m_LiveVideo.GetFrameSize(w, h);
-        std::vector<u8> frame(size_t(w) * size_t(h));
-        app->m_LiveVideo.GrabGreyFrame(frame.data(), w, h);
-        double su = 0, sv = 0;
-        int n = 0;
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                if (frame[size_t(j) * size_t(w) + size_t(i)] == 255) su += i + 0.5, sv += j + 0.5, ++n;
-        if (n == 0) return false;
-        rel[0] = float(su / n / w);
-        rel[1] = float(sv / n / h);
-        return true;
-    }
     // The beam stepped as the beam controller's arrows do, the spot clicked after each step.
     void Align() {
         ASSERT_EQ(e2e::ViewMode(*view), 4);
-        const int steps[][2] = {{0, 30}, {5, 60}, {7, 60}, {3, 60}};
-        for (const auto& s : steps) {
+        for (const auto& s : kAlignmentSteps) {
             app->StepBeam(s[0], s[1]);
             float spot[2];
             ASSERT_TRUE(FindSpot(spot));
