@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/text.h"
+#include "platform/ui/fontdlg.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ constexpr int IDC_SIZE = 1020, IDC_SIZE_SPIN = 1047, IDC_COORDINATE = 2132;
 constexpr int IDC_FILL_FIRST = 1182, IDC_LINE_FIRST = 1185;
 constexpr int IDC_ISOLINES = 1187, IDC_ISOLINES_SPIN = 1048;
 constexpr int IDS_RANGE_INVALID = 4614;
-
-CAreaGeneralPage::FontChooser& Chooser() {
-    static CAreaGeneralPage::FontChooser chooser;
-    return chooser;
-}
 
 void PostApply(plat::PropertyPage& page) {
     if (page.sheet() && page.sheet()->isCreated())
@@ -32,12 +28,6 @@ void SetSpinRange(plat::Dialog& d, int id, int lower, int upper) {
 } // namespace
 
 // ---- General
-
-CAreaGeneralPage::FontChooser CAreaGeneralPage::SetFontChooser(FontChooser chooser) {
-    FontChooser old = std::move(Chooser());
-    Chooser() = std::move(chooser);
-    return old;
-}
 
 CAreaGeneralPage::CAreaGeneralPage() : PropertyPage(IDD) {
     subclassItem(IDC_BACKGROUND, m_BackgroundCombo);
@@ -87,13 +77,7 @@ void CAreaGeneralPage::OnBackgroundChosen() {
 }
 
 void CAreaGeneralPage::OnFont() {
-    if (!Chooser()) return;
-    LOGFONT font = m_lfTitle;
-    COLORREF colour = m_crTitle;
-    if (!Chooser()(font, colour)) return;
-    m_lfTitle = font;
-    m_crTitle = colour;
-    setModified(true);
+    if (plat::chooseFont(m_lfTitle, m_crTitle)) setModified(true);
 }
 
 // ---- Ranges

@@ -27,11 +27,6 @@ public:
     // Transparency applies to the colour map and the isolines only.
     static bool TransparencyEnabled(int display) { return display == 1 || display == 2; }
 
-    // The font dialog (colour, sizes 6 to 48): edits font and colour; false
-    // when cancelled. Without one installed the Font button changes nothing.
-    using FontChooser = std::function<bool(LOGFONT& font, COLORREF& colour)>;
-    static FontChooser SetFontChooser(FontChooser chooser);
-
     bool m_bShowTitle = false;
     std::string m_strTitle;
     LOGFONT m_lfTitle{};

@@ -1,19 +1,7 @@
 #include "graphs/gnrlpage.h"
 
 #include "graphs/graph_dialogs.h"
-
-namespace {
-CGeneralPage::FontChooser& Chooser() {
-    static CGeneralPage::FontChooser chooser;
-    return chooser;
-}
-} // namespace
-
-CGeneralPage::FontChooser CGeneralPage::SetFontChooser(FontChooser chooser) {
-    FontChooser old = std::move(Chooser());
-    Chooser() = std::move(chooser);
-    return old;
-}
+#include "platform/ui/fontdlg.h"
 
 CGeneralPage::CGeneralPage() : PropertyPage(IDD_GRAPH_GENERAL) {
     subclassItem(IDC_GRID_COLOR, m_GridColorCombo);
@@ -65,11 +53,5 @@ void CGeneralPage::OnKillFocusBackground() {
 }
 
 void CGeneralPage::OnTitleFont() {
-    if (!Chooser()) return;
-    LOGFONT font = m_lfTitle;
-    COLORREF colour = m_crTitle;
-    if (!Chooser()(font, colour)) return;
-    m_lfTitle = font;
-    m_crTitle = colour;
-    setModified(true);
+    if (plat::chooseFont(m_lfTitle, m_crTitle)) setModified(true);
 }

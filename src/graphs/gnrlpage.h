@@ -1,6 +1,5 @@
 #pragma once
 // The General page: grid, title and plot background.
-#include <functional>
 #include <string>
 
 #include "common/kestapp.h"
@@ -18,12 +17,6 @@ public:
     void OnSelEndOkGridColor();
     void OnKillFocusBackground();
     void OnTitleFont();
-
-    // The font dialog (screen fonts, effects, sizes 6 to 48): edits the font
-    // and the colour; false when cancelled. The user interface installs it;
-    // without one the Font button changes nothing.
-    using FontChooser = std::function<bool(LOGFONT& font, COLORREF& colour)>;
-    static FontChooser SetFontChooser(FontChooser chooser);
 
     int m_nGridStyle = -1;
     int m_bShowGrid = 0;

@@ -10,6 +10,7 @@
 #include "graphs/graph_dialogs.h"
 #include "graphs/graph_ids.h"
 #include "graphs/support/test_graph.h"
+#include "platform/ui/fontdlg.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -188,4 +189,38 @@ TEST_F(SheetFixture, SwitchingLogScalingResetsTheZoomsColoursDoNot) {
     });
     EXPECT_EQ(view.XHistory().size(), 1u);
     EXPECT_EQ(view.YHistories()[0].size(), 1u);
+}
+
+// The General page's title font goes through the font dialog: cancelled it
+// changes nothing, chosen it gives the view its font and colour.
+TEST_F(SheetFixture, TitleFontAndColourComeFromTheFontDialog) {
+    const std::string faceBefore = view.m_lfTitle.face();
+    Run(CGraphView::kPageGeneral, 0, [&](CGraphPropSheet& sheet) {
+        CGeneralPage& general = sheet.m_GeneralPage;
+        {
+            plat::ModalScript inner;
+            inner.answerDialog(plat::kFontDialogId, [](plat::Window&) { return plat::id::Cancel; });
+            Check(general, IDC_TITLE_FONT).click();
+            EXPECT_TRUE(inner.ok());
+        }
+        EXPECT_FALSE(general.isModified());
+        {
+            plat::ModalScript inner;
+            inner.answerDialog(plat::kFontDialogId, [&](plat::Window& w) {
+                auto& dlg = dynamic_cast<plat::FontDialog&>(w);
+                EXPECT_EQ(dlg.font.face(), faceBefore);
+                dlg.font.setFace("DejaVu Serif");
+                dlg.font.weight = 700;
+                dlg.colour = 0x00336699;
+                return plat::id::Ok;
+            });
+            Check(general, IDC_TITLE_FONT).click();
+            EXPECT_TRUE(inner.ok());
+        }
+        EXPECT_TRUE(general.isModified());
+        return plat::id::Ok;
+    });
+    EXPECT_EQ(view.m_lfTitle.face(), "DejaVu Serif");
+    EXPECT_EQ(view.m_lfTitle.weight, 700);
+    EXPECT_EQ(view.m_crTitle, 0x00336699u);
 }
