@@ -232,3 +232,22 @@ TEST(Dde, FramesAreCheckedWhenDecoded) {
 }
 
 } // namespace
+
+namespace {
+
+// An instance held by a static made before the first instance starts (as the
+// program's link is) is uninitialised when the process exits, after the
+// layer's own statics would be gone.
+TEST(DdeInstanceDeathTest, AStaticInstanceEndsCleanlyAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<dde::Instance> held;
+            held = std::make_unique<dde::Instance>();
+            if (held->initialize([](const dde::Transaction&) { return dde::Answer{}; }) != 0) std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -390,9 +390,11 @@ struct Instance::Impl {
 
 namespace {
 
+// Never destroyed: instances held by other statics leave it from their
+// destructors when the process exits.
 std::set<Instance::Impl*>& instances() {
-    static std::set<Instance::Impl*> all;
-    return all;
+    static auto* all = new std::set<Instance::Impl*>;
+    return *all;
 }
 
 // One round over every instance: waits up to waitMs of real time.
