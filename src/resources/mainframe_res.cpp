@@ -15,7 +15,7 @@ using B = ToolButtonDef;
 
 // Command ids (the application core's resource.h names them).
 enum : unsigned {
-    kBeamControl = 0x8001, kInfo = 0x8005, kAlign = 0x8089, kScanArea = 0x808A, kFreqBands = 0x808B,
+    kBeamControl = 0x8001, kInfo = 0x8005, kProperties = 0x8007, kAlign = 0x8089, kScanArea = 0x808A, kFreqBands = 0x808B,
     kCloseAll = 0x808E, kStart = 0x8090, kSingleShot = 0x8091, kAreaScan = 0x8092, kPalette = 0x8095,
     kAcquisition = 0x8098, kLockIn = 0x8099, kContinue = 0x809A, kStop = 0x809B, kPresentation = 0x809E,
     kDefineGrid = 0x80C3, kNewAnalyzer = 0x80DF, kSettings = 0x80E1, kRemeasure = 0x80E9, kToolbar = 0x80F9,
@@ -173,7 +173,8 @@ const std::vector<plat::MenuDef>& mainMenu() {
            M::separator(), M{"E&xit", plat::cmd::AppExit}}},
         M{"&Edit", 0,
           {M{"&Undo\tCtrl+Z", plat::cmd::EditUndo}, M::separator(), M{"Cu&t\tCtrl+X", plat::cmd::EditCut},
-           M{"&Copy\tCtrl+C", plat::cmd::EditCopy}, M{"&Paste\tCtrl+V", plat::cmd::EditPaste}}},
+           M{"&Copy\tCtrl+C", plat::cmd::EditCopy}, M{"&Paste\tCtrl+V", plat::cmd::EditPaste}, M::separator(),
+           M{"Pr&operties...\tAlt+Enter", kProperties}}},
         M{"&View", 0,
           {M{"&Toolbar", kToolbar}, M{"&Beam Control\tCtrl+B", kBeamControl}, M{"&Camera Control", kCamera},
            M{"L&ock-in Status", kLockInStatus}, M::separator(), M{"&Presentation\tAlt+P", kPresentation},
@@ -209,6 +210,7 @@ const std::vector<plat::Accelerator>& mainAccelerators() {
         {'P', plat::mod::Alt, kPresentation},
         {'Q', plat::mod::Alt, kAcquisition},
         {'L', plat::mod::Alt, kLockIn},
+        {plat::key::Return, plat::mod::Alt, kProperties},
         {F5, 0, kSettings},
         {plat::key::F6, 0, kGenerator},
         {plat::key::F8, 0, kStart},

@@ -12,6 +12,7 @@
 #include "app/resource.h"
 #include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
+#include "areaview/apropsht.h"
 #include "areaview/areawiring.h"
 #include "areaview/support/area_files.h"
 #include "areaview/tavmdi.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/message.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -264,6 +266,24 @@ TEST_F(StationPoints, NewGridSizeRepaintsTheGridWhenReadyToScan) {
     ASSERT_EQ(view->m_nViewMode, 3);
     ASSERT_TRUE(view->m_bGridStatus);
     CheckGridChanges(*app, *view);
+}
+
+} // namespace
+
+namespace {
+
+// Edit > Properties (Alt+Enter) opens the presentation properties of the
+// active area window.
+TEST_F(OpenedFile, AltEnterOpensThePresentationProperties) {
+    areatest::AreaFileSpec spec;
+    spec.value = [](int c, int r) { return CPolarComplex::FromReal(0.1f * float(c + r)); };
+    ASSERT_NE(OpenFile("properties.arz", spec), nullptr);
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [](plat::Window&) { return plat::id::Cancel; });
+    plat::input::keyDown(*app->m_pMainFrame, plat::key::Return, plat::mod::Alt);
+    plat::input::keyUp(*app->m_pMainFrame, plat::key::Return, plat::mod::Alt);
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(script.asked().size(), 1u);
 }
 
 } // namespace
