@@ -441,6 +441,7 @@ const std::vector<plat::MenuDef>& CTavMDIChildWnd::AreaMenu() {
         items.push_back(M{"&Filter Data", ID_FILTER_DATA});
         items.push_back(M::separator());
         items.push_back(M{"In&validate Selected Point\tCtrl+Space", ID_INVALIDATE_POINT});
+        items.push_back(M{"Display S&pectrum\tCtrl+D", ID_AREA_DISPLAY_SPECTRUM});
         items.push_back(M::separator());
         items.push_back(M{"&Gauge", ID_GAUGE});
         items.push_back(M{"&Toolbar", ID_AREA_TOOLBAR});

@@ -223,3 +223,28 @@ TEST_F(ModesTest, SettingsSavedOnLeavingAlignmentComeBackOnTheNextEntry) {
 }
 
 } // namespace
+
+namespace {
+
+// Entering lock-in acquisition leaves its window active with the keys, as
+// entering acquisition does: F5 opens the settings at once, without a click.
+TEST_F(ModesTest, AfterEnteringLockInItsWindowIsActiveAndTakesTheKeys) {
+    AlignScanner();
+    app->OnViewLockInAcquisition();
+    ASSERT_NE(app->m_pAcqDoc, nullptr);
+    auto* area = dynamic_cast<plat::MdiChild*>(app->m_pAcqDoc->views().front()->parentFrame());
+    EXPECT_EQ(frame->activeChild(), area);
+    plat::Window* focus = plat::Window::focus();
+    ASSERT_NE(focus, nullptr);
+    bool opened = false;
+    const auto saved = wiring::RunAcquisitionSheet;
+    wiring::RunAcquisitionSheet = [&](int&) {
+        opened = true;
+        return false;
+    };
+    plat::input::keyDown(*focus, plat::key::F5);
+    wiring::RunAcquisitionSheet = saved;
+    EXPECT_TRUE(opened);
+}
+
+} // namespace

@@ -12,7 +12,9 @@
 #include <ctime>
 #include <map>
 
+#include "platform/base/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/prompt.h"
 #include "platform/ui/window_p.h"
 
 namespace plat {
@@ -55,6 +57,29 @@ void adoptIntoFrame(Window& bar, FrameWindow& frame) {
         w->setParent(frame.widget());
         if (bar.style() & ws::Visible) w->show();
     }
+}
+
+// A button under the pointer shows its command's prompt in the status bar;
+// leaving it (or hiding it) brings the idle text back.
+class PromptFilter : public QObject {
+public:
+    PromptFilter(Window& bar, u32 command, QObject* parent) : QObject(parent), bar_(bar), command_(command) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Enter) showCommandPrompt(&bar_, command_);
+        else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) showCommandPrompt(&bar_, 0);
+        return false;
+    }
+
+private:
+    Window& bar_;
+    u32 command_;
+};
+
+// The tool tip of a button: the command's own tip from the string table,
+// else the one the bar's data give.
+std::string buttonTip(const res::ToolButtonDef& b) {
+    const std::string tip = commandTip(b.command);
+    return tip.empty() ? b.tip : tip;
 }
 
 } // namespace
@@ -131,6 +156,9 @@ void ControlBar::floatAt(Point screenPos) {
 void ControlBar::showBar(bool show) {
     visible_ = show;
     barWindow().show(show);
+    // A floating bar shown comes above the frame's windows, also where no
+    // window manager keeps tool windows on top.
+    if (show && side_ == DockSide::Floating && barWindow().widget()) barWindow().widget()->raise();
     if (frame_) recalcBarLayout(*frame_);
 }
 
@@ -221,7 +249,9 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
             auto* tb = new QToolButton(host);
             tb->setAutoRaise(true);
             tb->setCheckable(b.kind == res::ToolButtonDef::Check);
-            tb->setToolTip(QString::fromStdString(b.tip));
+            const std::string tip = buttonTip(b);
+            tb->setToolTip(QString::fromStdString(tip));
+            tb->installEventFilter(new PromptFilter(*this, b.command, tb));
             if (strip && b.image >= 0) {
                 QImage img(def.imageWidth, def.imageHeight, QImage::Format_RGB32);
                 img.fill(Qt::white);
@@ -234,7 +264,9 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
                 tb->setIcon(QIcon(QPixmap::fromImage(img)));
                 tb->setIconSize(QSize(def.imageWidth, def.imageHeight));
             } else {
-                tb->setText(QString::fromStdString(b.tip.empty() ? std::to_string(b.command) : b.tip));
+                // Without an image the bar's own short text labels the button.
+                const std::string label = b.tip.empty() ? tip : b.tip;
+                tb->setText(QString::fromStdString(label.empty() ? std::to_string(b.command) : label));
             }
             const int index = int(i);
             QObject::connect(tb, &QToolButton::clicked, tb, [this, index] { pressButton(index); });
@@ -339,6 +371,9 @@ void ToolBar::updateCommandUi() {
         t_->checked[std::size_t(i)] = ui.check();
         if (auto* tb = qobject_cast<QToolButton*>(t_->cells[std::size_t(i)])) {
             tb->setEnabled(ui.enabled());
+            // A button whose update handler sets a check shows pressed while
+            // it is set, whatever kind the bar's data gave it.
+            if (ui.checkChanged() && !tb->isCheckable()) tb->setCheckable(true);
             if (tb->isCheckable()) tb->setChecked(ui.check() != 0);
         }
     }
@@ -397,6 +432,8 @@ StatusBar::~StatusBar() {
 
 bool StatusBar::create(FrameWindow& frame, std::vector<StatusPane> panes, int id) {
     panes_ = std::move(panes);
+    // The message pane starts with the idle text.
+    if (!panes_.empty() && panes_[0].id == 0 && panes_[0].text.empty()) panes_[0].text = loadString(kIdleMessageId);
     if (!Window::create(&frame, Rect(0, 0, 1, 1), ws::Child | ws::Visible, id)) return false;
     setBackground(sysColor(SysColor::BtnFace));
     refreshClock();

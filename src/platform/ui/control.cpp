@@ -1,5 +1,7 @@
 #include "platform/ui/control.h"
 
+#include "platform/ui/propsheet.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -243,6 +245,12 @@ void Control::onKillFocus() { notifyParent(notify::KillFocus); }
 void Control::onKeyDown(u32 k, u32, u32) {
     Dialog* d = dialog();
     if (!d) return;
+    // On a page the sheet's buttons answer: Return is OK, Escape Cancel.
+    if (auto* page = dynamic_cast<PropertyPage*>(d); page && page->sheet()) {
+        if (k == key::Return) page->sheet()->pressButton(plat::id::Ok);
+        else if (k == key::Escape) page->sheet()->pressButton(plat::id::Cancel);
+        return;
+    }
     if (k == key::Return) d->pressButton(d->defaultButton());
     else if (k == key::Escape) d->pressButton(plat::id::Cancel);
 }

@@ -17,10 +17,12 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
 #include "platform/ui/loop.h"
+#include "platform/ui/prompt.h"
 #include "resources/icons.h"
 
 namespace plat {
@@ -127,8 +129,32 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void HostWidget::mouseMoveEvent(QMouseEvent* e) {
     if (!owner) return;
+    if (Window::Impl& d = owner->impl(); d.commandAt) {
+        const u32 command = d.commandAt({int(e->position().x()), int(e->position().y())});
+        if (command != d.hoverCommand) {
+            d.hoverCommand = command;
+            showCommandPrompt(owner, command);
+        }
+    }
     detail::deliverMouse(owner, msg::MouseMove, mouseFlags(e->buttons(), e->modifiers()),
                          {int(e->position().x()), int(e->position().y())});
+}
+
+void HostWidget::leaveEvent(QEvent*) {
+    if (!owner || !owner->impl().commandAt) return;
+    owner->impl().hoverCommand = 0;
+    showCommandPrompt(owner, 0);
+}
+
+bool HostWidget::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && owner && owner->impl().commandAt) {
+        const QPoint at = static_cast<QHelpEvent*>(e)->pos();
+        const std::string tip = commandTip(owner->impl().commandAt({at.x(), at.y()}));
+        if (tip.empty()) QToolTip::hideText();
+        else QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), QString::fromStdString(tip), this);
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void HostWidget::keyPressEvent(QKeyEvent* e) {
@@ -652,6 +678,8 @@ Window* Window::focus() { return gFocus; }
 
 void Window::clipCursor(const Rect& r) { gClip = r.normalised(); }
 Rect Window::cursorClip() { return gClip; }
+
+void Window::setCommandAt(std::function<u32(Point)> commandAt) { d_->commandAt = std::move(commandAt); }
 
 void Window::setCursor(Cursor cursor) {
     d_->cursor = cursor;

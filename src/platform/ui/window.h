@@ -131,6 +131,11 @@ public:
     static void clipCursor(const Rect& screenRect);
     static Rect cursorClip();
     void setCursor(Cursor cursor);
+    // A window that draws items of its own with commands (a bar's buttons):
+    // `commandAt` names the command under a client point (0: none). The
+    // command's tip shows as the tool tip there and its prompt in the status
+    // bar while the pointer is over it.
+    void setCommandAt(std::function<u32(Point)> commandAt);
     // The show counter: the cursor shows while it is >= 0. Returns the new count.
     static int showCursor(bool show);
     static int cursorShowCount();
