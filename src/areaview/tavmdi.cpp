@@ -7,6 +7,7 @@
 #include "areaview/tavview_ids.h"
 #include "graphs/grph2mdi.h"
 #include "platform/ui/application.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
 #include "resources/toolbars.h"
@@ -65,6 +66,8 @@ CTavMDIChildWnd::CTavMDIChildWnd() {
     onCommand(ID_SPEED_UP, [this] { OnAnimationFaster(); });
     onCommand(ID_SPEED_DOWN, [this] { OnAnimationSlower(); });
     onCommand(ID_NEXT_BAND, [this] { OnNextBand(); });
+    // A second window on the live acquisition would steer the same beam.
+    onUpdateUi(plat::cmd::WindowNew, [](plat::CmdUI& ui) { ui.enable(!CTavView::InAcquisitionMode()); });
     // The signal buttons: domain, channel A, channel B, both channels, display.
     struct Popup { u32 button, first; };
     for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase},

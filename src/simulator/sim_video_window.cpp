@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegion>
 
 #include "simulator/sim_video.h"
 
@@ -27,17 +28,27 @@ namespace {
 // key colour, so that what the host draws over the video (grid lines,
 // markers) stays visible. The program paints its video rectangle in the key
 // colour's palette entry, magenta.
-void applyKeyColor(QLabel& label, const QRect& screen) {
+// The program's tool windows (its floating bars) lie above the host's
+// window: the key colour under them is hidden, so the picture leaves them
+// out as well.
+QRegion keyColorRegion(QLabel& label, const QRect& screen) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == &label || !top->isVisible() || (top->windowFlags() & Qt::Tool) == Qt::Tool) continue;
         const QRect local(top->mapFromGlobal(screen.topLeft()), screen.size());
         if (!top->rect().intersects(local)) continue;
         const QImage under = top->grab(local).toImage().convertToFormat(QImage::Format_RGB32);
         if (under.size() != screen.size()) continue;
-        label.setMask(QBitmap::fromImage(under.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
-        return;
+        return QRegion(QBitmap::fromImage(under.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
     }
-    label.clearMask();
+    return QRegion(0, 0, screen.width(), screen.height());
+}
+
+void applyKeyColor(QLabel& label, const QRect& screen) {
+    QRegion shown = keyColorRegion(label, screen);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &label && top->isVisible() && (top->windowFlags() & Qt::Tool) == Qt::Tool)
+            shown -= QRegion(top->frameGeometry().translated(-screen.topLeft()));
+    label.setMask(shown);
 }
 
 } // namespace

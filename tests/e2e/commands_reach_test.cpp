@@ -17,6 +17,7 @@
 #include "platform/base/text.h"
 #include "platform/ui/bar.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/control.h"
 #include "platform/ui/document.h"
 #include "platform/ui/prompt.h"
 
@@ -67,8 +68,9 @@ struct Surface {
         } else if (auto* beam = dynamic_cast<CBeamCtrlBar*>(&bar)) {
             for (u32 id : CBeamCtrlBar::kItemIds) addButton(id, where + " beam control");
         } else if (dynamic_cast<plat::DialogBar*>(&bar)) {
+            // A button of a dialog bar gives its id as a command.
             for (plat::Window* w : bar.barWindow().children())
-                if (w->id() > 0) addButton(u32(w->id()), where + " dialog bar");
+                if (dynamic_cast<plat::Button*>(w) && w->id() > 0) reachable.emplace(u32(w->id()), where + " dialog bar");
         }
         addTargets(bar.barWindow(), where + " bar");
     }

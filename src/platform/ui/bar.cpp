@@ -251,6 +251,7 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
             tb->setCheckable(b.kind == res::ToolButtonDef::Check);
             const std::string tip = buttonTip(b);
             tb->setToolTip(QString::fromStdString(tip));
+            tb->setAttribute(Qt::WA_AlwaysShowToolTips);   // also on a floating bar
             tb->installEventFilter(new PromptFilter(*this, b.command, tb));
             if (strip && b.image >= 0) {
                 QImage img(def.imageWidth, def.imageHeight, QImage::Format_RGB32);

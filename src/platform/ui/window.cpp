@@ -679,7 +679,11 @@ Window* Window::focus() { return gFocus; }
 void Window::clipCursor(const Rect& r) { gClip = r.normalised(); }
 Rect Window::cursorClip() { return gClip; }
 
-void Window::setCommandAt(std::function<u32(Point)> commandAt) { d_->commandAt = std::move(commandAt); }
+void Window::setCommandAt(std::function<u32(Point)> commandAt) {
+    d_->commandAt = std::move(commandAt);
+    // Floating bars are tool windows, never the active one: their tips show all the same.
+    if (d_->widget) d_->widget->setAttribute(Qt::WA_AlwaysShowToolTips);
+}
 
 void Window::setCursor(Cursor cursor) {
     d_->cursor = cursor;
