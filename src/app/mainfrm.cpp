@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 
 #include "acquisition/video.h"
@@ -175,8 +176,8 @@ void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
 }
 
 void CMainFrame::onDestroy() {
-    for (const plat::ControlBar* bar : {m_beamBar.bar.get(), m_cameraBar.bar.get(),
-                                        static_cast<const plat::ControlBar*>(&m_wndPointSelBar)})
+    for (const plat::ControlBar* bar : std::initializer_list<const plat::ControlBar*>{
+             m_beamBar.bar.get(), m_cameraBar.bar.get(), &m_wndPointSelBar})
         floatPlaces().erase(bar);
     plat::setActivationHandler(nullptr);
     // The camera bar goes with the frame; the link outlives both.

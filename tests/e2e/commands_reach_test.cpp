@@ -111,7 +111,8 @@ TEST_F(CommandsInReach, EveryHandledCommandHasAMenuItemButtonOrKeyAndEveryOneSho
     Command(ID_FREQUENCY_BANDS);
     ASSERT_NE(doc->m_pBandFrame, nullptr);
     Walk("presentation");
-    ASSERT_NO_FATAL_FAILURE(CloseBandWindow());
+    Command(ID_FREQUENCY_BANDS);   // closes it again: no band changed, nothing to ask
+    ASSERT_EQ(doc->m_pBandFrame, nullptr);
 
     // Acquisition: the live picture and the analyzer; then lock-in.
     {

@@ -543,7 +543,7 @@ TEST_F(FrameworkTest, WindowNewCloseCascadeTileAndPrintSetupWork) {
     EXPECT_EQ(main->mdiChildren().size(), 2u);
     EXPECT_EQ(doc->views().size(), 2u);
     EXPECT_EQ(main->activeDocument(), doc);
-    for (u32 id : {cmd::WindowCascade, cmd::WindowTileHorz, cmd::WindowTileVert})
+    for (u32 id : {cmd::WindowCascade, cmd::WindowTileHorz})
         EXPECT_TRUE(executeCommand(*main, id)) << std::hex << id;
     {
         ModalScript script;

@@ -211,7 +211,6 @@ MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
     // The Window menu's own commands; a program may replace them.
     onCommand(cmd::WindowCascade, [this] { mdiCascade(); });
     onCommand(cmd::WindowTileHorz, [this] { mdiTile(true); });
-    onCommand(cmd::WindowTileVert, [this] { mdiTile(false); });
     onCommand(cmd::WindowNew, [this] { mdiNewWindow(); });
     onUpdateUi(cmd::WindowNew, [this](CmdUI& ui) { ui.enable(activeDocument() && activeDocument()->docTemplate()); });
 }
