@@ -103,7 +103,7 @@ const StringEntry kEntries[] = {
     {0x8119, "Save the actually displayed data in ASCII format\nExport ASCII"},
     {0x811A, "Toggle status of selected point ( invalidated / valid ).\nInvalidate Selected Point"},
     {0x811C, "Display the spectrum of the selected point\nDisplay Spectrum"},
-    {0x811E, "Move the selection up\nUp"},
+    // 0x811E (Up, a key only) shares its id with a text of the generator's.
     {0x811F, "Move the selection down\nDown"},
     {0x8120, "Move the cursor or the selection right\nRight"},
     {0x8121, "Move the cursor or the selection left\nLeft"},
