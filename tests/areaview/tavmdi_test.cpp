@@ -422,6 +422,7 @@ TEST_F(AreaWindow, TheAreaMenuHoldsTheSignalPopupsTogglesAndBarsInOrder) {
         {"&Filter Data", ID_FILTER_DATA, false},
         {"", 0, false},
         {"In&validate Selected Point\tCtrl+Space", ID_INVALIDATE_POINT, false},
+        {"Display S&pectrum\tCtrl+D", ID_AREA_DISPLAY_SPECTRUM, false},
         {"", 0, false},
         {"&Gauge", ID_GAUGE, false},
         {"&Toolbar", CTavMDIChildWnd::ID_AREA_TOOLBAR, false},
