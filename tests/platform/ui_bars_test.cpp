@@ -164,6 +164,30 @@ TEST_F(BarsTest, SideBarsOfAnMdiFrameShrinkItsClientArea) {
     mdi->destroy();
 }
 
+// A frame that takes the place (the address) of a closed one with bars lays
+// its own bars out from scratch: the top bar at the top at its full height,
+// the side bar following a resize.
+TEST_F(BarsTest, AFrameInTheStorageOfAClosedOneLaysItsBarsOutAfresh) {
+    alignas(TestFrame) unsigned char storage[sizeof(TestFrame)];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* f = new (storage) TestFrame;
+        ASSERT_TRUE(f->createFrame("Again", Rect(0, 0, 500, 400)));
+        const int freeTop = f->freeClientRect().top;
+        {
+            ToolBar top, side;
+            ASSERT_TRUE(top.create(*f, toolbarDef(), DockSide::Top));
+            ASSERT_TRUE(side.create(*f, toolbarDef(), DockSide::Right));
+            EXPECT_EQ(top.windowRect().top, freeTop);
+            EXPECT_EQ(top.windowRect().height(), top.calcFixedLayout(true).cy);
+            f->setWindowPos(Rect(0, 0, 700, 450));
+            EXPECT_EQ(side.windowRect().right, f->clientRect().right);
+            f->destroy();
+        }
+        f->~TestFrame();
+    }
+}
+
 TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     StatusBar status;
     int drawn = 0;

@@ -308,7 +308,7 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         return false;
     }
     setText(title);
-    impl().outer->setWindowTitle(QString::fromStdString(title));
+    impl().outer->setWindowTitle(QString::fromStdString(text()));
     // The wrapper shows its own icon (or the program's), never the toolkit's.
     if (!icon() || !setIcon(icon()))
         if (Application* app = Application::instance()) setIcon(app->programIcon());
