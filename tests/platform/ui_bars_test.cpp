@@ -2,6 +2,9 @@
 // docking and the frame's layout.
 #include <gtest/gtest.h>
 
+#include <QMdiSubWindow>
+#include <QWidget>
+
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -186,6 +189,28 @@ TEST_F(BarsTest, AFrameInTheStorageOfAClosedOneLaysItsBarsOutAfresh) {
         }
         f->~TestFrame();
     }
+}
+
+// The toolkit maximises a child (its caption's button): the child's bars
+// follow its new size, the side bar to the new right edge.
+TEST_F(BarsTest, BarsOfAChildMaximisedByTheToolkitFollowItsSize) {
+    auto* mdi = new MdiFrame;   // frames own themselves
+    ASSERT_TRUE(mdi->createFrame("MDI", Rect(0, 0, 800, 600)));
+    auto* child = new MdiChild;
+    ASSERT_TRUE(child->createChild(mdi, "child", Rect(0, 0, 300, 200)));
+    {
+        ToolBar top, side;
+        ASSERT_TRUE(top.create(*child, toolbarDef(), DockSide::Top));
+        ASSERT_TRUE(side.create(*child, toolbarDef(), DockSide::Right));
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->widget()->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        sub->showMaximized();
+        pumpEvents();
+        ASSERT_GT(child->clientRect().width(), 300);
+        EXPECT_EQ(side.windowRect().right, child->clientRect().right);
+        EXPECT_EQ(top.windowRect().width(), child->clientRect().width());
+    }
+    mdi->destroy();
 }
 
 TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {

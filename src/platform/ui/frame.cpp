@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/bar.h"
 #include "platform/ui/document.h"
 #include "platform/ui/window_p.h"
 
@@ -181,7 +182,12 @@ bool FrameWindow::onCreateClient(DocTemplate& t, Document* doc) {
     return true;
 }
 
-void FrameWindow::onSize(SizeType, int, int) { recalcLayout(); }
+void FrameWindow::onSize(SizeType, int, int) {
+    // The bars too: a resize the toolkit makes (the user maximises a child)
+    // reaches the frame here, with its new size already in place.
+    recalcBarLayout(*this);
+    recalcLayout();
+}
 
 void FrameWindow::onDestroy() {
     f_->activeView = nullptr;
