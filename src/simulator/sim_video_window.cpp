@@ -24,31 +24,35 @@ struct SimVideo::Window {
 
 namespace {
 
-// An overlay board shows its picture only where the host's window has the
-// key colour, so that what the host draws over the video (grid lines,
-// markers) stays visible. The program paints its video rectangle in the key
-// colour's palette entry, magenta.
-// The program's tool windows (its floating bars) lie above the host's
-// window: the key colour under them is hidden, so the picture leaves them
-// out as well.
-QRegion keyColorRegion(QLabel& label, const QRect& screen) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &label || !top->isVisible() || (top->windowFlags() & Qt::Tool) == Qt::Tool) continue;
-        const QRect local(top->mapFromGlobal(screen.topLeft()), screen.size());
-        if (!top->rect().intersects(local)) continue;
-        const QImage under = top->grab(local).toImage().convertToFormat(QImage::Format_RGB32);
-        if (under.size() != screen.size()) continue;
-        return QRegion(QBitmap::fromImage(under.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
-    }
-    return QRegion(0, 0, screen.width(), screen.height());
+// An overlay board shows its picture only where the screen shows the key
+// colour, so that what the host draws over the video (grid lines, markers)
+// stays visible. The program paints its video rectangle in the key colour's
+// palette entry, magenta, in its main window; a menu or dialog of the
+// program over that window hides the picture where it lies, and so do its
+// tool windows (the floating bars), which lie above the main window.
+bool IsTransient(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Popup || type == Qt::Dialog || type == Qt::ToolTip || type == Qt::Sheet;
 }
 
 void applyKeyColor(QLabel& label, const QRect& screen) {
-    QRegion shown = keyColorRegion(label, screen);
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != &label && top->isVisible() && (top->windowFlags() & Qt::Tool) == Qt::Tool)
-            shown -= QRegion(top->frameGeometry().translated(-screen.topLeft()));
-    label.setMask(shown);
+    const auto shown = [&](const QWidget* w) { return w != &label && w->isVisible() && w->windowType() != Qt::Tool; };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!shown(top) || IsTransient(top)) continue;
+        const QRect local(top->mapFromGlobal(screen.topLeft()), screen.size());
+        if (!top->rect().contains(local)) continue;
+        const QImage under = top->grab(local).toImage().convertToFormat(QImage::Format_RGB32);
+        if (under.size() != screen.size()) continue;
+        QRegion visible(QBitmap::fromImage(under.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            const bool toolWindow = other != &label && other->isVisible() && other->windowType() == Qt::Tool;
+            if ((shown(other) && IsTransient(other)) || toolWindow)
+                visible -= other->frameGeometry().translated(-screen.topLeft());
+        }
+        label.setMask(visible);
+        return;
+    }
+    label.clearMask();
 }
 
 } // namespace
