@@ -92,7 +92,10 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedBeforeAnyWindow) {
 TEST_F(StartupTest, ALockFileThatCannotBeMadeIsNoSecondInstance) {
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved = old ? old : "";
-    setenv("XDG_RUNTIME_DIR", tempPath("no-such-folder").c_str(), 1);
+    // A runtime "folder" that is a file: no lock file can be made in it.
+    const std::string notAFolder = tempPath("not-a-folder");
+    writeFile(notAFolder, {1});
+    setenv("XDG_RUNTIME_DIR", notAFolder.c_str(), 1);
     plat::ModalScript script;
     script.answerMessage(plat::id::Ok, IDS_NO_MUTEX);
     const bool started = Start();

@@ -185,7 +185,7 @@ TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     const std::string clock = status.paneText(3);
     EXPECT_FALSE(clock.empty());
     EXPECT_NE(status.pane(3).width, 50);
-    EXPECT_EQ(status.pane(3).width, StatusBar::textWidth(clock));
+    EXPECT_EQ(status.pane(3).width, StatusBar::textWidth(clock) + 2 * StatusBar::kTextInset);
     status.redrawNow();
     EXPECT_GT(drawn, 0);
     const Rect r = status.itemRect(2);

@@ -481,7 +481,7 @@ void StatusBar::refreshClock() {
     for (int i = 0; i < paneCount(); ++i) {
         StatusPane& p = panes_[std::size_t(i)];
         if (!(p.style & sbp::Clock)) continue;
-        const int width = textWidth(text);
+        const int width = textWidth(text) + 2 * kTextInset;
         if (width != p.width) {
             p.width = width;
             invalidate(true);
@@ -513,7 +513,7 @@ void StatusBar::onPaint(Dc& dc) {
         }
         if (p.style & sbp::Disabled) continue;
         dc.setTextColor(sysColor(SysColor::BtnText));
-        dc.textOut({r.left + 2, r.top}, p.text);
+        dc.textOut({r.left + kTextInset, r.top}, p.text);
     }
 }
 
