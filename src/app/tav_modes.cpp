@@ -178,6 +178,7 @@ void CTavApp::OnViewPresentation() {
     if (m_pFunGen) GeneratorOff();
     m_pLockInBar.reset();
     m_bAcquisitionMode = false;
+    m_bLockInMode = false;
     // The acquisition document goes with its windows.
     m_pAcqDoc = nullptr;
     if (m_pMainFrame) m_pMainFrame->SetPresentationLayout();

@@ -311,7 +311,10 @@ void CTavMDIChildWnd::OnAnimationStart() {
     if (m_pDlgBar) m_pDlgBar->EnableAngleEdit(false);
     if (!isCreated() || !setTimer(1, m_nPeriod)) {
         plat::messageBoxId(IDS_TIMER_FAILED);
+        // Stopped again: the phase can be typed, the readout shows again.
         m_bAnimating = false;
+        if (m_pDlgBar) m_pDlgBar->EnableAngleEdit(true);
+        UpdateReadout();
         return;
     }
     CTavView* view = GetAreaView();

@@ -160,6 +160,22 @@ TEST_F(ModesTest, LockInAcquisitionFromAcquisitionAsksFirstAndShowsOneWindow) {
     EXPECT_EQ(app->m_pLockInBar, nullptr);
 }
 
+TEST_F(ModesTest, PresentationAfterLockInIsPresentationForTheNextMode) {
+    AlignScanner();
+    app->OnViewLockInAcquisition();
+    ASSERT_TRUE(app->m_bLockInMode);
+    plat::ModalScript leave;
+    leave.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window&) { return plat::id::Ok; });
+    app->OnViewPresentation();
+    EXPECT_FALSE(app->m_bLockInMode);
+    ASSERT_NE(app->openDocumentFile(TestDocumentFile("open.tst")), nullptr);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_LEAVE_PRESENTATION);
+    app->OnViewAcquisition();
+    EXPECT_TRUE(script.ok());
+    EXPECT_TRUE(app->m_bAcquisitionMode);
+}
+
 TEST_F(ModesTest, TheGridSizeOfThePointSelectionBarReachesTheDocumentOnlyInAcquisition) {
     app->SetGridSize(7, 5);   // presentation: nothing to change
     AlignScanner();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/tavdoc.h"
+#include "areaview/adlgbar.h"
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "areaview/tavview_ids.h"
@@ -14,6 +15,7 @@
 #include "common/palette.h"
 #include "common/tav_sign_menu.h"
 #include "platform/ui/command.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
 
@@ -508,6 +510,21 @@ TEST_F(AreaWindow, StartAndStopChosenFromTheMenuRunTheAnimation) {
     frame->m_Signal.m_nDomain = CODE_THIRD_OCTAVE;
     EXPECT_FALSE(plat::executeCommand(*frame, ID_ANIMATION_START));
     EXPECT_FALSE(frame->IsAnimating());
+}
+
+TEST_F(AreaWindow, ARefusedAnimationTimerLeavesThePhaseToBeTyped) {
+    Open();
+    ASSERT_TRUE(frame->AnimationPossible());
+    ASSERT_NE(frame->GetDlgBar(), nullptr);
+    plat::refuseTimers(1);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, 6004);
+    EXPECT_TRUE(plat::executeCommand(*frame, CTavMDIChildWnd::ID_ANIMATION_START));
+    EXPECT_TRUE(script.ok());
+    EXPECT_FALSE(frame->IsAnimating());
+    plat::Control* angle = frame->GetDlgBar()->item(CAreaDlgBar::IDC_ANGLE);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_TRUE(angle->isEnabled());
 }
 
 // Stop sent as a message (Stop All, printing, leaving for acquisition)

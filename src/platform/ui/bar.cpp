@@ -456,12 +456,18 @@ bool StatusBar::create(FrameWindow& frame, std::vector<StatusPane> panes, int id
 
 void StatusBar::onDestroy() { detach(); }
 
-Size StatusBar::calcFixedLayout(bool) {
+namespace {
+Size barTextExtent(const std::string& text) {
     QImage img(4, 4, QImage::Format_RGB32);
     Dc dc(img, Rect());
     ControlFont().select(dc);
-    return {0, dc.textExtent("W").cy + 6};
+    return dc.textExtent(text);
 }
+} // namespace
+
+Size StatusBar::calcFixedLayout(bool) { return {0, barTextExtent("W").cy + 6}; }
+
+int StatusBar::textWidth(const std::string& text) { return barTextExtent(text).cx; }
 
 int StatusBar::commandToIndex(u32 id) const {
     for (int i = 0; i < paneCount(); ++i)
@@ -513,14 +519,23 @@ std::string StatusBar::clockText(i64 t) {
     const std::time_t tt = std::time_t(t);
     std::tm tmv{};
     localtime_r(&tt, &tmv);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H:%M", &tmv);
+    char buf[64];
+    if (std::strftime(buf, sizeof buf, "%X", &tmv) == 0) return {};
     return buf;
 }
 
 void StatusBar::refreshClock() {
-    for (int i = 0; i < paneCount(); ++i)
-        if (panes_[std::size_t(i)].style & sbp::Clock) setPaneText(i, clockText(i64(std::time(nullptr))));
+    const std::string text = clockText(i64(std::time(nullptr)));
+    for (int i = 0; i < paneCount(); ++i) {
+        StatusPane& p = panes_[std::size_t(i)];
+        if (!(p.style & sbp::Clock)) continue;
+        const int width = textWidth(text) + 2 * kTextInset;
+        if (width != p.width) {
+            p.width = width;
+            invalidate(true);
+        }
+        setPaneText(i, text);
+    }
 }
 
 void StatusBar::onTimer(u32 timerId) {
@@ -546,7 +561,7 @@ void StatusBar::onPaint(Dc& dc) {
         }
         if (p.style & sbp::Disabled) continue;
         dc.setTextColor(sysColor(SysColor::BtnText));
-        dc.textOut({r.left + 2, r.top}, p.text);
+        dc.textOut({r.left + kTextInset, r.top}, p.text);
     }
 }
 

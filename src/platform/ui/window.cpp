@@ -20,6 +20,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/ui/loop.h"
 #include "platform/ui/prompt.h"
@@ -788,7 +789,16 @@ void deliverMouse(Window* owner, u32 message, u32 flags, Point p) {
     target->send(message, flags, packPoint(local.x, local.y));
 }
 
+namespace {
+// The keys held, as the program's windows were told of them.
+std::array<bool, 256>& heldKeys() {
+    static std::array<bool, 256> held{};
+    return held;
+}
+} // namespace
+
 void deliverKey(Window* target, bool down, u32 k, u32 mods, u32 ch) {
+    if (k < heldKeys().size()) heldKeys()[k] = down;
     if (!target || !target->isCreated()) return;
     if (down) {
         const QPoint c = QCursor::pos();
@@ -845,7 +855,11 @@ public:
             const bool lost = e->type() == QEvent::ApplicationDeactivate ||
                               (e->type() == QEvent::ApplicationStateChange &&
                                static_cast<QApplicationStateChangeEvent*>(e)->applicationState() != Qt::ApplicationActive);
-            if (lost) Window::releaseCapture();
+            if (lost) {
+                Window::releaseCapture();
+                // Keys let go in another program never reach ours.
+                heldKeys().fill(false);
+            }
             const bool gained = e->type() == QEvent::ApplicationActivate ||
                                 (e->type() == QEvent::ApplicationStateChange &&
                                  static_cast<QApplicationStateChangeEvent*>(e)->applicationState() == Qt::ApplicationActive);
@@ -878,6 +892,16 @@ namespace input {
 void mouse(Window& target, u32 message, u32 flags, Point p) { detail::deliverMouse(&target, message, flags, p); }
 void keyDown(Window& target, u32 k, u32 mods, u32 ch) { detail::deliverKey(&target, true, k, mods, ch); }
 void keyUp(Window& target, u32 k, u32 mods) { detail::deliverKey(&target, false, k, mods, 0); }
+bool isKeyDown(u32 k) {
+    if (k < detail::heldKeys().size() && detail::heldKeys()[k]) return true;
+    // The modifiers as the window system has them now, also while a window
+    // outside this layer has the keyboard.
+    Qt::KeyboardModifier mod = Qt::NoModifier;
+    if (k == key::Shift) mod = Qt::ShiftModifier;
+    if (k == key::Control) mod = Qt::ControlModifier;
+    if (k == key::Alt) mod = Qt::AltModifier;
+    return mod != Qt::NoModifier && qApp && (QGuiApplication::queryKeyboardModifiers() & mod);
+}
 void activateApplication(bool active) {
     ensureGuiApplication();
     // The event the window system's state change sends to the application.

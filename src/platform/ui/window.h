@@ -240,6 +240,8 @@ namespace input {
 void mouse(Window& target, u32 message, u32 flags, Point clientPoint);
 void keyDown(Window& target, u32 key, u32 mods = 0, u32 ch = 0);
 void keyUp(Window& target, u32 key, u32 mods = 0);
+// Whether `key` is held at this moment, whichever window has the keyboard.
+bool isKeyDown(u32 key);
 // The application is deactivated (another program becomes active) or
 // activated again, delivered as the window system delivers it.
 void activateApplication(bool active);
