@@ -131,6 +131,11 @@ public:
     static void clipCursor(const Rect& screenRect);
     static Rect cursorClip();
     void setCursor(Cursor cursor);
+    // A drawn cursor of the resources (res::cursorPicture); the arrow when
+    // there is none.
+    void setCursor(int cursorId);
+    Cursor cursor() const;
+    int cursorId() const;   // 0 while a standard cursor is set
     // The show counter: the cursor shows while it is >= 0. Returns the new count.
     static int showCursor(bool show);
     static int cursorShowCount();
