@@ -123,7 +123,8 @@ TEST_F(PointSelBarTest, TwoButtonsWideWithTheBoxesInTheGuiFontAndNoCloseBox) {
     for (plat::ComboBox* box : {&bar.BoxX(), &bar.BoxY()}) {
         EXPECT_EQ(box->font().logFont().face(), "MS Sans Serif");
         EXPECT_EQ(box->font().logFont().height, -11);
-        EXPECT_EQ(box->windowRect().top, bar.buttonRect(bar.commandToIndex(u32(box->id()))).top + 3);
+        // The separator beside it spans the row from its top.
+        EXPECT_EQ(box->windowRect().top, bar.buttonRect(bar.commandToIndex(u32(box->id())) + 1).top + 3);
     }
     EXPECT_FALSE(bar.hasCloseBox());
 }

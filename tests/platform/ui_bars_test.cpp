@@ -115,8 +115,9 @@ TEST_F(BarsTest, WrapsChangeAtRunTimeAndAHostedWindowSitsItsDropBelowTheRowTop) 
     Window child;
     ASSERT_TRUE(child.create(&bar, Rect(0, 0, 80, 20)));
     bar.hostWindow(3, child, 3);
-    // The button beside it (the same row) keeps the row's top.
-    EXPECT_EQ(child.windowRect().top, bar.buttonRect(2).top + 3);
+    // The separator of the same row spans it from the row's top.
+    EXPECT_EQ(child.windowRect().top, bar.buttonRect(1).top + 3);
+    EXPECT_EQ(child.windowRect().height(), 20);
 }
 
 TEST_F(BarsTest, AFloatingBarWithoutCloseBoxHasNone) {

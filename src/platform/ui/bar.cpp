@@ -273,8 +273,7 @@ void ToolBar::placeButtons(bool horizontal) {
         if (drop > 0) {
             // Bottom-aligned in a row that much higher than the window.
             t_->grid->addWidget(t_->cells[i], row, col, Qt::AlignBottom);
-            t_->grid->setRowMinimumHeight(row, std::max(t_->grid->rowMinimumHeight(row),
-                                                        t_->cells[i]->sizeHint().height() + drop));
+            t_->grid->setRowMinimumHeight(row, std::max(t_->grid->rowMinimumHeight(row), t_->cells[i]->height() + drop));
         } else {
             t_->grid->addWidget(t_->cells[i], row, col);
         }
@@ -352,6 +351,8 @@ void ToolBar::hostWindow(int index, Window& child, int drop) {
     delete t_->grid->replaceWidget(old, cw);
     old->hide();
     t_->cells[std::size_t(index)] = cw;
+    // A dropped window keeps its height; its row grows by the drop.
+    if (drop > 0) cw->setFixedHeight(std::max(cw->sizeHint().height(), cw->height()));
     placeButtons(t_->horizontal);
     cw->show();
     if (frame()) recalcBarLayout(*frame());
