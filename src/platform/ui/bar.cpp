@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLayout>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -24,10 +25,13 @@ namespace {
 // The side of a button's picture in pixels at 100 %.
 constexpr int kPictureSize = 16;
 
+// A frame's entry lives while the frame has bars: a frame created later at
+// the same address must not inherit the reserved space or the resize filter
+// (which went with the old frame's widget).
 struct FrameBars {
     std::vector<ControlBar*> bars;
     int top = 0, bottom = 0;   // the space last reserved
-    QObject* filter = nullptr;
+    QPointer<QObject> filter;
 };
 
 std::map<const FrameWindow*, FrameBars>& registry() {
@@ -99,6 +103,12 @@ void ControlBar::detach() {
     auto& v = it->second.bars;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (f->isCreated()) recalcBarLayout(*f);
+    if (!v.empty()) return;
+    if (QObject* filter = it->second.filter) {
+        if (f->widget()) f->widget()->removeEventFilter(filter);
+        delete filter;
+    }
+    registry().erase(it);
 }
 
 void ControlBar::dock(DockSide side) {
