@@ -1,5 +1,7 @@
 #include "platform/ui/command.h"
 
+#include "platform/ui/help.h"
+
 namespace plat {
 
 CommandTarget::CommandTarget() = default;
@@ -75,6 +77,8 @@ CmdUI queryCommand(CommandTarget& target, u32 id) {
 }
 
 bool executeCommand(CommandTarget& target, u32 id) {
+    // Asked for help on it, the command is not run.
+    if (contextHelpForCommand(id)) return true;
     CmdUI ui = queryCommand(target, id);
     if (!ui.enabled()) return false;
     return target.routeCommand(id, nullptr);
