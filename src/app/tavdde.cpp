@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "acquisition/video.h"
+#include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/binaryfile.h"
@@ -44,6 +45,9 @@ constexpr size_t kStatus = 0x2ac, kStatusText = 0x2ae, kStatusTextSize = 256;
 constexpr size_t kProcessId = 0x3ba;
 constexpr size_t kImageSteps = 0x4e6, kGeometrySteps = 0x4e8;
 constexpr size_t kIris = 0x254, kGain = 0x26c, kExposure = 0x284;
+// The camera's limits the info record announces: f-number, gain in dB and
+// exposure offset.
+constexpr double kIrisRange[2] = {1.4, 22}, kGainRange[2] = {-3, 18}, kExposureRange[2] = {-7, 7};
 
 void put16(std::vector<u8>& r, size_t at, u16 v) {
     r[at] = u8(v);
@@ -80,6 +84,11 @@ void putHeader(std::vector<u8>& r, u16 type, u16 w10, u16 w12, u16 w14, u16 w16)
 }
 
 [[noreturn]] void throwCode(u32 code) { throw code; }
+
+double clampToRange(double v, const double (&range)[2]) {
+    if (!(v >= range[0])) return range[0];
+    return v > range[1] ? range[1] : v;
+}
 
 } // namespace
 
@@ -158,8 +167,9 @@ void CTavDdeLink::Init() {
         }
         const double zoomMax = m_pCamera ? m_pCamera->GetZoomMax() - 1 : 1023;
         const double focusMax = m_pCamera ? m_pCamera->GetFocusMax() - 1 : 1791;
-        const double limits[6][2] = {{0, zoomMax}, {0, focusMax}, {0.0001, 1.0 / 60.0},
-                                     {1.4, 22},    {-3, 18},      {-7, 7}};
+        const double limits[6][2] = {{0, zoomMax},     {0, focusMax},    {0.0001, 1.0 / 60.0},
+                                     {kIrisRange[0], kIrisRange[1]}, {kGainRange[0], kGainRange[1]},
+                                     {kExposureRange[0], kExposureRange[1]}};
         for (int i = 0; i < 6; ++i) {
             putDouble(m_Info, kRanges + size_t(i) * 24 + 8, limits[i][0]);
             putDouble(m_Info, kRanges + size_t(i) * 24 + 16, limits[i][1]);
@@ -328,8 +338,11 @@ void CTavDdeLink::ReceiveCameraSettings() {
         if (!m_pCamera) return;
         m_pCamera->SetAutofocus(get16(r, kAutofocus) == 1, true, false);
         const bool automatic = get16(r, kAutoExposure) == 1;
-        const int exposure = int(getDouble(r, kExposure)), gain = int(getDouble(r, kGain));
-        const double iris = getDouble(r, kIris);
+        // The partner's values are kept inside the ranges the info record
+        // announces to it; a NaN takes the lower limit.
+        const int exposure = ClampToInt(getDouble(r, kExposure), int(kExposureRange[0]), int(kExposureRange[1]));
+        const int gain = ClampToInt(getDouble(r, kGain), int(kGainRange[0]), int(kGainRange[1]));
+        const double iris = clampToRange(getDouble(r, kIris), kIrisRange);
         if (m_pCamera->GetAutoExposure() == automatic) {
             if (automatic) {
                 m_pCamera->SetExposure(exposure, true, true);
