@@ -1,5 +1,8 @@
 #include "app/tavdde.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <ctime>
@@ -85,10 +88,10 @@ void putHeader(std::vector<u8>& r, u16 type, u16 w10, u16 w12, u16 w14, u16 w16)
 
 [[noreturn]] void throwCode(u32 code) { throw code; }
 
-double clampToRange(double v, const double (&range)[2]) {
-    if (!(v >= range[0])) return range[0];
-    return v > range[1] ? range[1] : v;
-}
+// True when v converts to int: finite, and inside its range once truncated.
+bool fitsInt(double v) { return v > double(INT_MIN) - 1.0 && v < double(INT_MAX) + 1.0; }
+
+double clampToRange(double v, const double (&range)[2]) { return std::clamp(v, range[0], range[1]); }
 
 } // namespace
 
@@ -336,13 +339,18 @@ void CTavDdeLink::ReceiveCameraSettings() {
         const std::vector<u8> r = Request(kPartnerInfo, 10000);
         if (!IsInfoRecord(r)) throwCode(m_Dde.lastError());
         if (!m_pCamera) return;
+        const double exposureValue = getDouble(r, kExposure), gainValue = getDouble(r, kGain);
+        const double irisValue = getDouble(r, kIris);
+        // A value no camera setting can take makes the record a bad one:
+        // nothing of it reaches the camera.
+        if (!fitsInt(exposureValue) || !fitsInt(gainValue) || !std::isfinite(irisValue))
+            throwCode(dde::ErrInvalidParameter);
+        // The others are kept inside the ranges the info record announces.
+        const int exposure = ClampToInt(exposureValue, int(kExposureRange[0]), int(kExposureRange[1]));
+        const int gain = ClampToInt(gainValue, int(kGainRange[0]), int(kGainRange[1]));
+        const double iris = clampToRange(irisValue, kIrisRange);
         m_pCamera->SetAutofocus(get16(r, kAutofocus) == 1, true, false);
         const bool automatic = get16(r, kAutoExposure) == 1;
-        // The partner's values are kept inside the ranges the info record
-        // announces to it; a NaN takes the lower limit.
-        const int exposure = ClampToInt(getDouble(r, kExposure), int(kExposureRange[0]), int(kExposureRange[1]));
-        const int gain = ClampToInt(getDouble(r, kGain), int(kGainRange[0]), int(kGainRange[1]));
-        const double iris = clampToRange(getDouble(r, kIris), kIrisRange);
         if (m_pCamera->GetAutoExposure() == automatic) {
             if (automatic) {
                 m_pCamera->SetExposure(exposure, true, true);
