@@ -96,19 +96,17 @@ ToolbarDef acquisitionBar() {
     return makeBar(181, c);
 }
 
-// Two columns: the select tool left, the deselect tool right; the grid
-// size boxes sit in placeholders of 50 pixels, one a row. Narrow, the bar
-// floats beside the live picture instead of over it.
+// The grid size boxes sit in placeholders of 50 pixels; the bar itself
+// wraps the buttons into two columns, the select tool left of the deselect tool.
 ToolbarDef pointSelectionBar() {
     ToolbarDef def = makeBar(186, {kDefineGrid, plat::cmd::EditUndo});
-    def.buttons.back().wrap = true;
-    def.buttons.push_back(B{.command = 0x80D8, .kind = B::Placeholder, .width = 50, .wrap = true, .tip = "Grid Size X"});
-    def.buttons.push_back(B{.command = 0x80D9, .kind = B::Placeholder, .width = 50, .wrap = true, .tip = "Grid Size Y"});
+    def.buttons.push_back(B{.command = 0x80D8, .kind = B::Placeholder, .width = 50, .tip = "Grid Size X"});
+    def.buttons.push_back(sep());
+    def.buttons.push_back(B{.command = 0x80D9, .kind = B::Placeholder, .width = 50, .tip = "Grid Size Y"});
+    def.buttons.push_back(sep());
     for (unsigned c : {0x80DCu, 0x80DDu, 0x80C5u, 0x80C6u, 0x80C7u, 0x80C8u, 0x80CAu, 0x80CBu, 0x80CCu, 0x80CDu,
-                       0x80CEu, 0x80CFu, 0x80D6u, 0x80D7u}) {
+                       0x80CEu, 0x80CFu, 0x80D6u, 0x80D7u})
         def.buttons.push_back(button(c));
-        def.buttons.back().wrap = def.buttons.size() % 2 == 0;   // after each deselect tool
-    }
     return def;
 }
 
