@@ -31,6 +31,7 @@ const std::map<u32, const char*>& DeliberatelyUnreachable() {
         {plat::cmd::FileNew, "documents are made by measuring, not empty; the layer's default stays unused"},
         {plat::cmd::FileSave, "scan data are written while measuring: Save does nothing"},
         {plat::cmd::FileSaveAs, "scan data are written while measuring: Save As does nothing"},
+        {plat::cmd::DefaultHelp, "sent by the layer for a help request without a context of its own (Help Topics does the same)"},
     };
     return m;
 }
