@@ -77,8 +77,8 @@ public:
     // A placeholder position shows `child` (created by the caller with the
     // bar as its parent) in its place.
     void hostWindow(int index, Window& child);
-    // As the user clicks the button: executes its command along the
-    // frame's route unless it is disabled.
+    // As the user clicks the button: unless it is disabled, posts its command
+    // to the frame, which runs it along its route from the loop.
     void pressButton(int index);
 
 protected:

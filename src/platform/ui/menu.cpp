@@ -14,7 +14,7 @@ namespace plat {
 struct Menu::Impl {
     QMenu* qmenu = nullptr;
     bool dirty = true;
-    CommandTarget* target = nullptr;
+    Window* target = nullptr;
     Menu* parent = nullptr;
     ~Impl() { delete qmenu; }
 };
@@ -24,6 +24,12 @@ namespace {
 QString qtText(const std::string& text) {
     // '&' marks the mnemonic in both conventions; a tab separates the shortcut text.
     return QString::fromStdString(text);
+}
+
+// A chosen item's command waits in the queue until the menu's own key or mouse
+// handler has returned: the command may destroy the frame and with it this menu.
+void queueCommand(Window* target, u32 id) {
+    if (target) target->post(msg::Command, id, 0);
 }
 
 } // namespace
@@ -230,15 +236,13 @@ QMenu* Menu::qtMenu() {
             a->setCheckable(it.check != 0);
             a->setChecked(it.check != 0);
             const u32 id = it.id;
-            QObject::connect(a, &QAction::triggered, [this, id] {
-                if (d_->target) executeCommand(*d_->target, id);
-            });
+            QObject::connect(a, &QAction::triggered, [this, id] { queueCommand(d_->target, id); });
         }
     }
     return q;
 }
 
-void Menu::fillMenuBar(QMenuBar* bar, CommandTarget* target) {
+void Menu::fillMenuBar(QMenuBar* bar, Window* target) {
     d_->target = target;
     bar->clear();
     for (Item& it : items_) {
@@ -250,9 +254,7 @@ void Menu::fillMenuBar(QMenuBar* bar, CommandTarget* target) {
         } else if (!it.separator) {
             QAction* a = bar->addAction(qtText(it.text));
             const u32 id = it.id;
-            QObject::connect(a, &QAction::triggered, [target, id] {
-                if (target) executeCommand(*target, id);
-            });
+            QObject::connect(a, &QAction::triggered, [target, id] { queueCommand(target, id); });
         }
     }
     d_->dirty = false;
