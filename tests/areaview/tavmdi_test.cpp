@@ -14,6 +14,7 @@
 #include "common/palette.h"
 #include "common/tav_sign_menu.h"
 #include "platform/ui/command.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
 
@@ -612,6 +613,7 @@ TEST_F(AreaWindow, CtrlSpaceInvalidatesTheSelectedPoint) {
     select();
     EXPECT_EQ(Shown(ID_INVALIDATE_POINT), std::make_pair(true, 0));
     plat::input::keyDown(*view, plat::key::Space, plat::mod::Control);
+    plat::pumpEvents();   // the accelerator's command runs from the loop
     EXPECT_NE(doc.m_Grid.GetStatus(4) & 0x4, 0);
     EXPECT_EQ(doc.m_Grid.GetStatus(4) & 0x10, 0);
     EXPECT_EQ(doc.m_Grid.GetStatus(3), 0x19);   // its neighbours keep theirs
@@ -620,6 +622,7 @@ TEST_F(AreaWindow, CtrlSpaceInvalidatesTheSelectedPoint) {
     select();
     EXPECT_EQ(Shown(ID_INVALIDATE_POINT), std::make_pair(true, 1));
     plat::input::keyDown(*view, plat::key::Space, plat::mod::Control);
+    plat::pumpEvents();   // the accelerator's command runs from the loop
     EXPECT_EQ(doc.m_Grid.GetStatus(4) & 0x4, 0);
     EXPECT_NE(doc.m_Grid.GetStatus(4) & 0x10, 0);
 }
