@@ -283,7 +283,7 @@ std::string CTavMDIChildWnd::GetDataDescription() const {
 }
 
 void CTavMDIChildWnd::UpdateCaption() {
-    if (isCreated()) setText(GetDataDescription());
+    if (isCreated()) setText(std::string());
 }
 
 plat::LResult CTavMDIChildWnd::OnSetPhase(plat::WParam degrees, plat::LParam) {

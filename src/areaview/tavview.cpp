@@ -277,6 +277,10 @@ void CTavView::onSize(plat::SizeType type, int cx, int cy) {
     CBaseView::onSize(type, cx, cy);
     LayoutVideoRect(cx, cy);
     ComputePositions();
+    // Moving the gauge can have the platform paint the view in the middle of
+    // the layout, with the new video rectangle but the old positions and
+    // picture; the whole view is painted again with the new ones.
+    if (isCreated()) invalidate(false);
 }
 
 void CTavView::LayoutTitle() {

@@ -89,12 +89,7 @@ bool CFreqBandMDI::onCreate() {
         DebugTrace("Failed to create dialog bar\n");
         return false;
     }
-    if (!m_wndFrameBar.create(*this, res::ToolbarDef{.id = IDR_FRAME_TOOLBAR}, plat::DockSide::Top, 0xE801)) {
-        DebugTrace("Failed to create multi frame toolbar\n");
-        return false;
-    }
-    ShowFrameBar(false);
-    return true;
+    return CreateFrameBar();
 }
 
 void CFreqBandMDI::UpdateSignalSelection() {

@@ -185,6 +185,10 @@ bool CGraphMDIVib2::onCreate() {
         DebugTrace("Failed to create dialog bar\n");
         return false;
     }
+    return CreateFrameBar();
+}
+
+bool CGraphMDIVib2::CreateFrameBar() {
     if (!m_wndFrameBar.create(*this, FrameToolbar(), plat::DockSide::Top, 0xE801)) {
         DebugTrace("Failed to create multi frame toolbar\n");
         return false;
@@ -238,10 +242,7 @@ std::string CGraphMDIVib2::GetTitleText() {
            m_Signal.GetDisplayLabel() + " ]";
 }
 
-void CGraphMDIVib2::UpdateTitle() {
-    // The layer has no title message to answer: the frame sets its own text.
-    setText(GetTitleText());
-}
+void CGraphMDIVib2::UpdateTitle() { setText(std::string()); }
 
 void CGraphMDIVib2::SendSelectionToView() {
     if (plat::View* view = activeView())

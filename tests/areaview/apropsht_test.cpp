@@ -193,6 +193,24 @@ TEST_F(Sheet, AutoRangeFillsTheEditsAndTypingClearsIt) {
     EXPECT_FALSE(view->m_bAutoRange);
 }
 
+// The range is given in the base unit of the shown quantity, which the page
+// names beside both values (the gauge shows it with a prefix).
+TEST_F(Sheet, TheRangesPageNamesTheUnitOfItsValues) {
+    struct Case { int code; const char* unit; } cases[] = {{4, "m/s"}, {8, "\xC2\xB0"}};
+    for (const Case& c : cases) {
+        view->GetGauge().SetUnit(CUnitStr(c.code));
+        plat::ModalScript script;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            CAreaRangePage& r = Of(w).m_RangePage;
+            EXPECT_EQ(r.itemText(2220), c.unit);
+            EXPECT_EQ(r.itemText(2221), c.unit);
+            return plat::id::Cancel;
+        });
+        view->OpenPresentationProperties(2);
+        EXPECT_TRUE(script.ok());
+    }
+}
+
 TEST_F(Sheet, ChecksRefuseOutOfRangeValuesAndAnEmptyRange) {
     struct Case { int flag, page, id; const char* text; bool ok; };
     const Case cases[] = {

@@ -86,3 +86,30 @@ TEST(ProgressTest, TheTextsTheProgramPassesAreInTheTable) {
 }
 
 } // namespace
+
+namespace {
+
+// The company's emblem stands beside the copyright and company lines; the
+// memory and disk lines have no picture before them.
+TEST(AboutTest, TheCompanyEmblemStandsBesideTheCompanyLines) {
+    CKestApp app;
+    ModalScript script;
+    script.answerDialog(CAboutDlg::IDD, [](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        const Static* emblem = nullptr;
+        for (Window* child : d.children())
+            if (auto* s = dynamic_cast<const Static*>(child); s && s->bitmap() == 231) emblem = s;
+        EXPECT_NE(emblem, nullptr);
+        if (!emblem) return id::Ok;
+        const Rect e = emblem->windowRect();
+        const int middle = (e.top + e.bottom) / 2;
+        EXPECT_GE(middle, d.item(CAboutDlg::IDC_COPYRIGHT)->windowRect().top);
+        EXPECT_LE(middle, d.item(CAboutDlg::IDC_COMPANY)->windowRect().bottom);
+        EXPECT_LE(e.bottom, d.item(CAboutDlg::IDC_MEMORY)->windowRect().top);
+        return id::Ok;
+    });
+    EXPECT_TRUE(executeCommand(app, cmd::AppAbout));
+    EXPECT_TRUE(script.ok());
+}
+
+} // namespace

@@ -2,6 +2,9 @@
 // docking and the frame's layout.
 #include <gtest/gtest.h>
 
+#include <QMdiSubWindow>
+#include <QWidget>
+
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -165,6 +168,52 @@ TEST_F(BarsTest, SideBarsOfAnMdiFrameShrinkItsClientArea) {
     }
     // The bars are gone: the whole area again.
     EXPECT_EQ(mdi->mdiClientRect(), whole);
+    mdi->destroy();
+}
+
+// A frame that takes the place (the address) of a closed one with bars lays
+// its own bars out from scratch: the top bar at the top at its full height,
+// the side bar following a resize.
+TEST_F(BarsTest, AFrameInTheStorageOfAClosedOneLaysItsBarsOutAfresh) {
+    alignas(TestFrame) unsigned char storage[sizeof(TestFrame)];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* f = new (storage) TestFrame;
+        ASSERT_TRUE(f->createFrame("Again", Rect(0, 0, 500, 400)));
+        const int freeTop = f->freeClientRect().top;
+        {
+            ToolBar top, side;
+            ASSERT_TRUE(top.create(*f, toolbarDef(), DockSide::Top));
+            ASSERT_TRUE(side.create(*f, toolbarDef(), DockSide::Right));
+            EXPECT_EQ(top.windowRect().top, freeTop);
+            EXPECT_EQ(top.windowRect().height(), top.calcFixedLayout(true).cy);
+            f->setWindowPos(Rect(0, 0, 700, 450));
+            EXPECT_EQ(side.windowRect().right, f->clientRect().right);
+            f->destroy();
+        }
+        f->~TestFrame();
+    }
+}
+
+// The toolkit maximises a child (its caption's button): the child's bars
+// follow its new size, the side bar to the new right edge.
+TEST_F(BarsTest, BarsOfAChildMaximisedByTheToolkitFollowItsSize) {
+    auto* mdi = new MdiFrame;   // frames own themselves
+    ASSERT_TRUE(mdi->createFrame("MDI", Rect(0, 0, 800, 600)));
+    auto* child = new MdiChild;
+    ASSERT_TRUE(child->createChild(mdi, "child", Rect(0, 0, 300, 200)));
+    {
+        ToolBar top, side;
+        ASSERT_TRUE(top.create(*child, toolbarDef(), DockSide::Top));
+        ASSERT_TRUE(side.create(*child, toolbarDef(), DockSide::Right));
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->widget()->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        sub->showMaximized();
+        pumpEvents();
+        ASSERT_GT(child->clientRect().width(), 300);
+        EXPECT_EQ(side.windowRect().right, child->clientRect().right);
+        EXPECT_EQ(top.windowRect().width(), child->clientRect().width());
+    }
     mdi->destroy();
 }
 

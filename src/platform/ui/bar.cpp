@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLayout>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -19,10 +20,13 @@ namespace plat {
 
 namespace {
 
+// A frame's entry lives while the frame has bars: a frame created later at
+// the same address must not inherit the reserved space or the resize filter
+// (which went with the old frame's widget).
 struct FrameBars {
     std::vector<ControlBar*> bars;
     int top = 0, bottom = 0;   // the space last reserved
-    QObject* filter = nullptr;
+    QPointer<QObject> filter;
 };
 
 std::map<const FrameWindow*, FrameBars>& registry() {
@@ -94,6 +98,12 @@ void ControlBar::detach() {
     auto& v = it->second.bars;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (f->isCreated()) recalcBarLayout(*f);
+    if (!v.empty()) return;
+    if (QObject* filter = it->second.filter) {
+        if (f->widget()) f->widget()->removeEventFilter(filter);
+        delete filter;
+    }
+    registry().erase(it);
 }
 
 void ControlBar::dock(DockSide side) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/bar.h"
 #include "platform/ui/document.h"
 #include "platform/ui/window_p.h"
 
@@ -183,7 +184,12 @@ bool FrameWindow::onCreateClient(DocTemplate& t, Document* doc) {
     return true;
 }
 
-void FrameWindow::onSize(SizeType, int, int) { recalcLayout(); }
+void FrameWindow::onSize(SizeType, int, int) {
+    // The bars too: a resize the toolkit makes (the user maximises a child)
+    // reaches the frame here, with its new size already in place.
+    recalcBarLayout(*this);
+    recalcLayout();
+}
 
 void FrameWindow::onDestroy() {
     f_->activeView = nullptr;
@@ -310,7 +316,7 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         return false;
     }
     setText(title);
-    impl().outer->setWindowTitle(QString::fromStdString(title));
+    impl().outer->setWindowTitle(QString::fromStdString(text()));
     // The wrapper shows its own icon (or the program's), never the toolkit's.
     if (!icon() || !setIcon(icon()))
         if (Application* app = Application::instance()) setIcon(app->programIcon());

@@ -489,11 +489,12 @@ void Window::enable(bool enabled) {
 
 bool Window::isEnabled() const { return d_->enabled; }
 
-void Window::setText(const std::string& text) {
-    d_->text = text;
-    if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(QString::fromStdString(text));
+void Window::setText(const std::string& requested) {
+    d_->text = composeText(requested);
+    const QString shown = QString::fromStdString(d_->text);
+    if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(shown);
     // A wrapped window (an MDI child) shows its text in the wrapper's caption.
-    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowTitle(QString::fromStdString(text));
+    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowTitle(shown);
 }
 
 const std::string& Window::text() const { return d_->text; }

@@ -79,6 +79,8 @@ public:
     bool isVisible() const;     // itself and all its ancestors shown
     void enable(bool enabled = true);
     bool isEnabled() const;
+    // The text is first given to composeText: what it answers is kept and
+    // shown (in the caption of a top-level window or an MDI child).
     void setText(const std::string& text);
     const std::string& text() const;
     // The caption's icon, an icon of the resources by id: top-level windows
@@ -192,6 +194,10 @@ protected:
     virtual bool onSetCursor() { return false; }
     // Commands sent as msg::Command: routed like menu commands.
     virtual bool onCommandMessage(u32 id);
+    // The text setText keeps for `requested`. A frame whose caption names
+    // what it shows composes it here, so that the layer's own title changes
+    // (a document renamed by Save As, say) show it too.
+    virtual std::string composeText(const std::string& requested) { return requested; }
     // Any other message.
     virtual LResult onMessage(u32 message, WParam wParam, LParam lParam) { return 0; }
 
