@@ -83,6 +83,18 @@ bool CBeamCtrlBar::Create(plat::FrameWindow& parent) {
     const plat::Rect g = m_itemRects[kGauge];
     m_wndGauge.setWindowPos(plat::Rect(g.left, g.top + kPaneDrop, g.left + kGaugeWidth, g.top + kPaneDrop + kGaugeHeight));
     m_wndGauge.show(true);
+    // Every item names its command for the tool tip and the status-bar prompt;
+    // the angles show in panes wider than their items.
+    setCommandAt([this](plat::Point p) {
+        for (int pane : {kXPane, kYPane}) {
+            plat::Rect r;
+            GetAnglePaneRect(pane, r);
+            if (r.contains(p)) return kItemIds[std::size_t(pane)];
+        }
+        const int item = HitTestButton(p);
+        return item < 0 ? 0u : kItemIds[std::size_t(item)];
+    });
+    m_wndGauge.setCommandAt([](plat::Point) { return kItemIds[kGauge]; });
     attach(parent, plat::DockSide::Top);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 
 #include "acquisition/video.h"
 #include "app/resource.h"
@@ -22,6 +24,38 @@ CTavApp& app() { return *TavApp(); }
 
 // The acquisition pane's width comes from its sizing text.
 constexpr const char* kStatusPaneSizing = "Status: dummy00000000000000000";
+
+// Where a floating bar opens: its offsets from the right edge of the free
+// client area, and whether it has been placed since the frame got its size.
+struct FloatPlace {
+    int dx = 0, y = 0;
+    bool placed = false;
+};
+std::map<const plat::ControlBar*, FloatPlace>& floatPlaces() {
+    static std::map<const plat::ControlBar*, FloatPlace> places;
+    return places;
+}
+
+// Shows or hides a floating bar of `frame`; the first showing places it again
+// at its offsets from the frame's right edge as it is by then.
+void showFloatingBar(CMainFrame& frame, plat::ControlBar* bar, plat::ControlBar* beam, bool show) {
+    if (!bar) return;
+    auto it = floatPlaces().find(bar);
+    if (show && it != floatPlaces().end() && !it->second.placed) {
+        // At creation the frame had not its final size: the bars open at the
+        // right edge, beside the live picture, the others below the beam control.
+        it->second.placed = true;
+        const int w = frame.GetFreeClientRect().width();
+        const int width = bar->calcFixedLayout(true).cx;
+        int y = it->second.y;
+        if (bar != beam && beam && beam->isBarVisible()) {
+            const plat::Point top = frame.screenToClient(beam->barWindow().clientToScreen({0, 0}));
+            y = std::max(y, top.y + beam->calcFixedLayout(true).cy + 4);
+        }
+        bar->floatAt(frame.clientToScreen({std::max(0, std::min(w - it->second.dx, w - width)), y}));
+    }
+    bar->showBar(show);
+}
 
 } // namespace
 
@@ -132,6 +166,7 @@ bool CMainFrame::onCreate() {
 
 void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
     if (!bar) return;
+    floatPlaces()[bar] = {dx, y, false};
     const int w = GetFreeClientRect().width();
     // A bar wider than its offset from the right edge is moved left until all
     // of it, down to its last button, is inside the frame.
@@ -141,6 +176,9 @@ void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
 }
 
 void CMainFrame::onDestroy() {
+    for (const plat::ControlBar* bar : std::initializer_list<const plat::ControlBar*>{
+             m_beamBar.bar.get(), m_cameraBar.bar.get(), &m_wndPointSelBar})
+        floatPlaces().erase(bar);
     plat::setActivationHandler(nullptr);
     // The camera bar goes with the frame; the link outlives both.
     TheDdeLink().SetCamera(nullptr);
@@ -238,12 +276,10 @@ plat::Rect CMainFrame::GetFreeClientRect() {
     return mdiClientRect();
 }
 
-void CMainFrame::ShowBeamControl(bool show) {
-    if (m_beamBar.bar) m_beamBar.bar->showBar(show);
-}
-void CMainFrame::ShowPointSelection(bool show) { m_wndPointSelBar.showBar(show); }
+void CMainFrame::ShowBeamControl(bool show) { showFloatingBar(*this, m_beamBar.bar.get(), m_beamBar.bar.get(), show); }
+void CMainFrame::ShowPointSelection(bool show) { showFloatingBar(*this, &m_wndPointSelBar, m_beamBar.bar.get(), show); }
 void CMainFrame::ShowCameraControl(bool show) {
-    if (m_cameraBar.bar) m_cameraBar.bar->showBar(show);
+    showFloatingBar(*this, m_cameraBar.bar.get(), m_beamBar.bar.get(), show);
 }
 void CMainFrame::HideBeamControl() {
     if (m_beamBar.bar && m_beamBar.bar->isBarVisible()) m_beamBar.bar->showBar(false);
@@ -302,12 +338,12 @@ void CMainFrame::OnViewToolbar() {
 }
 
 void CMainFrame::OnViewBeamControl() {
-    if (m_beamBar.bar) m_beamBar.bar->showBar(!m_beamBar.bar->isBarVisible());
+    if (m_beamBar.bar) ShowBeamControl(!m_beamBar.bar->isBarVisible());
     recalcLayout();
 }
 
 void CMainFrame::OnViewCameraControl() {
-    if (m_cameraBar.bar) m_cameraBar.bar->showBar(!m_cameraBar.bar->isBarVisible());
+    if (m_cameraBar.bar) ShowCameraControl(!m_cameraBar.bar->isBarVisible());
     recalcLayout();
 }
 

@@ -7,6 +7,7 @@
 #include "areaview/tavview_ids.h"
 #include "graphs/grph2mdi.h"
 #include "platform/ui/application.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
 #include "resources/toolbars.h"
@@ -65,6 +66,8 @@ CTavMDIChildWnd::CTavMDIChildWnd() {
     onCommand(ID_SPEED_UP, [this] { OnAnimationFaster(); });
     onCommand(ID_SPEED_DOWN, [this] { OnAnimationSlower(); });
     onCommand(ID_NEXT_BAND, [this] { OnNextBand(); });
+    // A second window on the live acquisition would steer the same beam.
+    onUpdateUi(plat::cmd::WindowNew, [](plat::CmdUI& ui) { ui.enable(!CTavView::InAcquisitionMode()); });
     // The signal buttons: domain, channel A, channel B, both channels, display.
     struct Popup { u32 button, first; };
     for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase},
@@ -308,7 +311,10 @@ void CTavMDIChildWnd::OnAnimationStart() {
     if (m_pDlgBar) m_pDlgBar->EnableAngleEdit(false);
     if (!isCreated() || !setTimer(1, m_nPeriod)) {
         plat::messageBoxId(IDS_TIMER_FAILED);
+        // Stopped again: the phase can be typed, the readout shows again.
         m_bAnimating = false;
+        if (m_pDlgBar) m_pDlgBar->EnableAngleEdit(true);
+        UpdateReadout();
         return;
     }
     CTavView* view = GetAreaView();
@@ -441,6 +447,7 @@ const std::vector<plat::MenuDef>& CTavMDIChildWnd::AreaMenu() {
         items.push_back(M{"&Filter Data", ID_FILTER_DATA});
         items.push_back(M::separator());
         items.push_back(M{"In&validate Selected Point\tCtrl+Space", ID_INVALIDATE_POINT});
+        items.push_back(M{"Display S&pectrum\tCtrl+D", ID_AREA_DISPLAY_SPECTRUM});
         items.push_back(M::separator());
         items.push_back(M{"&Gauge", ID_GAUGE});
         items.push_back(M{"&Toolbar", ID_AREA_TOOLBAR});

@@ -34,6 +34,8 @@ const std::vector<plat::Accelerator>& CTavView::KeyboardAccelerators() {
         {Up, plat::mod::Control, ID_GROW_UP},     {Down, plat::mod::Control, ID_GROW_DOWN},
         {Left, plat::mod::Control, ID_GROW_LEFT}, {Right, plat::mod::Control, ID_GROW_RIGHT},
         {Space, plat::mod::Control, ID_INVALIDATE_POINT},
+        {'D', plat::mod::Control, ID_AREA_DISPLAY_SPECTRUM},
+        {PageDown, 0, CTavMDIChildWnd::ID_NEXT_BAND}, {PageUp, 0, CTavMDIChildWnd::ID_PREVIOUS_BAND},
     };
     return table;
 }

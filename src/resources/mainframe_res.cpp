@@ -21,6 +21,7 @@ enum : unsigned {
     kDefineGrid = 0x80C3, kNewAnalyzer = 0x80DF, kSettings = 0x80E1, kRemeasure = 0x80E9, kToolbar = 0x80F9,
     kLockInStatus = 0x80FB, kGridStatus = 0x80FF, kGeoSystem = 0x8109, kGeoGeometry = 0x810A,
     kGeoCamera = 0x810B, kGeoImage = 0x810C, kCamera = 0x810F, kGenerator = 0x812C, kPreferences = 0x8143,
+    kSaveBands = 0x8124, kSaveAnalyzer = 0x8125,
     kExportUnv = 0x8118, kSaveGraphics = 0x8012, kSaveAnimation = 0x8013, kExportAscii = 0x8119, kHelpFinder = 0xE143, kContextHelp = 0xE145,
 };
 
@@ -147,16 +148,18 @@ ToolbarDef acquisitionBar() {
 }
 
 // Two columns: the select tool left, the deselect tool right; the grid
-// size boxes sit in placeholders of 50 pixels.
+// size boxes sit in placeholders of 50 pixels, one a row. Narrow, the bar
+// floats beside the live picture instead of over it.
 ToolbarDef pointSelectionBar() {
     ToolbarDef def = makeBar(186, {kDefineGrid, plat::cmd::EditUndo});
-    def.buttons.push_back(B{.command = 0x80D8, .kind = B::Placeholder, .width = 50, .tip = "Grid Size X"});
-    def.buttons.push_back(sep());
-    def.buttons.push_back(B{.command = 0x80D9, .kind = B::Placeholder, .width = 50, .tip = "Grid Size Y"});
-    def.buttons.push_back(sep());
+    def.buttons.back().wrap = true;
+    def.buttons.push_back(B{.command = 0x80D8, .kind = B::Placeholder, .width = 50, .wrap = true, .tip = "Grid Size X"});
+    def.buttons.push_back(B{.command = 0x80D9, .kind = B::Placeholder, .width = 50, .wrap = true, .tip = "Grid Size Y"});
     for (unsigned c : {0x80DCu, 0x80DDu, 0x80C5u, 0x80C6u, 0x80C7u, 0x80C8u, 0x80CAu, 0x80CBu, 0x80CCu, 0x80CDu,
-                       0x80CEu, 0x80CFu, 0x80D6u, 0x80D7u})
+                       0x80CEu, 0x80CFu, 0x80D6u, 0x80D7u}) {
         def.buttons.push_back(button(c));
+        def.buttons.back().wrap = def.buttons.size() % 2 == 0;   // after each deselect tool
+    }
     return def;
 }
 
@@ -166,8 +169,9 @@ const std::vector<plat::MenuDef>& mainMenu() {
     static const std::vector<plat::MenuDef> menu = {
         M{"&File", 0,
           {M{"&Open...\tCtrl+O", plat::cmd::FileOpen}, M{"&Close", plat::cmd::FileClose}, M::separator(),
-           M{"Export &Universal File...", kExportUnv}, M{"&Export ASCII...", kExportAscii},
-           M{"Save &Graphics...\tCtrl+S", kSaveGraphics}, M{"Save &Animation...", kSaveAnimation}, M::separator(),
+           M{"Save Analy&zer...", kSaveAnalyzer}, M{"Save &Bands...", kSaveBands}, M{"&Info...\tCtrl+I", kInfo},
+           M::separator(), M{"Export &Universal File...", kExportUnv}, M{"&Export ASCII...", kExportAscii},
+           M{"Save &Graphics...\tCtrl+S", kSaveGraphics}, M{"Save Ani&mation...", kSaveAnimation}, M::separator(),
            M{"&Print...\tCtrl+P", plat::cmd::FilePrint}, M{"Print Pre&view", plat::cmd::FilePrintPreview},
            M{"P&rint Setup...", plat::cmd::FilePrintSetup}, M::separator(), M{"Recent File", plat::cmd::FileMruFirst},
            M::separator(), M{"E&xit", plat::cmd::AppExit}}},
@@ -180,7 +184,7 @@ const std::vector<plat::MenuDef>& mainMenu() {
            M{"L&ock-in Status", kLockInStatus}, M::separator(), M{"&Presentation\tAlt+P", kPresentation},
            M{"&Acquisition\tAlt+Q", kAcquisition}, M{"Acquisition &Lock-in Amplifier\tAlt+L", kLockIn},
            M::separator(), M{"&New Analyzer\tCtrl+N", kNewAnalyzer}, M{"&Grid && Status", kGridStatus},
-           M{"&Frequency Bands", kFreqBands}, M{"&Info", kInfo}}},
+           M{"&Frequency Bands", kFreqBands}}},
         M{"A&cquisition", 0,
           {M{"&Settings...\tF5", kSettings}, M{"&Generator On\tF6", kGenerator}, M::separator(),
            M{"S&tart\tF8", kStart}, M{"Single S&hot\tShift+F8", kSingleShot}, M{"Start &Area Scan\tF9", kAreaScan},
@@ -192,9 +196,11 @@ const std::vector<plat::MenuDef>& mainMenu() {
           {M{"&Calibrate System...", kGeoSystem}, M{"C&alibrate Camera...", kGeoCamera},
            M{"&Geometry Data", kGeoGeometry}, M{"&Image Data", kGeoImage}}},
         M{"&Window", 0,
-          {M{"&Cascade", plat::cmd::WindowCascade}, M{"&Tile", plat::cmd::WindowTileHorz},
-           M{"Close &All", kCloseAll}}},
-        M{"&Help", 0, {M{"&Help Topics", kHelpFinder}, M::separator(), M{"&About tav...", plat::cmd::AppAbout}}},
+          {M{"&New Window", plat::cmd::WindowNew}, M{"&Cascade", plat::cmd::WindowCascade},
+           M{"&Tile", plat::cmd::WindowTileHorz}, M{"Close &All", kCloseAll}}},
+        M{"&Help", 0,
+          {M{"&Help Topics", kHelpFinder}, M{"&Using Help", plat::cmd::HelpUsing}, M::separator(),
+           M{"&About tav...", plat::cmd::AppAbout}}},
     };
     return menu;
 }
@@ -203,7 +209,10 @@ const std::vector<plat::Accelerator>& mainAccelerators() {
     using plat::key::F5;
     static const std::vector<plat::Accelerator> table = {
         {'O', plat::mod::Control, plat::cmd::FileOpen},
+        {'I', plat::mod::Control, kInfo},
         {'P', plat::mod::Control, plat::cmd::FilePrint},
+        {'C', plat::mod::Control, plat::cmd::EditCopy},
+        {'Z', plat::mod::Control, plat::cmd::EditUndo},
         {'S', plat::mod::Control, kSaveGraphics},
         {'N', plat::mod::Control, kNewAnalyzer},
         {'B', plat::mod::Control, kBeamControl},
@@ -219,6 +228,8 @@ const std::vector<plat::Accelerator>& mainAccelerators() {
         {plat::key::F10, 0, kStop},
         {plat::key::F11, 0, kContinue},
         {plat::key::F12, 0, kRemeasure},
+        {plat::key::F1, 0, plat::cmd::Help},
+        {plat::key::F1, plat::mod::Shift, kContextHelp},
     };
     return table;
 }

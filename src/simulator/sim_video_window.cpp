@@ -28,7 +28,8 @@ namespace {
 // colour, so that what the host draws over the video (grid lines, markers)
 // stays visible. The program paints its video rectangle in the key colour's
 // palette entry, magenta, in its main window; a menu or dialog of the
-// program over that window hides the picture where it lies.
+// program over that window hides the picture where it lies, and so do its
+// tool windows (the floating bars), which lie above the main window.
 bool IsTransient(const QWidget* w) {
     const Qt::WindowType type = w->windowType();
     return type == Qt::Popup || type == Qt::Dialog || type == Qt::ToolTip || type == Qt::Sheet;
@@ -43,8 +44,11 @@ void applyKeyColor(QLabel& label, const QRect& screen) {
         const QImage under = top->grab(local).toImage().convertToFormat(QImage::Format_RGB32);
         if (under.size() != screen.size()) continue;
         QRegion visible(QBitmap::fromImage(under.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
-        for (QWidget* other : QApplication::topLevelWidgets())
-            if (shown(other) && IsTransient(other)) visible -= other->frameGeometry().translated(-screen.topLeft());
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            const bool toolWindow = other != &label && other->isVisible() && other->windowType() == Qt::Tool;
+            if ((shown(other) && IsTransient(other)) || toolWindow)
+                visible -= other->frameGeometry().translated(-screen.topLeft());
+        }
         label.setMask(visible);
         return;
     }

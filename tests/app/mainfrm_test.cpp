@@ -261,3 +261,32 @@ TEST_F(MainFrameTest, ThePointSelectionBarFloatsWithEveryToolInsideTheFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// The beam control and the grid bar open at the right edge of the frame as
+// it is when they are first shown (it grows after their creation), one
+// below the other, and neither reaches into the room left of the edge where
+// the live picture lies.
+TEST_F(MainFrameTest, BeamControlAndGridBarOpenAtTheRightEdgeOneBelowTheOther) {
+    const plat::Rect r = frame->windowRect();
+    frame->setWindowPos(plat::Rect(r.left, r.top, r.left + r.width() + 300, r.bottom));
+    frame->ShowBeamControl(true);
+    frame->ShowPointSelection(true);
+    plat::ControlBar* beam = frame->BeamControlBar();
+    ASSERT_NE(beam, nullptr);
+    CPointSelBar& grid = frame->PointSelBar();
+    const auto placed = [&](plat::ControlBar& bar) {
+        const plat::Point at = frame->screenToClient(bar.barWindow().clientToScreen({0, 0}));
+        return plat::Rect(at, bar.calcFixedLayout(true));
+    };
+    const plat::Rect b = placed(*beam), g = placed(grid);
+    const int right = frame->GetFreeClientRect().right;
+    EXPECT_LE(b.right, right);
+    EXPECT_LE(g.right, right);
+    EXPECT_GE(b.left, right - 120);
+    EXPECT_GE(g.left, right - 120);
+    EXPECT_GE(g.top, b.bottom);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/tavdoc.h"
+#include "areaview/adlgbar.h"
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "areaview/tavview_ids.h"
@@ -423,6 +424,7 @@ TEST_F(AreaWindow, TheAreaMenuHoldsTheSignalPopupsTogglesAndBarsInOrder) {
         {"&Filter Data", ID_FILTER_DATA, false},
         {"", 0, false},
         {"In&validate Selected Point\tCtrl+Space", ID_INVALIDATE_POINT, false},
+        {"Display S&pectrum\tCtrl+D", ID_AREA_DISPLAY_SPECTRUM, false},
         {"", 0, false},
         {"&Gauge", ID_GAUGE, false},
         {"&Toolbar", CTavMDIChildWnd::ID_AREA_TOOLBAR, false},
@@ -508,6 +510,21 @@ TEST_F(AreaWindow, StartAndStopChosenFromTheMenuRunTheAnimation) {
     frame->m_Signal.m_nDomain = CODE_THIRD_OCTAVE;
     EXPECT_FALSE(plat::executeCommand(*frame, ID_ANIMATION_START));
     EXPECT_FALSE(frame->IsAnimating());
+}
+
+TEST_F(AreaWindow, ARefusedAnimationTimerLeavesThePhaseToBeTyped) {
+    Open();
+    ASSERT_TRUE(frame->AnimationPossible());
+    ASSERT_NE(frame->GetDlgBar(), nullptr);
+    plat::refuseTimers(1);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, 6004);
+    EXPECT_TRUE(plat::executeCommand(*frame, CTavMDIChildWnd::ID_ANIMATION_START));
+    EXPECT_TRUE(script.ok());
+    EXPECT_FALSE(frame->IsAnimating());
+    plat::Control* angle = frame->GetDlgBar()->item(CAreaDlgBar::IDC_ANGLE);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_TRUE(angle->isEnabled());
 }
 
 // Stop sent as a message (Stop All, printing, leaving for acquisition)

@@ -1,12 +1,15 @@
 // The About box and the progress window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/aboutdlg.h"
 #include "common/kestapp.h"
 #include "common/progressdlg.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/modal.h"
+#include "support/test_files.h"
 
 using namespace plat;
 
@@ -17,6 +20,18 @@ TEST(AboutTest, MemoryAndDiskTextsInKilobytesWithout32BitTruncation) {
     EXPECT_EQ(CAboutDlg::DiskText(5ull << 30, '/'), " 5242880 KB Free on /:");
     EXPECT_EQ(CAboutDlg::DiskText(u64(9) << 40, '/'), " 9663676416 KB Free on /:");
     EXPECT_EQ(CAboutDlg::DiskText(std::nullopt, '/'), "Unavailable");
+}
+
+// The free space shown is that of the current folder, where the file
+// dialogs open and scan files are written, not the program's.
+TEST(AboutTest, TheDiskSpaceIsThatOfTheCurrentFolder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path scans = tempPath("scans");
+    std::filesystem::create_directories(scans);
+    std::filesystem::current_path(scans);
+    const std::string shown = CAboutDlg::DiskFolder();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(std::filesystem::path(shown), std::filesystem::canonical(scans));
 }
 
 TEST(AboutTest, AboutCommandShowsTheVersionTextsOrTheTemplateDefaults) {

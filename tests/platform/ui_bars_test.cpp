@@ -4,6 +4,7 @@
 
 #include <QMdiSubWindow>
 #include <QWidget>
+#include <clocale>
 
 #include <cctype>
 #include <cstdlib>
@@ -231,12 +232,12 @@ TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     frame.paneText = "busy";
     app.updateCommandUi();
     EXPECT_EQ(status.paneText(status.commandToIndex(ID_PANE)), "busy");
-    // The pane shows the time of day in hours and minutes (the text of a
-    // given time is tested on its own; here only its form).
+    // The pane shows the time of day (the text of a given time is tested on
+    // its own); it is as wide as that text, not as it was created.
     const std::string clock = status.paneText(3);
-    ASSERT_EQ(clock.size(), 5u);
-    EXPECT_EQ(clock[2], ':');
-    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(clock[0])) && std::isdigit(static_cast<unsigned char>(clock[4])));
+    EXPECT_FALSE(clock.empty());
+    EXPECT_NE(status.pane(3).width, 50);
+    EXPECT_EQ(status.pane(3).width, StatusBar::textWidth(clock) + 2 * StatusBar::kTextInset);
     status.redrawNow();
     EXPECT_GT(drawn, 0);
     const Rect r = status.itemRect(2);
@@ -247,18 +248,21 @@ TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     EXPECT_GT(status.itemRect(0).width(), 100);
 }
 
-TEST(StatusClock, TextIsTheLocalHourAndMinuteOfTheTime) {
+TEST(StatusClock, TextIsTheLocalTimeOfDayInTheLocalesForm) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";
+    const std::string savedLocale = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_TIME, "C");   // its time form: hours, minutes and seconds
     setenv("TZ", "UTC", 1);
     tzset();
     struct Case { i64 t; const char* text; };
-    const Case cases[] = {{0, "00:00"}, {59, "00:00"}, {60, "00:01"}, {13 * 3600 + 7 * 60 + 59, "13:07"},
-                          {86399, "23:59"}, {86400, "00:00"}};
+    const Case cases[] = {{0, "00:00:00"}, {59, "00:00:59"}, {60, "00:01:00"}, {13 * 3600 + 7 * 60 + 59, "13:07:59"},
+                          {86399, "23:59:59"}, {86400, "00:00:00"}};
     for (const Case& c : cases) EXPECT_EQ(StatusBar::clockText(c.t), c.text) << c.t;
     setenv("TZ", "CET-1", 1);   // an hour east of UTC
     tzset();
-    EXPECT_EQ(StatusBar::clockText(0), "01:00");
+    EXPECT_EQ(StatusBar::clockText(0), "01:00:00");
+    std::setlocale(LC_TIME, savedLocale.c_str());
     if (old) setenv("TZ", saved.c_str(), 1);
     else unsetenv("TZ");
     tzset();

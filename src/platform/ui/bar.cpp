@@ -13,7 +13,9 @@
 #include <ctime>
 #include <map>
 
+#include "platform/base/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/prompt.h"
 #include "platform/ui/window_p.h"
 
 namespace plat {
@@ -59,6 +61,29 @@ void adoptIntoFrame(Window& bar, FrameWindow& frame) {
         w->setParent(frame.widget());
         if (bar.style() & ws::Visible) w->show();
     }
+}
+
+// A button under the pointer shows its command's prompt in the status bar;
+// leaving it (or hiding it) brings the idle text back.
+class PromptFilter : public QObject {
+public:
+    PromptFilter(Window& bar, u32 command, QObject* parent) : QObject(parent), bar_(bar), command_(command) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Enter) showCommandPrompt(&bar_, command_);
+        else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) showCommandPrompt(&bar_, 0);
+        return false;
+    }
+
+private:
+    Window& bar_;
+    u32 command_;
+};
+
+// The tool tip of a button: the command's own tip from the string table,
+// else the one the bar's data give.
+std::string buttonTip(const res::ToolButtonDef& b) {
+    const std::string tip = commandTip(b.command);
+    return tip.empty() ? b.tip : tip;
 }
 
 } // namespace
@@ -141,6 +166,9 @@ void ControlBar::floatAt(Point screenPos) {
 void ControlBar::showBar(bool show) {
     visible_ = show;
     barWindow().show(show);
+    // A floating bar shown comes above the frame's windows, also where no
+    // window manager keeps tool windows on top.
+    if (show && side_ == DockSide::Floating && barWindow().widget()) barWindow().widget()->raise();
     if (frame_) recalcBarLayout(*frame_);
 }
 
@@ -231,7 +259,10 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
             auto* tb = new QToolButton(host);
             tb->setAutoRaise(true);
             tb->setCheckable(b.kind == res::ToolButtonDef::Check);
-            tb->setToolTip(QString::fromStdString(b.tip));
+            const std::string tip = buttonTip(b);
+            tb->setToolTip(QString::fromStdString(tip));
+            tb->setAttribute(Qt::WA_AlwaysShowToolTips);   // also on a floating bar
+            tb->installEventFilter(new PromptFilter(*this, b.command, tb));
             if (strip && b.image >= 0) {
                 QImage img(def.imageWidth, def.imageHeight, QImage::Format_RGB32);
                 img.fill(Qt::white);
@@ -244,7 +275,9 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
                 tb->setIcon(QIcon(QPixmap::fromImage(img)));
                 tb->setIconSize(QSize(def.imageWidth, def.imageHeight));
             } else {
-                tb->setText(QString::fromStdString(b.tip.empty() ? std::to_string(b.command) : b.tip));
+                // Without an image the bar's own short text labels the button.
+                const std::string label = b.tip.empty() ? tip : b.tip;
+                tb->setText(QString::fromStdString(label.empty() ? std::to_string(b.command) : label));
             }
             const int index = int(i);
             QObject::connect(tb, &QToolButton::clicked, tb, [this, index] { pressButton(index); });
@@ -351,6 +384,9 @@ void ToolBar::updateCommandUi() {
         t_->checked[std::size_t(i)] = ui.check();
         if (auto* tb = qobject_cast<QToolButton*>(t_->cells[std::size_t(i)])) {
             tb->setEnabled(ui.enabled());
+            // A button whose update handler sets a check shows pressed while
+            // it is set, whatever kind the bar's data gave it.
+            if (ui.checkChanged() && !tb->isCheckable()) tb->setCheckable(true);
             if (tb->isCheckable()) tb->setChecked(ui.check() != 0);
         }
     }
@@ -410,6 +446,8 @@ StatusBar::~StatusBar() {
 
 bool StatusBar::create(FrameWindow& frame, std::vector<StatusPane> panes, int id) {
     panes_ = std::move(panes);
+    // The message pane starts with the idle text.
+    if (!panes_.empty() && panes_[0].id == 0 && panes_[0].text.empty()) panes_[0].text = loadString(kIdleMessageId);
     if (!Window::create(&frame, Rect(0, 0, 1, 1), ws::Child | ws::Visible, id)) return false;
     setBackground(sysColor(SysColor::BtnFace));
     refreshClock();
@@ -421,12 +459,18 @@ bool StatusBar::create(FrameWindow& frame, std::vector<StatusPane> panes, int id
 
 void StatusBar::onDestroy() { detach(); }
 
-Size StatusBar::calcFixedLayout(bool) {
+namespace {
+Size barTextExtent(const std::string& text) {
     QImage img(4, 4, QImage::Format_RGB32);
     Dc dc(img, Rect());
     ControlFont().select(dc);
-    return {0, dc.textExtent("W").cy + 6};
+    return dc.textExtent(text);
 }
+} // namespace
+
+Size StatusBar::calcFixedLayout(bool) { return {0, barTextExtent("W").cy + 6}; }
+
+int StatusBar::textWidth(const std::string& text) { return barTextExtent(text).cx; }
 
 int StatusBar::commandToIndex(u32 id) const {
     for (int i = 0; i < paneCount(); ++i)
@@ -478,14 +522,23 @@ std::string StatusBar::clockText(i64 t) {
     const std::time_t tt = std::time_t(t);
     std::tm tmv{};
     localtime_r(&tt, &tmv);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H:%M", &tmv);
+    char buf[64];
+    if (std::strftime(buf, sizeof buf, "%X", &tmv) == 0) return {};
     return buf;
 }
 
 void StatusBar::refreshClock() {
-    for (int i = 0; i < paneCount(); ++i)
-        if (panes_[std::size_t(i)].style & sbp::Clock) setPaneText(i, clockText(i64(std::time(nullptr))));
+    const std::string text = clockText(i64(std::time(nullptr)));
+    for (int i = 0; i < paneCount(); ++i) {
+        StatusPane& p = panes_[std::size_t(i)];
+        if (!(p.style & sbp::Clock)) continue;
+        const int width = textWidth(text) + 2 * kTextInset;
+        if (width != p.width) {
+            p.width = width;
+            invalidate(true);
+        }
+        setPaneText(i, text);
+    }
 }
 
 void StatusBar::onTimer(u32 timerId) {
@@ -511,7 +564,7 @@ void StatusBar::onPaint(Dc& dc) {
         }
         if (p.style & sbp::Disabled) continue;
         dc.setTextColor(sysColor(SysColor::BtnText));
-        dc.textOut({r.left + 2, r.top}, p.text);
+        dc.textOut({r.left + kTextInset, r.top}, p.text);
     }
 }
 

@@ -144,8 +144,13 @@ public:
     const StatusPane& pane(int index) const { return panes_.at(std::size_t(index)); }
     // In the bar's client coordinates, inside the pane's border.
     Rect itemRect(int index) const;
-    // The text of the clock pane at the time `t` (seconds since the epoch).
+    // The text of the clock pane at the time `t` (seconds since the epoch):
+    // the locale's form of the time of day.
     static std::string clockText(i64 t);
+    // The width of `text` in the bar's font; a clock pane is as wide as its
+    // text with the inset it is drawn at on either side.
+    static int textWidth(const std::string& text);
+    static constexpr int kTextInset = 2;
     // Draws an owner-drawn pane.
     std::function<void(int index, Dc& dc, const Rect& r)> drawPane;
 

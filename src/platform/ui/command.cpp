@@ -29,6 +29,13 @@ bool CommandTarget::hasOwnHandler(u32 id) const {
     return false;
 }
 
+std::vector<std::pair<u32, u32>> CommandTarget::commandRanges() const {
+    std::vector<std::pair<u32, u32>> ranges;
+    for (const Entry& e : entries_)
+        if (e.command) ranges.emplace_back(e.first, e.last);
+    return ranges;
+}
+
 bool CommandTarget::handleOwnCommand(u32 id, CmdUI* ui) {
     if (ui) {
         // An update handler wins over the implicit enable of a command handler.

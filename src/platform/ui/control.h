@@ -44,10 +44,17 @@ constexpr u32 BadInput = 0x8000;    // the program's own: an edit refused a char
 constexpr u32 notifyCode(WParam w) { return u32(w >> 16) & 0xFFFF; }
 constexpr int notifyId(WParam w) { return int(u32(w) & 0xFFFF); }
 
-// Scroll codes of a spin step.
+// Scroll codes: of a spin step, and of what moved a slider (up and left
+// lower its position, down and right raise it).
 namespace sb {
 constexpr u32 LineUp = 0;
 constexpr u32 LineDown = 1;
+constexpr u32 PageUp = 2;           // a page step (the page keys, a click beside the thumb)
+constexpr u32 PageDown = 3;
+constexpr u32 ThumbPosition = 4;    // the thumb let go where it was dragged
+constexpr u32 ThumbTrack = 5;       // the thumb moving while it is dragged
+constexpr u32 Top = 6;
+constexpr u32 Bottom = 7;
 } // namespace sb
 
 // System colours of the desktop's palette.
@@ -386,11 +393,22 @@ public:
     int getPos() const;
     void setPageSize(int size);
     void setTicFreq(int freq);
-    // As the user drags the thumb to `pos` (notifies Scroll).
+    // What moved the slider at its latest Scroll notification (an sb code).
+    u32 lastScrollCode() const { return scrollCode_; }
+    // As the user drags the thumb to `pos`, by way of the half-way point,
+    // and lets it go (notifies Scroll with ThumbTrack, then ThumbPosition).
     void userMove(int pos);
+    // As the user presses `key` (key::Left, Right, Up, Down, PageUp,
+    // PageDown, Home, End) while the slider has the keyboard.
+    void userKey(u32 key);
 
 protected:
     QWidget* createInner(QWidget* host) override;
+
+private:
+    void notifyScroll(u32 code);
+    u32 scrollCode_ = sb::ThumbPosition;
+    u32 pendingCode_ = sb::ThumbPosition;   // of the action whose move is due
 };
 
 // A cell of a template the program fills with a window of its own.

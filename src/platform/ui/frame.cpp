@@ -1,5 +1,7 @@
 #include "platform/ui/frame.h"
 
+#include "platform/ui/command_ids.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLayout>
@@ -77,6 +79,7 @@ void FrameWindow::drawMenuBar() {
 }
 
 void FrameWindow::setAccelerators(std::vector<Accelerator> table) { f_->accelerators = std::move(table); }
+const std::vector<Accelerator>& FrameWindow::accelerators() const { return f_->accelerators; }
 
 bool FrameWindow::translateAccelerator(u32 k, u32 mods) {
     for (const Accelerator& a : f_->accelerators) {
@@ -212,7 +215,21 @@ struct MdiFrame::MdiImpl {
     int cascade = 0;
 };
 
-MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {}
+MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
+    // The Window menu's own commands; a program may replace them.
+    onCommand(cmd::WindowCascade, [this] { mdiCascade(); });
+    onCommand(cmd::WindowTileHorz, [this] { mdiTile(true); });
+    onCommand(cmd::WindowNew, [this] { mdiNewWindow(); });
+    onUpdateUi(cmd::WindowNew, [this](CmdUI& ui) { ui.enable(activeDocument() && activeDocument()->docTemplate()); });
+}
+
+void MdiFrame::mdiNewWindow() {
+    MdiChild* child = activeChild();
+    Document* doc = child ? child->activeDocument() : nullptr;
+    DocTemplate* t = doc ? doc->docTemplate() : nullptr;
+    if (!t) return;
+    if (FrameWindow* f = t->createNewFrame(doc, child)) t->initialUpdateFrame(f, doc);
+}
 MdiFrame::~MdiFrame() = default;
 
 QWidget* MdiFrame::childContainer() {

@@ -39,6 +39,7 @@ public:
     // Rebuilds the menu bar after the menu changed.
     void drawMenuBar();
     void setAccelerators(std::vector<Accelerator> table);
+    const std::vector<Accelerator>& accelerators() const;
     // Posts the command of a matching accelerator to this frame, which runs
     // it from the loop (true when one matched).
     bool translateAccelerator(u32 key, u32 mods);
@@ -102,6 +103,9 @@ public:
     void mdiRestore(MdiChild* child);
     void mdiCascade();
     void mdiTile(bool horizontal = true);
+    // Window > New Window: another frame of the active child's template on
+    // its document.
+    void mdiNewWindow();
     // The area the children live in (the free client area).
     Rect mdiClientRect() const;
 

@@ -17,11 +17,14 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
+#include "platform/ui/prompt.h"
 #include "resources/icons.h"
 
 namespace plat {
@@ -131,7 +134,31 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void HostWidget::mouseMoveEvent(QMouseEvent* e) {
     if (!owner) return;
     const Point p{int(e->position().x()), int(e->position().y())};
+    if (Window::Impl& d = owner->impl(); d.commandAt) {
+        const u32 command = d.commandAt(p);
+        if (command != d.hoverCommand) {
+            d.hoverCommand = command;
+            showCommandPrompt(owner, command);
+        }
+    }
     runGuarded([&] { detail::deliverMouse(owner, msg::MouseMove, mouseFlags(e->buttons(), e->modifiers()), p); });
+}
+
+void HostWidget::leaveEvent(QEvent*) {
+    if (!owner || !owner->impl().commandAt) return;
+    owner->impl().hoverCommand = 0;
+    showCommandPrompt(owner, 0);
+}
+
+bool HostWidget::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && owner && owner->impl().commandAt) {
+        const QPoint at = static_cast<QHelpEvent*>(e)->pos();
+        const std::string tip = commandTip(owner->impl().commandAt({at.x(), at.y()}));
+        if (tip.empty()) QToolTip::hideText();
+        else QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), QString::fromStdString(tip), this);
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void HostWidget::keyPressEvent(QKeyEvent* e) {
@@ -657,6 +684,12 @@ Window* Window::focus() { return gFocus; }
 void Window::clipCursor(const Rect& r) { gClip = r.normalised(); }
 Rect Window::cursorClip() { return gClip; }
 
+void Window::setCommandAt(std::function<u32(Point)> commandAt) {
+    d_->commandAt = std::move(commandAt);
+    // Floating bars are tool windows, never the active one: their tips show all the same.
+    if (d_->widget) d_->widget->setAttribute(Qt::WA_AlwaysShowToolTips);
+}
+
 void Window::setCursor(Cursor cursor) {
     d_->cursor = cursor;
     if (d_->widget) d_->widget->setCursor(shapeOf(cursor));
@@ -759,7 +792,16 @@ void deliverMouse(Window* owner, u32 message, u32 flags, Point p) {
     target->send(message, flags, packPoint(local.x, local.y));
 }
 
+namespace {
+// The keys held, as the program's windows were told of them.
+std::array<bool, 256>& heldKeys() {
+    static std::array<bool, 256> held{};
+    return held;
+}
+} // namespace
+
 void deliverKey(Window* target, bool down, u32 k, u32 mods, u32 ch) {
+    if (k < heldKeys().size()) heldKeys()[k] = down;
     if (!target || !target->isCreated()) return;
     if (down) {
         const QPoint c = QCursor::pos();
@@ -816,7 +858,11 @@ public:
             const bool lost = e->type() == QEvent::ApplicationDeactivate ||
                               (e->type() == QEvent::ApplicationStateChange &&
                                static_cast<QApplicationStateChangeEvent*>(e)->applicationState() != Qt::ApplicationActive);
-            if (lost) Window::releaseCapture();
+            if (lost) {
+                Window::releaseCapture();
+                // Keys let go in another program never reach ours.
+                heldKeys().fill(false);
+            }
             const bool gained = e->type() == QEvent::ApplicationActivate ||
                                 (e->type() == QEvent::ApplicationStateChange &&
                                  static_cast<QApplicationStateChangeEvent*>(e)->applicationState() == Qt::ApplicationActive);
@@ -849,6 +895,16 @@ namespace input {
 void mouse(Window& target, u32 message, u32 flags, Point p) { detail::deliverMouse(&target, message, flags, p); }
 void keyDown(Window& target, u32 k, u32 mods, u32 ch) { detail::deliverKey(&target, true, k, mods, ch); }
 void keyUp(Window& target, u32 k, u32 mods) { detail::deliverKey(&target, false, k, mods, 0); }
+bool isKeyDown(u32 k) {
+    if (k < detail::heldKeys().size() && detail::heldKeys()[k]) return true;
+    // The modifiers as the window system has them now, also while a window
+    // outside this layer has the keyboard.
+    Qt::KeyboardModifier mod = Qt::NoModifier;
+    if (k == key::Shift) mod = Qt::ShiftModifier;
+    if (k == key::Control) mod = Qt::ControlModifier;
+    if (k == key::Alt) mod = Qt::AltModifier;
+    return mod != Qt::NoModifier && qApp && (QGuiApplication::queryKeyboardModifiers() & mod);
+}
 void activateApplication(bool active) {
     ensureGuiApplication();
     // The event the window system's state change sends to the application.

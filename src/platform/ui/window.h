@@ -133,6 +133,11 @@ public:
     static void clipCursor(const Rect& screenRect);
     static Rect cursorClip();
     void setCursor(Cursor cursor);
+    // A window that draws items of its own with commands (a bar's buttons):
+    // `commandAt` names the command under a client point (0: none). The
+    // command's tip shows as the tool tip there and its prompt in the status
+    // bar while the pointer is over it.
+    void setCommandAt(std::function<u32(Point)> commandAt);
     // The show counter: the cursor shows while it is >= 0. Returns the new count.
     static int showCursor(bool show);
     static int cursorShowCount();
@@ -235,6 +240,8 @@ namespace input {
 void mouse(Window& target, u32 message, u32 flags, Point clientPoint);
 void keyDown(Window& target, u32 key, u32 mods = 0, u32 ch = 0);
 void keyUp(Window& target, u32 key, u32 mods = 0);
+// Whether `key` is held at this moment, whichever window has the keyboard.
+bool isKeyDown(u32 key);
 // The application is deactivated (another program becomes active) or
 // activated again, delivered as the window system delivers it.
 void activateApplication(bool active);

@@ -31,6 +31,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -42,6 +44,8 @@ protected:
 
 struct Window::Impl {
     Window* self = nullptr;
+    std::function<u32(Point)> commandAt;   // self-drawn items: tips and prompts
+    u32 hoverCommand = 0;
     Window* parent = nullptr;
     std::vector<Window*> children;
     int id = 0;
