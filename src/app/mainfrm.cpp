@@ -24,6 +24,8 @@ CTavApp& app() { return *TavApp(); }
 
 // The acquisition pane's width comes from its sizing text.
 constexpr const char* kStatusPaneSizing = "Status: dummy00000000000000000";
+// The beam-control bar's resource, whose help requests are ignored.
+constexpr u32 kBeamBarResource = 178;
 
 // Where a floating bar opens: its offsets from the right edge of the free
 // client area, and whether it has been placed since the frame got its size.
@@ -122,6 +124,7 @@ bool CMainFrame::LoadFrame(int resourceId) {
 
 bool CMainFrame::onCreate() {
     if (!plat::MdiFrame::onCreate()) return false;
+    plat::setHelpContext(*this, plat::hid::Resource + IDR_MAINFRAME);
     std::vector<plat::StatusPane> panes = {
         {0, 100, plat::sbp::Stretch, ""},
         {ID_INDICATOR_VIB_STATUS, 190, plat::sbp::NoBorders, kStatusPaneSizing},
@@ -150,6 +153,8 @@ bool CMainFrame::onCreate() {
         return false;
     }
     m_wndPointSelBar.setText(plat::loadString(IDS_GRID));
+    plat::setHelpContext(m_wndPointSelBar, plat::hid::Resource + IDR_POINT_SELECTION);
+    if (m_beamBar.bar) plat::setHelpContext(m_beamBar.bar->barWindow(), plat::hid::Resource + kBeamBarResource);
     m_wndPointSelBar.onApply = [](int nx, int ny) {
         if (CTavApp* a = TavApp()) a->SetGridSize(short(nx), short(ny));
     };
@@ -200,6 +205,7 @@ void CMainFrame::CreateStatusPane() {
     if (!m_wndVibStatus.create(&m_wndStatusBar, r, plat::ws::Child | plat::ws::Visible, int(ID_INDICATOR_VIB_STATUS)))
         return;
     m_wndVibStatus.setText("Vib-Status");
+    m_wndVibStatus.SetFont(m_wndStatusBar.font());
 }
 
 void CMainFrame::placeStatusPane() {
@@ -400,4 +406,13 @@ u32 CMainFrame::MapHelpId(u32 data, bool& popup, bool& finder) {
     if (data == 0x20080) finder = true;
     else if (data < 0x20000 || data > 0x2FFFF) popup = true;
     return data;
+}
+
+void CMainFrame::winHelp(u32 data, plat::HelpCommand command) {
+    bool popup = false, finder = false;
+    const u32 id = MapHelpId(data, popup, finder);
+    if (id == 0 && command != plat::HelpCommand::Finder) return;
+    if (finder) command = plat::HelpCommand::Finder;
+    else if (popup && command == plat::HelpCommand::Context) command = plat::HelpCommand::Popup;
+    plat::MdiFrame::winHelp(id, command);
 }

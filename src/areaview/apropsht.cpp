@@ -22,8 +22,13 @@ void PostApply(plat::PropertyPage& page) {
         page.sheet()->post(plat::msg::Command, plat::PropertySheet::kApplyNow, 0);
 }
 
+// The range and an acceleration of one step: after 2 seconds of holding,
+// steps of 5.
 void SetSpinRange(plat::Dialog& d, int id, int lower, int upper) {
-    if (auto* spin = d.itemAs<plat::SpinButton>(id)) spin->setRange(lower, upper);
+    if (auto* spin = d.itemAs<plat::SpinButton>(id)) {
+        spin->setRange(lower, upper);
+        spin->setAccel({{2, 5}});
+    }
 }
 
 } // namespace

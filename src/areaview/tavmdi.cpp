@@ -391,18 +391,18 @@ namespace {
 // Toolbar 129: the signal choice and the animation.
 const res::ToolbarDef& AreaToolbar() {
     using B = res::ToolButtonDef;
-    static const res::ToolbarDef def{129, 0, 16, 15, {
-        B{0x8158, B::Button, 0, 0, false, "Change Domain Mode"},
-        B{0x8017, B::Button, 1, 0, false, "Channel A"},
-        B{0x8018, B::Button, 2, 0, false, "Channel B"},
-        B{0x8019, B::Button, 3, 0, false, "Channel A and B"},
-        B{0x8016, B::Button, 4, 0, false, "Change Display Mode"},
+    static const res::ToolbarDef def{129, {
+        B{0x8158, B::Button, 0, false, "Change Domain Mode"},
+        B{0x8017, B::Button, 0, false, "Channel A"},
+        B{0x8018, B::Button, 0, false, "Channel B"},
+        B{0x8019, B::Button, 0, false, "Channel A and B"},
+        B{0x8016, B::Button, 0, false, "Change Display Mode"},
         B{0, B::Separator},
-        B{0x8097, B::Check, 5, 0, false, "Start/Stop Animation"},
-        B{0x808c, B::Button, 6, 0, false, "Step Forward"},
-        B{0x808d, B::Button, 7, 0, false, "Step Backward"},
-        B{0x80f5, B::Button, 8, 0, false, "Speed +"},
-        B{0x80f6, B::Button, 9, 0, false, "Speed -"},
+        B{0x8097, B::Check, 0, false, "Start/Stop Animation"},
+        B{0x808c, B::Button, 0, false, "Step Forward"},
+        B{0x808d, B::Button, 0, false, "Step Backward"},
+        B{0x80f5, B::Button, 0, false, "Speed +"},
+        B{0x80f6, B::Button, 0, false, "Speed -"},
     }};
     return def;
 }

@@ -25,81 +25,30 @@ enum : unsigned {
     kExportUnv = 0x8118, kSaveGraphics = 0x8012, kSaveAnimation = 0x8013, kExportAscii = 0x8119, kHelpFinder = 0xE143, kContextHelp = 0xE145,
 };
 
-// A 3 x 5 font for the button labels, drawn twice as large.
-const std::map<char, const char*>& glyphs() {
-    static const std::map<char, const char*> g = {
-        {'A', ".#.#.#####.##.#"},
-        {'B', "##.#.###.#.###."},
-        {'C', ".###..#..#...##"},
-        {'D', "##.#.##.##.###."},
-        {'E', "####..##.#..###"},
-        {'F', "####..##.#..#.."},
-        {'G', ".###..#.##.#.##"},
-        {'H', "#.##.#####.##.#"},
-        {'I', "###.#..#..#.###"},
-        {'L', "#..#..#..#..###"},
-        {'N', "#.########.##.#"},
-        {'O', ".#.#.##.##.#.#."},
-        {'P', "##.#.###.#..#.."},
-        {'Q', ".#.#.##.#.#...#"},
-        {'R', "##.#.###.#.##.#"},
-        {'S', ".###...#...###."},
-        {'T', "###.#..#..#..#."},
-        {'U', "#.##.##.##.####"},
-        {'X', "#.##.#.#.#.##.#"},
-        {'Y', "#.##.#.#..#..#."},
-        {'1', ".#.##..#..#.###"},
-        {'+', "....#.###.#...."},
-        {'-', "......###......"},
-        {'>', "#...#...#.#.#.."},
-        {'?', "##...#.#.....#."},
-    };
-    return g;
-}
-
-// One 16 x 15 button image showing two characters.
-std::vector<std::string> labelImage(const std::string& label) {
-    std::vector<std::string> rows(kToolImageHeight, std::string(kToolImageWidth, '.'));
-    for (std::size_t c = 0; c < label.size() && c < 2; ++c) {
-        const auto it = glyphs().find(label[c]);
-        if (it == glyphs().end()) continue;
-        const std::string cells = it->second;
-        for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 3; ++x) {
-                if (cells[std::size_t(y * 3 + x)] != '#') continue;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        rows[std::size_t(2 + y * 2 + dy)][std::size_t(1 + int(c) * 8 + x * 2 + dx)] = '#';
-            }
-    }
-    return rows;
-}
-
 struct Tool {
     unsigned command;
-    const char* label;
     const char* tip;
 };
 
-// Every button of the three bars, in image order.
+// Every button of the three bars.
 const std::vector<Tool>& tools() {
     static const std::vector<Tool> t = {
-        {plat::cmd::FileOpen, "OP", "Open"}, {kInfo, "IN", "Info"}, {plat::cmd::EditCut, "CT", "Cut"},
-        {plat::cmd::EditCopy, "CP", "Copy"}, {plat::cmd::EditPaste, "PS", "Paste"}, {plat::cmd::FilePrint, "PR", "Print"},
-        {kPresentation, "PN", "Presentation"}, {kAcquisition, "AQ", "Acquisition"},
-        {kLockIn, "LI", "Acquisition Lock-in Amplifier"}, {kFreqBands, "FB", "Frequency Bands"},
-        {kPalette, "PL", "Color Palette"}, {kHelpFinder, "H?", "Help Topics"}, {kContextHelp, "?>", "Context Help"},
-        {kNewAnalyzer, "NA", "New Analyzer"}, {kGridStatus, "GS", "Grid & Status"}, {kAlign, "AL", "Align Coordinates"},
-        {kScanArea, "SA", "Scanning Area"}, {kSettings, "ST", "Settings"}, {kGenerator, "GN", "Generator On"},
-        {kStart, "S>", "Start"}, {kSingleShot, "1X", "Single Shot"}, {kAreaScan, "AS", "Start Area Scan"},
-        {kStop, "SP", "Stop"}, {kDefineGrid, "DG", "Define Grid"}, {plat::cmd::EditUndo, "UN", "Undo"},
-        {0x80DC, "P+", "Select Single Point"}, {0x80DD, "P-", "Deselect Single Point"},
-        {0x80C5, "A+", "Select All"}, {0x80C6, "A-", "Deselect All"},
-        {0x80C7, "R+", "Select Rectangle"}, {0x80C8, "R-", "Deselect Rectangle"},
-        {0x80CA, "Q+", "Select Square"}, {0x80CB, "Q-", "Deselect Square"},
-        {0x80CC, "E+", "Select Ellipse"}, {0x80CD, "E-", "Deselect Ellipse"},
-        {0x80CE, "C+", "Select Circle"}, {0x80CF, "C-", "Deselect Circle"},
-        {0x80D6, "Y+", "Select Polygon"}, {0x80D7, "Y-", "Deselect Polygon"},
+        {plat::cmd::FileOpen, "Open"}, {kInfo, "Info"}, {plat::cmd::EditCut, "Cut"},
+        {plat::cmd::EditCopy, "Copy"}, {plat::cmd::EditPaste, "Paste"}, {plat::cmd::FilePrint, "Print"},
+        {kPresentation, "Presentation"}, {kAcquisition, "Acquisition"},
+        {kLockIn, "Acquisition Lock-in Amplifier"}, {kFreqBands, "Frequency Bands"},
+        {kPalette, "Color Palette"}, {kHelpFinder, "Help Topics"}, {kContextHelp, "Context Help"},
+        {kNewAnalyzer, "New Analyzer"}, {kGridStatus, "Grid & Status"}, {kAlign, "Align Coordinates"},
+        {kScanArea, "Scanning Area"}, {kSettings, "Settings"}, {kGenerator, "Generator On"},
+        {kStart, "Start"}, {kSingleShot, "Single Shot"}, {kAreaScan, "Start Area Scan"},
+        {kStop, "Stop"}, {kDefineGrid, "Define Grid"}, {plat::cmd::EditUndo, "Undo"},
+        {0x80DC, "Select Single Point"}, {0x80DD, "Deselect Single Point"},
+        {0x80C5, "Select All"}, {0x80C6, "Deselect All"},
+        {0x80C7, "Select Rectangle"}, {0x80C8, "Deselect Rectangle"},
+        {0x80CA, "Select Square"}, {0x80CB, "Deselect Square"},
+        {0x80CC, "Select Ellipse"}, {0x80CD, "Deselect Ellipse"},
+        {0x80CE, "Select Circle"}, {0x80CF, "Deselect Circle"},
+        {0x80D6, "Select Polygon"}, {0x80D7, "Deselect Polygon"},
     };
     return t;
 }
@@ -115,15 +64,15 @@ bool marked(unsigned command) {
 B button(unsigned command) {
     const auto& t = tools();
     const B::Kind kind = marked(command) ? B::Check : B::Button;
-    for (std::size_t i = 0; i < t.size(); ++i)
-        if (t[i].command == command) return B{.command = command, .kind = kind, .image = int(i), .tip = t[i].tip};
+    for (const Tool& tool : t)
+        if (tool.command == command) return B{.command = command, .kind = kind, .tip = tool.tip};
     return B{.command = command, .kind = B::Button};
 }
 
 B sep() { return B{.kind = B::Separator}; }
 
 ToolbarDef makeBar(int id, std::vector<unsigned> commands) {
-    ToolbarDef def{.id = id, .bitmap = IDB_TOOLBAR_STRIP, .imageWidth = kToolImageWidth, .imageHeight = kToolImageHeight};
+    ToolbarDef def{.id = id};
     for (unsigned c : commands) def.buttons.push_back(c == 0 ? sep() : button(c));
     return def;
 }
@@ -147,19 +96,17 @@ ToolbarDef acquisitionBar() {
     return makeBar(181, c);
 }
 
-// Two columns: the select tool left, the deselect tool right; the grid
-// size boxes sit in placeholders of 50 pixels, one a row. Narrow, the bar
-// floats beside the live picture instead of over it.
+// The grid size boxes sit in placeholders of 50 pixels; the bar itself
+// wraps the buttons into two columns, the select tool left of the deselect tool.
 ToolbarDef pointSelectionBar() {
     ToolbarDef def = makeBar(186, {kDefineGrid, plat::cmd::EditUndo});
-    def.buttons.back().wrap = true;
-    def.buttons.push_back(B{.command = 0x80D8, .kind = B::Placeholder, .width = 50, .wrap = true, .tip = "Grid Size X"});
-    def.buttons.push_back(B{.command = 0x80D9, .kind = B::Placeholder, .width = 50, .wrap = true, .tip = "Grid Size Y"});
+    def.buttons.push_back(B{.command = 0x80D8, .kind = B::Placeholder, .width = 50, .tip = "Grid Size X"});
+    def.buttons.push_back(sep());
+    def.buttons.push_back(B{.command = 0x80D9, .kind = B::Placeholder, .width = 50, .tip = "Grid Size Y"});
+    def.buttons.push_back(sep());
     for (unsigned c : {0x80DCu, 0x80DDu, 0x80C5u, 0x80C6u, 0x80C7u, 0x80C8u, 0x80CAu, 0x80CBu, 0x80CCu, 0x80CDu,
-                       0x80CEu, 0x80CFu, 0x80D6u, 0x80D7u}) {
+                       0x80CEu, 0x80CFu, 0x80D6u, 0x80D7u})
         def.buttons.push_back(button(c));
-        def.buttons.back().wrap = def.buttons.size() % 2 == 0;   // after each deselect tool
-    }
     return def;
 }
 
@@ -242,16 +189,6 @@ const ToolbarDef& toolbar(int id) {
     case 186: return s;
     default: return none;
     }
-}
-
-void appendToolbarBitmaps(std::vector<BitmapDef>& bitmaps) {
-    BitmapDef strip{IDB_TOOLBAR_STRIP, int(tools().size()) * kToolImageWidth, kToolImageHeight, {}};
-    strip.rows.assign(kToolImageHeight, std::string());
-    for (const Tool& t : tools()) {
-        const std::vector<std::string> img = labelImage(t.label);
-        for (int y = 0; y < kToolImageHeight; ++y) strip.rows[std::size_t(y)] += img[std::size_t(y)];
-    }
-    bitmaps.push_back(std::move(strip));
 }
 
 } // namespace res

@@ -18,6 +18,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
+#include "support/tool_bars.h"
 
 namespace {
 
@@ -303,6 +304,7 @@ TEST_F(Frame, FirstActivationMakesTheToolbarAndSetsUpTheLiveWindow) {
         f->OnMDIActivate(true);
         ASSERT_TRUE(f->GetToolBar().isCreated());
         EXPECT_EQ(f->GetToolBar().buttonCount(), 11);
+        ExpectEveryButtonDrawn(f->GetToolBar(), "area (129)");
         EXPECT_EQ(f->GetToolBar().isBarVisible(), !live);
         EXPECT_EQ(view.m_nViewMode, live ? 3 : 1);
         // Area > Toolbar toggles it; its update checks it while shown.

@@ -117,6 +117,30 @@ TEST_F(AreaView, ViewModeChangesKeepOrDropTheUndo) {
     EXPECT_TRUE(view.m_PolygonVertices.empty());
 }
 
+// Aligning the coordinates, the pointer over the picture is the alignment
+// cursor (resource 182); elsewhere, and in the other modes, the arrow.
+TEST_F(AreaView, TheAlignmentCursorShowsOverThePictureInAlignMode) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 640, 480), 0));
+    const plat::Point centre{(view.m_VideoRect.left + view.m_VideoRect.right) / 2,
+                             (view.m_VideoRect.top + view.m_VideoRect.bottom) / 2};
+    const plat::Point outside{view.m_VideoRect.left - 2, centre.y};
+    ASSERT_FALSE(view.m_VideoRect.contains(outside));
+    struct Case {
+        int mode;
+        plat::Point at;
+        int cursor;
+    };
+    for (const Case c : {Case{4, centre, 182}, Case{4, outside, 0}, Case{3, centre, 0}, Case{1, centre, 0}}) {
+        view.OnSetViewMode(plat::WParam(c.mode), 0);
+        plat::input::mouse(view, plat::msg::MouseMove, 0, c.at);
+        EXPECT_EQ(view.cursorId(), c.cursor) << c.mode << " at " << c.at.x;
+        if (c.cursor == 0) EXPECT_EQ(view.cursor(), plat::Cursor::Arrow) << c.mode;
+    }
+    view.destroy();
+}
+
 TEST_F(AreaView, DisplayModeFetchesValuesAndSizeLaysOutWithTheGauge) {
     // A view deletes itself when its window is destroyed.
     CTavView& view = *new CTavView(&palettes);

@@ -16,6 +16,7 @@
 #include "graphs/support/band_scan.h"
 #include "platform/ui/loop.h"
 #include "support/test_files.h"
+#include "support/tool_bars.h"
 
 namespace {
 
@@ -69,6 +70,11 @@ TEST_F(BandWindowTest, ShowsTheAccumulatedSpectrumWithItsOwnTitleAndOffers) {
     // A settings change keeps the band offers.
     frame->send(UM_SETTINGS_CHANGED, 0, 0);
     for (const auto& item : frame->m_Signal.m_aDomain) EXPECT_NE(item.code, CODE_TIME);
+}
+
+// The band window's bar: every button drawn, the 3rd-octave check box keeps its text.
+TEST_F(BandWindowTest, EveryButtonOfItsToolBarIsDrawn) {
+    ExpectEveryButtonDrawn(frame->m_wndToolBar, "band (136)", {ID_SELECT_THIRD_OCTAVE_BANDS});
 }
 
 TEST_F(BandWindowTest, UnservedSignalLeavesNoCurve) {

@@ -13,6 +13,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/bar.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/loop.h"
 
@@ -26,8 +27,8 @@ res::ToolbarDef toolbarDef() {
     using B = res::ToolButtonDef;
     res::ToolbarDef d;
     d.id = 0x80;
-    d.buttons = {B{ID_GO, B::Button, -1, 0, false, "Go"}, B{0, B::Separator}, B{ID_STOP, B::Button, -1, 0, true, "Stop"},
-                 B{0, B::Placeholder, -1, 80}, B{ID_HOLD, B::Check, -1, 0, false, "Hold"}};
+    d.buttons = {B{ID_GO, B::Button, 0, false, "Go"}, B{0, B::Separator}, B{ID_STOP, B::Button, 0, true, "Stop"},
+                 B{0, B::Placeholder, 80}, B{ID_HOLD, B::Check, 0, false, "Hold"}};
     return d;
 }
 
@@ -96,6 +97,48 @@ TEST_F(BarsTest, PlaceholderHostsAChildWindow) {
     const Rect slot = bar.buttonRect(3);
     EXPECT_EQ(child.windowRect(), slot);
     EXPECT_GE(slot.width(), 80);
+}
+
+// A button of a command with a drawn picture shows the picture; one without
+// shows its tool tip as text.
+TEST_F(BarsTest, ButtonsShowTheirCommandsPictures) {
+    res::ToolbarDef def = toolbarDef();
+    def.buttons.push_back(res::ToolButtonDef{.command = cmd::FileOpen, .tip = "Open"});
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, def));
+    EXPECT_TRUE(bar.buttonHasPicture(5));
+    EXPECT_FALSE(bar.buttonHasPicture(0));   // 0x8101 has none
+    EXPECT_FALSE(bar.buttonHasPicture(1));   // a separator
+}
+
+TEST_F(BarsTest, WrapsChangeAtRunTimeAndAHostedWindowSitsItsDropBelowTheRowTop) {
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    bar.setButtonWrap(2, false);
+    EXPECT_EQ(bar.buttonRect(3).top, bar.buttonRect(2).top);
+    bar.setButtonWrap(0, true);
+    EXPECT_GT(bar.buttonRect(2).top, bar.buttonRect(0).top);
+    Window child;
+    ASSERT_TRUE(child.create(&bar, Rect(0, 0, 80, 20)));
+    bar.hostWindow(3, child, 3);
+    // The separator of the same row spans it from the row's top.
+    EXPECT_EQ(child.windowRect().top, bar.buttonRect(1).top + 3);
+    EXPECT_EQ(child.windowRect().height(), 20);
+}
+
+TEST_F(BarsTest, AFloatingBarWithoutCloseBoxHasNone) {
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    bar.floatAt({100, 100});
+    EXPECT_TRUE(bar.hasCloseBox());
+    bar.setCloseBox(false);
+    EXPECT_FALSE(bar.hasCloseBox());
+    EXPECT_TRUE(bar.widget()->windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(bar.widget()->windowFlags() & Qt::WindowCloseButtonHint);
+    bar.dock(DockSide::Top);
+    bar.floatAt({120, 100});   // floating again keeps it so
+    EXPECT_TRUE(bar.widget()->windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(bar.widget()->windowFlags() & Qt::WindowCloseButtonHint);
 }
 
 TEST_F(BarsTest, DockingShowingAndHidingRecalculateTheFrameLayout) {

@@ -37,6 +37,9 @@ public:
     void floatAt(Point screenPos);
     void showBar(bool show);
     bool isBarVisible() const { return visible_; }
+    // Whether the bar's floating window offers a close box (the default).
+    void setCloseBox(bool closeBox);
+    bool hasCloseBox() const { return closeBox_; }
 
 protected:
     // Registers the bar with its frame (after its window exists).
@@ -49,6 +52,7 @@ private:
     FrameWindow* frame_ = nullptr;
     DockSide side_ = DockSide::Top;
     bool visible_ = true;
+    bool closeBox_ = true;
     int updateToken_ = -1;
 };
 
@@ -72,11 +76,16 @@ public:
     int commandToIndex(u32 command) const;
     bool isButtonEnabled(int index) const;
     int buttonCheck(int index) const;
+    // True when the button shows its command's drawn picture (a button whose
+    // command has none shows its tool tip as text).
+    bool buttonHasPicture(int index) const;
     // In the bar's client coordinates.
     Rect buttonRect(int index) const;
     // A placeholder position shows `child` (created by the caller with the
-    // bar as its parent) in its place.
-    void hostWindow(int index, Window& child);
+    // bar as its parent) in its place, `drop` pixels below the row's top.
+    void hostWindow(int index, Window& child, int drop = 0);
+    // Whether a new row starts after button `index`.
+    void setButtonWrap(int index, bool wrap);
     // As the user clicks the button: unless it is disabled, posts its command
     // to the frame, which runs it along its route from the loop.
     void pressButton(int index);
@@ -153,6 +162,8 @@ public:
     static constexpr int kTextInset = 2;
     // Draws an owner-drawn pane.
     std::function<void(int index, Dc& dc, const Rect& r)> drawPane;
+    // The font the panes are written in.
+    const ControlFont& font() const { return font_; }
 
 protected:
     void onPaint(Dc& dc) override;
@@ -163,6 +174,7 @@ protected:
 private:
     void refreshClock();
     std::vector<StatusPane> panes_;
+    ControlFont font_;
 };
 
 } // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/ui/command.h"
 
 #include "platform/ui/guard.h"
+#include "platform/ui/help.h"
 #include "platform/ui/window_p.h"
 
 namespace plat {
@@ -78,6 +79,8 @@ CmdUI queryCommand(CommandTarget& target, u32 id) {
 }
 
 bool executeCommand(CommandTarget& target, u32 id) {
+    // Asked for help on it, the command is not run.
+    if (contextHelpForCommand(id)) return true;
     // A handler's failure ends that command, never the program.
     bool executed = false;
     runGuarded([&] {

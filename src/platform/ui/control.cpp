@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/system/clock.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/loop.h"
@@ -587,9 +588,41 @@ QWidget* SpinButton::createInner(QWidget* host) {
         b->setFixedSize(16, 10);
         l->addWidget(b);
     }
-    QObject::connect(up, &QToolButton::clicked, box, [this] { stepUp(); });
-    QObject::connect(down, &QToolButton::clicked, box, [this] { stepDown(); });
+    QObject::connect(up, &QToolButton::pressed, box, [this] { pressArrow(true); });
+    QObject::connect(down, &QToolButton::pressed, box, [this] { pressArrow(false); });
+    QObject::connect(up, &QToolButton::released, box, [this] { releaseArrow(); });
+    QObject::connect(down, &QToolButton::released, box, [this] { releaseArrow(); });
     return box;
+}
+
+namespace {
+constexpr u32 kSpinRepeatTimer = 1;
+}
+
+void SpinButton::pressArrow(bool up) {
+    held_ = up ? 1 : -1;
+    heldSince_ = Clock::now();
+    step(up ? sb::LineUp : sb::LineDown);
+    if (isCreated()) setTimer(kSpinRepeatTimer, kRepeatDelayMs);
+}
+
+void SpinButton::releaseArrow() {
+    held_ = 0;
+    if (isCreated()) killTimer(kSpinRepeatTimer);
+}
+
+void SpinButton::onTimer(u32 timerId) {
+    if (timerId != kSpinRepeatTimer) return;
+    if (!held_ || !isEnabled()) {
+        releaseArrow();
+        return;
+    }
+    const i64 heldMs = (Clock::now() - heldSince_) / Clock::fromMs(1);
+    int increment = 1;
+    for (const SpinAccel& a : accel_)
+        if (heldMs >= i64(a.seconds) * 1000) increment = a.increment;
+    step(held_ > 0 ? sb::LineUp : sb::LineDown, increment);
+    setTimer(kSpinRepeatTimer, kRepeatPeriodMs);
 }
 
 void SpinButton::setRange(int lower, int upper) {
@@ -600,13 +633,16 @@ void SpinButton::setRange(int lower, int upper) {
 
 void SpinButton::setPos(int pos) { pos_ = std::clamp(pos, std::min(lower_, upper_), std::max(lower_, upper_)); }
 
-void SpinButton::step(u32 code) {
+void SpinButton::step(u32 code, int increment) {
     if (!isEnabled()) return;
+    increment = std::max(1, increment);
+    // A hooked buddy takes the steps one by one.
     if (buddy_ && buddy_->hook() && buddy_->hook()->onVScroll(*buddy_, code)) {
+        for (int i = 1; i < increment; ++i) buddy_->hook()->onVScroll(*buddy_, code);
         notifyParent(notify::Scroll);
         return;
     }
-    const int delta = code == sb::LineUp ? 1 : -1;
+    const int delta = code == sb::LineUp ? increment : -increment;
     if (buddy_ && (controlStyle_ & res::cs::SetBuddyInt)) {
         int v = pos_;
         const std::string t = buddy_->windowText();

@@ -232,9 +232,25 @@ private:
 // A spin button with a buddy: each step goes to the buddy's hook when it
 // takes it, else (SetBuddyInt) the buddy's integer moves by one within the
 // range; the parent is notified with Scroll.
+// After `seconds` of holding an arrow, each step moves by `increment`.
+struct SpinAccel {
+    int seconds;
+    int increment;
+};
+
 class SpinButton : public Control {
 public:
     const char* className() const override { return "msctls_updown32"; }
+    // Holding an arrow steps by 1 until the first entry's time, then by the
+    // increment of the last entry whose time has passed (none: always 1).
+    void setAccel(std::vector<SpinAccel> accel) { accel_ = std::move(accel); }
+    const std::vector<SpinAccel>& accel() const { return accel_; }
+    // As the user holds an arrow down: one step at once, then a step every
+    // repeat period after the first delay, until the arrow is let go.
+    void pressArrow(bool up);
+    void releaseArrow();
+    bool isHeld() const { return held_ != 0; }
+    static constexpr u32 kRepeatDelayMs = 500, kRepeatPeriodMs = 100;
     void setBuddy(Control* buddy) { buddy_ = buddy; }
     Control* buddy() const { return buddy_; }
     void setRange(int lower, int upper);
@@ -245,14 +261,18 @@ public:
     // As the user presses the up or down arrow.
     void stepUp() { step(sb::LineUp); }
     void stepDown() { step(sb::LineDown); }
-    void step(u32 code);
+    void step(u32 code, int increment = 1);
 
 protected:
     QWidget* createInner(QWidget* host) override;
+    void onTimer(u32 timerId) override;
 
 private:
     Control* buddy_ = nullptr;
     int lower_ = 0, upper_ = 100, pos_ = 0;
+    std::vector<SpinAccel> accel_;
+    int held_ = 0;           // +1 up, -1 down, 0 none
+    i64 heldSince_ = 0;      // clock counts
 };
 
 // What an owner-drawn list item is drawn with.

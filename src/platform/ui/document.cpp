@@ -242,6 +242,7 @@ FrameWindow* DocTemplate::createNewFrame(Document* doc, FrameWindow*) {
     // The template's own icon, else the program's: an MDI child would
     // otherwise show the toolkit's.
     if (!f->setIcon(resourceId_) && app) f->setIcon(app->programIcon());
+    setHelpContext(*f, hid::Resource + u32(resourceId_));
     return f;
 }
 

@@ -11,8 +11,10 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/bar.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/document.h"
 #include "platform/ui/window_p.h"
+#include "resources/help_sections.h"
 
 namespace plat {
 
@@ -36,9 +38,17 @@ void installAccelerators() {
     installed = true;
     detail::setAcceleratorHook([](Window* target, u32 k, u32 mods) {
         // The innermost frame's table first (an MDI child's), then its owners'.
+        FrameWindow* innermost = nullptr;
         for (Window* w = target; w; w = w->parent())
-            if (auto* f = dynamic_cast<FrameWindow*>(w))
+            if (auto* f = dynamic_cast<FrameWindow*>(w)) {
+                if (!innermost) innermost = f;
                 if (f->translateAccelerator(k, mods)) return true;
+            }
+        // The help keys work in every frame whose tables leave them free.
+        if (innermost && k == key::F1 && (mods == 0 || mods == mod::Shift)) {
+            executeCommand(*innermost, mods == 0 ? cmd::Help : cmd::ContextHelp);
+            return true;
+        }
         return false;
     });
 }
@@ -48,6 +58,27 @@ void installAccelerators() {
 FrameWindow::FrameWindow() : f_(std::make_unique<FrameImpl>()) {
     setAutoDelete(true);
     installAccelerators();
+    // Help requests end in the main window's winHelp, whichever frame gets them.
+    const auto helpFrame = [this]() -> FrameWindow& {
+        Application* app = Application::instance();
+        auto* main = app ? dynamic_cast<FrameWindow*>(app->mainWindow()) : nullptr;
+        return main ? *main : *this;
+    };
+    for (u32 id : {cmd::HelpFinder, cmd::DefaultHelp})
+        onCommand(id, [helpFrame] { helpFrame().winHelp(0, HelpCommand::Finder); });
+    onCommand(cmd::HelpUsing, [helpFrame] { helpFrame().winHelp(hid::Command + cmd::HelpUsing, HelpCommand::Context); });
+    onCommand(cmd::Help, [helpFrame] {
+        // The window the user works in: the active child, else the frame.
+        FrameWindow& main = helpFrame();
+        const u32 active = helpContextOf(main.activeFrame());
+        main.winHelp(active ? active : helpContextOf(&main), HelpCommand::Context);
+    });
+    onCommand(cmd::ContextHelp, [helpFrame] { beginContextHelp(helpFrame()); });
+}
+
+void FrameWindow::winHelp(u32 data, HelpCommand command) {
+    const char* section = command == HelpCommand::Finder ? nullptr : res::helpSection(data);
+    showHelp(section ? section : "");
 }
 
 FrameWindow::~FrameWindow() = default;

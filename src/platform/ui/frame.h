@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/help.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 
@@ -79,6 +80,11 @@ public:
 
     // Creates the frame's view for `doc` (from the template's view factory).
     virtual bool onCreateClient(DocTemplate& docTemplate, Document* doc);
+
+    // A help request (see help.h); the frames' help commands send theirs to
+    // the main window's. The default opens the guide at the section of
+    // `data` (at its start for HelpCommand::Finder or a context without one).
+    virtual void winHelp(u32 data, HelpCommand command);
 
 protected:
     void onSize(SizeType type, int cx, int cy) override;

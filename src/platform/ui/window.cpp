@@ -17,6 +17,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/prompt.h"
 #include "resources/icons.h"
+#include "resources/tool_pictures.h"
 
 namespace plat {
 
@@ -692,7 +694,32 @@ void Window::setCommandAt(std::function<u32(Point)> commandAt) {
 
 void Window::setCursor(Cursor cursor) {
     d_->cursor = cursor;
-    if (d_->widget) d_->widget->setCursor(shapeOf(cursor));
+    d_->cursorId = 0;
+    if (d_->widget) d_->widget->setCursor(d_->qtCursor());
+}
+
+void Window::setCursor(int cursorId) {
+    d_->cursor = Cursor::Arrow;
+    d_->cursorId = res::cursorPicture(cursorId) ? cursorId : 0;
+    if (d_->widget) d_->widget->setCursor(d_->qtCursor());
+}
+
+Cursor Window::cursor() const { return d_->cursor; }
+int Window::cursorId() const { return d_->cursorId; }
+
+QCursor Window::Impl::qtCursor() const {
+    const res::CursorPicture* picture = cursorId ? res::cursorPicture(cursorId) : nullptr;
+    if (!picture) return QCursor(shapeOf(cursor));
+    // Drawn at the screen's scale, so that it stays sharp at 200 %.
+    const qreal scale = widget ? widget->devicePixelRatioF() : 1.0;
+    QPixmap pm(QSize(picture->size, picture->size) * scale);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        QSvgRenderer(QByteArray(picture->svg)).render(&p);
+    }
+    pm.setDevicePixelRatio(scale);
+    return QCursor(pm, picture->hotX, picture->hotY);
 }
 
 int Window::showCursor(bool show) {
@@ -751,7 +778,7 @@ LResult Window::windowProc(u32 message, WParam w, LParam l) {
     case msg::KillFocus: onKillFocus(); return 0;
     case msg::CaptureChanged: onCaptureChanged(); return 0;
     case msg::SetCursor:
-        if (!onSetCursor() && d_->widget) d_->widget->setCursor(shapeOf(d_->cursor));
+        if (!onSetCursor() && d_->widget) d_->widget->setCursor(d_->qtCursor());
         return 1;
     default: return onMessage(message, w, l);
     }

@@ -138,6 +138,12 @@ public:
     // command's tip shows as the tool tip there and its prompt in the status
     // bar while the pointer is over it.
     void setCommandAt(std::function<u32(Point)> commandAt);
+
+    // A drawn cursor of the resources (res::cursorPicture); the arrow when
+    // there is none.
+    void setCursor(int cursorId);
+    Cursor cursor() const;
+    int cursorId() const;   // 0 while a standard cursor is set
     // The show counter: the cursor shows while it is >= 0. Returns the new count.
     static int showCursor(bool show);
     static int cursorShowCount();

@@ -1,6 +1,7 @@
 #pragma once
 // Inside of the window layer: the Qt widget that hosts a window, the window's
 // state and the loop's queues. Only the layer's own sources include this.
+#include <QCursor>
 #include <QImage>
 #include <QWidget>
 
@@ -67,6 +68,9 @@ struct Window::Impl {
     bool updateErase = false;
     bool inPaint = false;
     Cursor cursor = Cursor::Arrow;
+    int cursorId = 0;
+    // The toolkit's form of the cursor set.
+    QCursor qtCursor() const;
     std::unordered_map<u32, MessageHandler> handlers;
     bool autoDelete = false;
     bool acceptFiles = false;
