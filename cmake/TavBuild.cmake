@@ -14,6 +14,49 @@ if(TAV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The program runs under valgrind in CI (tests/valgrind), which cannot run a
+# program built with AddressSanitizer. In a sanitizer build with the tests and
+# valgrind at hand, every library therefore also gets a copy without the
+# sanitizers, <name>_plain, linked only against plain copies; tav_plain_name()
+# gives the library to link for such a program in either kind of build.
+find_program(TAV_VALGRIND valgrind)
+if(TAV_SANITIZE AND NOT TAV_FUZZ AND TAV_BUILD_TESTS AND TAV_VALGRIND)
+  set(TAV_PLAIN_COPIES ON)
+else()
+  set(TAV_PLAIN_COPIES OFF)
+endif()
+
+# Takes the sanitizer options off a target (they come from the directory).
+# Optimised lightly with line tables only: the copies are compiled for one
+# test, and valgrind's reports need no more to name the place.
+function(tav_strip_sanitizers target)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${target} ${property})
+    if(options)
+      list(FILTER options EXCLUDE REGEX "sanitize")
+      set_target_properties(${target} PROPERTIES ${property} "${options}")
+    endif()
+  endforeach()
+  target_compile_options(${target} PRIVATE -O1 -g1)
+endfunction()
+
+# The library and its plain copy, for settings a folder adds after tav_library.
+function(tav_library_copies name out)
+  if(TAV_PLAIN_COPIES)
+    set(${out} ${name} ${name}_plain PARENT_SCOPE)
+  else()
+    set(${out} ${name} PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(tav_plain_name name out)
+  if(TAV_PLAIN_COPIES)
+    set(${out} ${name}_plain PARENT_SCOPE)
+  else()
+    set(${out} ${name} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # tav_library(<name> [DEPS libs...] [QT] [STEMS stems...] [EXCEPT stems...])
 # A folder that holds two libraries names the stems (file names without
 # extension) of one with STEMS and leaves them out of the other with EXCEPT.
@@ -45,6 +88,17 @@ function(tav_library name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+  endif()
+  if(TAV_PLAIN_COPIES)
+    add_library(${name}_plain STATIC ${sources})
+    target_include_directories(${name}_plain PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    list(TRANSFORM ARG_DEPS APPEND _plain OUTPUT_VARIABLE plain_deps)
+    target_link_libraries(${name}_plain PUBLIC ${plain_deps})
+    if(ARG_QT)
+      set_target_properties(${name}_plain PROPERTIES AUTOMOC ON)
+      target_link_libraries(${name}_plain PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+    endif()
+    tav_strip_sanitizers(${name}_plain)
   endif()
 endfunction()
 

@@ -27,6 +27,20 @@ function(_tav_link_closure target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# tav_require_not_linked(<target> <others>...): the libraries depend one way;
+# configuring stops when the link closure of <target> holds one of <others>
+# (a library built above it).
+function(tav_require_not_linked target)
+  set(closure "")
+  _tav_link_closure(${target} closure)
+  foreach(above ${ARGN})
+    list(FIND closure ${above} at)
+    if(at GREATER -1)
+      message(FATAL_ERROR "${target} must not link ${above}, which is built on it (closure: ${closure})")
+    endif()
+  endforeach()
+endfunction()
+
 function(tav_require_qt_free)
   foreach(target ${ARGN})
     set(closure "")

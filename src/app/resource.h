@@ -101,6 +101,8 @@ constexpr u32 UM_REBUILD_GRID = plat::msg::App + 0x12;
 constexpr u32 UM_SET_FRAME = plat::msg::App + 0x13;
 constexpr u32 UM_PREFERENCES_CHANGED = plat::msg::App + 0x14;
 constexpr u32 UM_OPEN_DOCUMENT = plat::msg::App + 0x17;
+// A graph window writes its caption again (the point it shows changed).
+constexpr u32 UM_UPDATE_TITLE = plat::msg::App + 0x18;
 
 // --- string ids ------------------------------------------------------------------------
 constexpr int IDS_OLE_INIT_FAILED = 100;

@@ -11,10 +11,10 @@
 #include "app/docfile.h"
 #include "app/tav.h"
 #include "app/tavdoc.h"
+#include "app/viewkind.h"
 #include "common/bin_strm.h"
 #include "common/progressdlg.h"
 #include "common/utils.h"
-#include "graphs/gview.h"
 #include "platform/base/error.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message.h"
@@ -467,15 +467,14 @@ void CTavDoc::CloseBandWindow() {
 
 void CTavDoc::onChangedViewList() {
     if (m_bMakingFrame) return;
+    // Each view says what it is: the band view is a graph view as well, so
+    // its class alone would count it as the spectrum readout.
     bool area = false, bandView = false, graph = false;
     for (plat::View* v : views()) {
-        const plat::FrameWindow* frame = v->parentFrame();
-        if (dynamic_cast<CGraphView*>(v))
-            graph = true;
-        else if (frame && frame == m_pBandFrame)
-            bandView = true;
-        else
-            area = true;
+        const int kind = v->viewKind();
+        area = area || kind == kAreaView;
+        bandView = bandView || kind == kBandView;
+        graph = graph || kind == kGraphView;
     }
     if (!area && !m_bLive && !views().empty()) {
         // Without its area window the document is closed with every other

@@ -117,7 +117,9 @@ bool CTavDoc::readAreaFile(const std::string& path, bool quiet) {
         closeOutFile();
         if (!quiet) ShowErrorId(e.id());
         return false;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Anything else a damaged record makes its reader throw (out of
+        // memory for a huge count, a length error) is an invalid file.
         closeOutFile();
         if (!quiet) plat::messageBoxId(kIdsInvalidFileFormat, plat::mb::Ok | plat::mb::IconExclamation);
         return false;

@@ -73,7 +73,7 @@ bool CTavDoc::readPreviousFile(bool quiet) {
         if (!quiet && e.id() != kConverted)
             plat::messageBoxId(kIdsInvalidFileFormat, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         if (!quiet) plat::messageBoxId(kIdsInvalidFileFormat, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
     }

@@ -5,7 +5,6 @@
 #include "app/resource.h"
 #include "app/tavdoc.h"
 #include "common/bin_strm.h"
-#include "graphs/graphmdi.h"
 #include "platform/base/error.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame.h"
@@ -49,7 +48,7 @@ void CTavDoc::refreshSpectrumWindow() {
         view->send(UM_UPDATE_SPECTRUM_CURVES, 0, 0);
         view->send(UM_UPDATE_TIME_CURVES, 0, 0);
     }
-    if (auto* graph = dynamic_cast<CGraphMDI*>(m_pSpectrumFrame)) graph->UpdateTitle();
+    m_pSpectrumFrame->send(UM_UPDATE_TITLE, 0, 0);
 }
 
 void CTavDoc::LoadPointSpectra(const plat::Point* p) {

@@ -65,6 +65,8 @@ public:
     bool Open(const std::string& path);
     std::ostream& Stream() { return *m_pStream; }
     bool Close();   // false when any write or the close failed
+    // Closes and removes the file: an export that failed leaves nothing half written.
+    void Discard();
     const std::string& Path() const { return m_strPath; }
 
 private:
@@ -133,6 +135,12 @@ private:
     bool isTwoChannel() const;
     bool isAveraging() const;
     i32 frameCount() const;
+    // Everything after the files are open: header, nodes, cells, bands and
+    // the function data of the selected kinds, into every file.
+    void writeDatasets(const std::vector<std::ostream*>& streams);
+    // Loads the selected point's spectra again (the export reads every point
+    // into the same buffers).
+    void reloadSelectedPoint();
     void writeNodes(std::ostream& out, i32* b3d, bool doublePrecision);
     // The shape of the cell whose top-left point has grid index i: node labels
     // (3 or 4), none for a cell that is not drawn.

@@ -9,12 +9,14 @@
 #include <ctime>
 #include <streambuf>
 
+#include "app/docfile.h"
 #include "app/tavdoc.h"
 #include "app/uff.h"
 #include "common/band.h"
 #include "common/kestapp.h"
 #include "common/progressdlg.h"
 #include "common/utils.h"
+#include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/binaryfile.h"
 #include "platform/system/paths.h"
@@ -142,6 +144,12 @@ bool CUnvFile::Close() {
     m_pStream.reset();
     m_pBuffer.reset();
     return ok;
+}
+
+void CUnvFile::Discard() {
+    const bool wasOpen = m_pBuffer != nullptr;
+    Close();
+    if (wasOpen) std::remove(m_strPath.c_str());
 }
 
 // ------------------------------------------------------------------ export
@@ -363,7 +371,36 @@ void CUnvExport::ExportUniversalFile(const std::string& path) {
     for (auto& f : files) streams.push_back(&f->Stream());
 
     BuildUnvElementMask();
+    // A point that cannot be read ends the export; no file stays half written.
+    const auto abandon = [&] {
+        for (auto& f : files) f->Discard();
+        try {
+            reloadSelectedPoint();
+        } catch (const plat::ErrorId&) {
+            // The selected point is as unreadable as the one that failed: its buffers stay as they are.
+        }
+    };
+    try {
+        writeDatasets(streams);
+    } catch (const plat::ErrorId& e) {
+        abandon();
+        ShowErrorId(e.id());
+        return;
+    } catch (...) {
+        abandon();
+        throw;
+    }
 
+    // A file that could not be written completely (a full disk) is reported;
+    // the export does not pretend to have succeeded.
+    for (auto& f : files) {
+        const std::string name = f->Path();
+        if (!f->Close()) plat::messageBox(plat::formatMessageId(IDS_UNV_WRITE_FAILED, {name}), plat::mb::Ok | plat::mb::IconStop);
+    }
+}
+
+void CUnvExport::writeDatasets(const std::vector<std::ostream*>& streams) {
+    const CUffOptions& o = m_Doc.m_UffOptions;
     CProgressDlg progress(IDS_APP_TITLE, IDS_CREATING_UNV);
     const int options = o.Frf + o.Auto + o.Elements + o.Cross + o.Reference + o.Coherence + o.Measured_spectrum;
     progress.m_Progress.setStep(90 / (1 + std::max(0, options)));
@@ -421,11 +458,4 @@ void CUnvExport::ExportUniversalFile(const std::string& path) {
     }
     progress.m_Progress.setPos(100);
     WaitMicroseconds(500000);
-
-    // A file that could not be written completely (a full disk) is reported;
-    // the export does not pretend to have succeeded.
-    for (auto& f : files) {
-        const std::string name = f->Path();
-        if (!f->Close()) plat::messageBox(plat::formatMessageId(IDS_UNV_WRITE_FAILED, {name}), plat::mb::Ok | plat::mb::IconStop);
-    }
 }

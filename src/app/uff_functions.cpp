@@ -60,7 +60,10 @@ void CUnvExport::WriteUnvFunctions(const std::vector<std::ostream*>& files, i32 
         for (i32 x = 0; x < nx; ++x) {
             const i32 i = y * nx + x;
             if (size_t(i) >= mask.size() || !(mask[size_t(i)] & 0x1)) continue;
-            adc.ReadPointSpectra(*m_Doc.m_pInFile, m_Doc.m_nSpectraBase, m_Doc.m_Grid.GetMeasurementIndex(i));
+            // A point marked valid but never selected (a damaged grid) has no block to read.
+            const i32 index = m_Doc.m_Grid.GetMeasurementIndex(i);
+            if (index < 0) continue;
+            adc.ReadPointSpectra(*m_Doc.m_pInFile, m_Doc.m_nSpectraBase, index);
             for (i32 k = 0; k <= frames && k < adc.GetFrameSlots(); ++k) {
                 std::ostream& out = *files[size_t(k)];
                 // A point block that lacks an array the kind needs has nothing to write.
@@ -114,10 +117,14 @@ void CUnvExport::WriteUnvFunctions(const std::vector<std::ostream*>& files, i32 
             }
         }
     }
+    reloadSelectedPoint();
+}
+
+void CUnvExport::reloadSelectedPoint() {
     // The buffers held the selected point before; they do again.
     const plat::Point sel = m_Doc.m_SelectedPoint;
-    if (sel.x >= 0 && sel.y >= 0 && sel.x < nx && sel.y < ny) {
-        const i32 index = m_Doc.m_Grid.GetMeasurementIndex(sel.y * nx + sel.x);
-        if (index >= 0) adc.ReadPointSpectra(*m_Doc.m_pInFile, m_Doc.m_nSpectraBase, index);
-    }
+    const i32 nx = m_Doc.m_Grid.GetNx(), ny = m_Doc.m_Grid.GetNy();
+    if (!m_Doc.m_pInFile || sel.x < 0 || sel.y < 0 || sel.x >= nx || sel.y >= ny) return;
+    const i32 index = m_Doc.m_Grid.GetMeasurementIndex(sel.y * nx + sel.x);
+    if (index >= 0) m_Doc.m_pAdc->ReadPointSpectra(*m_Doc.m_pInFile, m_Doc.m_nSpectraBase, index);
 }

@@ -14,35 +14,48 @@
 #include "app/tavdde.h"
 #include "app/ufcdlg.h"
 #include "app/uff.h"
-#include "graphs/fbndmdi.h"
-#include "graphs/fbndview.h"
-#include "graphs/grph2mdi.h"
-#include "graphs/gview2.h"
+#include "app/viewkind.h"
 #include "platform/base/text.h"
 #include "platform/ui/modal.h"
 
 namespace wiring {
 namespace {
 
-// Stands in for a view that is not part of the program yet: an empty window.
+// Stands in for a view that is not part of the program yet: an empty window
+// that says which view it stands for.
 class CPendingView : public plat::View {
+public:
+    explicit CPendingView(int kind) : m_nKind(kind) {}
+    int viewKind() const override { return m_nKind; }
+
 protected:
     void onDraw(plat::Dc& dc) override { dc.fillRect(clientRect(), plat::rgb(255, 255, 255)); }
+
+private:
+    int m_nKind;
 };
 
-plat::FrameWindow* newChild() { return new plat::MdiChild; }
-plat::View* newPending() { return new CPendingView; }
+plat::FrameWindow* frameOf(const std::function<plat::FrameWindow*()>& factory) {
+    return factory ? factory() : new plat::MdiChild;
+}
+plat::View* viewOf(const std::function<plat::View*()>& factory, int kind) {
+    return factory ? factory() : new CPendingView(kind);
+}
 
 } // namespace
 
 std::function<plat::FrameWindow*()> AreaFrameFactory;
 std::function<plat::View*()> AreaViewFactory;
-plat::FrameWindow* NewAreaFrame() { return AreaFrameFactory ? AreaFrameFactory() : newChild(); }
-plat::View* NewAreaView() { return AreaViewFactory ? AreaViewFactory() : newPending(); }
-plat::FrameWindow* NewGraphFrame() { return new CGraphMDIVib2; }
-plat::View* NewGraphView() { return new CGraphViewVib2; }
-plat::FrameWindow* NewBandFrame() { return new CFreqBandMDI; }
-plat::View* NewBandView() { return new CFreqBandView; }
+std::function<plat::FrameWindow*()> GraphFrameFactory;
+std::function<plat::View*()> GraphViewFactory;
+std::function<plat::FrameWindow*()> BandFrameFactory;
+std::function<plat::View*()> BandViewFactory;
+plat::FrameWindow* NewAreaFrame() { return frameOf(AreaFrameFactory); }
+plat::View* NewAreaView() { return viewOf(AreaViewFactory, kAreaView); }
+plat::FrameWindow* NewGraphFrame() { return frameOf(GraphFrameFactory); }
+plat::View* NewGraphView() { return viewOf(GraphViewFactory, kGraphView); }
+plat::FrameWindow* NewBandFrame() { return frameOf(BandFrameFactory); }
+plat::View* NewBandView() { return viewOf(BandViewFactory, kBandView); }
 
 // Replaced by the area view's own when it is installed.
 std::function<void(plat::View&, plat::Point, int)> DrawPointMarker = [](plat::View&, plat::Point, int) {};

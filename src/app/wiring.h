@@ -25,12 +25,18 @@ plat::FrameWindow* NewAreaFrame();
 plat::View* NewAreaView();
 extern std::function<plat::FrameWindow*()> AreaFrameFactory;
 extern std::function<plat::View*()> AreaViewFactory;
-// CGraphMDIVib2 with CGraphViewVib2 (single-point files and analyzer windows).
+// CGraphMDIVib2 with CGraphViewVib2 (single-point files, analyzer windows and
+// the spectrum readout) and CFreqBandMDI with CFreqBandView (frequency band
+// selection). The graph views sit above the core as well: the program installs
+// them at start-up (InstallGraphViews); without them the windows stay empty.
 plat::FrameWindow* NewGraphFrame();
 plat::View* NewGraphView();
-// CFreqBandMDI with CFreqBandView (frequency band selection).
 plat::FrameWindow* NewBandFrame();
 plat::View* NewBandView();
+extern std::function<plat::FrameWindow*()> GraphFrameFactory;
+extern std::function<plat::View*()> GraphViewFactory;
+extern std::function<plat::FrameWindow*()> BandFrameFactory;
+extern std::function<plat::View*()> BandViewFactory;
 
 // CTavView::DrawPointMarker on the area view: the marker of one scan point
 // (grid column and row, grid index) in the colour of its status word.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/resource.h"
+#include "app/viewkind.h"
 #include "areaview/colgauba.h"
 #include "areaview/tavview_picture.h"
 #include "graphs/baseview.h"
@@ -186,6 +187,7 @@ public:
     void onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) override;
     void onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) override;
     void onInitialUpdate() override;
+    int viewKind() const override { return kAreaView; }
     std::string GetDataDescription() override;
 
 protected:

@@ -81,6 +81,7 @@ public:
 
     // ---- overrides
     void onInitialUpdate() override;
+    int viewKind() const override { return kBandView; }
     void DrawPaneBackground(plat::Dc* dc, int pane) override;
     bool HasData() override { return true; }
     bool FetchCurves() override;

@@ -1,6 +1,12 @@
 #include "graphs/graphmdi.h"
 
+#include "app/resource.h"
+
 CGraphMDI::CGraphMDI() {
+    addHandler(UM_UPDATE_TITLE, [this](plat::WParam, plat::LParam) {
+        UpdateTitle();
+        return plat::LResult(0);
+    });
     onCommand(ID_VIEW_CURSOR_READOUT, [this] { OnViewCursorReadout(); });
     onUpdateUi(ID_VIEW_CURSOR_READOUT, [this](plat::CmdUI& ui) {
         ui.enable(true);

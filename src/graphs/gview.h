@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/viewkind.h"
 #include "graphs/baseview.h"
 #include "graphs/gaxis.h"
 #include "graphs/lineview.h"
@@ -145,6 +146,7 @@ public:
     void onPrint(plat::Dc& dc, plat::PrintInfo& info) override;
     void onEndPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
     void onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) override;
+    int viewKind() const override { return kGraphView; }
     // Printouts are laid out as a window of this size, whatever the view's size.
     static constexpr plat::Size kPrintClient{915, 670};
 

@@ -1,5 +1,5 @@
-// Texts of the dialog framework (data exchange and validation) and of the
-// About box.
+// Texts of the dialog framework (data exchange and validation, errors that
+// escaped a handler) and of the About box.
 #include "resources/string_table.h"
 
 namespace res {
@@ -18,6 +18,9 @@ const StringEntry kEntries[] = {
     {0xF122, "Please enter an integer between %1 and %2."},
     {0xF123, "Please enter a number between %1 and %2."},
     {0xF124, "Please enter no more than %1 characters."},
+    // What escaped a command or a message handler.
+    {0xF130, "Out of memory."},
+    {0xF131, "An unexpected error occurred:\n%1"},
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/tavdoc.h"
 #include "app/wiring.h"
 #include "platform/base/text.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "support/test_files.h"
 
@@ -284,6 +285,7 @@ TEST_F(ModesTest, AfterEnteringLockInItsWindowIsActiveAndTakesTheKeys) {
         return false;
     };
     plat::input::keyDown(*focus, plat::key::F5);
+    plat::pumpEvents();   // the accelerator's command runs from the loop
     wiring::RunAcquisitionSheet = saved;
     EXPECT_TRUE(opened);
 }

@@ -5,16 +5,33 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "app/docfile.h"
 #include "app/support/doc_fixture.h"
 #include "common/bin_strm.h"
+#include "platform/base/ui_services.h"
 #include "platform/ui/modal.h"
 #include "support/test_files.h"
 
 namespace {
 
 u32 directoryEntry(const std::vector<u8>& b, int index) { return Get32(b, 0x5C + 4 * size_t(index)); }
+
+constexpr u32 kBandArrayNewer = 0x521;
+
+// The messages an open shows, whether it succeeds or not.
+std::vector<int> OpenRefusedOrOpened(const std::string& path, CTavDoc& into) {
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    into.OnOpenDocument(path);
+    std::vector<int> ids;
+    for (const auto& asked : script.asked()) ids.push_back(asked.stringId);
+    return ids;
+}
 
 // A first view that counts the grid reloads it is told about.
 class GridView : public plat::View {
@@ -144,6 +161,48 @@ TEST_F(AreaFileOpenTest, SizesAndOffsetsThatDoNotFitAreRefused) {
         EXPECT_EQ(OpenRefused(Variant(std::string(c.name) + ".arz", bytes), fresh), std::vector<int>{kErrFileCorrupted})
             << c.name;
     }
+}
+
+// Messages of the read pass on to the script, except one that fails with an
+// exception of another kind than a message id: what a reader may throw.
+class FailingMessages : public plat::UiServices {
+public:
+    FailingMessages(int failOn) : m_nFailOn(failOn), m_pNext(plat::installUiServices(this)) {}
+    ~FailingMessages() override { plat::installUiServices(m_pNext); }
+    int messageBox(int id, std::string_view text, u32 flags) override {
+        if (id == m_nFailOn) throw std::length_error("a record longer than anything");
+        return m_pNext->messageBox(id, text, flags);
+    }
+    std::optional<plat::FileDialogChoice> fileDialog(const plat::FileDialogRequest& r) override { return m_pNext->fileDialog(r); }
+    bool setClipboardText(const std::string& t) override { return m_pNext->setClipboardText(t); }
+    std::string clipboardText() override { return m_pNext->clipboardText(); }
+    void setWaitCursor(bool on) override { m_pNext->setWaitCursor(on); }
+    void quitRequested() override { m_pNext->quitRequested(); }
+
+private:
+    int m_nFailOn;
+    plat::UiServices* m_pNext;
+};
+
+TEST_F(AreaFileOpenTest, AnyOtherExceptionOfTheReadIsAnInvalidFile) {
+    std::vector<u8> bytes = readFile(WriteFinishedScan("other.arz"));
+    // Band arrays of a newer format: the read says so (5028) and goes on read-only.
+    Put32(bytes, directoryEntry(bytes, 12), kBandArrayNewer);
+    const std::string path = Variant("other_newer.arz", bytes);
+    {
+        CTavDoc fresh;
+        EXPECT_EQ(OpenRefusedOrOpened(path, fresh), std::vector<int>{kIdsNewerGridOrBands});
+    }
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    CTavDoc fresh;
+    {
+        FailingMessages failing(kIdsNewerGridOrBands);
+        EXPECT_FALSE(fresh.OnOpenDocument(path));
+    }
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].stringId, kIdsInvalidFileFormat);
 }
 
 // The averages record names the arrays it holds: one without the ratio

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -693,6 +694,60 @@ TEST_F(UffExport, WriteFailureIsReported) {
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_TRUE(script.ok());
     expectMessage(script, 0, 6280);
+}
+
+// A damaged grid: a point marked valid that was never selected has no
+// measurement index and no data block. Its node and band values are written,
+// its function data are not; every other point's are.
+TEST_F(UffExport, ValidPointWithoutMeasurementIndexIsSkipped) {
+    ScanSpec spec;
+    spec.frames = 0;
+    spec.invalid = {};
+    std::vector<u8> bytes = readFile(writeScanFile(spec, "unselected.arz"));
+    const i32 last = spec.nx * spec.ny - 1;
+    {
+        auto doc = open(tempPath("unselected.arz"));
+        // The status words are the grid chunk's unchecked tail, behind the
+        // version word, the header and nx, ny.
+        const size_t status = doc->m_nGridOffset + 32 + 6 * size_t(last);
+        bytes[status] = u8(SPS_VALID);
+        bytes[status + 1] = 0;
+    }
+    writeFile(tempPath("unselected.arz"), bytes);
+    auto doc = open(tempPath("unselected.arz"));
+    ASSERT_EQ(doc->m_Grid.GetMeasurementIndex(last), -1);
+    edit = [](CUnvDialogData& d) { d.Measured_spectrum = 1; };
+    CUnvExport(*doc).ExportUniversalFile(tempPath("unselected.unv"));
+    const UnvFile f = ParseUnv(readText(tempPath("unselected.unv")));
+    EXPECT_EQ(f.nodes.size(), size_t(last + 1));
+    ASSERT_EQ(f.functions.size(), size_t(last));
+    EXPECT_EQ(f.functions.back().responseNode, last);
+}
+
+// A point whose data cannot be read ends the export with the reader's
+// message; no file stays behind half written, and the document goes on.
+TEST_F(UffExport, UnreadablePointEndsTheExportAndRemovesItsFiles) {
+    ScanSpec spec;
+    spec.frames = 2;
+    const std::string scan = writeScanFile(spec, "cut.arz");
+    auto doc = open(scan);
+    doc->SelectPoint(plat::Point{0, 0});
+    doc->LoadPointSpectra(&doc->m_SelectedPoint);
+    const float selected = doc->m_pAdc->m_spectraB[0][3].GetMagnitude();
+    // The file loses its data from the third point's block on.
+    std::filesystem::resize_file(scan, doc->m_nSpectraBase + 2 * u64(doc->m_pAdc->m_nSpectrumSize) + 10);
+    edit = [](CUnvDialogData& d) { d.Measured_spectrum = 1; };
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    CUnvExport(*doc).ExportUniversalFile(tempPath("cut.unv"));
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_NE(script.asked()[0].stringId, 0);
+    EXPECT_FALSE(plat::loadString(script.asked()[0].stringId).empty());
+    for (const char* name : {"cut.unv", "cut_01.unv", "cut_02.unv"})
+        EXPECT_FALSE(std::filesystem::exists(tempPath(name))) << name;
+    // The selected point's spectra are back in the buffers.
+    EXPECT_EQ(doc->m_pAdc->m_spectraB[0][3].GetMagnitude(), selected);
 }
 
 TEST_F(UffExport, CommandChecksTheExtension) {

@@ -632,6 +632,7 @@ TEST_F(AreaWindow, CtrlSpaceInvalidatesTheSelectedPoint) {
     select();
     EXPECT_EQ(Shown(ID_INVALIDATE_POINT), std::make_pair(true, 0));
     plat::input::keyDown(*view, plat::key::Space, plat::mod::Control);
+    plat::pumpEvents();   // the accelerator's command runs from the loop
     EXPECT_NE(doc.m_Grid.GetStatus(4) & 0x4, 0);
     EXPECT_EQ(doc.m_Grid.GetStatus(4) & 0x10, 0);
     EXPECT_EQ(doc.m_Grid.GetStatus(3), 0x19);   // its neighbours keep theirs
@@ -640,6 +641,7 @@ TEST_F(AreaWindow, CtrlSpaceInvalidatesTheSelectedPoint) {
     select();
     EXPECT_EQ(Shown(ID_INVALIDATE_POINT), std::make_pair(true, 1));
     plat::input::keyDown(*view, plat::key::Space, plat::mod::Control);
+    plat::pumpEvents();   // the accelerator's command runs from the loop
     EXPECT_EQ(doc.m_Grid.GetStatus(4) & 0x4, 0);
     EXPECT_NE(doc.m_Grid.GetStatus(4) & 0x10, 0);
 }

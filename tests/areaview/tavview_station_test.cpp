@@ -317,6 +317,7 @@ TEST_F(OpenedFile, AltEnterOpensThePresentationProperties) {
     script.answerDialog(CAreaPropSheet::kScriptId, [](plat::Window&) { return plat::id::Cancel; });
     plat::input::keyDown(*app->m_pMainFrame, plat::key::Return, plat::mod::Alt);
     plat::input::keyUp(*app->m_pMainFrame, plat::key::Return, plat::mod::Alt);
+    plat::pumpEvents();   // the accelerator's command runs from the loop
     EXPECT_TRUE(script.ok());
     EXPECT_EQ(script.asked().size(), 1u);
 }

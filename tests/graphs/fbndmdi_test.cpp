@@ -275,6 +275,7 @@ TEST_F(MultiFrameBandWindowTest, FrameBarShowsTheSingleFrames) {
     EXPECT_FALSE(bar.isButtonEnabled(first + 2));   // no third frame
     const bool shown = view->m_CurveVisible.size() > 1 && view->m_CurveVisible[1];
     bar.pressButton(first);
+    plat::pumpEvents();   // the button's command runs from the loop
     ASSERT_GT(view->m_CurveVisible.size(), 1u);
     EXPECT_NE(bool(view->m_CurveVisible[1]), shown);
 }

@@ -6,6 +6,7 @@
 
 #include "common/kestapp.h"
 #include "graphs/support/analyzer_bench.h"
+#include "platform/ui/loop.h"
 #include "support/tool_bars.h"
 
 namespace {
@@ -461,5 +462,6 @@ TEST_F(AnalyzerFrameTest, TheAnalyzerMenuHoldsTheWindowsCommandsAndTheSelections
     // Ctrl+A in the window is Auto Scale Y.
     const std::size_t depth = w.view->m_YAxes[0].m_pScales->size();
     plat::input::keyDown(*w.view, 'A', plat::mod::Control);
+    plat::pumpEvents();   // the accelerator's command runs from the loop
     EXPECT_EQ(w.view->m_YAxes[0].m_pScales->size(), depth + 1);
 }

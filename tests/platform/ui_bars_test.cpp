@@ -69,6 +69,8 @@ TEST_F(BarsTest, ToolBarButtonIsDisabledByItsUpdateHandler) {
     app.updateCommandUi();
     EXPECT_TRUE(bar.isButtonEnabled(0));
     bar.pressButton(0);
+    EXPECT_EQ(frame.go, 0) << "the command runs from the loop, after the button's click handler";
+    pumpEvents();
     EXPECT_EQ(frame.go, 1);
     frame.canGo = false;
     frame.hold = true;
@@ -76,8 +78,10 @@ TEST_F(BarsTest, ToolBarButtonIsDisabledByItsUpdateHandler) {
     EXPECT_FALSE(bar.isButtonEnabled(0));
     EXPECT_EQ(bar.buttonCheck(4), 1);
     bar.pressButton(0);
+    pumpEvents();
     EXPECT_EQ(frame.go, 1);   // a disabled button runs nothing
     bar.pressButton(2);
+    pumpEvents();
     EXPECT_EQ(frame.stop, 1);
     // The wrap after "Stop" starts a second row.
     EXPECT_GT(bar.buttonRect(3).top, bar.buttonRect(2).top);
@@ -318,6 +322,8 @@ TEST_F(BarsTest, DialogBarFromATemplateRoutesItsButtonsToTheFrame) {
     app.updateCommandUi();
     EXPECT_TRUE(bar.item(int(ID_GO))->isEnabled());
     bar.pressButton(int(ID_GO));
+    EXPECT_EQ(frame.go, 0) << "queued like a tool bar button's command";
+    pumpEvents();
     EXPECT_EQ(frame.go, 1);
     frame.canGo = false;
     app.updateCommandUi();

@@ -7,14 +7,21 @@
 #include <QIcon>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/system/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/print.h"
@@ -32,8 +39,14 @@ constexpr u32 ID_APP = 0x8005;       // application
 constexpr u32 ID_LOCKED = 0x8006;    // disabled by its update handler
 constexpr u32 ID_RADIO = 0x8007;
 constexpr u32 ID_NOBODY = 0x8008;
+constexpr u32 ID_CLOSE_CHILD = 0x8009;   // the child frame destroys itself
+constexpr u32 ID_FAIL = 0x800A;          // the view's handler fails as told
 
 std::vector<std::string> gLog;
+// What the failing handlers do.
+std::function<void()> gFail;
+constexpr u32 UM_FAIL = msg::App + 0x70;
+constexpr u32 kFailTimer = 7;
 
 class TestApp : public Application {
 public:
@@ -68,6 +81,7 @@ public:
         onUpdateUi(ID_LOCKED, [](CmdUI& ui) { ui.enable(false); });
         onUpdateUi(ID_RADIO, [this](CmdUI& ui) { ui.setRadio(mode == 2); });
         onCommand(ID_RADIO, [this] { mode = 2; });
+        onCommand(ID_FAIL, [] { gFail(); });
     }
     void onUpdate(View* sender, LParam hint, void*) override {
         hints.push_back(hint);
@@ -86,6 +100,7 @@ public:
     TestChild() {
         onCommand(ID_SHARED, [] { gLog.push_back("child shared"); });
         onCommand(ID_CHILD, [] { gLog.push_back("child"); });
+        onCommand(ID_CLOSE_CHILD, [this] { destroy(); });
     }
     Size minTrackSize() const override { return minimum; }
     Size minimum;
@@ -96,6 +111,17 @@ public:
     TestMain() {
         onCommand(ID_SHARED, [] { gLog.push_back("main shared"); });
         onCommand(ID_MAIN, [] { gLog.push_back("main"); });
+        addHandler(UM_FAIL, [](WParam, LParam) {
+            gFail();
+            return LResult(0);
+        });
+    }
+
+protected:
+    void onTimer(u32 id) override {
+        if (id != kFailTimer) return;
+        killTimer(kFailTimer);
+        gFail();
     }
 };
 
@@ -171,6 +197,8 @@ TEST_F(FrameworkTest, UpdateHandlersDecideAndADisabledCommandIsRefused) {
     EXPECT_TRUE(m->isItemEnabled(ID_SHARED));
     EXPECT_EQ(m->checkState(ID_RADIO), 0);
     input::keyDown(*view, key::F6, 0);
+    EXPECT_TRUE(gLog.empty()) << "an accelerator's command runs from the loop, after the key handler";
+    pumpEvents();
     EXPECT_EQ(gLog, std::vector<std::string>{"view shared"});
     executeCommand(*main, ID_RADIO);
     pumpEvents();   // the idle pass after the command
@@ -206,6 +234,82 @@ TEST_F(FrameworkTest, MenusChangeAtRunTime) {
     EXPECT_EQ(gLog.size(), 1u);   // disabled: not executed
     EXPECT_EQ(script.asked()[0].text, "Shared");   // only enabled items are offered
     EXPECT_TRUE(script.ok());
+}
+
+// A command chosen in the real menu runs once the menu's own key handler has
+// returned: Exit destroys the frame that owns the menu, Close a child window;
+// inside the handler, the menu would go on in freed memory.
+TEST_F(FrameworkTest, MenuCommandsThatDestroyWindowsRunAfterTheMenusKeyHandler) {
+    main->setMenu(Menu::fromDefinition({{"&File", 0, {{"&Close", ID_CLOSE_CHILD}, {"E&xit", cmd::AppExit}}}}));
+    main->show(true);
+    pumpEvents();
+    auto pressInFileMenu = [&](Qt::Key key, const char* text) {
+        auto* bar = main->widget()->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        QMenu* file = main->menu()->subMenu(0)->qtMenu();
+        bar->setActiveAction(file->menuAction());
+        ASSERT_TRUE(file->isVisible());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(file, &press);
+    };
+    tmpl->openDocumentFile(std::nullopt);
+    MdiChild* child = main->activeChild();
+    ASSERT_NE(child, nullptr);
+    struct Case {
+        Qt::Key key;
+        const char* text;
+        std::function<bool()> windowGone;
+    };
+    const Case cases[] = {
+        {Qt::Key_C, "c", [&] { return main->mdiChildren().empty() && tmpl->documents().empty(); }},
+        {Qt::Key_X, "x", [&] { return app->mainWindow() == nullptr && plat::quitRequested(); }},
+    };
+    for (const Case& c : cases) {
+        pressInFileMenu(c.key, c.text);
+        EXPECT_FALSE(c.windowGone()) << c.text << ": destroyed inside the menu's handler";
+        pumpEvents();
+        EXPECT_TRUE(c.windowGone()) << c.text;
+    }
+}
+
+// What escapes a command, a posted message or a timer is shown where the
+// loop or the layer called the handler; the program and its windows go on.
+TEST_F(FrameworkTest, WhatEscapesAHandlerIsShownAndTheProgramGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        int stringId;           // the message shown by id (0: by its text)
+        const char* text;       // what its text holds
+    };
+    const Case cases[] = {
+        {"message id", [] { throwId(0xF120); }, 0xF120, ""},
+        {"out of memory", [] { throw std::bad_alloc(); }, IDS_OUT_OF_MEMORY, ""},
+        {"anything else", [] { throw std::runtime_error("the disk said no"); }, 0, "the disk said no"},
+    };
+    tmpl->openDocumentFile(std::nullopt);
+    const std::function<void()> dispatches[] = {
+        [&] { executeCommand(*main, ID_FAIL); },
+        [&] { main->post(msg::Command, ID_FAIL); pumpEvents(); },
+        [&] { main->post(UM_FAIL, 0); pumpEvents(); },
+        [&] { main->setTimer(kFailTimer, 10); pumpFor(Clock::fromMs(20)); },
+    };
+    for (const Case& c : cases) {
+        for (size_t d = 0; d < std::size(dispatches); ++d) {
+            SCOPED_TRACE(std::string(c.what) + ", dispatch " + std::to_string(d));
+            gFail = c.fail;
+            ModalScript script;
+            script.answerMessage(id::Ok);
+            EXPECT_NO_THROW(dispatches[d]());
+            ASSERT_EQ(script.asked().size(), 1u);
+            EXPECT_EQ(script.asked()[0].stringId, c.stringId);
+            EXPECT_NE(script.asked()[0].text.find(c.text), std::string::npos) << script.asked()[0].text;
+            // The windows and the command route are still there.
+            gLog.clear();
+            EXPECT_TRUE(executeCommand(*main, ID_SHARED));
+            EXPECT_EQ(gLog, std::vector<std::string>{"view shared"});
+        }
+    }
+    gFail = nullptr;
 }
 
 TEST_F(FrameworkTest, TemplatesAreFoundByTheirSecondField) {
@@ -474,6 +578,7 @@ TEST_F(FrameworkTest, RecentFilesAreWrittenIntoTheFileMenuAndOpenFromThere) {
         if (a->text() == "&2 /data/a.ana") second = a;
     ASSERT_NE(second, nullptr);
     second->trigger();
+    pumpEvents();   // the chosen item's command is queued
     ASSERT_EQ(tmpl->documents().size(), 1u);
     EXPECT_EQ(static_cast<TestDoc*>(tmpl->documents()[0])->opened, "/data/a.ana");
     EXPECT_EQ(file->item(2).text, "&1 /data/a.ana");

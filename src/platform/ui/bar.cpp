@@ -407,7 +407,9 @@ void ToolBar::pressButton(int index) {
     if (!cmd || !frame()) return;
     updateCommandUi();
     if (!isButtonEnabled(index)) return;
-    executeCommand(*frame(), cmd);
+    // Run from the loop, after the button's click handler: the command may
+    // destroy the frame and this bar with it.
+    frame()->post(msg::Command, cmd, 0);
 }
 
 void ToolBar::updateCommandUi() {
@@ -454,7 +456,8 @@ Size DialogBar::calcFixedLayout(bool) {
 LResult DialogBar::onControlNotify(int id, u32 code, Control& control) {
     if (isExchanging()) return 0;
     if (hasNotifyHandler(id, code)) return Dialog::onControlNotify(id, code, control);
-    if (code == notify::Clicked && frame() && id > 0) executeCommand(*frame(), u32(id));
+    // Queued like a tool bar button's command.
+    if (code == notify::Clicked && frame() && id > 0) frame()->post(msg::Command, u32(id), 0);
     return 0;
 }
 

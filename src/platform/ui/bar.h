@@ -86,8 +86,8 @@ public:
     void hostWindow(int index, Window& child, int drop = 0);
     // Whether a new row starts after button `index`.
     void setButtonWrap(int index, bool wrap);
-    // As the user clicks the button: executes its command along the
-    // frame's route unless it is disabled.
+    // As the user clicks the button: unless it is disabled, posts its command
+    // to the frame, which runs it along its route from the loop.
     void pressButton(int index);
 
 protected:

@@ -1,6 +1,8 @@
 #include "platform/ui/command.h"
 
+#include "platform/ui/guard.h"
 #include "platform/ui/help.h"
+#include "platform/ui/window_p.h"
 
 namespace plat {
 
@@ -79,9 +81,16 @@ CmdUI queryCommand(CommandTarget& target, u32 id) {
 bool executeCommand(CommandTarget& target, u32 id) {
     // Asked for help on it, the command is not run.
     if (contextHelpForCommand(id)) return true;
-    CmdUI ui = queryCommand(target, id);
-    if (!ui.enabled()) return false;
-    return target.routeCommand(id, nullptr);
+    // A handler's failure ends that command, never the program.
+    bool executed = false;
+    runGuarded([&] {
+        if (!queryCommand(target, id).enabled()) return;
+        executed = true;   // stays so when the handler fails
+        executed = target.routeCommand(id, nullptr);
+    });
+    // Menus and bars show what the command changed at the next idle pass.
+    if (executed) detail::noteActivity();
+    return executed;
 }
 
 } // namespace plat

@@ -30,6 +30,9 @@ public:
     virtual void onUpdate(View* sender, LParam hint, void* hintObject);
     virtual void onInitialUpdate();
     virtual void onActivateView(bool activate, View* activated, View* deactivated) {}
+    // What this view shows, in the program's own numbering (0: not said): a
+    // document tells its windows apart by it without knowing their classes.
+    virtual int viewKind() const { return 0; }
 
     // Its own table, then its document's.
     bool routeCommand(u32 id, CmdUI* ui) override;

@@ -115,7 +115,9 @@ const std::vector<Accelerator>& FrameWindow::accelerators() const { return f_->a
 bool FrameWindow::translateAccelerator(u32 k, u32 mods) {
     for (const Accelerator& a : f_->accelerators) {
         if (a.key == k && a.mods == mods) {
-            executeCommand(*this, a.command);
+            // From the loop, once the key handler has returned: the command
+            // may destroy the window the key went to.
+            post(msg::Command, a.command, 0);
             // Matched: the key is consumed even when the command is disabled.
             return true;
         }

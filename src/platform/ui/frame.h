@@ -41,7 +41,8 @@ public:
     void drawMenuBar();
     void setAccelerators(std::vector<Accelerator> table);
     const std::vector<Accelerator>& accelerators() const;
-    // Executes the command of a matching accelerator (true when one matched).
+    // Posts the command of a matching accelerator to this frame, which runs
+    // it from the loop (true when one matched).
     bool translateAccelerator(u32 key, u32 mods);
 
     // The view commands go to first; an MDI frame answers its active

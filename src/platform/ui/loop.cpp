@@ -10,6 +10,7 @@
 
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
 
@@ -123,7 +124,7 @@ bool fireDueTimers() {
         if (pick->due <= now) pick->due = now + pick->interval;
         fired = true;
         s.idlePending = true;
-        if (Window* w = detail::windowFromHandle(handle)) w->send(msg::Timer, id, 0);
+        if (Window* w = detail::windowFromHandle(handle)) detail::sendGuarded(*w, msg::Timer, id, 0);
         if (TimerEntry* t = findTimer(handle, id)) t->firing = false;
     }
 }
@@ -156,7 +157,7 @@ bool processQueue() {
         s.posted.pop_front();
         busy = true;
         s.idlePending = true;
-        if (Window* w = detail::windowFromHandle(p.handle)) w->send(p.message, p.wParam, p.lParam);
+        if (Window* w = detail::windowFromHandle(p.handle)) detail::sendGuarded(*w, p.message, p.wParam, p.lParam);
     }
     if (paintPending()) busy = true;
     if (fireDueTimers()) busy = true;
@@ -176,6 +177,12 @@ void ensureGuiApplication() {
 }
 
 namespace detail {
+
+LResult sendGuarded(Window& w, u32 message, WParam wParam, LParam lParam) {
+    LResult result = 0;
+    runGuarded([&] { result = w.send(message, wParam, lParam); });
+    return result;
+}
 
 Window* windowFromHandle(u64 handle) {
     const auto& w = state().windows;

@@ -15,7 +15,7 @@ namespace plat {
 struct Menu::Impl {
     QMenu* qmenu = nullptr;
     bool dirty = true;
-    CommandTarget* target = nullptr;
+    Window* target = nullptr;
     Window* promptNear = nullptr;   // whose status bar shows the items' prompts
     Menu* parent = nullptr;
     ~Impl() { delete qmenu; }
@@ -26,6 +26,12 @@ namespace {
 QString qtText(const std::string& text) {
     // '&' marks the mnemonic in both conventions; a tab separates the shortcut text.
     return QString::fromStdString(text);
+}
+
+// A chosen item's command waits in the queue until the menu's own key or mouse
+// handler has returned: the command may destroy the frame and with it this menu.
+void queueCommand(Window* target, u32 id) {
+    if (target) target->post(msg::Command, id, 0);
 }
 
 } // namespace
@@ -240,17 +246,15 @@ QMenu* Menu::qtMenu() {
             a->setChecked(it.check != 0);
             a->setData(QVariant::fromValue(it.id));
             const u32 id = it.id;
-            QObject::connect(a, &QAction::triggered, [this, id] {
-                if (d_->target) executeCommand(*d_->target, id);
-            });
+            QObject::connect(a, &QAction::triggered, [this, id] { queueCommand(d_->target, id); });
         }
     }
     return q;
 }
 
-void Menu::fillMenuBar(QMenuBar* bar, CommandTarget* target) {
+void Menu::fillMenuBar(QMenuBar* bar, Window* target) {
     d_->target = target;
-    d_->promptNear = dynamic_cast<Window*>(target);
+    d_->promptNear = target;
     bar->clear();
     for (Item& it : items_) {
         if (it.popup) {
@@ -262,9 +266,7 @@ void Menu::fillMenuBar(QMenuBar* bar, CommandTarget* target) {
         } else if (!it.separator) {
             QAction* a = bar->addAction(qtText(it.text));
             const u32 id = it.id;
-            QObject::connect(a, &QAction::triggered, [target, id] {
-                if (target) executeCommand(*target, id);
-            });
+            QObject::connect(a, &QAction::triggered, [target, id] { queueCommand(target, id); });
         }
     }
     d_->dirty = false;

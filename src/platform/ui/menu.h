@@ -77,9 +77,11 @@ public:
     // command is executed on the owner's route and returned (0: none).
     u32 trackPopup(Window& owner, Point screen);
 
-    // The Qt side (built on demand, kept current).
+    // The Qt side (built on demand, kept current). A chosen item posts its
+    // command to `target` (msg::Command), so that it runs from the loop once
+    // the toolkit's menu handler has returned.
     QMenu* qtMenu();
-    void fillMenuBar(QMenuBar* bar, CommandTarget* target);
+    void fillMenuBar(QMenuBar* bar, Window* target);
 
     struct Impl;
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/prompt.h"
 #include "resources/icons.h"
@@ -75,6 +76,8 @@ u32 keyMods(Qt::KeyboardModifiers mods) {
 } // namespace
 
 // ---------------------------------------------------------------- HostWidget
+// Input comes from the toolkit: what escapes our handlers is shown there
+// (runGuarded), never thrown on through Qt's frames.
 
 HostWidget::HostWidget(Window* w, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), owner(w) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -107,7 +110,7 @@ void HostWidget::mousePressEvent(QMouseEvent* e) {
     u32 m = msg::LButtonDown;
     if (e->button() == Qt::RightButton) m = msg::RButtonDown;
     else if (e->button() == Qt::MiddleButton) m = msg::MButtonDown;
-    detail::deliverMouse(owner, m, f, p);
+    runGuarded([&] { detail::deliverMouse(owner, m, f, p); });
 }
 
 void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
@@ -117,7 +120,7 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
     u32 m = msg::LButtonUp;
     if (e->button() == Qt::RightButton) m = msg::RButtonUp;
     else if (e->button() == Qt::MiddleButton) m = msg::MButtonUp;
-    detail::deliverMouse(owner, m, f, p);
+    runGuarded([&] { detail::deliverMouse(owner, m, f, p); });
 }
 
 void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -127,20 +130,20 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     u32 m = msg::LButtonDblClk;
     if (e->button() == Qt::RightButton) m = msg::RButtonDblClk;
     else if (e->button() == Qt::MiddleButton) m = msg::MButtonDblClk;
-    detail::deliverMouse(owner, m, f, p);
+    runGuarded([&] { detail::deliverMouse(owner, m, f, p); });
 }
 
 void HostWidget::mouseMoveEvent(QMouseEvent* e) {
     if (!owner) return;
+    const Point p{int(e->position().x()), int(e->position().y())};
     if (Window::Impl& d = owner->impl(); d.commandAt) {
-        const u32 command = d.commandAt({int(e->position().x()), int(e->position().y())});
+        const u32 command = d.commandAt(p);
         if (command != d.hoverCommand) {
             d.hoverCommand = command;
             showCommandPrompt(owner, command);
         }
     }
-    detail::deliverMouse(owner, msg::MouseMove, mouseFlags(e->buttons(), e->modifiers()),
-                         {int(e->position().x()), int(e->position().y())});
+    runGuarded([&] { detail::deliverMouse(owner, msg::MouseMove, mouseFlags(e->buttons(), e->modifiers()), p); });
 }
 
 void HostWidget::leaveEvent(QEvent*) {
@@ -168,12 +171,12 @@ void HostWidget::keyPressEvent(QKeyEvent* e) {
                            k == key::Tab
                        ? u32(t.isEmpty() ? 0 : t.at(0).unicode())
                        : 0;
-    detail::deliverKey(owner, true, k, keyMods(e->modifiers()), ch);
+    runGuarded([&] { detail::deliverKey(owner, true, k, keyMods(e->modifiers()), ch); });
 }
 
 void HostWidget::keyReleaseEvent(QKeyEvent* e) {
     if (!owner) return;
-    detail::deliverKey(owner, false, detail::keyFromQt(e->key()), keyMods(e->modifiers()), 0);
+    runGuarded([&] { detail::deliverKey(owner, false, detail::keyFromQt(e->key()), keyMods(e->modifiers()), 0); });
 }
 
 void HostWidget::focusInEvent(QFocusEvent*) {

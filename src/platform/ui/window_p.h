@@ -86,6 +86,10 @@ struct Window::Impl {
 
 namespace detail {
 
+// Sends a message from the loop or from the toolkit's event handlers:
+// whatever escapes the handler is shown there (guard.h) and stops nowhere else.
+LResult sendGuarded(Window& w, u32 message, WParam wParam, LParam lParam);
+
 // Live windows by handle, so that queued messages and timers for a
 // destroyed window are dropped.
 Window* windowFromHandle(u64 handle);

@@ -7,6 +7,7 @@
 #include "app/mainfrm.h"
 #include "app/tavdoc.h"
 #include "common/kestapp.h"
+#include "graphs/graphwiring.h"
 #include "platform/system/clock.h"
 #include "platform/system/paths.h"
 #include "platform/ui/loop.h"
@@ -50,6 +51,8 @@ void TavAppTest::SetUp() {
     plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
     guard = std::make_unique<plat::ModalScript>();
     sim::registerDefaultConfiguration();
+    // The program's graph windows, as its start installs them.
+    InstallGraphViews();
     // "Last.set" of this test alone.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();

@@ -72,6 +72,7 @@ protected:
     void Key(u32 key) {
         plat::input::keyDown(*app->m_pMainFrame, key);
         plat::input::keyUp(*app->m_pMainFrame, key);
+        plat::pumpEvents();   // an accelerator's command runs from the loop
     }
     // A click at `p` of `on` (of the acquisition view when not given).
     void Click(plat::Point p) { Click(*view, p); }

@@ -5,6 +5,7 @@
 
 #include "app/mainfrm.h"
 #include "app/tavdoc.h"
+#include "graphs/graphwiring.h"
 #include "platform/system/clock.h"
 #include "platform/ui/document.h"
 #include "platform/ui/loop.h"
@@ -47,6 +48,7 @@ void AnalyzerTest::SetUp() {
     plat::Clock::setVirtual(true);
     sim::registerDefaultConfiguration();
     CTavDoc::SetSettingsFolder(tempPath(""));
+    InstallGraphViews();
     app = std::make_unique<CVibTestApp>();
     ASSERT_TRUE(app->initInstance());
 }
