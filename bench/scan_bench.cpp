@@ -174,16 +174,35 @@ struct ScanRun {
     double device = 0;      // processor s in the simulated devices
     double clock = 0;       // s of clock (hardware) time
     double spin = 0;        // processor s the busy waits' clock readings took
-    double longestRound = 0;   // s, the longest round of the message loop (computed or clock, the longer)
+    // s, the longest round of the message loop (computed or clock, the
+    // longer) but the last, which ends the scan (its beep, its message).
+    double longestRound = 0;
     int points = 0;
+    // The rounds but the last: processor s, of them in the devices and in
+    // the busy waits, and the points done in them.
+    double steady = 0, steadyDevice = 0, steadySpin = 0;
+    int steadyPoints = 0, donePoints = 0;
 };
 
-// Scans an nx x ny grid of the acquisition document, round by round of the
-// message loop.
-ScanRun runScan(Station& st, int nx, int ny) {
+// The points of the serpentine before the scan cursor.
+int pointsDone(const CTavApp& app, int nx, int ny) {
+    const int x = app.m_ptScanCursor.x, y = app.m_ptScanCursor.y;
+    if (app.m_bMainDirX) return y * nx + (y % 2 == 0 ? x : nx - 1 - x);
+    return x * ny + (x % 2 == 0 ? y : ny - 1 - y);
+}
+
+// Scans an nx x ny grid of the acquisition document (only its first `count`
+// points when count > 0: neighbours, a beam step apart), round by round of
+// the message loop.
+ScanRun runScan(Station& st, int nx, int ny, int count = 0) {
     static const double perReading = secondsPerReading();
     CTavApp& app = *st.app;
     selectGrid(app, nx, ny);
+    if (count > 0) {
+        CScanPoints& grid = app.m_pAcqDoc->m_Grid;
+        for (int i = 0; i < grid.GetCount(); ++i) grid.SetStatus(i, 0);
+        for (int k = 0; k < count; ++k) grid.SetStatus(app.m_bMainDirX ? k : k * nx, SPS_SELECTED);
+    }
     ScanRun run;
     st.deviceSeconds = 0;
     const i64 v0 = Clock::now();
@@ -191,26 +210,42 @@ ScanRun runScan(Station& st, int nx, int ny) {
     plat::ModalScript script;
     script.answerFile(g_root + "/scan.arz").answerMessage(plat::id::Yes).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
     app.OnStartAreaScan();
+    // The first tick runs inside the command, with the file's creation.
+    const int first = pointsDone(app, nx, ny);
+    run.donePoints = first;
     // pumpUntil asks before and after every round (and moves the clock to
-    // the next timer between rounds).
+    // the next timer between rounds). The rounds before the last one, which
+    // ends the scan and writes its results, are the engine's steady work.
     bool before = true;
     i64 v = 0;
-    double w = 0;
+    double w = 0, device = 0, last = 0, lastDevice = 0, lastSpin = 0, lastRound = 0;
     plat::pumpUntil(
         [&] {
             if (before) {
                 v = Clock::now();
                 w = cpuSeconds();
+                device = st.deviceSeconds;
             } else {
                 // On the station's own clock a round lasts what it waited for
                 // the hardware, or what it computed when that took longer.
-                const double clock = double(Clock::now() - v) / double(Clock::kFrequency);
-                run.longestRound = std::max({run.longestRound, cpuSeconds() - w, clock});
+                const i64 ticks = Clock::now() - v;
+                const double cpu = cpuSeconds() - w;
+                run.longestRound = std::max(run.longestRound, lastRound);
+                lastRound = std::max(cpu, double(ticks) / double(Clock::kFrequency));
+                run.steady += last;
+                run.steadyDevice += lastDevice;
+                run.steadySpin += lastSpin;
+                run.steadyPoints = run.donePoints;
+                last = cpu;
+                lastDevice = st.deviceSeconds - device;
+                lastSpin = double(ticks / kReadStep) * perReading;
+                run.donePoints = pointsDone(app, nx, ny);
             }
             before = !before;
             return !app.m_bRunning;
         },
         Clock::fromMs(3600 * 1000));
+    run.steadyPoints -= first;
     const i64 elapsed = Clock::now() - v0;
     run.cpu = cpuSeconds() - c0;
     run.device = st.deviceSeconds;
@@ -232,15 +267,17 @@ void BM_ScanEngine(benchmark::State& state) {
     double engine = 0, points = 0;
     for (auto _ : state) {
         const ScanRun run = runScan(st, side, side);
-        // Without the recording and the busy waits.
-        const double own = std::max(0.0, run.cpu - run.device - run.spin);
-        state.SetIterationTime(own);
+        // Without the recording and the busy waits, and without creating the
+        // file and writing its results (once per scan).
+        const double own = std::max(0.0, run.steady - run.steadyDevice - run.steadySpin);
+        state.SetIterationTime(std::max(own, 1e-9));
         engine += own;
-        points += run.points;
+        points += run.steadyPoints;
     }
     const double record = board.m_fastScan.GetSampleCount() / double(board.m_fastScan.m_fSampleRate);
     state.counters["hw_us_per_point"] = (kFastSettleSeconds + record) * 1e6;
-    state.counters["engine_us_per_point"] = engine / points * 1e6;
+    state.counters["engine_us_per_point"] = points > 0 ? engine / points * 1e6 : 0;
+    state.counters["steady_points"] = points;
     useRig(true);
 }
 BENCHMARK(BM_ScanEngine)->Arg(10)->Arg(32)->Arg(100)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -266,7 +303,8 @@ void BM_FastScanStation(benchmark::State& state) {
 }
 BENCHMARK(BM_FastScanStation)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same for a normal scan of two points, two averages each: arguments
+// The same for a normal scan of three neighbouring points of a 30 x 30 grid,
+// two averages each: arguments
 // FFT lines, two channels (1) or one (0), averaging mode, bandwidth (Hz).
 void BM_NormalScanStation(benchmark::State& state) {
     Station& st = station();
@@ -289,7 +327,7 @@ void BM_NormalScanStation(benchmark::State& state) {
     }
     double device = 0, clock = 0, longest = 0;
     for (auto _ : state) {
-        const ScanRun run = runScan(st, 2, 1);
+        const ScanRun run = runScan(st, 30, 30, 3);
         state.SetIterationTime(run.cpu);
         device += run.device;
         clock += run.clock;

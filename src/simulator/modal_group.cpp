@@ -11,7 +11,7 @@ constexpr size_t L = ModalGroup::kLanes;
 // Samples whose sums are formed together, each weight loaded once for all.
 constexpr size_t kTogether = 4;
 
-// Four doubles: one register with AVX, two without. (They never cross a
+// Eight doubles: one register with AVX-512, two with AVX, four without. (They never cross a
 // call that another build could make: no ABI to keep.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Lanes __attribute__((vector_size(L * sizeof(double))));
@@ -29,7 +29,7 @@ typedef double Lanes __attribute__((vector_size(L * sizeof(double))));
 // vel[s] += sum of shape x Re z after sample s. Built for the vector units
 // the processor has; the operations and their order are the same in every
 // build (no fused multiply-add), so every processor gives the same numbers.
-__attribute__((target_clones("arch=x86-64-v3", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void runSamples(const double* w, const double* e, const double* shape, double* zr, double* zi, size_t R,
                 const double* f, size_t count, double* vel) {
     Lanes xr = loadLanes(zr), xi = loadLanes(zi);
@@ -41,7 +41,7 @@ void runSamples(const double* w, const double* e, const double* shape, double* z
         xi = t;
         if (!vel) return;
         const Lanes v = sh * xr;
-        vel[at] += (v[0] + v[1]) + (v[2] + v[3]);
+        vel[at] += ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
     };
     size_t s = 0;
     for (; s + kTogether <= count; s += kTogether) {
@@ -72,18 +72,14 @@ void runSamples(const double* w, const double* e, const double* shape, double* z
 
 } // namespace
 
-void ModalGroup::add(size_t index, std::complex<double> pole, std::complex<double> rho, double h, double shape,
-                     long long gapPoints, bool truncated) {
+void ModalGroup::add(size_t index, std::complex<double> pole, std::complex<double> rho, double h, double shape) {
     const std::complex<double> e = std::exp(pole * h);
     const std::complex<double> i0 = (e - 1.0) / pole, i1 = (e - 1.0 - pole * h) / (pole * pole);
-    modes_.push_back({index, pole, rho, e, rho * (i0 - i1 / h), rho * i1 / h, 2.0 * shape, gapPoints, truncated});
+    modes_.push_back({index, pole, rho, e, rho * (i0 - i1 / h), rho * i1 / h, 2.0 * shape});
     h_ = h;
 }
 
-void ModalGroup::load(const std::vector<std::complex<double>>& state, int steps) {
-    // Longest window first: a chunk's first mode has its longest.
-    std::stable_sort(modes_.begin(), modes_.end(),
-                     [](const Entry& x, const Entry& y) { return x.gapPoints > y.gapPoints; });
+void ModalGroup::prepare(int steps) {
     const size_t m = modes_.size(), R = size_t(std::max(steps, 1));
     const size_t chunks = (m + L - 1) / L;
     steps_ = R;
@@ -112,8 +108,18 @@ void ModalGroup::load(const std::vector<std::complex<double>>& state, int steps)
         e_[c * 2 * L + l] = power.real();
         e_[c * 2 * L + L + l] = power.imag();
         shape_[i] = md.shape2;
-        setZ(i, state[md.index]);
     }
+}
+
+void ModalGroup::setGaps(const std::vector<long long>& gapPoints, const std::vector<char>& truncated) {
+    for (Entry& md : modes_) {
+        md.gapPoints = gapPoints[md.index];
+        md.truncated = truncated[md.index] != 0;
+    }
+}
+
+void ModalGroup::load(const std::vector<std::complex<double>>& state) {
+    for (size_t i = 0; i < modes_.size(); ++i) setZ(i, state[modes_[i].index]);
 }
 
 void ModalGroup::store(std::vector<std::complex<double>>& state) const {

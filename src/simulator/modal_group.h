@@ -7,6 +7,7 @@
 // points. The sums of several samples do not depend on z: they are worked
 // out for a few modes and samples at a time in vector registers, and only
 // the cheap recursion z := E z + sum runs sample by sample.
+#include <algorithm>
 #include <complex>
 #include <vector>
 
@@ -14,15 +15,19 @@ namespace sim {
 
 class ModalGroup {
 public:
-    // Modes are added in order of frequency. `gapPoints`: the steps of the
-    // mode's window of the gap before the block; `truncated`: the window is
-    // shorter than the gap (the motion before it has died away).
-    void add(size_t index, std::complex<double> pole, std::complex<double> rho, double h, double shape,
-             long long gapPoints, bool truncated);
+    // Modes are added in order of frequency, so that their gap windows
+    // (30 of their time constants, or the whole gap) come longest first.
+    // Then prepare() the sample of `steps` steps (h = T / steps).
+    void add(size_t index, std::complex<double> pole, std::complex<double> rho, double h, double shape);
+    void prepare(int steps);
     size_t size() const { return modes_.size(); }
+    int steps() const { return int(steps_); }
 
-    // Takes the modes' states and the sample of `steps` steps (h = T / steps).
-    void load(const std::vector<std::complex<double>>& state, int steps);
+    // Before each block: every mode's window of the gap before it (steps)
+    // and whether that is shorter than the gap (the motion before it has
+    // died away), by the modes' indices; then the states.
+    void setGaps(const std::vector<long long>& gapPoints, const std::vector<char>& truncated);
+    void load(const std::vector<std::complex<double>>& state);
     void store(std::vector<std::complex<double>>& state) const;
 
     // The gap before the block, which starts at `start`: each mode from its
@@ -38,15 +43,15 @@ public:
     void runBlock(const double* grid, size_t stride, size_t samples, double* vel);
 
     // Modes per chunk of the vector code.
-    static constexpr size_t kLanes = 4;
+    static constexpr size_t kLanes = 8;
 
 private:
     struct Entry {
         size_t index;
         std::complex<double> pole, rho, e, a, b;
         double shape2;
-        long long gapPoints;
-        bool truncated;
+        long long gapPoints = 0;
+        bool truncated = false;
     };
     std::complex<double> z(size_t i) const { return {zr_[i], zi_[i]}; }
     void setZ(size_t i, std::complex<double> v) { zr_[i] = v.real(), zi_[i] = v.imag(); }
@@ -69,7 +74,8 @@ void ModalGroup::runGap(const Force& force, double start, double stateTime, doub
     // The forces of the whole samples of the longest window, in rows of
     // R + 1 (row r: the sample from (K - r) R down to (K - r - 1) R); a
     // shorter window takes the last rows.
-    const long long longest = modes_.empty() ? 0 : modes_[0].gapPoints / R;
+    long long longest = 0;
+    for (const Entry& md : modes_) longest = std::max(longest, md.gapPoints / R);
     std::vector<double> rows(size_t(longest) * size_t(R + 1));
     for (long long k = longest; k >= 1; --k)
         for (long long j = 0; j <= R; ++j) rows[size_t(longest - k) * size_t(R + 1) + size_t(j)] = force(k * R - j);
@@ -77,11 +83,12 @@ void ModalGroup::runGap(const Force& force, double start, double stateTime, doub
         // A chunk starts at its longest window (the modes come longest window
         // first): a truncated mode then starts earlier at rest, which only
         // adds motion that has died away by its own window.
-        const size_t first = c * kLanes;
-        const long long q0 = modes_[first].gapPoints;
+        const size_t first = c * kLanes, end = std::min(first + kLanes, modes_.size());
+        long long q0 = 0;
+        for (size_t i = first; i < end; ++i) q0 = std::max(q0, modes_[i].gapPoints);
         const double t0 = start - double(q0) * h_;
         const long long whole = q0 / R;   // samples from the first multiple of R on
-        for (size_t i = first; i < std::min(first + kLanes, modes_.size()); ++i) {
+        for (size_t i = first; i < end; ++i) {
             const Entry& md = modes_[i];
             std::complex<double> v = z(i);
             if (md.truncated) {

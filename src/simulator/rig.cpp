@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/base/types.h"
@@ -48,6 +49,25 @@ const std::vector<double>& forceAntiAliasFilter() {
     return fir;
 }
 
+// sum a[j] b[j] over j < n, in four sums side by side (a[j] in the sum of
+// j mod 4), added up at the end; the same numbers with any vector unit.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Four __attribute__((vector_size(4 * sizeof(double))));
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+double dotProduct(const double* a, const double* b, size_t n) {
+    Four sum = {};
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        Four x, y;
+        std::memcpy(&x, a + j, sizeof x);
+        std::memcpy(&y, b + j, sizeof y);
+        sum += x * y;
+    }
+    double tail = 0.0;
+    for (; j < n; ++j) tail += a[j] * b[j];
+    return ((sum[0] + sum[1]) + (sum[2] + sum[3])) + tail;
+}
+
 // The filtered force at start + s T (s < n).
 template <class Force>
 std::vector<double> antiAliasedForce(const Force& force, double start, double T, size_t n) {
@@ -57,12 +77,7 @@ std::vector<double> antiAliasedForce(const Force& force, double start, double T,
     std::vector<double> cells((n - 1) * P + fir.size());
     for (size_t k = 0; k < cells.size(); ++k) cells[k] = force(first + double(k) * h);
     std::vector<double> out(n);
-    for (size_t s = 0; s < n; ++s) {
-        const double* x = cells.data() + s * P;
-        double acc = 0.0;
-        for (size_t j = 0; j < fir.size(); ++j) acc += fir[j] * x[j];
-        out[s] = acc;
-    }
+    for (size_t s = 0; s < n; ++s) out[s] = dotProduct(fir.data(), cells.data() + s * P, fir.size());
     return out;
 }
 
@@ -269,16 +284,28 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     const PlatePoint p = aimedPoint();
     std::vector<double> vel(n, 0.0);
     for (size_t i = active; i < modes_.size(); ++i) state_[i] *= std::exp(pole_[i] * (start + double(n - 1) * T - stateTime_));
-    // The active modes in groups of one grid (their sub-steps per sample),
-    // each group integrated for all its modes at once.
-    for (int r = 1; r <= finest; r *= 2) {
-        ModalGroup g;
-        for (size_t i = 0; i < active; ++i)
-            if (sub[i] == r) g.add(i, pole_[i], residue_[i], T / r, modeShape(i, p), gapPoints[i], truncated[i]);
-        if (g.size() == 0) continue;
-        const size_t stride = size_t(finest / r);
+    // The active modes in groups of one grid (their steps per sample), each
+    // group integrated for all its modes at once.
+    if (groupsRate_ != sampleRate || groupsSub_ != sub || groupsBeamX_ != beamX_ || groupsBeamY_ != beamY_) {
+        groups_.clear();
+        for (int r = 1; r <= finest; r *= 2) {
+            ModalGroup g;
+            for (size_t i = 0; i < active; ++i)
+                if (sub[i] == r) g.add(i, pole_[i], residue_[i], T / r, modeShape(i, p));
+            if (g.size() == 0) continue;
+            g.prepare(r);
+            groups_.push_back(std::move(g));
+        }
+        groupsRate_ = sampleRate;
+        groupsSub_ = sub;
+        groupsBeamX_ = beamX_;
+        groupsBeamY_ = beamY_;
+    }
+    for (ModalGroup& g : groups_) {
+        const size_t stride = size_t(finest / g.steps());
         const auto gapForce = [&](long long q) { return q > 0 ? gapGrid[size_t(q) * stride - 1] : blockGrid[0]; };
-        g.load(state_, r);
+        g.setGaps(gapPoints, truncated);
+        g.load(state_);
         g.runGap(gapForce, start, stateTime_, stateForce);
         g.runBlock(blockGrid.data(), stride, n, vel.data());
         g.store(state_);
