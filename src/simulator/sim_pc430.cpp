@@ -351,7 +351,9 @@ void SimPc430::start(bool trigger) {
         // Recorded as the clock moves on, a piece at each call of the host,
         // rather than all at once when it starts: no call computes much more
         // than the time since the last one holds.
-        stream_ = std::make_unique<FrontEndStream>(rig(), nowSeconds(), rate, frontEnd());
+        const FrontEnd fe = frontEnd();
+        stream_ = std::make_unique<FrontEndStream>(rig(), nowSeconds(), rate, fe);
+        streamPiece_ = std::max<size_t>(size_t(0.01 * rate), 16384 / size_t(std::max(fe.oversampling, 1)));
         block_ = CapturedBlock();
         block_.triggered = true;
         block_.beginTime = block_.triggerTime = stream_->start();
@@ -383,11 +385,13 @@ void SimPc430::advance() {
     const double t = nowSeconds();
     if (t >= block_.triggerTime) put(kTriggerState, 1);
     if (stream_) {
-        // In pieces of 10 ms at least: each piece has a cost of its own.
+        // In pieces of 10 ms and 16384 converter samples at least: each
+        // piece has a cost of its own, and the plate's integration grid is
+        // chosen per piece (coarser for long pieces at the highest rates).
         const size_t n = mem(kSamples);
         const double rate = double(mem(kRate));
         const size_t due = size_t(std::clamp(std::floor((t - block_.beginTime) * rate), 0.0, double(n)));
-        if (due >= stream_->b.size() + std::max<size_t>(64, size_t(0.01 * rate))) stream_->extendTo(due);
+        if (due >= stream_->b.size() + streamPiece_) stream_->extendTo(due);
         if (t >= block_.doneTime) {
             stream_->extendTo(n);
             block_.a = std::move(stream_->a);

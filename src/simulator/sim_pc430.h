@@ -153,6 +153,7 @@ private:
     bool running_ = false;
     CapturedBlock block_;
     std::unique_ptr<FrontEndStream> stream_;
+    size_t streamPiece_ = 1;   // output samples recorded at a time
 };
 
 // Creates the simulated board from the machine-wide settings and registers it
