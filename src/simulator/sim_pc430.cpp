@@ -353,6 +353,7 @@ void SimPc430::start(bool trigger) {
         // than the time since the last one holds.
         const FrontEnd fe = frontEnd();
         stream_ = std::make_unique<FrontEndStream>(rig(), nowSeconds(), rate, fe);
+        streamRig_ = &rig();
         streamPiece_ = std::max<size_t>(size_t(0.01 * rate), 16384 / size_t(std::max(fe.oversampling, 1)));
         block_ = CapturedBlock();
         block_.triggered = true;
@@ -384,6 +385,12 @@ void SimPc430::advance() {
     if (!running_) return;
     const double t = nowSeconds();
     if (t >= block_.triggerTime) put(kTriggerState, 1);
+    if (stream_ && &rig() != streamRig_) {
+        // The shared plate was replaced (tests): the block is recorded from
+        // the new one, from its start.
+        streamRig_ = &rig();
+        stream_ = std::make_unique<FrontEndStream>(rig(), block_.beginTime, double(mem(kRate)), frontEnd());
+    }
     if (stream_) {
         // In pieces of 10 ms and 16384 converter samples at least: each
         // piece has a cost of its own, and the plate's integration grid is

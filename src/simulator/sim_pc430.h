@@ -154,6 +154,7 @@ private:
     CapturedBlock block_;
     std::unique_ptr<FrontEndStream> stream_;
     size_t streamPiece_ = 1;   // output samples recorded at a time
+    Rig* streamRig_ = nullptr;   // the plate it records
 };
 
 // Creates the simulated board from the machine-wide settings and registers it
