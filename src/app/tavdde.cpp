@@ -1,5 +1,7 @@
 #include "app/tavdde.h"
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <ctime>
@@ -80,6 +82,9 @@ void putHeader(std::vector<u8>& r, u16 type, u16 w10, u16 w12, u16 w14, u16 w16)
 }
 
 [[noreturn]] void throwCode(u32 code) { throw code; }
+
+// True when v converts to int: finite, and inside its range once truncated.
+bool fitsInt(double v) { return v > double(INT_MIN) - 1.0 && v < double(INT_MAX) + 1.0; }
 
 } // namespace
 
@@ -326,10 +331,14 @@ void CTavDdeLink::ReceiveCameraSettings() {
         const std::vector<u8> r = Request(kPartnerInfo, 10000);
         if (!IsInfoRecord(r)) throwCode(m_Dde.lastError());
         if (!m_pCamera) return;
+        const double exposureValue = getDouble(r, kExposure), gainValue = getDouble(r, kGain);
+        const double iris = getDouble(r, kIris);
+        // A value no camera setting can take makes the record a bad one:
+        // nothing of it reaches the camera.
+        if (!fitsInt(exposureValue) || !fitsInt(gainValue) || !std::isfinite(iris)) throwCode(dde::ErrInvalidParameter);
+        const int exposure = int(exposureValue), gain = int(gainValue);
         m_pCamera->SetAutofocus(get16(r, kAutofocus) == 1, true, false);
         const bool automatic = get16(r, kAutoExposure) == 1;
-        const int exposure = int(getDouble(r, kExposure)), gain = int(getDouble(r, kGain));
-        const double iris = getDouble(r, kIris);
         if (m_pCamera->GetAutoExposure() == automatic) {
             if (automatic) {
                 m_pCamera->SetExposure(exposure, true, true);

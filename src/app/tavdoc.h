@@ -198,8 +198,10 @@ public:
     // Full path of the settings file.
     static std::string SettingsFilePath();
     // The folder of the settings file (with its separator); empty: the
-    // program directory. Tests point it at a folder of their own.
-    static void SetSettingsFolder(const std::string& folder);
+    // folder of the per-user settings store, with an older file beside the
+    // program read while the user has none. Tests point it at a folder of
+    // their own, and name the program's folder when they need one.
+    static void SetSettingsFolder(const std::string& folder, const std::string& programFolder = "");
 
     // Free bytes on the file system of a folder; replaceable for tests of the
     // size checks (nullptr: the platform's query). Returns the previous one.

@@ -302,18 +302,22 @@ void CTavDoc::ReadAreaAverages(CBinIStream in, u32 offset) {
     const i32 slots = m_pAdc->GetFrameSlots();
     const i32 order[5] = {AVG_SPECTRUM_B, AVG_SPECTRUM_A, AVG_POWER_B, AVG_POWER_A, AVG_RATIO};
     const u32 sizes[5] = {6, 6, 4, 4, 6};
-    // The record must describe exactly the arrays the settings give: they
-    // were allocated from the settings, and the offsets place every read.
+    const i32 allocated[5] = {m_AvgSpectrumB.GetSize(), m_AvgSpectrumA.GetSize(), m_AvgPowerB.GetSize(),
+                              m_AvgPowerA.GetSize(), m_AvgRatio.GetSize()};
+    // The file says which arrays it holds (an imported scan may hold none);
+    // each present one must be one the settings give room for, packed behind
+    // the previous one, since the offsets place every read.
     u32 expectedOffset = 0;
     for (int i = 0; i < 5; ++i) {
-        const u32 present = m_AvgPresent[order[i]] ? 1u : 0u;
-        if (flags[i] != present || (present && offsets[i] != expectedOffset)) corrupted();
-        expectedOffset += present * sizes[i] * u32(lines);
+        if (flags[i] > 1) corrupted();
+        if (flags[i] == 0) continue;
+        if (allocated[i] < slots || offsets[i] != expectedOffset) corrupted();
+        expectedOffset += sizes[i] * u32(lines);
     }
-    if (m_AvgSpectrumB.GetSize() < slots || m_AvgPowerB.GetSize() < slots) corrupted();   // a scan without averages
     if (count < 0 || frameBlock != expectedOffset || u64(total) != u64(frameBlock) * u64(u32(slots))) corrupted();
     in.CheckAvailable(total);
 
+    for (int i = 0; i < 5; ++i) m_AvgPresent[order[i]] = i32(flags[i]);
     m_nAvgCount = count;
     m_fAvgWeightSum = weightSum;
     const i32 tail = in.GetPosition();

@@ -1,4 +1,5 @@
 // The settings file "Last.set": the set-up last used in acquisition mode.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -6,7 +7,9 @@
 #include "app/tavdoc.h"
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/system/paths.h"
+#include "platform/system/settings.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -16,28 +19,48 @@ constexpr i32 kSettingsEntries = 9;
 // Directory order (the file order differs: the fast-scan band is third there).
 enum : i32 { SD_VIB = 0, SD_ACQ, SD_LOCKIN, SD_FRAMES, SD_GENERATOR, SD_VIDEO, SD_GRID, SD_FLAGS, SD_FAST_SCAN };
 
-std::string& settingsFolder() {
-    static std::string folder;
-    return folder;
+constexpr int IDS_SETTINGS_WRITE_FAILED = 6262;
+
+struct SettingsFolders {
+    std::string user;      // empty: the folder of the per-user settings store
+    std::string program;   // with `user` set: where an older set-up may lie (empty: nowhere)
+};
+
+SettingsFolders& settingsFolders() {
+    static SettingsFolders folders;
+    return folders;
+}
+
+// Where a machine set up before the file moved to the user's folder keeps
+// it: beside the program. Read only while the user has no file of his own.
+std::string programSettingsPath() {
+    const SettingsFolders& f = settingsFolders();
+    const std::string folder = f.user.empty() ? plat::programDirectory() : f.program;
+    return folder.empty() ? std::string() : folder + g_strSettingsFileName;
 }
 
 } // namespace
 
 std::string CTavDoc::SettingsFilePath() {
-    const std::string folder = settingsFolder().empty() ? plat::programDirectory() : settingsFolder();
-    return folder + g_strSettingsFileName;
+    const std::string& folder = settingsFolders().user;
+    return (folder.empty() ? plat::directoryPart(plat::userSettingsPath()) : folder) + g_strSettingsFileName;
 }
 
-void CTavDoc::SetSettingsFolder(const std::string& folder) { settingsFolder() = folder; }
+void CTavDoc::SetSettingsFolder(const std::string& folder, const std::string& programFolder) {
+    settingsFolders() = {folder, programFolder};
+}
 
 bool CTavDoc::WriteSettingsFile(u32 flag) {
     const std::string path = SettingsFilePath();
     // Written beside the file and then put in its place, so that a file that
     // cannot be written completely never replaces a good one.
     const std::string temp = path + ".new";
+    std::error_code cause;
     try {
+        const std::string folder = plat::directoryPart(path);
+        if (!folder.empty() && !std::filesystem::create_directories(folder, cause) && cause) throw cause;
         CBinOStream out(temp, CBinOStream::Mode::CreateTruncate);
-        if (!out.IsOpen()) plat::throwId(IDS_FILE_WRITE_FAILED);
+        if (!out.IsOpen()) throw std::error_code(errno, std::generic_category());
         out.SetWriteErrorId(IDS_FILE_WRITE_FAILED);
         WriteFileHeader(out, kSettingsFileSignature);
         u32 dir[kSettingsEntries] = {};
@@ -71,15 +94,24 @@ bool CTavDoc::WriteSettingsFile(u32 flag) {
         out.WriteChunkEnd();
         out.WriteChunkTail();
         out.Close();
-        std::error_code ec;
-        std::filesystem::rename(temp, path, ec);
-        if (ec) plat::throwId(IDS_FILE_WRITE_FAILED);
+        std::filesystem::rename(temp, path, cause);
+        if (cause) throw cause;
+    } catch (const std::error_code& e) {
+        cause = e;
     } catch (const plat::ErrorId& e) {
-        std::remove(temp.c_str());
-        ShowErrorId(e.id());
-        return false;
+        if (e.id() != IDS_FILE_WRITE_FAILED) {
+            std::remove(temp.c_str());
+            ShowErrorId(e.id());
+            return false;
+        }
+        // A write that failed part-way (the disk full, the medium gone).
+        cause = std::error_code(errno != 0 ? errno : ENOSPC, std::generic_category());
     }
-    return true;
+    if (!cause) return true;
+    std::remove(temp.c_str());
+    plat::messageBox(plat::formatMessageId(IDS_SETTINGS_WRITE_FAILED, {path, cause.message()}),
+                     plat::mb::Ok | plat::mb::IconExclamation);
+    return false;
 }
 
 void CTavDoc::readSettingsInto(CBinIStream& in, const u32* dir, CVibController& vib, CAdc& adc,
@@ -111,7 +143,11 @@ void CTavDoc::readSettingsInto(CBinIStream& in, const u32* dir, CVibController& 
 }
 
 bool CTavDoc::ReadSettingsFile(u32* flag) {
-    CBinIStream in(SettingsFilePath());
+    std::string path = SettingsFilePath();
+    if (const std::string older = programSettingsPath();
+        !older.empty() && !std::filesystem::exists(path) && std::filesystem::exists(older))
+        path = older;
+    CBinIStream in(path);
     if (!in.IsOpen()) return false;
     const std::string text = ReadFileHeaderText(in);
     if (text.rfind(kSettingsFileSignature, 0) != 0) plat::throwId(kErrFileCorrupted);

@@ -193,9 +193,11 @@ void CUnvExport::OnFileExportUniversalFile() {
 void CUnvExport::LoadUnvOptions() {
     CUffOptions& o = m_Doc.m_UffOptions;
     const std::string distance = CKestApp::GetRegString(kSection, "Distance", "1.0", true);
-    // Read as a decimal-to-float conversion does: a text that is no number gives 0.
+    // Read as a decimal-to-float conversion does: a text that is no number
+    // gives 0; a number no distance can be ("nan", "inf") leaves the default.
     float value = 0.0f;
     if (plat::scanC(distance.c_str(), "%f", &value) != 1) value = 0.0f;
+    else if (!std::isfinite(value)) value = 1.0f;
     o.Distance = value;
     o.Elements = CKestApp::GetRegInt(kSection, "Elements", 0, true);
     o.Vibration_direction = CKestApp::GetRegInt(kSection, "Vibration_direction", 2, true);

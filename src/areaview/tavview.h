@@ -171,6 +171,7 @@ public:
     CGridRect m_UndoGrid;
     CScanPoints m_UndoPoints;
     bool m_bTracking = false;
+    bool m_bGridDragged = false;   // the grid drag has moved the document's rectangle
     plat::Rect m_DragRect;
     plat::Point m_MeshStart;
     CAngle m_StartRotation;
@@ -194,6 +195,7 @@ protected:
     void onLButtonDblClk(u32 flags, plat::Point p) override;
     void onTimer(u32 id) override;
     void onCaptureChanged() override;
+    void onKeyDown(u32 key, u32 repeat, u32 flags) override;
     void RenderAlignmentMarks(plat::Dc& dc) override;
     void RenderShapeTool(plat::Dc& dc) override;
     bool onCreate() override;
@@ -211,6 +213,8 @@ private:
     void InstallKeysAndToggles();
     void InstallDisplayToggles();
     void TrackGridRect(plat::Point p);
+    // Ends a grid drag without a release: the document gets its rectangle back.
+    void AbortGridDrag();
     void TrackShape(plat::Point p);
     void SteerBeam(plat::Point p);
     void ApplyMeshDrag(plat::Point p);

@@ -230,10 +230,9 @@ void CTavView::onLButtonDown(u32 flags, plat::Point p) {
         TakeUndoCopy();
         m_DragRect = plat::Rect(p, p);
         m_Anchor = p;
-        const plat::Rect before = m_ImageRect;
-        GridRectFromDrag();
-        ComputePositions();
-        RepaintPointArea(before);
+        // The document's rectangle changes only from the first move on, so
+        // that a drag that is given up leaves the user's rectangle alone.
+        m_bGridDragged = false;
         setCapture();
         break;
     }
@@ -299,7 +298,10 @@ void CTavView::onMouseMove(u32 flags, plat::Point p) {
             if (!m_bPointSelected) SteerBeam(p);
             break;
         case MODE_DEFINE_GRID:
-            if (inside) TrackGridRect(p);
+            if (inside) {
+                TrackGridRect(p);
+                m_bGridDragged = true;
+            }
             break;
         case MODE_SHAPE: TrackShape(p); break;
         default: break;
@@ -364,9 +366,31 @@ void CTavView::onLButtonDblClk(u32 flags, plat::Point p) {
     onLButtonDown(flags, p);
 }
 
+void CTavView::AbortGridDrag() {
+    m_bTracking = false;
+    if (!plat::Window::cursorClip().isEmpty()) plat::Window::clipCursor(plat::Rect());
+    if (!m_bGridDragged) return;
+    m_bGridDragged = false;
+    const plat::Rect before = m_ImageRect;
+    SetDocumentGridRect(m_UndoGrid);
+    ComputePositions();
+    RepaintPointArea(before);
+}
+
+void CTavView::onKeyDown(u32 key, u32 repeat, u32 flags) {
+    if (key == plat::key::Escape && m_bTracking && m_nViewMode == MODE_DEFINE_GRID) {
+        AbortGridDrag();
+        if (plat::Window::capture() == this) plat::Window::releaseCapture();
+        return;
+    }
+    CBaseView::onKeyDown(key, repeat, flags);
+}
+
 void CTavView::onCaptureChanged() {
-    // Another window took the mouse: nothing may stay confined, and a
-    // polygon that can no longer be closed is dropped.
+    // Another window took the mouse: nothing may stay confined, a grid drag
+    // ends as if it had not begun, and a polygon that can no longer be
+    // closed is dropped.
+    if (m_bTracking && m_nViewMode == MODE_DEFINE_GRID) AbortGridDrag();
     m_bTracking = false;
     if (!plat::Window::cursorClip().isEmpty()) plat::Window::clipCursor(plat::Rect());
     if (!m_PolygonVertices.empty()) {

@@ -1,5 +1,8 @@
 #include "common/regsettings.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/base/text.h"
 #include "platform/system/settings.h"
 
@@ -31,11 +34,12 @@ bool CRegSettings::SetRegString(std::string_view section, std::string_view entry
 
 float CRegSettings::GetRegFloat(std::string_view section, std::string_view entry, float defaultValue, bool bPerUser) {
     // Floats are kept as decimal text; the scan takes the leading number and
-    // keeps the default when the text does not begin with one.
+    // keeps the default when the text does not begin with one, or with one
+    // no float holds ("nan", "inf", 1e99).
     const std::string text = GetRegString(section, entry, plat::formatC("%f", double(defaultValue)), bPerUser);
-    float value = defaultValue;
-    plat::scanC(text.c_str(), "%f", &value);
-    return value;
+    const std::optional<double> value = plat::scanFiniteNumber(text.c_str());
+    if (!value || std::fabs(*value) > double(std::numeric_limits<float>::max())) return defaultValue;
+    return float(*value);
 }
 
 bool CRegSettings::SetRegFloat(std::string_view section, std::string_view entry, float value, bool bPerUser) {

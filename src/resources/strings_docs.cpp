@@ -24,6 +24,7 @@ const StringEntry kEntries[] = {
     {6260, "The area-scan file could not be written (the disk may be full).\n\nThe area scan has been stopped; the "
            "points measured so far are kept in the file."},
     {6261, "The file could not be written completely (the disk may be full).\n\nIt has not been saved."},
+    {6262, "The settings could not be saved in\n%1\n\n%2"},
 };
 
 } // namespace

@@ -72,9 +72,8 @@ void installInstruments() {
         const std::string fault = instrumentFault("Generator");
         o.switchedOff = fault == "off";
         o.garbled = fault == "garbled";
-        double maxAmplitude = 10.0;
-        plat::scanC(store.getString(section("Generator"), "MaxAmplitude", "10.0").c_str(), "%lf", &maxAmplitude);
-        o.maxAmplitude = maxAmplitude;
+        o.maxAmplitude =
+            plat::scanFiniteNumber(store.getString(section("Generator"), "MaxAmplitude", "10.0").c_str()).value_or(10.0);
         o.slots = store.getInt(section("Generator"), "Slots", 4);
         a.generator = std::make_shared<SimHp33120a>(o);
         a.generatorAddress = store.getInt("Generator", "IEEE-Address", 10);

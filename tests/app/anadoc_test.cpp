@@ -2,6 +2,7 @@
 // name, and the single-point file in both directions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -281,6 +282,51 @@ TEST_F(AnalyzerDocTest, PeakHoldKeepsTheLargerElement) {
     analyzer->BeginPeakHold(false);
     EXPECT_FALSE(analyzer->m_bPeakHoldValid);
     EXPECT_EQ(analyzer->m_nPeakHoldCount, 0);
+}
+
+// Third octaves under peak hold: single spectral lines at band centres of a
+// range that begins above 0 Hz; each band keeps the loudest level it saw,
+// sqrt(power / 2) of the line inside it.
+TEST_F(AnalyzerDocTest, PeakHoldKeepsTheLoudestLevelOfEveryThirdOctave) {
+    ScanSettings s;
+    s.stopFrequency = 1000.0;
+    ConfigureSettings(app.adc, s);
+    CAdc& a = app.adc;
+    a.m_dRequestedStart = 100.0;
+    a.ValidateSettings();
+    a.AllocateDataArrays();
+    ASSERT_GT(a.m_dActualStart, 50.0);
+    ASSERT_GT(a.m_nThirdOctaveCount, 4);
+    Measure(true, false);
+    const i32 start = i32(a.m_dActualStart / a.m_dBandwidth * a.m_nFftLines + 0.5);
+    const auto lineOf = [&](int band) {
+        const double centre = std::pow(10.0, (a.m_nFirstThirdOctave + band) / 10.0);
+        return i32(std::lround(a.m_nFftLines * centre / a.m_dBandwidth)) - start;
+    };
+    // Channel B holds one line of `power` in `band`; channel A is silent.
+    const auto play = [&](int band, float power) {
+        for (i32 l = 0; l < a.m_nStoredLines; ++l) a.m_powerB[0][l] = a.m_powerA[0][l] = 0.0f;
+        a.m_powerB[0][lineOf(band)] = power;
+        analyzer->UpdatePeakHold();
+    };
+    const int high = a.m_nThirdOctaveCount - 1, lower = a.m_nThirdOctaveCount - 3;
+    ASSERT_LT(lineOf(high), a.m_nStoredLines);
+    analyzer->BeginPeakHold(true);
+    ASSERT_EQ(analyzer->m_PeakThirdOctaveB.GetSize(), a.m_nThirdOctaveCount);
+    const auto peaks = [&] {
+        return std::vector<float>{analyzer->m_PeakThirdOctaveB[high], analyzer->m_PeakThirdOctaveB[high - 1],
+                                  analyzer->m_PeakThirdOctaveB[lower]};
+    };
+    play(high, 8.0f);
+    EXPECT_EQ(peaks(), (std::vector<float>{2.0f, 0.0f, 0.0f}));
+    play(lower, 2.0f);   // another band: the first keeps its level
+    EXPECT_EQ(peaks(), (std::vector<float>{2.0f, 0.0f, 1.0f}));
+    play(high, 0.5f);    // quieter: kept
+    EXPECT_EQ(peaks(), (std::vector<float>{2.0f, 0.0f, 1.0f}));
+    play(high, 32.0f);   // louder: taken
+    EXPECT_EQ(peaks(), (std::vector<float>{4.0f, 0.0f, 1.0f}));
+    for (i32 i = 0; i < analyzer->m_PeakThirdOctaveA.GetSize(); ++i) EXPECT_EQ(analyzer->m_PeakThirdOctaveA[i], 0.0f) << i;
+    analyzer->BeginPeakHold(false);
 }
 
 TEST_F(AnalyzerDocTest, PeakHoldWithOneChannelLeavesTheOthersAtZero) {

@@ -9,7 +9,6 @@
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/support/tavapp_bench.h"
-#include "common/utils.h"
 #include "platform/system/clock.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
@@ -22,6 +21,7 @@ struct FormatCase {
     float magnitude;
     u16 phase;
     double frequency;
+    const char* magnitudeText;
     const char* phaseText;
     const char* frequencyText;
 };
@@ -31,18 +31,20 @@ class LockInTextTest : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(LockInTextTest, FormatsMagnitudePhaseAndFrequency) {
     const FormatCase& c = GetParam();
     const auto t = CLockInStatusBar::Format(CPolarComplex::FromPolar(c.magnitude, CAngle(c.phase)), c.frequency);
-    std::string magnitude;
-    FormatEngNumber(magnitude, double(c.magnitude));
-    EXPECT_EQ(t.magnitude, magnitude);
+    EXPECT_EQ(t.magnitude, c.magnitudeText);
     EXPECT_EQ(t.phase, c.phaseText);
     EXPECT_EQ(t.frequency, c.frequencyText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, LockInTextTest,
-                         ::testing::Values(FormatCase{0.0123f, 0xC000, 1000.0, "-90.00", "1000.000"},
-                                           FormatCase{1.0f, 0x4000, 12.5, "90.00", "12.500"},
-                                           FormatCase{0.0f, 0x0000, 0.0, "0.00", "0.000"},
-                                           FormatCase{2e-6f, 0x8000, 99999.0, "-180.00", "99999.000"}));
+                         // Engineering notation: steps of three in the exponent, three
+                         // significant decimals below 10, two below 100, one above.
+                         ::testing::Values(FormatCase{0.0123f, 0xC000, 1000.0, "12.30e-3", "-90.00", "1000.000"},
+                                           FormatCase{1.0f, 0x4000, 12.5, "1.000", "90.00", "12.500"},
+                                           FormatCase{0.0f, 0x0000, 0.0, "0.0 ", "0.00", "0.000"},
+                                           FormatCase{2e-6f, 0x8000, 99999.0, "2.000e-6", "-180.00", "99999.000"},
+                                           FormatCase{1500.0f, 0x2000, 1.0, "1.500e3", "45.00", "1.000"},
+                                           FormatCase{250.0f, 0x0001, 0.5, "250.0", "0.01", "0.500"}));
 
 class LockInBarTest : public TavAppTest {
 protected:

@@ -2,9 +2,9 @@
 // acquisition settings around a running measurement, shell requests.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <algorithm>
 #include <functional>
+#include <ostream>
 
 #include "acquisition/adcboard.h"
 #include "acquisition/fungen.h"
@@ -165,20 +165,31 @@ TEST_F(CommandsTest, TheRectangleQuestionNamesTheWaveformAndNoKeepsTheWindows) {
 
 TEST_F(CommandsTest, SettingsStopARunningMeasurementAndRestartItOnOkAndCancel) {
     app->OnViewAcquisition();
-    for (bool ok : {true, false}) {
-        wiring::RunAcquisitionSheet = [ok](int& page) {
+    const struct {
+        bool ok, continuous;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases) {
+        bool runningInSheet = true;
+        wiring::RunAcquisitionSheet = [&](int& page) {
+            runningInSheet = app->m_bRunning;
             page = 3;
-            return ok;
+            return c.ok;
         };
-        app->m_bRunning = true;
-        app->m_bContinuous = true;
+        c.continuous ? app->OnStartMeasurement() : app->OnSingleShot();
+        ASSERT_TRUE(app->m_bRunning);
         app->m_bScanFinished = true;
+        const size_t traced = app->Trace().size();
         app->OnAcquisitionSettings();
-        EXPECT_TRUE(app->m_bContinuous);
-        EXPECT_GE(TraceIndex("Stop"), 0);
-        EXPECT_EQ(app->m_nAcqSheetPage, 3);
+        const std::string what = std::string(c.ok ? "OK" : "Cancel") + (c.continuous ? ", continuous" : ", single");
+        // Stopped while the sheet was open, running again afterwards in its own kind.
+        EXPECT_FALSE(runningInSheet) << what;
+        EXPECT_NE(std::find(app->Trace().begin() + i64(traced), app->Trace().end(), "Stop"), app->Trace().end()) << what;
+        EXPECT_TRUE(app->m_bRunning) << what;
+        EXPECT_EQ(app->m_bContinuous, c.continuous) << what;
+        EXPECT_EQ(app->m_nAcqSheetPage, 3) << what;
         // Continue and Remeasure are no longer offered after new settings.
-        EXPECT_EQ(app->m_bScanFinished, !ok);
+        EXPECT_EQ(app->m_bScanFinished, !c.ok) << what;
+        app->OnStopMeasurement();
     }
 }
 
@@ -218,14 +229,31 @@ TEST_F(CommandsTest, AShellRequestInAcquisitionBeepsAndIsRefused) {
 }
 
 TEST_F(CommandsTest, PreferencesRememberThePageAndBroadcastOnlyOnOk) {
-    const auto saved = wiring::RunPreferencesSheet;
-    wiring::RunPreferencesSheet = [](int& page) {
-        page = 2;
-        return false;
+    // A window inside the main frame counts what reaches it.
+    class Probe : public plat::Window {
+    public:
+        using plat::Window::addHandler;
     };
-    app->OnSetupPreferences();
-    EXPECT_EQ(app->m_nPrefSheetPage, 2);
+    Probe probe;
+    ASSERT_TRUE(probe.create(app->m_pMainFrame, plat::Rect(0, 0, 10, 10), 0));
+    int changed = 0;
+    probe.addHandler(UM_PREFERENCES_CHANGED, [&](plat::WParam, plat::LParam) {
+        ++changed;
+        return plat::LResult(0);
+    });
+    const auto saved = wiring::RunPreferencesSheet;
+    for (const bool ok : {false, true}) {
+        changed = 0;
+        wiring::RunPreferencesSheet = [ok](int& page) {
+            page = ok ? 1 : 2;
+            return ok;
+        };
+        app->OnSetupPreferences();
+        EXPECT_EQ(app->m_nPrefSheetPage, ok ? 1 : 2) << ok;
+        EXPECT_EQ(changed, ok ? 1 : 0) << ok;
+    }
     wiring::RunPreferencesSheet = saved;
+    probe.destroy();
 }
 
 TEST_F(CommandsTest, BarStatesAroundPrintPreviewComeBack) {

@@ -2,6 +2,8 @@
 // station.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "acquisition/adcboard.h"
 #include "app/leaveacq.h"
 #include "app/mainfrm.h"
@@ -166,18 +168,41 @@ TEST_F(ModesTest, TheGridSizeOfThePointSelectionBarReachesTheDocumentOnlyInAcqui
     EXPECT_EQ(app->m_pAcqDoc->m_Grid.GetNx(), 12);
 }
 
+// Idle processing is the update pass over the menus and bars: counted by an
+// update client of the test's own.
 TEST_F(ModesTest, IdleProcessingIsHeldBackWhileBlockedOrSuppressed) {
-    EXPECT_FALSE(app->onIdle(0));
-    app->SuppressIdle(false);   // below 0: stays 0, with a trace
+    int passes = 0;
+    const int token = app->addUpdateClient([&] { ++passes; });
+    const auto passesOf = [&](const std::function<void()>& step) {
+        const int before = passes;
+        step();
+        return passes - before;
+    };
+    EXPECT_EQ(passesOf([&] { EXPECT_FALSE(app->onIdle(0)); }), 1);
+    EXPECT_EQ(passesOf([&] { app->onIdle(1); }), 0);   // only the first idle step updates
+
+    // Suppressed: one last pass as it begins, none while it lasts but a forced one.
+    EXPECT_EQ(passesOf([&] { app->SuppressIdle(true); }), 1);
+    EXPECT_EQ(app->m_nSuppressIdle, 1);
+    EXPECT_EQ(passesOf([&] { EXPECT_FALSE(app->onIdle(0)); }), 0);
+    EXPECT_EQ(passesOf([&] { app->onIdle(-1); }), 1);
+    EXPECT_EQ(passesOf([&] { app->SuppressIdle(false); }), 0);
+    EXPECT_EQ(passesOf([&] { app->onIdle(0); }), 1);
+
+    // Below 0 it stays 0, with a trace, and idle processing goes on.
+    app->SuppressIdle(false);
     EXPECT_EQ(app->m_nSuppressIdle, 0);
     EXPECT_GE(TraceIndex("SuppressIdle has become negative!"), 0);
-    app->SuppressIdle(true);
-    EXPECT_EQ(app->m_nSuppressIdle, 1);
-    app->SuppressIdle(false);
-    app->BlockIdle(true);
+    EXPECT_EQ(passesOf([&] { app->onIdle(0); }), 1);
+
+    // Blocked: the same.
+    EXPECT_EQ(passesOf([&] { app->BlockIdle(true); }), 1);
     EXPECT_TRUE(app->m_bIdleBlocked);
-    app->BlockIdle(false);
+    EXPECT_EQ(passesOf([&] { app->onIdle(0); }), 0);
+    EXPECT_EQ(passesOf([&] { app->BlockIdle(false); }), 0);
     EXPECT_FALSE(app->m_bIdleBlocked);
+    EXPECT_EQ(passesOf([&] { app->onIdle(0); }), 1);
+    app->removeUpdateClient(token);
 }
 
 TEST_F(ModesTest, SetMeasureStateWithoutTheAcquisitionDocumentOnlyChangesTheState) {

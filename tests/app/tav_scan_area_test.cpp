@@ -386,6 +386,56 @@ TEST_F(AreaScanTest, ATriggerTimeOutDiscardsThePointsAveragesBeforeTheRepetition
     EXPECT_EQ(board->commandCount(3), 3 + 4);
 }
 
+// The last point of the scan loses its trigger part-way: it is measured
+// once more from its start, and when the repetition times out too it keeps
+// the time-out; either way the scan ends as finished and the file agrees.
+class LastPointTest : public ScanTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LastPointTest, RepeatAndTimeOutOnTheLastScanPoint) {
+    const bool triggerComesBack = GetParam();
+    {
+        EnterAcquisition(false, 3, 1);
+        Configure(FftSetup{});
+        ExternalTrigger(1);
+        Excite();
+        auto board = Board();
+        board->setFault(sim::Fault::None);
+        int lastMarks = 0, timeouts = 0;
+        onMarker = [&](int index) {
+            if (index != 2) return;
+            if (Grid().GetStatus(2) == SPS_TRIGGER_TIMEOUT) {
+                ++timeouts;
+                if (triggerComesBack) board->setFault(sim::Fault::None);
+            } else if (++lastMarks == 1) {
+                board->setFault(sim::Fault::NoTrigger);   // after its first data set
+            }
+        };
+        const std::string path = tempPath(triggerComesBack ? "last_repeat.arz" : "last_timeout.arz");
+        ASSERT_TRUE(RunScan(path)) << triggerComesBack;
+        board->setFault(sim::Fault::None);
+        onMarker = nullptr;
+        EXPECT_FALSE(app->m_bRunning);
+        EXPECT_TRUE(app->m_bScanFinished);
+        EXPECT_GE(timeouts, 1) << triggerComesBack;
+        EXPECT_EQ(Grid().GetStatus(0), SPS_MEASURED);
+        EXPECT_EQ(Grid().GetStatus(1), SPS_MEASURED);
+        if (triggerComesBack) {
+            EXPECT_EQ(Grid().Record(2).status, SPS_MEASURED);
+            EXPECT_EQ(Grid().Record(2).count, 2);   // the repetition's own two data sets
+        } else {
+            EXPECT_EQ(Grid().Record(2).status, SPS_TRIGGER_TIMEOUT);
+            EXPECT_EQ(Grid().Record(2).count, 0);
+        }
+        auto stored = OpenStored(path);
+        ASSERT_TRUE(stored) << triggerComesBack;
+        for (int p = 0; p < 3; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, Grid().GetStatus(p)) << p;
+        EXPECT_EQ(stored->m_nAvgCount, triggerComesBack ? 3 : 2) << triggerComesBack;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trigger, LastPointTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ComesBack" : "StaysAway"; });
+
 TEST_F(AreaScanTest, ABoardTimeOutAfterTheBeamMovedOnLeavesThatPointUnmeasured) {
     EnterAcquisition(false, 3, 1);
     Configure(FftSetup{});

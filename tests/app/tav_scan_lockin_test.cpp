@@ -161,6 +161,47 @@ TEST_F(LockInScanTest, FastTransferJudgesTheMeasurementJustTaken) {
     EXPECT_EQ(Grid().Record(2).level, 0x100);
 }
 
+// Without fast transfer the amplifier's own status judges a point: an
+// overload marks it over-ranged and stores nothing; with remeasuring on the
+// point is measured again at once and keeps the value of the repetition.
+class LockInOverloadTest : public LockInScanTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LockInOverloadTest, AmplifierOverloadWithoutFastTransfer) {
+    const bool remeasure = GetParam();
+    EnterLockIn(3, 1);
+    ASSERT_EQ(app->m_pLockIn->m_bFastTransfer, 0);
+    app->m_bAutoRemeasure = remeasure;
+    auto lockIn = sim::simLockIn();
+    ASSERT_NE(lockIn, nullptr);
+    lockIn->options().overload = true;   // while point 0 is measured the first time
+    std::vector<u16> marked;
+    onMarker = [&](int index) {
+        marked.push_back(Grid().GetStatus(index));
+        lockIn->options().overload = false;
+    };
+    const std::string path = tempPath(remeasure ? "overload_again.arz" : "overload_kept.arz");
+    ASSERT_TRUE(RunScan(path));
+    onMarker = nullptr;
+    ASSERT_FALSE(marked.empty());
+    EXPECT_EQ(marked[0], SPS_MEASURED_OVERRANGE);
+    EXPECT_EQ(marked.size(), remeasure ? 4u : 3u);
+    EXPECT_EQ(Grid().GetStatus(0), remeasure ? SPS_MEASURED : SPS_MEASURED_OVERRANGE);
+    EXPECT_EQ(CountStatus(SPS_MEASURED), remeasure ? 3 : 2);
+    auto stored = OpenStored(path);
+    ASSERT_TRUE(stored);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, Grid().GetStatus(p)) << p;
+    if (remeasure) {
+        // The repetition's value is the one kept.
+        ASSERT_GE(stored->m_Bands.GetSize(), 1);
+        double peak = 0;
+        for (int x = 0; x < 3; ++x) peak = std::max(peak, std::abs(ModelVelocity(x, 0)));
+        EXPECT_LT(std::abs(toComplex(stored->m_Bands[0].SpectrumB()[0]) - ModelVelocity(0, 0)), 0.04 * peak);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Remeasure, LockInOverloadTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "On" : "Off"; });
+
 TEST_F(LockInScanTest, AnAmplifierThatFallsSilentStopsTheScan) {
     EnterLockIn(3, 1);
     auto lockIn = sim::simLockIn();

@@ -242,6 +242,43 @@ TEST_F(ScanTest, SingleShotAveragesFourDataSetsAndItsSpectraPeakAtThePlatesModes
     EXPECT_GE(peaks, 2);
 }
 
+// A single shot whose data set is over-ranged, or never sees its trigger,
+// ends at once and shows no spectra: not the ones of the shot before.
+TEST_F(ScanTest, SingleShotOverRangeOrTriggerTimeOutShowsNoSpectra) {
+    EnterAcquisition(false, 1, 1);
+    Configure(FftSetup{});
+    Excite();
+    auto board = Board();
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        bool timeDataShown;
+    } cases[] = {{"over-range", sim::Fault::OverRange, true}, {"trigger time-out", sim::Fault::NoTrigger, false}};
+    for (const auto& c : cases) {
+        // A good shot first.
+        board->setFault(sim::Fault::None);
+        Configure(FftSetup{});
+        Command(ID_SINGLE_SHOT);
+        ASSERT_TRUE(PumpUntilIdle(30)) << c.name;
+        ASSERT_EQ(app->m_pAdcBoard->m_bSpectraValid, 1) << c.name;
+        app->m_bOverRange = false;
+
+        if (c.fault == sim::Fault::NoTrigger) ExternalTrigger(1);
+        board->setFault(c.fault);
+        const int starts = board->commandCount(2) + board->commandCount(3);
+        Command(ID_SINGLE_SHOT);
+        ASSERT_TRUE(PumpUntilIdle(30)) << c.name;
+        EXPECT_FALSE(app->m_bRunning) << c.name;
+        EXPECT_FALSE(app->m_pMainFrame->hasTimer(ID_TIMER_SINGLE_POINT)) << c.name;
+        EXPECT_EQ(board->commandCount(2) + board->commandCount(3) - starts, 1) << c.name;   // no second data set
+        EXPECT_EQ(app->m_pAdcBoard->m_bSpectraValid, 0) << c.name;
+        EXPECT_EQ(app->m_pAdcBoard->m_bTimeDataValid, c.timeDataShown ? 1 : 0) << c.name;
+        EXPECT_EQ(app->m_bOverRange, c.fault == sim::Fault::OverRange) << c.name;
+        if (c.fault == sim::Fault::OverRange) EXPECT_NE(app->m_nBoardStatus, 0) << c.name;
+    }
+    board->setFault(sim::Fault::None);
+}
+
 TEST_F(ScanTest, StartWaitsForTheGateAndMeasuresUntilStop) {
     EnterAcquisition(false, 1, 1);
     Configure(FftSetup{});

@@ -23,6 +23,8 @@
 #include "platform/ui/modal.h"
 #include "simulator/rig.h"
 #include "simulator/sim_instruments.h"
+#include "simulator/sim_video.h"
+#include "platform/devices/video.h"
 #include "simulator/station.h"
 #include "app/support/tavapp_bench.h"
 #include "support/test_files.h"
@@ -283,12 +285,27 @@ TEST_F(HooksTest, RealisingAPaletteRepaintsTheMainWindow) {
 TEST_F(HooksTest, ExitSwitchesTheGeneratorOffAndClosesTheVideo) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(app->CreateGenerator());
+    auto gen = sim::simGenerator();
+    ASSERT_NE(gen, nullptr);
+    auto* video = dynamic_cast<sim::SimVideo*>(&plat::videoLibrary());
+    ASSERT_NE(video, nullptr);
+    // A sine playing, the video board open.
+    app->m_pFunGen->m_nWaveform = CFunGen::WAVE_SINE;
+    app->m_pFunGen->m_dAmplitude = 1.0;
+    app->m_pFunGen->m_bOutputOn = 1;
+    ASSERT_TRUE(app->m_pFunGen->Apply());
+    ASSERT_EQ(gen->function(), sim::SimHp33120a::Function::Sine);
+    ASSERT_TRUE(video->isOpen() || video->openBoard());
     app->m_pMainFrame->destroy();
     app->exitInstance();
     EXPECT_EQ(app->m_pFunGen, nullptr);
     EXPECT_GE(TraceIndex("ExitInstance"), 0);
-    auto gen = sim::simGenerator();
-    ASSERT_NE(gen, nullptr);
+    // The generator plays a flat waveform: nothing reaches the shaker.
+    EXPECT_EQ(gen->function(), sim::SimHp33120a::Function::User);
+    const std::vector<short>& played = gen->playedPoints();
+    ASSERT_FALSE(played.empty());
+    for (short p : played) EXPECT_EQ(p, 0);
+    EXPECT_FALSE(video->isOpen());
 }
 
 } // namespace

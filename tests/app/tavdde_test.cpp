@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "acquisition/video.h"
 #include "app/tavdde.h"
@@ -252,6 +253,38 @@ TEST_F(DdeLink, RecordOfTheWrongSizeIsIgnored) {
     EXPECT_TRUE(camera.calls.empty());
     EXPECT_TRUE(script.ok());
     EXPECT_EQ(script.asked().back().text.rfind("Error requesting DDE service:", 0), 0u);
+}
+
+// Camera values that no setting can take (not a number, beyond an int) make
+// the record a bad one: refused with its message, the camera untouched.
+TEST_F(DdeLink, CameraRecordWithValuesOutOfRangeIsRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double gain, exposure, iris;
+    } cases[] = {{"gain not a number", nan, 2.0, 5.6},   {"gain beyond an int", -3e9, 2.0, 5.6},
+                 {"exposure huge", 6.0, 1e300, 5.6},      {"exposure infinite", 6.0, -inf, 5.6},
+                 {"iris not a number", 6.0, 2.0, nan}};
+    for (const auto& c : cases) {
+        CGeoPartner::Settings s;
+        s.gain = c.gain;
+        s.exposure = c.exposure;
+        s.iris = c.iris;
+        CTavDdeLink fresh;   // a link and a partner of each case's own
+        fresh.SetCamera(&camera);
+        fresh.Init();
+        CGeoPartner partner(s);
+        ASSERT_TRUE(partner.Start()) << c.name;
+        plat::dde::poll(20);
+        camera.calls.clear();
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok);
+        fresh.ReceiveCameraSettings();
+        EXPECT_TRUE(script.ok()) << c.name;
+        EXPECT_TRUE(camera.calls.empty()) << c.name;
+        ASSERT_EQ(script.asked().size(), 1u) << c.name;
+        EXPECT_EQ(script.asked()[0].text, "Error requesting DDE service:  DMLERR_INVALIDPARAMETER") << c.name;
+    }
 }
 
 TEST_F(DdeLink, PartnerStatusTextIsCutAtItsField) {

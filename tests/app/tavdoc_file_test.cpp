@@ -124,7 +124,7 @@ TEST_F(AreaFileOpenTest, SizesAndOffsetsThatDoNotFitAreRefused) {
         {"averages_frame_block", field(avg, 2, 6)},
         {"averages_total", field(avg, 3, 4)},
         {"averages_offset", field(avg, 7, 6)},
-        {"averages_flag", field(avg, 8, -1)},
+        {"averages_flag_not_a_flag", field(avg, 8, 1)},
         {"averages_count_negative", field(avg, 0, -100)},
         {"layout_frame_block", field(area, 0, 6)},
         {"layout_point_block", field(area, 1, -416)},
@@ -144,6 +144,31 @@ TEST_F(AreaFileOpenTest, SizesAndOffsetsThatDoNotFitAreRefused) {
         EXPECT_EQ(OpenRefused(Variant(std::string(c.name) + ".arz", bytes), fresh), std::vector<int>{kErrFileCorrupted})
             << c.name;
     }
+}
+
+// The averages record names the arrays it holds: one without the ratio
+// opens with the ratio absent and the other arrays read from their places.
+TEST_F(AreaFileOpenTest, AveragesRecordSaysWhichArraysItHolds) {
+    const std::string path = WriteFinishedScan("flags.arz");
+    auto full = OpenStored(path);
+    ASSERT_TRUE(full);
+    std::vector<u8> bytes = readFile(path);
+    const u32 avg = directoryEntry(bytes, 8);
+    const auto field = [&](int i) { return avg + 24 + 4 * u32(i); };
+    const u32 ratioBytes = u32(full->m_Adc.m_nStoredLines) * 6;
+    const u32 frameBlock = Get32(bytes, field(2)) - ratioBytes;
+    const u32 total = frameBlock * u32(full->m_Adc.GetFrameSlots());
+    const u32 sum = Get32(bytes, avg + 12) - Get32(bytes, field(2)) - Get32(bytes, field(3)) - 1 + frameBlock + total;
+    Put32(bytes, field(2), frameBlock);
+    Put32(bytes, field(3), total);
+    Put32(bytes, field(12), 0);
+    Put32(bytes, avg + 12, sum);
+    auto without = OpenStored(Variant("no_ratio.arz", bytes));
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->m_AvgPresent[CTavDoc::AVG_RATIO], 0);
+    EXPECT_EQ(without->m_AvgPresent[CTavDoc::AVG_POWER_A], 1);
+    EXPECT_EQ(without->m_AvgPowerA[0][5], full->m_AvgPowerA[0][5]);
+    EXPECT_EQ(without->m_AvgSpectrumB[0][5].GetMagnitude(), full->m_AvgSpectrumB[0][5].GetMagnitude());
 }
 
 TEST_F(AreaFileOpenTest, BandAreaCutOffAtTheEndOpensWithoutBands) {

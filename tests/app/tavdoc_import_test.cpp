@@ -177,6 +177,49 @@ TEST_F(PrevImportTest, FullSpectraAskBeforeConverting) {
     }
 }
 
+// A converted file opens again, whatever the version it came from: the
+// averages it holds are those the old file had (none up to 0x100).
+TEST_F(PrevImportTest, ConvertedFilesOfEveryVersionOpen) {
+    const struct {
+        u32 version;
+        i32 channels;
+    } cases[] = {{0x100, 2}, {0x100, 1}, {0x101, 1}, {0x1FF, 2}, {0x200, 2}, {0x20F, 1}, {0x210, 2}, {0x210, 1}};
+    for (const auto& c : cases) {
+        const std::string name = "v" + std::to_string(c.version) + "c" + std::to_string(c.channels);
+        const std::string path = tempPath(name + ".fld"), converted = tempPath(name + ".arz");
+        std::filesystem::remove(converted);
+        PrevAreaFile f;
+        f.version = c.version;
+        f.channels = c.channels;
+        f.fullSpectra = true;
+        f.samples = 512;
+        WritePrevAreaFile(path, f);
+        {
+            plat::ModalScript script;
+            script.answerMessage(plat::id::Yes, 6238);
+            CTavDoc d;
+            EXPECT_FALSE(d.OnOpenDocument(path)) << name;
+        }
+        auto n = OpenStored(converted);
+        ASSERT_TRUE(n) << name;
+        const bool averages = c.version > 0x100, two = c.channels == 2;
+        EXPECT_EQ(n->m_AvgPresent[CTavDoc::AVG_SPECTRUM_B], averages ? 1 : 0) << name;
+        EXPECT_EQ(n->m_AvgPresent[CTavDoc::AVG_POWER_B], averages ? 1 : 0) << name;
+        EXPECT_EQ(n->m_AvgPresent[CTavDoc::AVG_POWER_A], averages && two ? 1 : 0) << name;
+        EXPECT_EQ(n->m_AvgPresent[CTavDoc::AVG_RATIO], averages && two ? 1 : 0) << name;
+        if (averages) {
+            const float scaleB = float(n->m_Adc.m_calib.m_dFactorB * n->m_Adc.m_dRangeB / 1024.0);
+            const float a3 = PrevAverageValue(3, false) * scaleB;
+            EXPECT_FLOAT_EQ(n->m_AvgPowerB[0][3], a3 * a3) << name;
+        }
+        // Its spectra were converted too.
+        n->m_Adc.ReadPointSpectra(*n->m_pInFile, n->m_nSpectraBase, 4);
+        const auto v = PrevSpectrumValue(4, 7);
+        const float scaleB = float(n->m_Adc.m_calib.m_dFactorB * n->m_Adc.m_dRangeB / 1024.0);
+        EXPECT_NEAR(n->m_Adc.m_spectraB[0][7].GetMagnitude(), std::hypot(v.first, v.second) * scaleB, 1e-6f) << name;
+    }
+}
+
 // A previous-generation file named *.arz: its conversion would truncate it
 // while it is read. It is refused and stays as it was.
 TEST_F(PrevImportTest, ConversionNeverOverwritesTheOriginal) {

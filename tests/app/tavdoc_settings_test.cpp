@@ -8,6 +8,8 @@
 #include "app/support/doc_fixture.h"
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
+#include "platform/system/paths.h"
+#include "platform/system/settings.h"
 #include "platform/ui/modal.h"
 #include "support/test_files.h"
 
@@ -201,6 +203,15 @@ TEST_F(SettingsFileTest, HeaderWithMoreCharactersNeedsTheirSum) {
     EXPECT_EQ(flag, 1u);
 }
 
+// The message names the file and why it could not be written.
+void ExpectWriteFailure(const plat::ModalScript& script, const std::string& path, const std::string& cause) {
+    ASSERT_EQ(script.asked().size(), 1u);
+    const std::string& text = script.asked()[0].text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(cause), std::string::npos) << text;
+    EXPECT_EQ(text.find("disk may be full"), std::string::npos) << text;
+}
+
 TEST_F(SettingsFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     ASSERT_TRUE(doc->WriteSettingsFile(1));
     const std::vector<u8> before = readFile(CTavDoc::SettingsFilePath());
@@ -208,20 +219,64 @@ TEST_F(SettingsFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
 
     // The disk takes no more than 200 bytes per file.
     plat::ModalScript script;
-    script.answerMessage(plat::id::Ok, IDS_FILE_WRITE_FAILED);
+    script.answerMessage(plat::id::Ok);
     bool written = true;
     WithFileSizeLimit(200, [&] { written = doc->WriteSettingsFile(0); });
 
     EXPECT_FALSE(written);
     EXPECT_TRUE(script.ok());
+    ExpectWriteFailure(script, CTavDoc::SettingsFilePath(), std::make_error_code(std::errc::file_too_large).message());
     EXPECT_EQ(readFile(CTavDoc::SettingsFilePath()), before);
     EXPECT_FALSE(std::filesystem::exists(CTavDoc::SettingsFilePath() + ".new"));
 
-    CTavDoc::SetSettingsFolder(tempPath("no/such/folder/"));
+    // A folder that cannot be made: a file stands where it would be.
+    writeFile(tempPath("plain-file"), {1});
+    CTavDoc::SetSettingsFolder(tempPath("plain-file/folder/"));
     plat::ModalScript script2;
-    script2.answerMessage(plat::id::Ok, IDS_FILE_WRITE_FAILED);
+    script2.answerMessage(plat::id::Ok);
     EXPECT_FALSE(doc->WriteSettingsFile(0));
     EXPECT_TRUE(script2.ok());
+    ExpectWriteFailure(script2, CTavDoc::SettingsFilePath(), std::make_error_code(std::errc::not_a_directory).message());
+}
+
+// An installed program's folder is not the user's to write: the set-up goes
+// to the user's own folder (made when missing) and is read back from there;
+// a file a machine kept beside the program is read while the user has none.
+TEST_F(SettingsFileTest, SetUpLivesInTheUsersFolder) {
+    const std::string program = tempPath("installed/bin/"), user = tempPath("home/config/tav/");
+    std::filesystem::remove_all(tempPath("installed"));
+    std::filesystem::remove_all(tempPath("home"));
+    std::filesystem::create_directories(program);
+    CTavDoc::SetSettingsFolder(user, program);
+
+    // An older set-up beside the program (made while the folder was writable).
+    ASSERT_TRUE(doc->WriteSettingsFile(1));
+    std::filesystem::rename(user + "Last.set", program + "Last.set");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::vector<u8> older = readFile(program + "Last.set");
+    ChangeLiveSettings();
+    u32 flag = 0;
+    ASSERT_TRUE(doc->ReadSettingsFile(&flag));
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(app.vib.m_nRange, 125);
+
+    // Written into the user's folder; the program's folder is left alone.
+    ChangeLiveSettings();
+    const i32 range = app.vib.m_nRange;
+    ASSERT_TRUE(doc->WriteSettingsFile(0));
+    EXPECT_TRUE(std::filesystem::exists(user + "Last.set"));
+    EXPECT_EQ(readFile(program + "Last.set"), older);
+    app.vib.m_nRange = 125;
+    ASSERT_TRUE(doc->ReadSettingsFile(&flag));
+    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(app.vib.m_nRange, range);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+// Without a folder of the tests' own the file lies beside the per-user store.
+TEST(SettingsFilePlace, BesideThePerUserSettings) {
+    CTavDoc::SetSettingsFolder("");
+    EXPECT_EQ(CTavDoc::SettingsFilePath(), plat::directoryPart(plat::userSettingsPath()) + "Last.set");
 }
 
 } // namespace

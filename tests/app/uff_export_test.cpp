@@ -561,6 +561,23 @@ TEST_F(UffExport, CancelAndFailedChecksWriteNothingAndKeepTheProfile) {
     EXPECT_EQ(CKestApp::GetRegString("UFF", "Distance", "", true), "2.5");
 }
 
+// The stored distance the dialog starts from: a text that is no number gives
+// 0, a number no distance can be leaves the default 1.
+TEST_F(UffExport, StoredDistanceThatIsNoNumber) {
+    auto doc = open(writeScanFile(ScanSpec{}, "distance.arz"));
+    accept = false;
+    const struct {
+        const char* stored;
+        float shown;
+    } cases[] = {{"2.5", 2.5f}, {"abc", 0.0f}, {"nan", 1.0f}, {"-inf", 1.0f}, {"1e39", 1.0f}};
+    for (const auto& c : cases) {
+        CKestApp::SetRegString("UFF", "Distance", c.stored, true);
+        seen.Distance = -7.0f;
+        CUnvExport(*doc).ExportUniversalFile(tempPath("distance.unv"));
+        EXPECT_FLOAT_EQ(seen.Distance, c.shown) << c.stored;
+    }
+}
+
 TEST_F(UffExport, SizeEstimateIsSixtyFourBitAndLargeExportsAsk) {
     CTavDoc doc;
     doc.m_Grid.SetGrid(64, 64);

@@ -177,13 +177,17 @@ TEST(AreaBarReadout, RowsAndLabelsOfEachCase) {
 }
 
 TEST_F(Bar, ReadoutShowsAndHidesItsControls) {
+    // On screen, so that what the readout shows is visible and what it hides is not.
+    frame->show(true);
+    bar.show(true);
+    plat::pumpEvents();
     bar.UpdateReadout(true, true, false, true, false, false, 0, 0, 0, P(2.0f), "Valid", CAngle(), CUnitStr(4));
-    EXPECT_TRUE(bar.item(CAreaDlgBar::IDC_X)->isVisible() || !frame->isVisible());
+    EXPECT_TRUE(bar.item(CAreaDlgBar::IDC_X)->isVisible());
+    EXPECT_TRUE(bar.item(CAreaDlgBar::IDC_ROW1)->isVisible());
     EXPECT_EQ(bar.itemText(CAreaDlgBar::IDC_ROW1_LABEL), "RMS:");
     EXPECT_EQ(bar.m_Row1.GetText(), "2.000");
     EXPECT_EQ(bar.m_Row2.GetText(), "m/s");
     bar.UpdateReadout(false, false, false, false, false, false, 0, 0, 0, P(2.0f), "", CAngle(), CUnitStr(4));
-    frame->show(true);
     EXPECT_FALSE(bar.item(CAreaDlgBar::IDC_X)->isVisible());
     EXPECT_FALSE(bar.item(CAreaDlgBar::IDC_ROW1)->isVisible());
     EXPECT_FALSE(bar.item(CAreaDlgBar::IDC_ANGLE)->isVisible());   // not instantaneous

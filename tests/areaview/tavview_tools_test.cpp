@@ -237,6 +237,46 @@ TEST_F(LiveGrid, GridRectangleDragConfinesWritesTheDocumentAndUndoes) {
     EXPECT_EQ(v.DragRectFromGrid(), plat::Rect(a, b));
 }
 
+// A grid drag that ends without its release (the capture taken away, or
+// Escape) leaves the document's rectangle as it was, whether or not the
+// pointer had moved; the press alone never changes it.
+TEST_F(LiveGrid, GridDragGivenUpKeepsTheRectangle) {
+    const CVideoImage::ScanRect start{0.25f, 0.25f, 0.75f, 0.75f};
+    CTavView& v = Make(4, 3, start, 5);
+    const plat::Rect vr = v.m_VideoRect;
+    const plat::Rect startDrag = v.DragRectFromGrid();
+    const plat::Point a{vr.left + 20, vr.top + 30}, b{vr.left + 200, vr.top + 150};
+    const struct {
+        const char* name;
+        bool move;
+        bool escape;
+    } cases[] = {{"press, capture lost", false, false},
+                 {"press, move, capture lost", true, false},
+                 {"press, Escape", false, true},
+                 {"press, move, Escape", true, true}};
+    for (const auto& c : cases) {
+        Press(a);
+        const auto& r = doc.m_pVideoImage->m_ScanRect;
+        EXPECT_FLOAT_EQ(r.left, start.left) << c.name;   // the press writes nothing
+        if (c.move) Move(b);
+        if (c.escape)
+            plat::input::keyDown(v, plat::key::Escape);
+        else
+            plat::Window::releaseCapture();
+        EXPECT_EQ(plat::Window::capture(), nullptr) << c.name;
+        EXPECT_TRUE(plat::Window::cursorClip().isEmpty()) << c.name;
+        EXPECT_FLOAT_EQ(r.left, start.left) << c.name;
+        EXPECT_FLOAT_EQ(r.top, start.top) << c.name;
+        EXPECT_FLOAT_EQ(r.right, start.right) << c.name;
+        EXPECT_FLOAT_EQ(r.bottom, start.bottom) << c.name;
+        EXPECT_EQ(v.DragRectFromGrid(), startDrag) << c.name;
+        EXPECT_FALSE(v.m_bUndoAvailable) << c.name;
+        // A later release belongs to no drag.
+        Release(b);
+        EXPECT_FLOAT_EQ(r.right, start.right) << c.name;
+    }
+}
+
 TEST_F(LiveGrid, ArrowKeysNudgeTheGridWithinTheVideo) {
     struct Case { const char* name; u32 command; int dl, dt, dr, db; bool allowed; };
     // Each case starts from a grid rectangle whose left and top edges lie on

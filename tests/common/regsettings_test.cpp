@@ -28,7 +28,10 @@ TEST(RegSettings, ScopesAreIndependentAndTyped) {
 TEST(RegSettings, FloatsAreStoredAsDecimalText) {
     struct Case { const char* stored; float def; float expect; };
     const Case cases[] = {{"7", 1.0f, 7.0f}, {"12.5 Hz", 1.0f, 12.5f}, {"abc", 3.25f, 3.25f}, {"", 2.0f, 2.0f},
-                          {"-0.5", 0.0f, -0.5f}};
+                          {"-0.5", 0.0f, -0.5f},
+                          // No number a setting can hold: the default stands.
+                          {"nan", 4.5f, 4.5f}, {"-NaN", 4.5f, 4.5f}, {"inf", 4.5f, 4.5f}, {"1e39", 4.5f, 4.5f},
+                          {"-1e300", 4.5f, 4.5f}};
     for (const Case& c : cases) {
         ASSERT_TRUE(CRegSettings::SetRegString("Float", "F", c.stored, false));
         EXPECT_EQ(CRegSettings::GetRegFloat("Float", "F", c.def, false), c.expect) << c.stored;

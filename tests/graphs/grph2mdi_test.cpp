@@ -138,29 +138,59 @@ TEST_F(AnalyzerFrameTest, VoltageShowsTheValuesBeforeCalibration) {
     EXPECT_FLOAT_EQ(w.frame->GetVoltageScale(), 1.0f);
 }
 
+// Single spectral lines at the centres of every third band, on a range that
+// does not begin at line 0: each lands in its own band (sqrt(power / 2)) and
+// leaves the bands beside it empty, so a band placed a few lines off shows.
 TEST_F(AnalyzerFrameTest, ThirdOctavesAreTheBandRmsOfThePowerAtTheBandCentres) {
-    const AnalyzerWindow w = OpenStored([](CAdc& a) { SmallSettings(a); },
-                                        [](CAnalyzerDoc& d) {
-                                            FillSpectra(d);
-                                            CAdc& a = d.m_Adc;
-                                            for (i32 l = 0; l < a.m_nStoredLines; ++l) a.m_powerB[a.m_nFrames][l] = 2.0f;
-                                        });
+    const auto settings = [](CAdc& a) {
+        SmallSettings(a);
+        a.m_dRequestedStart = 100.0;
+        a.ValidateSettings();
+        a.AllocateDataArrays();
+    };
+    // Stored line of a frequency: lines from 0 Hz, less the range's start line.
+    const auto storedLine = [](const CAdc& a, double f) {
+        const i32 start = i32(a.m_dActualStart / a.m_dBandwidth * a.m_nFftLines + 0.5);
+        return a.m_nFftLines * f / a.m_dBandwidth - start;
+    };
+    const auto centre = [](const CAdc& a, int j) { return std::pow(10.0, (a.m_nFirstThirdOctave + j) / 10.0); };
+    // Bands wide enough to hold their centre line whole.
+    const auto peaked = [&](const CAdc& a, int j) {
+        const double c = centre(a, j), f1 = storedLine(a, c / std::pow(10.0, 0.05)),
+                     f2 = storedLine(a, c * std::pow(10.0, 0.05));
+        const i32 l = i32(std::lround(storedLine(a, c)));
+        return j % 3 == 0 && f1 >= 0 && l > i32(f1 + 0.50001) && l < i32(f2 + 0.49999) && l < a.m_nStoredLines;
+    };
+    constexpr float kPower = 8.0f;
+    const AnalyzerWindow w = OpenStored(settings, [&](CAnalyzerDoc& d) {
+        FillSpectra(d);
+        CAdc& a = d.m_Adc;
+        CFloatArray& average = a.m_powerB[a.m_nFrames];
+        for (i32 l = 0; l < a.m_nStoredLines; ++l) average[l] = 0.0f;
+        for (int j = 0; j < a.m_nThirdOctaveCount; ++j)
+            if (peaked(a, j)) average[i32(std::lround(storedLine(a, centre(a, j))))] = kPower;
+    });
     ASSERT_TRUE(w);
     const CAdc& a = w.doc->m_Adc;
-    ASSERT_GT(a.m_nThirdOctaveCount, 3);
+    ASSERT_GT(a.m_dActualStart, 50.0);
+    ASSERT_GT(a.m_nThirdOctaveCount, 6);
     ASSERT_TRUE(ChooseDomain(w.frame, CODE_THIRD_OCTAVE));
     ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
     ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
     const CFPointArray& bands = Curve(w, 0, 0);
     ASSERT_EQ(bands.GetSize(), a.m_nThirdOctaveCount);
     const float wf = a.m_windowB.GetFactor();
+    int lines = 0;
     for (int j = 0; j < bands.GetSize(); ++j) {
-        const double centre = std::pow(10.0, (a.m_nFirstThirdOctave + j) / 10.0);
-        EXPECT_NEAR(bands[j].x, centre, 1e-3 * centre) << j;
-        // A flat power of 2 per line: RMS = sqrt(2 x width in lines / 2).
-        const double width = centre * (std::pow(10.0, 0.05) - std::pow(10.0, -0.05)) / (a.m_dBandwidth / a.m_nFftLines);
-        EXPECT_NEAR(bands[j].y, std::sqrt(width) * wf, 0.02 * std::sqrt(width) * wf) << j;
+        EXPECT_NEAR(bands[j].x, centre(a, j), 1e-3 * centre(a, j)) << j;
+        const bool peak = peaked(a, j);
+        lines += peak ? 1 : 0;
+        if (peak)
+            EXPECT_NEAR(bands[j].y, std::sqrt(kPower / 2) * wf, 1e-4f * wf) << j;
+        else if ((j > 0 && peaked(a, j - 1)) || (j + 1 < bands.GetSize() && peaked(a, j + 1)))
+            EXPECT_NEAR(bands[j].y, 0.0f, 1e-6f) << j;
     }
+    EXPECT_GE(lines, 2);
     EXPECT_EQ(bands.GetXSpacing(), CFPointArray::SPACING_LOG);
 }
 

@@ -168,14 +168,21 @@ TEST_F(LiveAnalyzerTest, AnUpdateDuringADragIsDeferredToTheRelease) {
     ASSERT_TRUE(ChooseDomain(w.frame, CODE_FFT));
     ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
     ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE));
-    w.view->m_bDragging = 1;
+    w.view->redrawNow(true);
+    // A press in the pane starts a drag of the mouse.
+    const plat::Rect pane = w.view->m_PaneRects[0];
+    const plat::Point at{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+    plat::input::mouse(*w.view, plat::msg::LButtonDown, plat::mk::LButton, at);
+    ASSERT_EQ(plat::Window::capture(), w.view);
     w.doc->m_pAdc->m_bSpectraValid = 1;
     for (auto& c : w.view->m_DataSets[0][0]->m_Curves) c.RemoveAll();
     w.view->send(UM_UPDATE_SPECTRUM_CURVES, 0, 0);
     EXPECT_TRUE(Spectrum().IsEmpty());
     EXPECT_EQ(w.view->m_bDeferredUpdate, 1);
-    w.view->m_bDragging = 0;
-    w.view->send(UM_UPDATE_SPECTRUM_CURVES, 0, 0);
+    // The release itself brings the held-back update: nothing else is sent.
+    plat::input::mouse(*w.view, plat::msg::LButtonUp, 0, at);
+    EXPECT_EQ(plat::Window::capture(), nullptr);
+    EXPECT_EQ(w.view->m_bDeferredUpdate, 0);
     EXPECT_FALSE(Spectrum().IsEmpty());
 }
 
@@ -231,7 +238,13 @@ TEST_F(FrameBoundaryTest, ADraggedBoundaryMovesTheBoardsFrameWithinItsLimits) {
     mouse(*w.view, plat::msg::MouseMove, plat::mk::LButton, to);
     mouse(*w.view, plat::msg::LButtonUp, 0, to);
     EXPECT_FALSE(w.view->m_bBoundaryDrag);
-    EXPECT_EQ(board.m_frameBoundaries[1], CGraphViewVib2::SingleBoundarySample(upper, w.view->SampleRate()));
+    // Released at the upper limit, in samples: frame 1 at its nominal length
+    // (a quarter of the samples), unless frame 2 would get shorter than its
+    // slice; boundary times lie half a sample behind their samples.
+    const i32 nominal = board.GetEffectiveSamples() / 4;
+    const double slice = board.GetEffectiveSamples() * double(board.m_fFrameSliceFraction) / 4;
+    const i32 expected = std::min(before[0] + nominal, i32(before[2] + 0.5 - slice));
+    EXPECT_EQ(board.m_frameBoundaries[1], expected);
     EXPECT_NE(board.m_frameBoundaries[1], before[1]);
     EXPECT_EQ(board.m_frameBoundaries[0], before[0]);
     EXPECT_EQ(board.m_frameBoundaries[2], before[2]);
@@ -243,12 +256,14 @@ TEST_F(FrameBoundaryTest, WithShiftAllBoundariesMoveTogether) {
     using plat::input::mouse;
     mouse(*w.view, plat::msg::LButtonDown, plat::mk::LButton | plat::mk::Shift, from);
     ASSERT_TRUE(w.view->m_bAllBoundaries);
-    const plat::Point to{from.x - 15, from.y};
+    // Far left: released at the lower limit, where every frame is as short
+    // as its slice allows; each boundary ends a whole number of slices.
+    const plat::Point to{w.view->m_PaneRects[0].left + 2, from.y};
     mouse(*w.view, plat::msg::MouseMove, plat::mk::LButton | plat::mk::Shift, to);
-    const double t = w.view->m_fDragTime;
     mouse(*w.view, plat::msg::LButtonUp, 0, to);
-    const CFrameBoundaryArray expected = CGraphViewVib2::AllBoundarySamples(t, 1, 4, w.view->SampleRate());
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(board.m_frameBoundaries[j], expected[j]) << j;
+    const double slice = board.GetEffectiveSamples() * double(board.m_fFrameSliceFraction) / 4;
+    ASSERT_EQ(board.m_frameBoundaries.GetSize(), 4);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(board.m_frameBoundaries[j], i32((j + 1) * slice - 0.5)) << j;
 }
 
 TEST_F(FrameBoundaryTest, DuringAnAreaScanThePressGoesToTheCursors) {

@@ -200,6 +200,75 @@ TEST(Dde, SilentPartnerTimesOutOnTheVirtualClock) {
     ::waitpid(server, nullptr, 0);
 }
 
+// A server process that answers the connect and, in the same write, sends
+// `extra` answers for the transaction the client will start next (nobody
+// waits for them yet); then it answers that transaction with "real".
+pid_t startEagerServer(const std::string& name, int extra) {
+    const std::string path = dde::socketFolder() + "/" + name;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ::unlink(path.c_str());
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 4);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        ::close(fd);
+        return pid;
+    }
+    const int peer = ::accept(fd, nullptr, nullptr);
+    const auto next = [&](dde::Frame* f) {
+        std::vector<u8> in(4096);
+        const ssize_t n = ::recv(peer, in.data(), in.size(), 0);
+        size_t used = 0;
+        return n > 0 && dde::decodeFrame(in.data(), size_t(n), f, &used) == 1;
+    };
+    dde::Frame f;
+    if (next(&f)) {
+        dde::Frame reply;
+        reply.kind = 3;   // the connect reply
+        reply.seq = f.seq;
+        reply.result = 1;
+        dde::Data out = dde::encodeFrame(reply);
+        dde::Frame forged;
+        forged.kind = 7;   // a transaction's reply
+        forged.seq = f.seq + 1;
+        forged.data = bytes("forged");
+        const dde::Data one = dde::encodeFrame(forged);
+        for (int i = 0; i < extra; ++i) out.insert(out.end(), one.begin(), one.end());
+        ::send(peer, out.data(), out.size(), 0);
+    }
+    if (next(&f)) {
+        dde::Frame reply;
+        reply.kind = 7;
+        reply.seq = f.seq;
+        reply.data = bytes("real");
+        const dde::Data out = dde::encodeFrame(reply);
+        ::send(peer, out.data(), out.size(), 0);
+    }
+    for (;;) ::pause();
+}
+
+// Answers are kept only for a transaction that waits for them: those sent
+// before their question are dropped (and cannot pile up), the real one counts.
+TEST(Dde, AnswersNobodyWaitsForAreDropped) {
+    for (const int extra : {1, 200}) {
+        const std::string name = "EAGER" + std::to_string(extra);
+        const pid_t server = startEagerServer(name + "@1.1", extra);
+        Recorder rc;
+        dde::Instance client;
+        client.initialize(rc.callback());
+        const dde::Conv c = client.connect(name, "T");
+        ASSERT_NE(c, 0u) << extra;
+        const auto item = client.request(c, "ITEM", dde::kCfText, 5000);
+        ASSERT_TRUE(item) << extra;
+        EXPECT_EQ(text(*item), "real") << extra;
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+    }
+}
+
 TEST(Dde, FramesAreCheckedWhenDecoded) {
     dde::Frame f;
     f.kind = 5;

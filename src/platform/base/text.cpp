@@ -2,6 +2,7 @@
 #include "platform/base/text.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <locale.h>
 #include <vector>
@@ -88,6 +89,12 @@ int scanC(const char* text, const char* fmt, ...) {
     const int n = std::vsscanf(text, fmt, args);
     va_end(args);
     return n;
+}
+
+std::optional<double> scanFiniteNumber(const char* text) {
+    double v = 0.0;
+    if (scanC(text, "%lf", &v) != 1 || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 void pinNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }

@@ -5,6 +5,7 @@
 // must not pick up a decimal comma). Strings are UTF-8.
 #include <cstdarg>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ std::string formatC(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string vformatC(const char* fmt, va_list args);
 // sscanf-style scanning in the C locale; the result is that of sscanf.
 int scanC(const char* text, const char* fmt, ...) __attribute__((format(scanf, 2, 3)));
+// The leading number of `text` as "%lf" scanning finds it; nothing when the
+// text does not begin with one or the number is not finite ("nan", "inf",
+// beyond a double): a stored value of that kind is no value.
+std::optional<double> scanFiniteNumber(const char* text);
 
 // Pins LC_NUMERIC of the process to "C". Call it after anything that sets the
 // process locale from the environment (the Qt application object does).

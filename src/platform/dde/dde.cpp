@@ -203,7 +203,10 @@ struct Link {
     bool closed = false;
     std::string topic, service;
     Data in;
-    std::map<u32, Frame> replies;   // answers waiting for their transaction
+    // Answers kept only for the transactions still waiting for them: a
+    // late answer, or one nobody asked for, is dropped as it arrives.
+    std::set<u32> awaited;
+    std::map<u32, Frame> replies;
     Notifier notifier;
 };
 
@@ -361,7 +364,7 @@ struct Instance::Impl {
         }
         case kConnectReply:
         case kReply:
-            l->replies[f.seq] = std::move(f);
+            if (l->awaited.count(f.seq)) l->replies[f.seq] = std::move(f);
             break;
         case kDisconnect:
             peerGone(c);
@@ -440,6 +443,19 @@ bool poll(int waitMs) {
 }
 
 std::optional<Frame> Instance::Impl::wait(Conv c, u32 seq, u32 timeoutMs) {
+    if (Link* l = link(c)) l->awaited.insert(seq);
+    // However the wait ends, its answer is no longer awaited.
+    struct Forget {
+        Impl* d;
+        Conv c;
+        u32 seq;
+        ~Forget() {
+            if (Link* l = d->link(c)) {
+                l->awaited.erase(seq);
+                l->replies.erase(seq);
+            }
+        }
+    } forget{this, c, seq};
     const i64 deadline = Clock::now() + Clock::fromMs(timeoutMs);
     for (;;) {
         Link* l = link(c);
