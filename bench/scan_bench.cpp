@@ -411,9 +411,6 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
     const int side = 100;
     const std::string path = g_root + "/big.arz";
     CTavDoc& doc = *app.m_pAcqDoc;
-    // One point's values, made once: the benchmark times the writing, not
-    // the making of its data.
-    fillPoint(board, 0);
     double writing = 0, reading = 0, bytes = 0, plain = 0, flushed = 0;
     for (auto _ : state) {
         selectGrid(app, side, side);
@@ -426,6 +423,9 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
                 return;
             }
         }
+        // One point's values in the buffers the new scan sized, made once:
+        // the benchmark times the writing, not the making of its data.
+        fillPoint(board, 0);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
                 const int p = y * side + x;
