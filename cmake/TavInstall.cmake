@@ -1,12 +1,16 @@
 # `cmake --install <build> [--prefix <dir>]`: the program under bin/ with the
 # board files beside it (the boards load them from the program's directory),
-# and its desktop entry, MIME types and icon under share/.
+# its user guide under share/doc/tav, and its desktop entry, MIME types and
+# icon under share/.
 include(GNUInstallDirs)
 
 install(TARGETS tav RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(tav_board_file_names dspc30_1.out tavfir2.bin tavfir4.bin BOOT.BIN XR470LIB.BIN XR470RIP.TXT)
 list(TRANSFORM tav_board_file_names PREPEND ${CMAKE_BINARY_DIR}/src/ OUTPUT_VARIABLE tav_installed_board_files)
 install(FILES ${tav_installed_board_files} DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The user guide with its pictures is the program's help (plat::helpFile).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The desktop files name the installed program, so they are written at install
 # time, when the prefix (which --prefix may change) is known. DESTDIR stages

@@ -3,6 +3,7 @@
 #include "common/adc.h"
 #include "common/bin_strm.h"
 #include "common/regsettings.h"
+#include "common/utils.h"
 
 namespace {
 
@@ -42,8 +43,9 @@ void CFunGen::ComputeSweepLines(const CAdc& adc) {
         m_nStartLine = m_nStopLine = adc.m_fastScan.m_nDivider;
         m_nWaveformPoints = 4 * (adc.m_fastScan.m_nLines * 64 / 25);
     } else {
-        m_nStartLine = i32(adc.m_dActualStart / adc.m_dBandwidth * lines + 0.5);
-        m_nStopLine = i32(adc.m_dActualStop / adc.m_dBandwidth * lines + 0.5);
+        // Lines of the spectrum only, whatever frequencies a damaged record holds.
+        m_nStartLine = ClampToInt(adc.m_dActualStart / adc.m_dBandwidth * lines + 0.5, 0, adc.m_nFftLines);
+        m_nStopLine = ClampToInt(adc.m_dActualStop / adc.m_dBandwidth * lines + 0.5, 0, adc.m_nFftLines);
         m_nWaveformPoints = 4 * adc.m_nSamples;
     }
     m_dLineSpacing = adc.m_dBandwidth / lines;

@@ -4,6 +4,7 @@
 
 #include "app/tav.h"
 #include "platform/base/text.h"
+#include "platform/ui/picture.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -83,6 +84,18 @@ bool CBeamCtrlBar::Create(plat::FrameWindow& parent) {
     const plat::Rect g = m_itemRects[kGauge];
     m_wndGauge.setWindowPos(plat::Rect(g.left, g.top + kPaneDrop, g.left + kGaugeWidth, g.top + kPaneDrop + kGaugeHeight));
     m_wndGauge.show(true);
+    // Every item names its command for the tool tip and the status-bar prompt;
+    // the angles show in panes wider than their items.
+    setCommandAt([this](plat::Point p) {
+        for (int pane : {kXPane, kYPane}) {
+            plat::Rect r;
+            GetAnglePaneRect(pane, r);
+            if (r.contains(p)) return kItemIds[std::size_t(pane)];
+        }
+        const int item = HitTestButton(p);
+        return item < 0 ? 0u : kItemIds[std::size_t(item)];
+    });
+    m_wndGauge.setCommandAt([](plat::Point) { return kItemIds[kGauge]; });
     attach(parent, plat::DockSide::Top);
     return true;
 }
@@ -301,29 +314,7 @@ void CBeamCtrlBar::updateCommandUi() {
 
 namespace {
 
-// The arrow of a move direction (0 up-left .. 8 down-right; 4 the centre).
-void drawArrow(plat::Dc& dc, const plat::Rect& r, int direction, plat::ColorRef colour) {
-    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    dc.setPen(colour);
-    dc.setBrush(colour);
-    if (direction == CBeamCtrlBar::kCentre) {
-        dc.ellipse(plat::Rect(cx - 4, cy - 4, cx + 5, cy + 5));
-        return;
-    }
-    const int dx = direction % 3 - 1, dy = direction / 3 - 1;
-    if (dx != 0 && dy != 0) {
-        // A diagonal: a right-angled head in the corner it points to.
-        const plat::Point tri[3] = {{cx + dx * 5, cy + dy * 5}, {cx - dx * 4, cy + dy * 5}, {cx + dx * 5, cy - dy * 4}};
-        dc.polygon(tri, 3);
-        return;
-    }
-    // Up, down, left, right: a head 7 pixels from the centre, 10 wide.
-    const plat::Point tip{cx + dx * 6, cy + dy * 6};
-    const plat::Point a{cx - dx * 4 + dy * 5, cy - dy * 4 + dx * 5};
-    const plat::Point b{cx - dx * 4 - dy * 5, cy - dy * 4 - dx * 5};
-    const plat::Point tri[3] = {tip, a, b};
-    dc.polygon(tri, 3);
-}
+constexpr int kPictureSize = 16;
 
 } // namespace
 
@@ -331,7 +322,8 @@ void CBeamCtrlBar::drawButton(plat::Dc& dc, int index) const {
     const plat::Rect r = m_itemRects[std::size_t(index)];
     const bool down = m_checked[std::size_t(index)];
     const plat::ColorRef light = plat::rgb(255, 255, 255), dark = plat::rgb(128, 128, 128);
-    dc.fillRect(r, down ? plat::rgb(224, 224, 224) : plat::sysColor(plat::SysColor::BtnFace));
+    const plat::ColorRef face = down ? plat::rgb(224, 224, 224) : plat::sysColor(plat::SysColor::BtnFace);
+    dc.fillRect(r, face);
     dc.setPen(down ? dark : light);
     dc.moveTo({r.left, r.bottom - 1});
     dc.lineTo({r.left, r.top});
@@ -339,16 +331,11 @@ void CBeamCtrlBar::drawButton(plat::Dc& dc, int index) const {
     dc.setPen(down ? light : dark);
     dc.lineTo({r.right - 1, r.bottom - 1});
     dc.lineTo({r.left, r.bottom - 1});
-    const plat::ColorRef ink = m_enabled[std::size_t(index)] ? plat::rgb(0, 0, 0) : dark;
-    if (isMove(index)) {
-        drawArrow(dc, r, index, ink);
-        return;
-    }
-    dc.setFont("Arial", -16, 700);
-    dc.setTextColor(ink);
-    dc.setBkTransparent(true);
-    dc.setTextAlign(plat::ta::Center | plat::ta::Top);
-    dc.textOut({(r.left + r.right) / 2, r.top + 2}, index == kFocusMinus ? "-" : "+");
+    // The move arrows, the centre and the focus pictures; a pressed button's
+    // picture moves down and right by one pixel.
+    const int icon = plat::toolPictureIcon(kItemIds[std::size_t(index)], kPictureSize, face, m_enabled[std::size_t(index)]);
+    const int shift = down ? 1 : 0;
+    dc.drawIcon({r.left + (r.width() - kPictureSize) / 2 + shift, r.top + (r.height() - kPictureSize) / 2 + shift}, icon);
 }
 
 void CBeamCtrlBar::onPaint(plat::Dc& dc) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "app/tavdde.h"
@@ -141,12 +142,12 @@ void CCameraBar::InitControls() {
     if (auto* zoom = itemAs<plat::Slider>(IDC_ZOOM)) {
         plat::Dialog::Silence quiet(*this);
         zoom->setRange(kZoomMin, kZoomMax);
-        zoom->setPageSize(kZoomMax / 256);
+        zoom->setPageSize(kZoomPage);
     }
     if (auto* focus = itemAs<plat::Slider>(IDC_FOCUS)) {
         plat::Dialog::Silence quiet(*this);
         focus->setRange(kFocusMin, kFocusMax);
-        focus->setPageSize(kFocusMax / 256);
+        focus->setPageSize(kFocusPage);
     }
     SetZoom(m_nZoom, true, true);
     selectCombo(IDC_GAIN, m_nGain / 3 + 1);
@@ -392,14 +393,27 @@ void CCameraBar::OnSelchangeExposure() {
     NotifyPartner();
 }
 
-// The slider tells of every new position the user gives it (a page step or
-// the thumb let go); that position goes to the camera.
+namespace {
+// The position a slider's move asks of the camera: a page step from the
+// stored one, or where the thumb was let go. Line steps and the thumb on
+// its way send nothing.
+std::optional<int> scrolledTo(const plat::Slider* s, int stored, int page) {
+    if (!s) return std::nullopt;
+    switch (s->lastScrollCode()) {
+    case plat::sb::PageUp: return stored - page;
+    case plat::sb::PageDown: return stored + page;
+    case plat::sb::ThumbPosition: return s->getPos();
+    default: return std::nullopt;
+    }
+}
+} // namespace
+
 void CCameraBar::OnZoomScroll() {
     if (m_bWriting) return;
-    if (auto* s = itemAs<plat::Slider>(IDC_ZOOM)) SetZoom(s->getPos(), false, false);
+    if (const auto to = scrolledTo(itemAs<plat::Slider>(IDC_ZOOM), m_nZoom, kZoomPage)) SetZoom(*to, false, false);
 }
 
 void CCameraBar::OnFocusScroll() {
     if (m_bWriting) return;
-    if (auto* s = itemAs<plat::Slider>(IDC_FOCUS)) SetFocus(s->getPos(), false, false);
+    if (const auto to = scrolledTo(itemAs<plat::Slider>(IDC_FOCUS), m_nFocus, kFocusPage)) SetFocus(*to, false, false);
 }

@@ -28,6 +28,7 @@ public:
     // Limits.
     static constexpr int kZoomMax = 1024, kZoomMin = 0;
     static constexpr int kFocusMax = 1792, kFocusMin = 0;
+    static constexpr int kZoomPage = kZoomMax / 256, kFocusPage = kFocusMax / 256;   // the sliders' page steps
     static constexpr float kShutterLongest = 1.0f / 60.0f, kShutterShortest = 1.0f / 10000.0f;
     static constexpr float kIrisLargest = 22.0f, kIrisSmallest = 1.4f;
     static constexpr int kGainMax = 18, kGainMin = -3;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 
 #include "acquisition/video.h"
 #include "app/resource.h"
@@ -22,6 +24,40 @@ CTavApp& app() { return *TavApp(); }
 
 // The acquisition pane's width comes from its sizing text.
 constexpr const char* kStatusPaneSizing = "Status: dummy00000000000000000";
+// The beam-control bar's resource, whose help requests are ignored.
+constexpr u32 kBeamBarResource = 178;
+
+// Where a floating bar opens: its offsets from the right edge of the free
+// client area, and whether it has been placed since the frame got its size.
+struct FloatPlace {
+    int dx = 0, y = 0;
+    bool placed = false;
+};
+std::map<const plat::ControlBar*, FloatPlace>& floatPlaces() {
+    static std::map<const plat::ControlBar*, FloatPlace> places;
+    return places;
+}
+
+// Shows or hides a floating bar of `frame`; the first showing places it again
+// at its offsets from the frame's right edge as it is by then.
+void showFloatingBar(CMainFrame& frame, plat::ControlBar* bar, plat::ControlBar* beam, bool show) {
+    if (!bar) return;
+    auto it = floatPlaces().find(bar);
+    if (show && it != floatPlaces().end() && !it->second.placed) {
+        // At creation the frame had not its final size: the bars open at the
+        // right edge, beside the live picture, the others below the beam control.
+        it->second.placed = true;
+        const int w = frame.GetFreeClientRect().width();
+        const int width = bar->calcFixedLayout(true).cx;
+        int y = it->second.y;
+        if (bar != beam && beam && beam->isBarVisible()) {
+            const plat::Point top = frame.screenToClient(beam->barWindow().clientToScreen({0, 0}));
+            y = std::max(y, top.y + beam->calcFixedLayout(true).cy + 4);
+        }
+        bar->floatAt(frame.clientToScreen({std::max(0, std::min(w - it->second.dx, w - width)), y}));
+    }
+    bar->showBar(show);
+}
 
 } // namespace
 
@@ -88,6 +124,7 @@ bool CMainFrame::LoadFrame(int resourceId) {
 
 bool CMainFrame::onCreate() {
     if (!plat::MdiFrame::onCreate()) return false;
+    plat::setHelpContext(*this, plat::hid::Resource + IDR_MAINFRAME);
     std::vector<plat::StatusPane> panes = {
         {0, 100, plat::sbp::Stretch, ""},
         {ID_INDICATOR_VIB_STATUS, 190, plat::sbp::NoBorders, kStatusPaneSizing},
@@ -116,6 +153,8 @@ bool CMainFrame::onCreate() {
         return false;
     }
     m_wndPointSelBar.setText(plat::loadString(IDS_GRID));
+    plat::setHelpContext(m_wndPointSelBar, plat::hid::Resource + IDR_POINT_SELECTION);
+    if (m_beamBar.bar) plat::setHelpContext(m_beamBar.bar->barWindow(), plat::hid::Resource + kBeamBarResource);
     m_wndPointSelBar.onApply = [](int nx, int ny) {
         if (CTavApp* a = TavApp()) a->SetGridSize(short(nx), short(ny));
     };
@@ -132,6 +171,7 @@ bool CMainFrame::onCreate() {
 
 void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
     if (!bar) return;
+    floatPlaces()[bar] = {dx, y, false};
     const int w = GetFreeClientRect().width();
     // A bar wider than its offset from the right edge is moved left until all
     // of it, down to its last button, is inside the frame.
@@ -141,6 +181,9 @@ void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
 }
 
 void CMainFrame::onDestroy() {
+    for (const plat::ControlBar* bar : std::initializer_list<const plat::ControlBar*>{
+             m_beamBar.bar.get(), m_cameraBar.bar.get(), &m_wndPointSelBar})
+        floatPlaces().erase(bar);
     plat::setActivationHandler(nullptr);
     // The camera bar goes with the frame; the link outlives both.
     TheDdeLink().SetCamera(nullptr);
@@ -162,6 +205,7 @@ void CMainFrame::CreateStatusPane() {
     if (!m_wndVibStatus.create(&m_wndStatusBar, r, plat::ws::Child | plat::ws::Visible, int(ID_INDICATOR_VIB_STATUS)))
         return;
     m_wndVibStatus.setText("Vib-Status");
+    m_wndVibStatus.SetFont(m_wndStatusBar.font());
 }
 
 void CMainFrame::placeStatusPane() {
@@ -238,12 +282,10 @@ plat::Rect CMainFrame::GetFreeClientRect() {
     return mdiClientRect();
 }
 
-void CMainFrame::ShowBeamControl(bool show) {
-    if (m_beamBar.bar) m_beamBar.bar->showBar(show);
-}
-void CMainFrame::ShowPointSelection(bool show) { m_wndPointSelBar.showBar(show); }
+void CMainFrame::ShowBeamControl(bool show) { showFloatingBar(*this, m_beamBar.bar.get(), m_beamBar.bar.get(), show); }
+void CMainFrame::ShowPointSelection(bool show) { showFloatingBar(*this, &m_wndPointSelBar, m_beamBar.bar.get(), show); }
 void CMainFrame::ShowCameraControl(bool show) {
-    if (m_cameraBar.bar) m_cameraBar.bar->showBar(show);
+    showFloatingBar(*this, m_cameraBar.bar.get(), m_beamBar.bar.get(), show);
 }
 void CMainFrame::HideBeamControl() {
     if (m_beamBar.bar && m_beamBar.bar->isBarVisible()) m_beamBar.bar->showBar(false);
@@ -302,12 +344,12 @@ void CMainFrame::OnViewToolbar() {
 }
 
 void CMainFrame::OnViewBeamControl() {
-    if (m_beamBar.bar) m_beamBar.bar->showBar(!m_beamBar.bar->isBarVisible());
+    if (m_beamBar.bar) ShowBeamControl(!m_beamBar.bar->isBarVisible());
     recalcLayout();
 }
 
 void CMainFrame::OnViewCameraControl() {
-    if (m_cameraBar.bar) m_cameraBar.bar->showBar(!m_cameraBar.bar->isBarVisible());
+    if (m_cameraBar.bar) ShowCameraControl(!m_cameraBar.bar->isBarVisible());
     recalcLayout();
 }
 
@@ -364,4 +406,13 @@ u32 CMainFrame::MapHelpId(u32 data, bool& popup, bool& finder) {
     if (data == 0x20080) finder = true;
     else if (data < 0x20000 || data > 0x2FFFF) popup = true;
     return data;
+}
+
+void CMainFrame::winHelp(u32 data, plat::HelpCommand command) {
+    bool popup = false, finder = false;
+    const u32 id = MapHelpId(data, popup, finder);
+    if (id == 0 && command != plat::HelpCommand::Finder) return;
+    if (finder) command = plat::HelpCommand::Finder;
+    else if (popup && command == plat::HelpCommand::Context) command = plat::HelpCommand::Popup;
+    plat::MdiFrame::winHelp(id, command);
 }

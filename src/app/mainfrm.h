@@ -77,6 +77,8 @@ public:
     plat::LResult OnDdeNotification(u32 message);
     // The help id the help system gets for a request (0: ignored).
     static u32 MapHelpId(u32 data, bool& popup, bool& finder);
+    // Requests pass MapHelpId before they open the guide.
+    void winHelp(u32 data, plat::HelpCommand command) override;
 
 protected:
     bool onCreate() override;

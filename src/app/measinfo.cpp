@@ -42,7 +42,6 @@ std::string str(int id) { return plat::loadString(id); }
 
 // A string-table format with integers.
 std::string fmt(int id, int a) { return plat::formatC(str(id).c_str(), a); }
-std::string fmt(int id, int a, int b) { return plat::formatC(str(id).c_str(), a, b); }
 
 std::string trimmed(double value) {
     std::string s = plat::formatC("%.4f", value);
@@ -138,7 +137,7 @@ void CMeasInfoDlg::addGridSection(std::vector<std::string>& out) const {
         if (grid.GetStatus(i) & 0x1) ++selected;
         if (grid.GetStatus(i) & 0x10) ++valid;
     }
-    out.push_back(str(IDS_GRID) + fmt(IDS_GRID_SIZE, nx, ny));
+    out.push_back(str(IDS_GRID) + fmt(IDS_GRID_SIZE, nx * ny));   // the number of points
     out.push_back(fmt(IDS_GRID_X, nx));
     out.push_back(fmt(IDS_GRID_Y, ny));
     out.push_back(fmt(IDS_SELECTED_POINTS, selected));

@@ -6,19 +6,43 @@
 #include "platform/base/text.h"
 #include "resources/mainframe_res.h"
 
+namespace {
+
+// The boxes sit this far below the top of their row.
+constexpr int kBoxDrop = 3;
+
+// The desktop's default font of controls (the stock GUI font).
+plat::ControlFont GuiFont() {
+    plat::ControlFont f;
+    f.createIndirect(plat::makeLogFont("MS Sans Serif", -11));
+    return f;
+}
+
+} // namespace
+
 CPointSelBar::CPointSelBar() = default;
 CPointSelBar::~CPointSelBar() = default;
 
 bool CPointSelBar::Create(plat::FrameWindow& parent) {
     if (!create(parent, res::toolbar(IDR_POINT_SELECTION), plat::DockSide::Top, 0xE800)) return false;
+    // Floating, the bar has no close box: it comes and goes with the
+    // scanning-area definition.
+    setCloseBox(false);
+    WrapInTwoColumns();
+    const plat::ControlFont font = GuiFont();
     for (auto [box, id] : {std::pair{&m_wndX, ID_GRID_SIZE_X}, std::pair{&m_wndY, ID_GRID_SIZE_Y}}) {
         if (!box->create(this, plat::Rect(0, 0, 50, 22), plat::ws::Child | plat::ws::Visible, int(id))) return false;
+        box->setFont(font);
         for (int n = 2; n <= kMaxGridSize; n *= 2) box->addString(std::to_string(n));
-        hostWindow(commandToIndex(id), *box);
+        hostWindow(commandToIndex(id), *box, kBoxDrop);
     }
     m_editX.SubclassDlgItem(ID_GRID_SIZE_X, this, numedit::Digit);
     m_editY.SubclassDlgItem(ID_GRID_SIZE_Y, this, numedit::Digit);
     return true;
+}
+
+void CPointSelBar::WrapInTwoColumns() {
+    for (int i = 0; i < buttonCount(); ++i) setButtonWrap(i, i % 2 == 1);
 }
 
 int CPointSelBar::ParseGridText(const std::string& text) {

@@ -17,6 +17,9 @@ public:
     ~CPointSelBar() override;
 
     bool Create(plat::FrameWindow& parent);
+    // Every button with an odd index ends its row: the bar is two buttons
+    // wide, each select tool left of its deselect tool.
+    void WrapInTwoColumns();
 
     // Shows the document's grid size; both boxes count as committed.
     void SetGridSize(int nx, int ny);

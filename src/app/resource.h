@@ -8,6 +8,7 @@
 // --- commands -----------------------------------------------------------------
 constexpr u32 ID_VIEW_BEAM_CONTROL = 0x8001;
 constexpr u32 ID_INFO = 0x8005;
+constexpr u32 ID_AREA_DISPLAY_SPECTRUM = 0x811C;
 constexpr u32 ID_START_ANIMATION = 0x8086;
 constexpr u32 ID_STOP_ANIMATION = 0x8087;
 constexpr u32 ID_SETUP_ALIGN_COORDINATES = 0x8089;

@@ -74,9 +74,14 @@ bool CTavApp::initInstance() {
     if (!CKestApp::initInstance()) return false;
 
     // One instance at a time; the lock is held for the life of the process.
-    if (!m_InstanceLock.acquire(plat::InstanceLock::kTavInstance)) {
+    switch (m_InstanceLock.tryAcquire(plat::InstanceLock::kTavInstance)) {
+    case plat::InstanceLock::Result::Acquired: break;
+    case plat::InstanceLock::Result::HeldElsewhere:
         TraceEvent("SecondInstance");
         plat::messageBoxId(IDS_ALREADY_RUNNING, plat::mb::Ok | plat::mb::IconExclamation);
+        return false;
+    case plat::InstanceLock::Result::CannotCreate:
+        plat::messageBoxId(IDS_NO_MUTEX, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
     }
 
@@ -115,8 +120,9 @@ bool CTavApp::initInstance() {
     frame->ShowMaximized();
     TraceEvent("MainFrame");
 
-    // A device that fails has shown its message; the program runs on without it.
-    CreateVibController();
+    // A device that fails has shown its message; the program runs on without
+    // it, unless the user chose not to start without the vibrometer.
+    if (!CreateVibController()) return false;
     CreateAdcBoard();
     CreateLockIn();
     CreateAngleTable();
@@ -171,9 +177,10 @@ bool CTavApp::CreateVibController() {
     try {
         controller->DiscoverRanges();
     } catch (const plat::ErrorId& e) {
-        // The controller has reported what went wrong.
+        // The controller has reported what went wrong; a cancel is the
+        // user's No to starting without it.
         TraceEvent("VibControllerFailed");
-        return false;
+        return e.id() != plat::ErrorId::kCancelled;
     }
     m_pVibController = controller.release();
     return true;

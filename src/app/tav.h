@@ -54,6 +54,7 @@ public:
     void SetCommandLine(std::vector<std::string> args) { m_args = std::move(args); }
 
     // --- start-up (tav.cpp) -----------------------------------------------------
+    // False only when the user chose not to start without the controller.
     bool CreateVibController();
     bool CreateAdcBoard();
     bool CreateLockIn();

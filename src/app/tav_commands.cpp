@@ -54,8 +54,9 @@ void CTavApp::RegisterCommands() {
     onCommand(ID_VIEW_NEW_ANALYZER, [this] { OnViewNewAnalyzer(); });
     onUpdateUi(ID_VIEW_NEW_ANALYZER, [this](plat::CmdUI& ui) { ui.enable(!m_bLockInMode); });
     onCommand(ID_VIEW_LOCKIN_STATUS, [this] { OnViewLockInStatus(); });
+    // The bar and the generator belong to the acquisition modes.
     onUpdateUi(ID_VIEW_LOCKIN_STATUS, [this](plat::CmdUI& ui) {
-        ui.enable(true);
+        ui.enable(m_bAcquisitionMode && m_bLockInMode && m_pLockInBar);
         ui.setCheck(m_pLockInBar && m_pLockInBar->isBarVisible());
     });
     onCommand(plat::cmd::FileOpen, [this] {
@@ -77,8 +78,9 @@ void CTavApp::RegisterCommands() {
     onCommand(ID_GENERATOR_ON, [this] { OnGeneratorOn(); });
     onUpdateUi(ID_GENERATOR_ON, [this](plat::CmdUI& ui) {
         const bool usable = m_pFunGen && m_pFunGen->IsAvailable();
-        ui.enable(!m_bLockInMode && usable && MeasureState != 2);
-        ui.setCheck(m_pFunGen && m_pFunGen->m_bOutputOn && !m_bLockInMode && usable);
+        const bool acquiring = m_bAcquisitionMode && !m_bLockInMode;
+        ui.enable(acquiring && usable && MeasureState != 2);
+        ui.setCheck(m_pFunGen && m_pFunGen->m_bOutputOn && acquiring && usable);
     });
     onCommand(ID_SETUP_PREFERENCES, [this] { OnSetupPreferences(); });
 }

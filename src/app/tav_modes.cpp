@@ -43,6 +43,14 @@ void placeActiveChild(CMainFrame* frame, const plat::Rect& r) {
     child->setWindowPos(r);
 }
 
+// The document's first window becomes the active one and takes the keys.
+void activateFirstWindow(plat::Document* doc) {
+    if (!doc || doc->views().empty()) return;
+    plat::View* view = doc->views().front();
+    if (auto* frame = dynamic_cast<plat::MdiChild*>(view->parentFrame())) frame->activate();
+    view->setFocus();
+}
+
 } // namespace
 
 void CTavApp::OnViewAcquisition() {
@@ -141,6 +149,9 @@ void CTavApp::OnViewLockInAcquisition() {
         pane.SetWaitingForGate(false);
         m_pLockInBar = wiring::CreateLockInBar(*m_pMainFrame, m_pLockIn);
         if (m_pLockInBar) m_pLockInBar->barWindow().setText(plat::loadString(IDS_LOCKIN_BAR));
+        // The mode's window takes the keys, as after entering acquisition:
+        // the status bar just made must not keep them.
+        activateFirstWindow(m_pAcqDoc);
     }
     if (m_nSuppressIdle != 0) {
         TraceEvent("Suppress Idle Message Problem");
@@ -167,6 +178,7 @@ void CTavApp::OnViewPresentation() {
     if (m_pFunGen) GeneratorOff();
     m_pLockInBar.reset();
     m_bAcquisitionMode = false;
+    m_bLockInMode = false;
     // The acquisition document goes with its windows.
     m_pAcqDoc = nullptr;
     if (m_pMainFrame) m_pMainFrame->SetPresentationLayout();

@@ -80,7 +80,11 @@ bool CTavApp::LockInPass() {
             SetRecord(point.index, SPS_MEASURED_LOW_LEVEL, 1, 0);
         }
     }
-    if (!skip) {
+    if (skip) {
+        // The amplifier's state is shown for a point left out as well.
+        m_nBoardStatus = m_pLockIn->GetStatus();
+        pane.SetBoardStatus(m_nBoardStatus & 0x1B);
+    } else {
         // Measured first, then that measurement is judged: in fast transfer
         // the validity belongs to the samples just taken.
         const CPolarComplex value = m_pLockIn->Measure();

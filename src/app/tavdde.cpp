@@ -1,5 +1,6 @@
 #include "app/tavdde.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <ctime>
 
 #include "acquisition/video.h"
+#include "common/utils.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/binaryfile.h"
@@ -46,6 +48,9 @@ constexpr size_t kStatus = 0x2ac, kStatusText = 0x2ae, kStatusTextSize = 256;
 constexpr size_t kProcessId = 0x3ba;
 constexpr size_t kImageSteps = 0x4e6, kGeometrySteps = 0x4e8;
 constexpr size_t kIris = 0x254, kGain = 0x26c, kExposure = 0x284;
+// The camera's limits the info record announces: f-number, gain in dB and
+// exposure offset.
+constexpr double kIrisRange[2] = {1.4, 22}, kGainRange[2] = {-3, 18}, kExposureRange[2] = {-7, 7};
 
 void put16(std::vector<u8>& r, size_t at, u16 v) {
     r[at] = u8(v);
@@ -85,6 +90,8 @@ void putHeader(std::vector<u8>& r, u16 type, u16 w10, u16 w12, u16 w14, u16 w16)
 
 // True when v converts to int: finite, and inside its range once truncated.
 bool fitsInt(double v) { return v > double(INT_MIN) - 1.0 && v < double(INT_MAX) + 1.0; }
+
+double clampToRange(double v, const double (&range)[2]) { return std::clamp(v, range[0], range[1]); }
 
 } // namespace
 
@@ -163,8 +170,9 @@ void CTavDdeLink::Init() {
         }
         const double zoomMax = m_pCamera ? m_pCamera->GetZoomMax() - 1 : 1023;
         const double focusMax = m_pCamera ? m_pCamera->GetFocusMax() - 1 : 1791;
-        const double limits[6][2] = {{0, zoomMax}, {0, focusMax}, {0.0001, 1.0 / 60.0},
-                                     {1.4, 22},    {-3, 18},      {-7, 7}};
+        const double limits[6][2] = {{0, zoomMax},     {0, focusMax},    {0.0001, 1.0 / 60.0},
+                                     {kIrisRange[0], kIrisRange[1]}, {kGainRange[0], kGainRange[1]},
+                                     {kExposureRange[0], kExposureRange[1]}};
         for (int i = 0; i < 6; ++i) {
             putDouble(m_Info, kRanges + size_t(i) * 24 + 8, limits[i][0]);
             putDouble(m_Info, kRanges + size_t(i) * 24 + 16, limits[i][1]);
@@ -332,11 +340,15 @@ void CTavDdeLink::ReceiveCameraSettings() {
         if (!IsInfoRecord(r)) throwCode(m_Dde.lastError());
         if (!m_pCamera) return;
         const double exposureValue = getDouble(r, kExposure), gainValue = getDouble(r, kGain);
-        const double iris = getDouble(r, kIris);
+        const double irisValue = getDouble(r, kIris);
         // A value no camera setting can take makes the record a bad one:
         // nothing of it reaches the camera.
-        if (!fitsInt(exposureValue) || !fitsInt(gainValue) || !std::isfinite(iris)) throwCode(dde::ErrInvalidParameter);
-        const int exposure = int(exposureValue), gain = int(gainValue);
+        if (!fitsInt(exposureValue) || !fitsInt(gainValue) || !std::isfinite(irisValue))
+            throwCode(dde::ErrInvalidParameter);
+        // The others are kept inside the ranges the info record announces.
+        const int exposure = ClampToInt(exposureValue, int(kExposureRange[0]), int(kExposureRange[1]));
+        const int gain = ClampToInt(gainValue, int(kGainRange[0]), int(kGainRange[1]));
+        const double iris = clampToRange(irisValue, kIrisRange);
         m_pCamera->SetAutofocus(get16(r, kAutofocus) == 1, true, false);
         const bool automatic = get16(r, kAutoExposure) == 1;
         if (m_pCamera->GetAutoExposure() == automatic) {

@@ -151,7 +151,8 @@ public:
     // Both band arrays into the open file; FALSE for a read-only file.
     bool WriteBandData();
     // Line of frequency f in the stored spectrum (nearest, relative to the
-    // first stored line) and its fractional position.
+    // first stored line, the spectrum's lines 0 .. FFT lines at most) and its
+    // fractional position.
     i32 BandLine(float f) const;
     float BandPosition(float f) const;
     // The view-list notification: keeps the band and readout window flags
@@ -285,6 +286,9 @@ private:
     plat::FrameWindow* createFrame(const char* templateName, plat::DocTemplate** used);
     void readOlderAverages(CBinIStream& in, u32 offset);
     void completeOlderBands();
+    // Refuses (5027) bands whose start, end or peak is not a frequency of
+    // the measured spectrum, 0 .. the bandwidth.
+    void checkBandEdges() const;
 
     // The sums of one band computation and where their values go, worked
     // out once for all its points (bands, third-octave levels); empty

@@ -13,6 +13,7 @@
 #include "app/tavdoc.h"
 #include "common/bin_strm.h"
 #include "common/progressdlg.h"
+#include "common/utils.h"
 #include "graphs/gview.h"
 #include "platform/base/error.h"
 #include "platform/ui/frame.h"
@@ -157,7 +158,8 @@ bool anyPointWith(const CScanPoints& grid, FillKind kind) {
 i32 CTavDoc::BandLine(float f) const {
     const CAdc& adc = *m_pAdc;
     if (!(adc.m_dBandwidth > 0.0)) return 0;
-    return i32(double(f) / adc.m_dBandwidth * adc.m_nFftLines + 0.5) - GetFirstLine();
+    // A damaged band edge must not reach the conversion outside the int range.
+    return ClampToInt(double(f) / adc.m_dBandwidth * adc.m_nFftLines + 0.5, 0, adc.m_nFftLines) - GetFirstLine();
 }
 
 float CTavDoc::BandPosition(float f) const {

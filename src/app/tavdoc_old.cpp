@@ -111,6 +111,9 @@ void CTavDoc::readOlderFileBody(bool quiet) {
         i32 follows = 0;
         const u32 version = m_Bands.Load(in, i32(dir[OLD_BANDS]), &follows);
         m_Bands.CheckPointCounts(points);
+        // The completion below writes into the file: damaged bands must
+        // stop the reading before it.
+        checkBandEdges();
         if (follows) {
             m_ThirdOctaveBands.Load(in, in.GetPosition(), nullptr);
             if (m_ThirdOctaveBands.GetSize() == 0)
@@ -165,6 +168,15 @@ void CTavDoc::readOlderAverages(CBinIStream& in, u32 offset) {
                                : CPolarComplex::FromPolar(0.0f, CAngle(u16(0)));
     }
     m_AvgPresent[AVG_POWER_A] = m_AvgPresent[AVG_SPECTRUM_A] = m_AvgPresent[AVG_RATIO] = 1;
+}
+
+void CTavDoc::checkBandEdges() const {
+    const double bandwidth = m_pAdc->m_dBandwidth;
+    const auto inside = [bandwidth](float f) { return double(f) >= 0.0 && double(f) <= bandwidth; };
+    for (i32 b = 0; b < m_Bands.GetBandCount(); ++b) {
+        const CBandFrameData& r = m_Bands.Record(b, 0);
+        if (!inside(r.GetStart()) || !inside(r.GetEnd()) || !inside(r.GetPeak())) corrupted();
+    }
 }
 
 // The band values of an older file lack the magnitudes of today's model:

@@ -175,6 +175,8 @@ void CTavDoc::MarkPointValid(const plat::Point* p) {
 }
 
 bool CTavDoc::CanSaveBands() const {
+    // The copy is read from the opened file: the live acquisition document,
+    // which only writes its scan file, has none to copy.
     const CAdc& adc = *m_pAdc;
-    return m_nSpectraBase != 0 && (adc.m_bFrequencyDomain != 0 || adc.m_fastScan.m_bOn != 0);
+    return m_pInFile && m_nSpectraBase != 0 && (adc.m_bFrequencyDomain != 0 || adc.m_fastScan.m_bOn != 0);
 }

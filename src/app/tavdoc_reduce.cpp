@@ -19,7 +19,6 @@
 namespace {
 
 constexpr u32 ID_FILE_SAVE_BANDS = 0x8124;
-constexpr u32 ID_AREA_DISPLAY_SPECTRUM = 0x811c;
 constexpr int IDS_WRONG_EXTENSION = 6033;
 constexpr int IDS_CANNOT_OVERWRITE = 6051;
 constexpr u32 kFrameRmsCurrentFormat = 0x510;

@@ -129,8 +129,8 @@ void CTavDoc::PrepareNewLockInScan() {
     const float reference = float(m_pLockIn->GetReferenceFrequency());
     m_Bands.InsertBand(reference, reference, reference);
     m_Bands[0].Clear();
-    // Written behind the bands; empty, but sized for this grid.
-    m_ThirdOctaveBands.Init(m_Grid.GetCount(), 0, 0, 0, 1, 1);
+    // The third-octave array written behind the bands stays as it is: empty
+    // in a lock-in document. The reader gives an empty one the grid's size.
 }
 
 // ------------------------------------------------------------------ creation

@@ -1,6 +1,7 @@
 // Universal-file header (151), units (164) and nodes (15 or 2411). A node's
 // position comes from the scan geometry, or from a 3-D coordinates file of the
 // geometry partner program when the user asks for it.
+#include <cmath>
 #include <cstring>
 
 #include "app/tavdoc.h"
@@ -8,6 +9,7 @@
 #include "app/appservices.h"
 #include "acquisition/video.h"
 #include "common/kestapp.h"
+#include "common/utils.h"
 #include "platform/base/text.h"
 #include "platform/system/binaryfile.h"
 #include "platform/ui/modal.h"
@@ -100,8 +102,10 @@ void CUnvExport::writeNodes(std::ostream& out, i32* b3d, bool doublePrecision) {
             if (*b3d && geometry) {
                 float uv[2];
                 m_Doc.m_pVideoImage->GridPointToImagePoint(index, size, uv);
-                const u16 column = u16(i32(float(width) * uv[0] + 0.5f));
-                const u16 row = u16(i32(float(height) * uv[1] + 0.5f));
+                // A scan rectangle far outside the image (a damaged file's)
+                // gives the image's last pixel, not an overflowing conversion.
+                const u16 column = u16(ClampToInt(float(width) * uv[0] + 0.5f, 0, 0xFFFF));
+                const u16 row = u16(ClampToInt(float(height) * uv[1] + 0.5f, 0, 0xFFFF));
                 const u16 found = FindGeometryPoint(*geometry, &search, column, row, &X, &Y, &Z);
                 if (!(found & 0x1)) {
                     DropPoint(i);
@@ -137,13 +141,16 @@ u16 CUnvExport::FindGeometryPoint(plat::BinaryFile& file, i64* pos, u16 column, 
             plat::messageBox(plat::formatC("End of file: %ld", long(0)), plat::mb::Ok | plat::mb::IconExclamation);
             return 0xE;
         }
-        if (le16(r + 12) == column && le16(r + 14) == row) {
-            *pos = file.tell();
-            *x = leFloat(r) * 0.001f;
-            *y = leFloat(r + 4) * 0.001f;
-            *z = leFloat(r + 8) * 0.001f;
-            return 0xF;
-        }
+        if (le16(r + 12) != column || le16(r + 14) != row) continue;
+        const float mm[3] = {leFloat(r), leFloat(r + 4), leFloat(r + 8)};
+        // Coordinates that are no numbers would go into the export as they
+        // stand: such a record counts as none.
+        if (!std::isfinite(mm[0]) || !std::isfinite(mm[1]) || !std::isfinite(mm[2])) continue;
+        *pos = file.tell();
+        *x = mm[0] * 0.001f;
+        *y = mm[1] * 0.001f;
+        *z = mm[2] * 0.001f;
+        return 0xF;
     }
     return 0xE;
 }

@@ -55,6 +55,11 @@ std::string CVibStatusWnd::StatusText(int bits, bool waitingForTrigger, bool wai
     return text + std::string(25, ' ');
 }
 
+void CVibStatusWnd::SetFont(const plat::ControlFont& font) {
+    m_Font = font;
+    if (isCreated()) invalidate(false);
+}
+
 void CVibStatusWnd::onPaint(plat::Dc& dc) {
     const plat::Rect r = clientRect();
     const std::string text = StatusText(m_nStatus, m_bWaitTrigger != 0, m_bWaitGate != 0);
@@ -64,6 +69,7 @@ void CVibStatusWnd::onPaint(plat::Dc& dc) {
     }
     // The blanks colour the rest of the pane; what they leave is filled too.
     dc.fillRect(r, kBackColor);
+    m_Font.select(dc);
     dc.setTextColor(kTextColor);
     dc.setBkColor(kBackColor);
     dc.setBkTransparent(false);

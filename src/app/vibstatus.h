@@ -5,6 +5,7 @@
 // otherwise. The scan engine writes its flags through the four setters.
 #include <string>
 
+#include "platform/ui/control.h"
 #include "platform/ui/window.h"
 
 class CVibStatusWnd : public plat::Window {
@@ -26,6 +27,10 @@ public:
     void SetWaitingForTrigger(bool on);
     void SetWaitingForGate(bool on);
 
+    // The font the text is written in (the status bar's, given at creation).
+    void SetFont(const plat::ControlFont& font);
+    const plat::ControlFont& GetFont() const { return m_Font; }
+
     int GetStatusBits() const { return m_nStatus; }
     bool IsWaitingForTrigger() const { return m_bWaitTrigger != 0; }
     bool IsWaitingForGate() const { return m_bWaitGate != 0; }
@@ -42,6 +47,7 @@ protected:
 
 private:
     plat::ColorRef m_crFace;
+    plat::ControlFont m_Font;
     int m_nStatus = 0;
     int m_bWaitTrigger = 0;
     int m_bWaitGate = 0;

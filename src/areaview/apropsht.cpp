@@ -10,6 +10,7 @@ namespace {
 constexpr int IDC_DISPLAY = 1039, IDC_TRANSPARENCY = 1040, IDC_BACKGROUND = 2129;
 constexpr int IDC_TITLE_SHOW = 1163, IDC_TITLE = 1043, IDC_FONT = 1165;
 constexpr int IDC_MAX = 1042, IDC_MIN = 1041, IDC_AUTO_RANGE = 1116;
+constexpr int IDC_MAX_UNIT = 2220, IDC_MIN_UNIT = 2221;
 constexpr int IDC_ROTATION = 1090, IDC_ROTATION_SPIN = 1091, IDC_TILT = 1019, IDC_TILT_SPIN = 1051;
 constexpr int IDC_SIZE = 1020, IDC_SIZE_SPIN = 1047, IDC_COORDINATE = 2132;
 constexpr int IDC_FILL_FIRST = 1182, IDC_LINE_FIRST = 1185;
@@ -21,8 +22,13 @@ void PostApply(plat::PropertyPage& page) {
         page.sheet()->post(plat::msg::Command, plat::PropertySheet::kApplyNow, 0);
 }
 
+// The range and an acceleration of one step: after 2 seconds of holding,
+// steps of 5.
 void SetSpinRange(plat::Dialog& d, int id, int lower, int upper) {
-    if (auto* spin = d.itemAs<plat::SpinButton>(id)) spin->setRange(lower, upper);
+    if (auto* spin = d.itemAs<plat::SpinButton>(id)) {
+        spin->setRange(lower, upper);
+        spin->setAccel({{2, 5}});
+    }
 }
 
 } // namespace
@@ -106,6 +112,10 @@ bool CAreaRangePage::onInitDialog() {
     const u16 mask = 0x33;   // digits, minus, point, e and E
     m_MaxEdit.SubclassDlgItem(IDC_MAX, this, mask);
     m_MinEdit.SubclassDlgItem(IDC_MIN, this, mask);
+    // The values are in the base unit of what the view shows (m/s, not the
+    // gauge's mm/s): said beside them.
+    setItemText(IDC_MAX_UNIT, m_strUnit);
+    setItemText(IDC_MIN_UNIT, m_strUnit);
     return true;
 }
 

@@ -52,6 +52,7 @@ public:
     float m_fAutoMax = 0.0f;
     float m_fAutoMin = 0.0f;
     bool m_bAutoRange = false;
+    std::string m_strUnit;   // the unit of the values, without a prefix
 };
 
 class CAreaMeshPage : public plat::PropertyPage {

@@ -7,6 +7,7 @@
 #include "areaview/tavview_ids.h"
 #include "graphs/grph2mdi.h"
 #include "platform/ui/application.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
 #include "resources/toolbars.h"
@@ -65,6 +66,8 @@ CTavMDIChildWnd::CTavMDIChildWnd() {
     onCommand(ID_SPEED_UP, [this] { OnAnimationFaster(); });
     onCommand(ID_SPEED_DOWN, [this] { OnAnimationSlower(); });
     onCommand(ID_NEXT_BAND, [this] { OnNextBand(); });
+    // A second window on the live acquisition would steer the same beam.
+    onUpdateUi(plat::cmd::WindowNew, [](plat::CmdUI& ui) { ui.enable(!CTavView::InAcquisitionMode()); });
     // The signal buttons: domain, channel A, channel B, both channels, display.
     struct Popup { u32 button, first; };
     for (const Popup p : {Popup{CSignalSelection::kCmdDomainMode, CSignalSelection::kDomainBase},
@@ -283,7 +286,7 @@ std::string CTavMDIChildWnd::GetDataDescription() const {
 }
 
 void CTavMDIChildWnd::UpdateCaption() {
-    if (isCreated()) setText(GetDataDescription());
+    if (isCreated()) setText(std::string());
 }
 
 plat::LResult CTavMDIChildWnd::OnSetPhase(plat::WParam degrees, plat::LParam) {
@@ -308,7 +311,10 @@ void CTavMDIChildWnd::OnAnimationStart() {
     if (m_pDlgBar) m_pDlgBar->EnableAngleEdit(false);
     if (!isCreated() || !setTimer(1, m_nPeriod)) {
         plat::messageBoxId(IDS_TIMER_FAILED);
+        // Stopped again: the phase can be typed, the readout shows again.
         m_bAnimating = false;
+        if (m_pDlgBar) m_pDlgBar->EnableAngleEdit(true);
+        UpdateReadout();
         return;
     }
     CTavView* view = GetAreaView();
@@ -385,18 +391,18 @@ namespace {
 // Toolbar 129: the signal choice and the animation.
 const res::ToolbarDef& AreaToolbar() {
     using B = res::ToolButtonDef;
-    static const res::ToolbarDef def{129, 0, 16, 15, {
-        B{0x8158, B::Button, 0, 0, false, "Change Domain Mode"},
-        B{0x8017, B::Button, 1, 0, false, "Channel A"},
-        B{0x8018, B::Button, 2, 0, false, "Channel B"},
-        B{0x8019, B::Button, 3, 0, false, "Channel A and B"},
-        B{0x8016, B::Button, 4, 0, false, "Change Display Mode"},
+    static const res::ToolbarDef def{129, {
+        B{0x8158, B::Button, 0, false, "Change Domain Mode"},
+        B{0x8017, B::Button, 0, false, "Channel A"},
+        B{0x8018, B::Button, 0, false, "Channel B"},
+        B{0x8019, B::Button, 0, false, "Channel A and B"},
+        B{0x8016, B::Button, 0, false, "Change Display Mode"},
         B{0, B::Separator},
-        B{0x8097, B::Check, 5, 0, false, "Start/Stop Animation"},
-        B{0x808c, B::Button, 6, 0, false, "Step Forward"},
-        B{0x808d, B::Button, 7, 0, false, "Step Backward"},
-        B{0x80f5, B::Button, 8, 0, false, "Speed +"},
-        B{0x80f6, B::Button, 9, 0, false, "Speed -"},
+        B{0x8097, B::Check, 0, false, "Start/Stop Animation"},
+        B{0x808c, B::Button, 0, false, "Step Forward"},
+        B{0x808d, B::Button, 0, false, "Step Backward"},
+        B{0x80f5, B::Button, 0, false, "Speed +"},
+        B{0x80f6, B::Button, 0, false, "Speed -"},
     }};
     return def;
 }
@@ -441,6 +447,7 @@ const std::vector<plat::MenuDef>& CTavMDIChildWnd::AreaMenu() {
         items.push_back(M{"&Filter Data", ID_FILTER_DATA});
         items.push_back(M::separator());
         items.push_back(M{"In&validate Selected Point\tCtrl+Space", ID_INVALIDATE_POINT});
+        items.push_back(M{"Display S&pectrum\tCtrl+D", ID_AREA_DISPLAY_SPECTRUM});
         items.push_back(M::separator());
         items.push_back(M{"&Gauge", ID_GAUGE});
         items.push_back(M{"&Toolbar", ID_AREA_TOOLBAR});

@@ -110,7 +110,9 @@ public:
     void OnNextBand();
     void OnPreviousBand();
     std::string GetDataDescription() const;
+    // The caption always names the data, whatever title it is given.
     void UpdateCaption();
+    std::string composeText(const std::string&) override { return GetDataDescription(); }
 
     // ---- animation clock
     void OnAnimationStart();

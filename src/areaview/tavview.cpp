@@ -209,12 +209,11 @@ void CTavView::PositionVideoOverlay() {
         plat::Rect(clientToScreen(m_VideoRect.topLeft()), clientToScreen(m_VideoRect.bottomRight())));
 }
 
-void CTavView::onUpdate(plat::View* sender, plat::LParam hint, void* hintObject) {
-    if (hint == 0x100000) {
+void CTavView::onUpdate(plat::View*, plat::LParam hint, void*) {
+    // Only new band values concern the view; it repaints through its own
+    // messages, not on every update of the document.
+    if (hint == 0x100000)
         if (CTavMDIChildWnd* frame = GetAreaFrame()) frame->OnDocumentChanged();
-        return;
-    }
-    CBaseView::onUpdate(sender, hint, hintObject);
 }
 
 void CTavView::NextFrame() {
@@ -277,6 +276,10 @@ void CTavView::onSize(plat::SizeType type, int cx, int cy) {
     CBaseView::onSize(type, cx, cy);
     LayoutVideoRect(cx, cy);
     ComputePositions();
+    // Moving the gauge can have the platform paint the view in the middle of
+    // the layout, with the new video rectangle but the old positions and
+    // picture; the whole view is painted again with the new ones.
+    if (isCreated()) invalidate(false);
 }
 
 void CTavView::LayoutTitle() {
@@ -378,15 +381,20 @@ void CTavView::onEndPrintPreview(plat::Dc& dc, plat::PrintInfo& info) {
 }
 
 void CTavView::onPrint(plat::Dc& dc, plat::PrintInfo& info) {
-    // The page: the header, then the view as on screen at 2000 x 1503,
-    // mapped keeping its aspect onto the printable area below the header.
-    CalcPrintRect(&dc);
+    // The page: the header (always, whatever the "Header" setting says),
+    // then the view as on screen at 2000 x 1503, mapped keeping its aspect
+    // onto the area the user's margins leave below the header.
+    const bool showTitle = m_bShowTitle;
+    m_bPrinting = true;
     const int level = dc.save();
-    if (m_bHeader) PrintHeader(&dc);
+    PrintHeader(&dc);
     dc.restore(level);
+    // The header carries the title; the picture does not repeat it.
+    m_bShowTitle = false;
+    LoadPrintMargins();
+    CalcPrintRect(&dc);
     const plat::Rect& page = info.rectDraw;
     const plat::Rect area = PrintArea(page, m_rectMargins, m_nHeaderHeight);
-    m_bPrinting = true;
     setVirtualClientRect(plat::Rect(0, 0, kPrintWidth, kPrintHeight));
     LayoutVideoRect(kPrintWidth, kPrintHeight);
     ComputePositions();
@@ -398,6 +406,8 @@ void CTavView::onPrint(plat::Dc& dc, plat::PrintInfo& info) {
     onDraw(dc);
     if (m_bGaugeShown) m_Gauge.DrawForPrint(dc);
     dc.restore(saved);
+    SavePrintMargins();
+    m_bShowTitle = showTitle;
     m_bPrinting = false;
     setVirtualClientRect(plat::Rect());
     const plat::Rect client = clientRect();

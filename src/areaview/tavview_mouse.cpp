@@ -18,6 +18,8 @@ using namespace areaids;
 namespace {
 
 constexpr u32 kBlinkTimer = 1;
+// Cursor resource 182: aligning the coordinates.
+constexpr int kAlignCursor = 182;
 
 plat::Rect Normalised(plat::Point a, plat::Point p) {
     return plat::Rect(std::min(a.x, p.x), std::min(a.y, p.y), std::max(a.x, p.x), std::max(a.y, p.y));
@@ -34,6 +36,8 @@ const std::vector<plat::Accelerator>& CTavView::KeyboardAccelerators() {
         {Up, plat::mod::Control, ID_GROW_UP},     {Down, plat::mod::Control, ID_GROW_DOWN},
         {Left, plat::mod::Control, ID_GROW_LEFT}, {Right, plat::mod::Control, ID_GROW_RIGHT},
         {Space, plat::mod::Control, ID_INVALIDATE_POINT},
+        {'D', plat::mod::Control, ID_AREA_DISPLAY_SPECTRUM},
+        {PageDown, 0, CTavMDIChildWnd::ID_NEXT_BAND}, {PageUp, 0, CTavMDIChildWnd::ID_PREVIOUS_BAND},
     };
     return table;
 }
@@ -308,7 +312,10 @@ void CTavView::onMouseMove(u32 flags, plat::Point p) {
         }
     }
     // The window has no cursor of its own: every move sets one.
-    if (isCreated()) setCursor(m_nViewMode == MODE_ALIGN && inside ? plat::Cursor::Cross : plat::Cursor::Arrow);
+    if (isCreated()) {
+        if (m_nViewMode == MODE_ALIGN && inside) setCursor(kAlignCursor);
+        else setCursor(plat::Cursor::Arrow);
+    }
     CBaseView::onMouseMove(flags, p);
 }
 

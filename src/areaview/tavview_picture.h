@@ -126,6 +126,8 @@ public:
     void RenderIsolines(plat::Dc& dc, CDIB& image, const CShortArray& indices);
     // Palette index of a point's scan state; -1 for no marker.
     static int StateColor(u16 status);
+    // Whether any point of the grid has a marker of its state.
+    bool HasMarkedPoint() const;
     // Marker half-sizes (right/down, left/up) for the point spacing d.
     static void MarkerSize(int d, int* s1, int* s2);
     // The picture of the current state: the still one or the current frame's.

@@ -95,6 +95,7 @@ void CTavView::FillPropertySheet() {
     r.m_fAutoMax = m_fAutoMax;
     r.m_fAutoMin = m_fAutoMin;
     r.m_bAutoRange = m_bAutoRange;
+    r.m_strUnit = m_Gauge.GetUnit().GetText();
     CAreaMeshPage& m = m_pSheet->m_MeshPage;
     m.m_nSize = int(m_dMeshSize * 100 + 0.5);
     m.m_nTilt = int(m_dTilt);

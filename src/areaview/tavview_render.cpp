@@ -108,6 +108,13 @@ int CTavViewPicture::StateColor(u16 status) {
     return -1;
 }
 
+bool CTavViewPicture::HasMarkedPoint() const {
+    if (!m_pPoints) return false;
+    for (int i = 0; i < m_pPoints->GetCount(); ++i)
+        if (StateColor(m_pPoints->GetStatus(i)) >= 0) return true;
+    return false;
+}
+
 void CTavViewPicture::MarkerSize(int d, int* s1, int* s2) {
     if (d < 9) {
         *s1 = d / 3;

@@ -208,6 +208,12 @@ plat::LResult CTavView::OnReloadGrid(plat::WParam, plat::LParam) {
     const plat::Rect before = m_ImageRect;
     InvalidateImage(before, false);
     BuildGrid();
+    // A grid brought back with its selected or measured points (the settings
+    // file of the last session) shows them, as a grid just defined does.
+    if (InAcquisitionMode() && HasMarkedPoint()) {
+        m_bGridStatus = true;
+        ComputePositions();
+    }
     // Placing the live overlay during the rebuild can paint the view before
     // the new positions exist (the board reads the window's key colour), which
     // would leave the old grid there: the old area is invalidated again.

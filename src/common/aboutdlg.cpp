@@ -1,5 +1,8 @@
 #include "common/aboutdlg.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/base/text.h"
 #include "platform/system/paths.h"
 #include "platform/system/sysinfo.h"
@@ -17,11 +20,17 @@ std::string CAboutDlg::DiskText(std::optional<u64> freeBytes, char drive) {
     return plat::formatC(plat::loadString(IDS_DISK_FREE).c_str(), static_cast<unsigned long>(*freeBytes / 1024), drive);
 }
 
+std::string CAboutDlg::DiskFolder() {
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : current.string();
+}
+
 bool CAboutDlg::onInitDialog() {
     plat::Dialog::onInitDialog();
     centerWindow();
     setItemText(IDC_MEMORY, MemoryText(plat::memoryStatus().totalPhysical));
-    setItemText(IDC_DISK, DiskText(plat::freeDiskSpace(plat::programDirectory()), '/'));
+    setItemText(IDC_DISK, DiskText(plat::freeDiskSpace(DiskFolder()), '/'));
     // The product name and version in a 10-point system font.
     m_fontSystem.Create(-plat::detail::pointsToPixels(10), 400, "System");
     for (int id : {IDC_PRODUCT, IDC_VERSION})

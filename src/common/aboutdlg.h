@@ -1,7 +1,7 @@
 #pragma once
 // The About box: product name, version, copyright and company from the
 // program's version block, the total physical memory and the free space of
-// the file system the program lives on.
+// the current folder, where the file dialogs open and scan files go.
 #include <optional>
 #include <string>
 
@@ -24,6 +24,8 @@ public:
     // " %lu KB Free on %c:" of the free bytes (64-bit), "Unavailable" when
     // the query failed. `drive` names the file system ('/' on this platform).
     static std::string DiskText(std::optional<u64> freeBytes, char drive);
+    // The folder whose free space the box shows: the current one.
+    static std::string DiskFolder();
 
 private:
     CKestFont m_fontSystem;   // lives as long as the dialog

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/regsettings.h"
+#include "common/utils.h"
 
 const double kThirdOctaveHalfBand = std::pow(10.0, 0.05);
 const double kMinThirdOctavePosition = 2.0 / (std::pow(10.0, 0.1) - 1.0);
@@ -15,13 +16,6 @@ constexpr i32 kWindowFlatTop = CFftWindow::kFlatTop;
 constexpr i32 kWindowHanning = CFftWindow::kHanning;
 
 constexpr i32 kFastScanPercents[] = {10, 15, 20, 33, 50, 75};
-
-// Converts a double to an int without leaving the int range (a NaN gives lo).
-i32 clampToInt(double v, i32 lo, i32 hi) {
-    if (!(v >= lo)) return lo;
-    if (v > hi) return hi;
-    return i32(v);
-}
 
 } // namespace
 
@@ -172,9 +166,9 @@ i32 CAdc::ValidateSettings() {
 
     // Start and stop lines, kept inside the spectrum.
     const i32 lines = m_nFftLines;
-    i32 s = clampToInt(m_dRequestedStart * 1.00001 / m_dBandwidth * lines, 0, lines);
+    i32 s = ClampToInt(m_dRequestedStart * 1.00001 / m_dBandwidth * lines, 0, lines);
     if (s == 0) s = 1;
-    i32 e = clampToInt(std::ceil(m_dRequestedStop * 0.99999 / m_dBandwidth * lines), 0, lines);
+    i32 e = ClampToInt(std::ceil(m_dRequestedStop * 0.99999 / m_dBandwidth * lines), 0, lines);
     if (e == s) {
         if (e < lines)
             e = e + 1;
@@ -211,8 +205,8 @@ void CAdc::CalcThirdOctaveRange() {
         high = m_dActualStop + df / 2;
     }
     const double fLow = std::max(low, df * kMinThirdOctavePosition);
-    const i32 first = clampToInt(std::ceil(10.0 * std::log10(fLow * kThirdOctaveHalfBand)), -100000, 100000);
-    const i32 last = clampToInt(std::floor(10.0 * std::log10(high / kThirdOctaveHalfBand)), -100000, 100000);
+    const i32 first = ClampToInt(std::ceil(10.0 * std::log10(fLow * kThirdOctaveHalfBand)), -100000, 100000);
+    const i32 last = ClampToInt(std::floor(10.0 * std::log10(high / kThirdOctaveHalfBand)), -100000, 100000);
     m_nFirstThirdOctave = first;
     m_nThirdOctaveCount = std::max(0, last - first + 1);
 }

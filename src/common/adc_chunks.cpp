@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "common/adc.h"
@@ -164,10 +165,13 @@ void CAdc::ReadSettingsBody(CBinIStream& in, u32 version) {
     m_windowA.Load(in);
 }
 
-// The values the record divides by and sizes its buffers with.
+// The values the record divides by and sizes its buffers with. The
+// frequencies of the lines (up to bandwidth x lines) must stay finite in the
+// single precision the views and bands carry them in.
 void CAdc::CheckLoadedSettings() const {
     if (!(m_dBandwidth > 0.0) || !std::isfinite(m_dBandwidth)) corrupted();
     if (m_nFftLines < 1 || m_nFftLines > kMaxFftLines) corrupted();
+    if (!(m_dBandwidth * m_nFftLines <= std::numeric_limits<float>::max())) corrupted();
 }
 
 void CAdc::Load(CBinIStream in) {

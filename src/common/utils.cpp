@@ -227,6 +227,12 @@ double ClampToPositive(double x) {
     return x > 1e-10 ? x : 1e-10;
 }
 
+i32 ClampToInt(double x, i32 lo, i32 hi) {
+    if (!(x >= lo)) return lo;
+    if (x > hi) return hi;
+    return i32(x);
+}
+
 namespace {
 
 // us x frequency / 1e6 rounded to the nearest count, with a 64-bit product.

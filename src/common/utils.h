@@ -1,7 +1,8 @@
 #pragma once
 // Shared numeric helpers: rounding of axis and scale values to round steps,
 // engineering-style number texts (exponent in steps of three), trimming of
-// insignificant zeros, a lower bound taken before logarithms, microsecond busy
+// insignificant zeros, a lower bound taken before logarithms, a clamped
+// conversion to int, microsecond busy
 // waits on the performance counter, and a menu-text helper. No state.
 #include <string>
 
@@ -45,6 +46,9 @@ void TrimNumberString(std::string& text);
 
 // x when above 1e-10, else 1e-10; NaN passes unchanged.
 double ClampToPositive(double x);
+// x truncated towards zero and kept inside lo .. hi; NaN gives lo. A double
+// outside the int range may not be converted as it stands.
+i32 ClampToInt(double x, i32 lo, i32 hi);
 
 // Busy waits on the performance counter (low 32 bits, unsigned differences).
 // Below 50 us they return at once. Keep us x frequency / 1e6 below 2^31.

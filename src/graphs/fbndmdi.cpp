@@ -64,8 +64,8 @@ CTavDoc* CFreqBandMDI::GetTavDoc() const { return dynamic_cast<CTavDoc*>(activeD
 const std::vector<plat::MenuDef>& CFreqBandMDI::BandMenu() {
     using M = plat::MenuDef;
     static const std::vector<M> menu = [] {
-        std::vector<M> items = {M{"&Position", ID_MODE_POSITION}, M{"&Measure", ID_MODE_MEASURE},
-                                M{"&Select Bands", ID_SELECT_BANDS}, M::separator()};
+        std::vector<M> items = {M{"&Position", ID_MODE_POSITION}, M{"M&easure", ID_MODE_MEASURE},
+                                M{"Select Ba&nds", ID_SELECT_BANDS}, M::separator()};
         for (M& item : ZoomItems()) items.push_back(std::move(item));
         for (M& item : SignalAndBarItems()) items.push_back(std::move(item));
         items.push_back(M{"&Frequency Band Editor", ID_FREQUENCY_BAND_EDITOR});
@@ -89,12 +89,7 @@ bool CFreqBandMDI::onCreate() {
         DebugTrace("Failed to create dialog bar\n");
         return false;
     }
-    if (!m_wndFrameBar.create(*this, res::ToolbarDef{.id = IDR_FRAME_TOOLBAR}, plat::DockSide::Top, 0xE801)) {
-        DebugTrace("Failed to create multi frame toolbar\n");
-        return false;
-    }
-    ShowFrameBar(false);
-    return true;
+    return CreateFrameBar();
 }
 
 void CFreqBandMDI::UpdateSignalSelection() {

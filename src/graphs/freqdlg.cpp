@@ -43,6 +43,7 @@ bool CFreqDlg::Editable() const { return m_pView && m_pView->IsEditable(); }
 void CFreqDlg::AttachGrid(CFreqBandView* view, plat::Grid* grid) {
     m_pView = view;
     m_pGrid = grid;
+    m_bNewBand = 0;
     if (!grid) return;
     grid->setListener(this);
     SetupGrid();
@@ -180,7 +181,9 @@ void CFreqDlg::FillGrid() {
 }
 
 void CFreqDlg::AppendEmptyRow() {
-    if (m_pGrid) m_pGrid->insertRow(-1, InitRow());
+    if (!m_pGrid) return;
+    m_pGrid->insertRow(-1, InitRow());
+    m_bAllSelected = 0;
 }
 
 void CFreqDlg::EnsureEmptyLastRow() {
@@ -210,18 +213,28 @@ void CFreqDlg::UpdateBandRow(float start, float end, float peak, int row) {
     plat::GridRecord r = InitRow();
     FormatRow(r, start, end, peak);
     m_pGrid->insertRow(row, r);
+    m_pGrid->setCurrent(row, COL_START);
     if (Editable()) EnsureEmptyLastRow();
 }
 
 void CFreqDlg::DeleteBandRow(float start, float end) {
+    if (!m_pGrid) return;
     const int row = FindRow(start, end);
-    if (row >= 0) m_pGrid->deleteRow(row);
+    if (row >= 0) {
+        m_pGrid->deleteRow(row);
+    } else if (Editable()) {
+        EnsureEmptyLastRow();
+        if (m_pGrid->rowCount() == 1) GoToLastRow();
+    }
 }
 
 void CFreqDlg::ClearGrid() {
     if (!m_pGrid) return;
     m_pGrid->removeAll();
-    if (Editable()) EnsureEmptyLastRow();
+    if (Editable()) {
+        AppendEmptyRow();
+        GoToLastRow();
+    }
 }
 
 void CFreqDlg::SelectBandRow(float start, float end) {
@@ -313,7 +326,7 @@ bool CFreqDlg::onGridKey(u32 key, bool shift, bool ctrl) {
         }
         return true;
     case plat::key::Escape:
-        if (isCreated()) gotoItem(plat::id::Cancel);
+        if (isCreated()) gotoItem(plat::id::Ok);   // the Close button
         return false;
     case plat::key::End:
         m_pGrid->setCurrent(row, COL_END);
@@ -354,7 +367,6 @@ void CFreqDlg::DeleteKey() {
             lastDeleted = m_pGrid->rowCount() == row;
         }
     }
-    m_bAllSelected = 0;
     if (m_pGrid->rowCount() == 0 || lastDeleted) {
         EnsureEmptyLastRow();
         GoToLastRow();

@@ -141,8 +141,8 @@ std::vector<plat::MenuDef> CGraphMDIVib2::SignalPopups() {
 std::vector<plat::MenuDef> CGraphMDIVib2::ZoomItems() {
     using M = plat::MenuDef;
     return {M{"Zoom In &X", ID_ZOOM_IN_X},    M{"Zoom In &Y", ID_ZOOM_IN_Y},
-            M{"Zoom In X && Y", ID_ZOOM_IN_XY}, M{"Zoom &Out", ID_ZOOM_OUT},
-            M::separator(),                     M{"A&uto Scale Y\tCtrl+A", ID_AUTO_SCALE_Y},
+            M{"Zoom &In X && Y", ID_ZOOM_IN_XY}, M{"Zoom &Out", ID_ZOOM_OUT},
+            M::separator(),                     M{"Auto &Scale Y\tCtrl+A", ID_AUTO_SCALE_Y},
             M::separator()};
 }
 
@@ -158,7 +158,7 @@ std::vector<plat::MenuDef> CGraphMDIVib2::SignalAndBarItems() {
 const std::vector<plat::MenuDef>& CGraphMDIVib2::AnalyzerMenu() {
     using M = plat::MenuDef;
     static const std::vector<M> menu = [] {
-        std::vector<M> items = {M{"&Position", ID_MODE_POSITION}, M{"&Measure", ID_MODE_MEASURE}, M::separator()};
+        std::vector<M> items = {M{"&Position", ID_MODE_POSITION}, M{"M&easure", ID_MODE_MEASURE}, M::separator()};
         for (M& item : ZoomItems()) items.push_back(std::move(item));
         items.push_back(M{"Peak &Hold", ID_PEAK_HOLD});
         items.push_back(M::separator());
@@ -169,7 +169,12 @@ const std::vector<plat::MenuDef>& CGraphMDIVib2::AnalyzerMenu() {
 }
 
 const std::vector<plat::Accelerator>& CGraphMDIVib2::GraphAccelerators() {
-    static const std::vector<plat::Accelerator> table = {{'A', plat::mod::Control, ID_AUTO_SCALE_Y}};
+    using namespace plat::key;
+    static const std::vector<plat::Accelerator> table = {
+        {'A', plat::mod::Control, ID_AUTO_SCALE_Y},
+        {Left, 0, ID_CURSOR_LEFT},
+        {Right, 0, ID_CURSOR_RIGHT},
+    };
     return table;
 }
 
@@ -185,6 +190,10 @@ bool CGraphMDIVib2::onCreate() {
         DebugTrace("Failed to create dialog bar\n");
         return false;
     }
+    return CreateFrameBar();
+}
+
+bool CGraphMDIVib2::CreateFrameBar() {
     if (!m_wndFrameBar.create(*this, FrameToolbar(), plat::DockSide::Top, 0xE801)) {
         DebugTrace("Failed to create multi frame toolbar\n");
         return false;
@@ -238,10 +247,7 @@ std::string CGraphMDIVib2::GetTitleText() {
            m_Signal.GetDisplayLabel() + " ]";
 }
 
-void CGraphMDIVib2::UpdateTitle() {
-    // The layer has no title message to answer: the frame sets its own text.
-    setText(GetTitleText());
-}
+void CGraphMDIVib2::UpdateTitle() { setText(std::string()); }
 
 void CGraphMDIVib2::SendSelectionToView() {
     if (plat::View* view = activeView())

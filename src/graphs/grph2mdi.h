@@ -37,6 +37,8 @@ public:
     void ApplyAxisStyle(std::vector<CAxisRange>& x, std::vector<std::vector<CAxisRange>>& y, bool round) override;
     std::string GetTitleText() override;
     void UpdateTitle() override;
+    // Every title the window is given shows as GetTitleText.
+    std::string composeText(const std::string&) override { return GetTitleText(); }
     void UpdateSignalSelection() override;
     bool routeCommand(u32 id, plat::CmdUI* ui) override;
 
@@ -90,6 +92,9 @@ protected:
     void onMdiActivate(bool active) override;
     plat::LResult windowProc(u32 message, plat::WParam wParam, plat::LParam lParam) override;
 
+    // The frame toolbar (average, single frames, boundaries), hidden until
+    // the view shows it for a multi-frame acquisition.
+    bool CreateFrameBar();
     void OnCascade(u32 firstId, u32 buttonCommand);
     void SendSelectionToView();
     // The number of curves a builder fills: 1 for peak hold, else the set's.

@@ -199,8 +199,6 @@ protected:
     void onLButtonDblClk(u32 flags, plat::Point p) override;
     void onMouseMove(u32 flags, plat::Point p) override;
     void onCaptureChanged() override;
-    void onKeyDown(u32 key, u32 repeat, u32 flags) override;
-    void onKeyUp(u32 key, u32 repeat, u32 flags) override;
     bool onCreate() override;
     bool onEraseBackground(plat::Dc& dc) override { return OnEraseBkgnd(&dc); }
     void onDraw(plat::Dc& dc) override { OnDraw(&dc); }
@@ -212,11 +210,11 @@ protected:
     void EndDrag(plat::Point p, bool applyZoom);
     void RequestIdleUpdate();
     void Refuse();
-    bool IsShiftDown() const { return m_bShiftDown; }
+    // SHIFT as the keyboard has it now, whichever window has the keys.
+    static bool IsShiftDown();
 
     std::vector<int> m_PaneYKinds;   // Y list of the group each pane's axis shows
     bool m_bPointerHidden = false;
-    bool m_bShiftDown = false;
 
 private:
     void DrawThinned(plat::Dc* dc, const CFPointArray& curve, int pane, int style, int first, int last,

@@ -315,7 +315,6 @@ void CGraphView::InvertZoomFeedback(plat::Dc& dc, plat::Point from, plat::Point 
 }
 
 void CGraphView::onLButtonDown(u32 flags, plat::Point p) {
-    m_bShiftDown = (flags & plat::mk::Shift) != 0;
     updateNow();
     m_rectFocus.setEmpty();
     int pane = -1;
@@ -364,7 +363,6 @@ void CGraphView::onLButtonDown(u32 flags, plat::Point p) {
 }
 
 void CGraphView::onMouseMove(u32 flags, plat::Point p) {
-    m_bShiftDown = (flags & plat::mk::Shift) != 0;
     if (m_nActivePane < 0) {
         setCursor(plat::Cursor::Arrow);
         return;
@@ -399,7 +397,6 @@ void CGraphView::onMouseMove(u32 flags, plat::Point p) {
 }
 
 void CGraphView::onLButtonUp(u32 flags, plat::Point p) {
-    m_bShiftDown = (flags & plat::mk::Shift) != 0;
     if (m_nActivePane < 0) return;
     EndDrag(p, true);
 }
@@ -467,13 +464,7 @@ void CGraphView::onCaptureChanged() {
     if (m_bDragging) EndDrag(m_ptCurrent, false);
 }
 
-void CGraphView::onKeyDown(u32 key, u32, u32) {
-    if (key == plat::key::Shift) m_bShiftDown = true;
-}
-
-void CGraphView::onKeyUp(u32 key, u32, u32) {
-    if (key == plat::key::Shift) m_bShiftDown = false;
-}
+bool CGraphView::IsShiftDown() { return plat::input::isKeyDown(plat::key::Shift); }
 
 void CGraphView::onLButtonDblClk(u32, plat::Point p) {
     int pane = -1;

@@ -46,12 +46,37 @@ std::vector<DialogDef> makeDialogs() {
             C{.id = 2171, .kind = Ctl::Static, .text = "Version 1.0", .row = 1, .col = 1, .colSpan = 2},
             C{.id = 2172, .kind = Ctl::Static, .text = "Copyright (C)", .row = 2, .col = 1, .colSpan = 2},
             C{.id = 2173, .kind = Ctl::Static, .text = "Kestrin", .row = 3, .col = 1, .colSpan = 2},
-            C{.id = -1, .kind = Ctl::Picture, .row = 4, .col = 0, .rowSpan = 2, .bitmap = 231},
+            C{.id = -1, .kind = Ctl::Picture, .row = 2, .col = 0, .rowSpan = 2, .bitmap = 231},
             C{.id = -1, .kind = Ctl::Static, .text = "Total Physical Memory :", .row = 4, .col = 1},
             C{.id = 1044, .kind = Ctl::Static, .row = 4, .col = 2, .width = 90},
             C{.id = -1, .kind = Ctl::Static, .text = "Disk Space :", .row = 5, .col = 1},
             C{.id = 1045, .kind = Ctl::Static, .row = 5, .col = 2, .width = 90},
             C{.id = 1, .kind = Ctl::DefButton, .text = "OK", .row = 0, .col = 3},
+        }});
+    // The layer's font dialog (plat::kFontDialogId): face, style and size,
+    // the effects with the colour, and a sample.
+    d.push_back(DialogDef{
+        0x7F04, "Font", ds::Center, "Sans Serif", 8,
+        {
+            C{.id = -1, .kind = Ctl::Static, .text = "&Font:", .row = 0, .col = 0},
+            C{.id = -1, .kind = Ctl::Static, .text = "Font st&yle:", .row = 0, .col = 1},
+            C{.id = -1, .kind = Ctl::Static, .text = "&Size:", .row = 0, .col = 2},
+            C{.id = 1136, .kind = Ctl::ComboList, .style = cs::Sort, .row = 1, .col = 0, .width = 110},
+            C{.id = 1137, .kind = Ctl::ComboList, .row = 1, .col = 1, .width = 64,
+              .items = {"Regular", "Italic", "Bold", "Bold Italic"}},
+            C{.id = 1138, .kind = Ctl::ComboDropDown, .row = 1, .col = 2, .width = 34,
+              .items = {"6", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48"}},
+            C{.id = 1, .kind = Ctl::DefButton, .text = "OK", .row = 0, .col = 3},
+            C{.id = 2, .kind = Ctl::Button, .text = "Cancel", .row = 1, .col = 3},
+            C{.id = 1072, .kind = Ctl::GroupBox, .text = "Effects", .row = 2, .col = 0},
+            C{.id = 1040, .kind = Ctl::CheckBox, .text = "Stri&keout", .row = 0, .col = 0, .group = 1072},
+            C{.id = 1041, .kind = Ctl::CheckBox, .text = "&Underline", .row = 1, .col = 0, .group = 1072},
+            C{.id = -1, .kind = Ctl::Static, .text = "&Color:", .row = 2, .col = 0, .group = 1072},
+            C{.id = 1139, .kind = Ctl::ComboList, .style = cs::OwnerDraw, .row = 3, .col = 0, .group = 1072,
+              .width = 90, .items = colorComboItems()},
+            C{.id = 1073, .kind = Ctl::GroupBox, .text = "Sample", .row = 2, .col = 1, .colSpan = 2},
+            C{.id = 1092, .kind = Ctl::Static, .text = "AaBbYyZz", .style = cs::Center, .row = 0, .col = 0,
+              .group = 1073, .width = 100},
         }});
     d.push_back(DialogDef{
         IDD_PROGRESS, "", ds::NoSysMenu | ds::Center, "Sans Serif", 8,
@@ -79,12 +104,12 @@ std::vector<BitmapDef> makeBitmaps() {
                   ".#..##..##....#.", ".#..##.##.....#.", ".#..####......#.", ".#..##.##.....#.", ".#..##..##....#.",
                   ".#..##...##...#.", ".#..##....##..#.", ".#............#.", "..############..", "................",
                   "................"}});
+    // A kestrel in flight: a ring here would read as a radio button.
     b.push_back({231, 16, 16,
-                 {"................", "................", "......####......", "....##....##....", "...#........#...",
-                  "..#....##....#..", "..#...####...#..", ".#...######...#.", ".#...######...#.", "..#...####...#..",
-                  "..#....##....#..", "...#........#...", "....##....##....", "......####......", "................",
+                 {"................", "................", "................", "#..............#", "##............##",
+                  ".###........###.", "..####....####..", "...####..####...", "....###..###....", ".....######.....",
+                  "......####......", ".......##.......", "......####......", "................", "................",
                   "................"}});
-    appendToolbarBitmaps(b);
     return b;
 }
 

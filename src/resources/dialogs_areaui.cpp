@@ -83,8 +83,10 @@ std::vector<DialogDef> areaUiDialogs() {
             C{.id = 2203, .kind = Ctl::GroupBox, .text = "Z-Axis", .row = 0, .col = 0},
             C{.kind = Ctl::Static, .text = "&Max:", .row = 0, .col = 0, .group = 2203},
             C{.id = 1042, .kind = Ctl::Edit, .row = 0, .col = 1, .group = 2203, .width = 60},
+            C{.id = 2220, .kind = Ctl::Static, .row = 0, .col = 2, .group = 2203, .width = 30},
             C{.kind = Ctl::Static, .text = "Mi&n:", .row = 1, .col = 0, .group = 2203},
             C{.id = 1041, .kind = Ctl::Edit, .row = 1, .col = 1, .group = 2203, .width = 60},
+            C{.id = 2221, .kind = Ctl::Static, .row = 1, .col = 2, .group = 2203, .width = 30},
             C{.id = 1116, .kind = Ctl::CheckBox, .text = "&Auto Range", .row = 2, .col = 0, .colSpan = 2,
               .group = 2203},
         }});

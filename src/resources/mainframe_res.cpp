@@ -21,84 +21,34 @@ enum : unsigned {
     kDefineGrid = 0x80C3, kNewAnalyzer = 0x80DF, kSettings = 0x80E1, kRemeasure = 0x80E9, kToolbar = 0x80F9,
     kLockInStatus = 0x80FB, kGridStatus = 0x80FF, kGeoSystem = 0x8109, kGeoGeometry = 0x810A,
     kGeoCamera = 0x810B, kGeoImage = 0x810C, kCamera = 0x810F, kGenerator = 0x812C, kPreferences = 0x8143,
+    kSaveBands = 0x8124, kSaveAnalyzer = 0x8125,
     kExportUnv = 0x8118, kSaveGraphics = 0x8012, kSaveAnimation = 0x8013, kExportAscii = 0x8119, kHelpFinder = 0xE143, kContextHelp = 0xE145,
 };
 
-// A 3 x 5 font for the button labels, drawn twice as large.
-const std::map<char, const char*>& glyphs() {
-    static const std::map<char, const char*> g = {
-        {'A', ".#.#.#####.##.#"},
-        {'B', "##.#.###.#.###."},
-        {'C', ".###..#..#...##"},
-        {'D', "##.#.##.##.###."},
-        {'E', "####..##.#..###"},
-        {'F', "####..##.#..#.."},
-        {'G', ".###..#.##.#.##"},
-        {'H', "#.##.#####.##.#"},
-        {'I', "###.#..#..#.###"},
-        {'L', "#..#..#..#..###"},
-        {'N', "#.########.##.#"},
-        {'O', ".#.#.##.##.#.#."},
-        {'P', "##.#.###.#..#.."},
-        {'Q', ".#.#.##.#.#...#"},
-        {'R', "##.#.###.#.##.#"},
-        {'S', ".###...#...###."},
-        {'T', "###.#..#..#..#."},
-        {'U', "#.##.##.##.####"},
-        {'X', "#.##.#.#.#.##.#"},
-        {'Y', "#.##.#.#..#..#."},
-        {'1', ".#.##..#..#.###"},
-        {'+', "....#.###.#...."},
-        {'-', "......###......"},
-        {'>', "#...#...#.#.#.."},
-        {'?', "##...#.#.....#."},
-    };
-    return g;
-}
-
-// One 16 x 15 button image showing two characters.
-std::vector<std::string> labelImage(const std::string& label) {
-    std::vector<std::string> rows(kToolImageHeight, std::string(kToolImageWidth, '.'));
-    for (std::size_t c = 0; c < label.size() && c < 2; ++c) {
-        const auto it = glyphs().find(label[c]);
-        if (it == glyphs().end()) continue;
-        const std::string cells = it->second;
-        for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 3; ++x) {
-                if (cells[std::size_t(y * 3 + x)] != '#') continue;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        rows[std::size_t(2 + y * 2 + dy)][std::size_t(1 + int(c) * 8 + x * 2 + dx)] = '#';
-            }
-    }
-    return rows;
-}
-
 struct Tool {
     unsigned command;
-    const char* label;
     const char* tip;
 };
 
-// Every button of the three bars, in image order.
+// Every button of the three bars.
 const std::vector<Tool>& tools() {
     static const std::vector<Tool> t = {
-        {plat::cmd::FileOpen, "OP", "Open"}, {kInfo, "IN", "Info"}, {plat::cmd::EditCut, "CT", "Cut"},
-        {plat::cmd::EditCopy, "CP", "Copy"}, {plat::cmd::EditPaste, "PS", "Paste"}, {plat::cmd::FilePrint, "PR", "Print"},
-        {kPresentation, "PN", "Presentation"}, {kAcquisition, "AQ", "Acquisition"},
-        {kLockIn, "LI", "Acquisition Lock-in Amplifier"}, {kFreqBands, "FB", "Frequency Bands"},
-        {kPalette, "PL", "Color Palette"}, {kHelpFinder, "H?", "Help Topics"}, {kContextHelp, "?>", "Context Help"},
-        {kNewAnalyzer, "NA", "New Analyzer"}, {kGridStatus, "GS", "Grid & Status"}, {kAlign, "AL", "Align Coordinates"},
-        {kScanArea, "SA", "Scanning Area"}, {kSettings, "ST", "Settings"}, {kGenerator, "GN", "Generator On"},
-        {kStart, "S>", "Start"}, {kSingleShot, "1X", "Single Shot"}, {kAreaScan, "AS", "Start Area Scan"},
-        {kStop, "SP", "Stop"}, {kDefineGrid, "DG", "Define Grid"}, {plat::cmd::EditUndo, "UN", "Undo"},
-        {0x80DC, "P+", "Select Single Point"}, {0x80DD, "P-", "Deselect Single Point"},
-        {0x80C5, "A+", "Select All"}, {0x80C6, "A-", "Deselect All"},
-        {0x80C7, "R+", "Select Rectangle"}, {0x80C8, "R-", "Deselect Rectangle"},
-        {0x80CA, "Q+", "Select Square"}, {0x80CB, "Q-", "Deselect Square"},
-        {0x80CC, "E+", "Select Ellipse"}, {0x80CD, "E-", "Deselect Ellipse"},
-        {0x80CE, "C+", "Select Circle"}, {0x80CF, "C-", "Deselect Circle"},
-        {0x80D6, "Y+", "Select Polygon"}, {0x80D7, "Y-", "Deselect Polygon"},
+        {plat::cmd::FileOpen, "Open"}, {kInfo, "Info"}, {plat::cmd::EditCut, "Cut"},
+        {plat::cmd::EditCopy, "Copy"}, {plat::cmd::EditPaste, "Paste"}, {plat::cmd::FilePrint, "Print"},
+        {kPresentation, "Presentation"}, {kAcquisition, "Acquisition"},
+        {kLockIn, "Acquisition Lock-in Amplifier"}, {kFreqBands, "Frequency Bands"},
+        {kPalette, "Color Palette"}, {kHelpFinder, "Help Topics"}, {kContextHelp, "Context Help"},
+        {kNewAnalyzer, "New Analyzer"}, {kGridStatus, "Grid & Status"}, {kAlign, "Align Coordinates"},
+        {kScanArea, "Scanning Area"}, {kSettings, "Settings"}, {kGenerator, "Generator On"},
+        {kStart, "Start"}, {kSingleShot, "Single Shot"}, {kAreaScan, "Start Area Scan"},
+        {kStop, "Stop"}, {kDefineGrid, "Define Grid"}, {plat::cmd::EditUndo, "Undo"},
+        {0x80DC, "Select Single Point"}, {0x80DD, "Deselect Single Point"},
+        {0x80C5, "Select All"}, {0x80C6, "Deselect All"},
+        {0x80C7, "Select Rectangle"}, {0x80C8, "Deselect Rectangle"},
+        {0x80CA, "Select Square"}, {0x80CB, "Deselect Square"},
+        {0x80CC, "Select Ellipse"}, {0x80CD, "Deselect Ellipse"},
+        {0x80CE, "Select Circle"}, {0x80CF, "Deselect Circle"},
+        {0x80D6, "Select Polygon"}, {0x80D7, "Deselect Polygon"},
     };
     return t;
 }
@@ -114,15 +64,15 @@ bool marked(unsigned command) {
 B button(unsigned command) {
     const auto& t = tools();
     const B::Kind kind = marked(command) ? B::Check : B::Button;
-    for (std::size_t i = 0; i < t.size(); ++i)
-        if (t[i].command == command) return B{.command = command, .kind = kind, .image = int(i), .tip = t[i].tip};
+    for (const Tool& tool : t)
+        if (tool.command == command) return B{.command = command, .kind = kind, .tip = tool.tip};
     return B{.command = command, .kind = B::Button};
 }
 
 B sep() { return B{.kind = B::Separator}; }
 
 ToolbarDef makeBar(int id, std::vector<unsigned> commands) {
-    ToolbarDef def{.id = id, .bitmap = IDB_TOOLBAR_STRIP, .imageWidth = kToolImageWidth, .imageHeight = kToolImageHeight};
+    ToolbarDef def{.id = id};
     for (unsigned c : commands) def.buttons.push_back(c == 0 ? sep() : button(c));
     return def;
 }
@@ -146,8 +96,8 @@ ToolbarDef acquisitionBar() {
     return makeBar(181, c);
 }
 
-// Two columns: the select tool left, the deselect tool right; the grid
-// size boxes sit in placeholders of 50 pixels.
+// The grid size boxes sit in placeholders of 50 pixels; the bar itself
+// wraps the buttons into two columns, the select tool left of the deselect tool.
 ToolbarDef pointSelectionBar() {
     ToolbarDef def = makeBar(186, {kDefineGrid, plat::cmd::EditUndo});
     def.buttons.push_back(B{.command = 0x80D8, .kind = B::Placeholder, .width = 50, .tip = "Grid Size X"});
@@ -166,8 +116,9 @@ const std::vector<plat::MenuDef>& mainMenu() {
     static const std::vector<plat::MenuDef> menu = {
         M{"&File", 0,
           {M{"&Open...\tCtrl+O", plat::cmd::FileOpen}, M{"&Close", plat::cmd::FileClose}, M::separator(),
-           M{"Export &Universal File...", kExportUnv}, M{"&Export ASCII...", kExportAscii},
-           M{"Save &Graphics...\tCtrl+S", kSaveGraphics}, M{"Save &Animation...", kSaveAnimation}, M::separator(),
+           M{"Save Analy&zer...", kSaveAnalyzer}, M{"Save &Bands...", kSaveBands}, M{"&Info...\tCtrl+I", kInfo},
+           M::separator(), M{"Export &Universal File...", kExportUnv}, M{"&Export ASCII...", kExportAscii},
+           M{"Save &Graphics...\tCtrl+S", kSaveGraphics}, M{"Save Ani&mation...", kSaveAnimation}, M::separator(),
            M{"&Print...\tCtrl+P", plat::cmd::FilePrint}, M{"Print Pre&view", plat::cmd::FilePrintPreview},
            M{"P&rint Setup...", plat::cmd::FilePrintSetup}, M::separator(), M{"Recent File", plat::cmd::FileMruFirst},
            M::separator(), M{"E&xit", plat::cmd::AppExit}}},
@@ -180,7 +131,7 @@ const std::vector<plat::MenuDef>& mainMenu() {
            M{"L&ock-in Status", kLockInStatus}, M::separator(), M{"&Presentation\tAlt+P", kPresentation},
            M{"&Acquisition\tAlt+Q", kAcquisition}, M{"Acquisition &Lock-in Amplifier\tAlt+L", kLockIn},
            M::separator(), M{"&New Analyzer\tCtrl+N", kNewAnalyzer}, M{"&Grid && Status", kGridStatus},
-           M{"&Frequency Bands", kFreqBands}, M{"&Info", kInfo}}},
+           M{"&Frequency Bands", kFreqBands}}},
         M{"A&cquisition", 0,
           {M{"&Settings...\tF5", kSettings}, M{"&Generator On\tF6", kGenerator}, M::separator(),
            M{"S&tart\tF8", kStart}, M{"Single S&hot\tShift+F8", kSingleShot}, M{"Start &Area Scan\tF9", kAreaScan},
@@ -192,9 +143,11 @@ const std::vector<plat::MenuDef>& mainMenu() {
           {M{"&Calibrate System...", kGeoSystem}, M{"C&alibrate Camera...", kGeoCamera},
            M{"&Geometry Data", kGeoGeometry}, M{"&Image Data", kGeoImage}}},
         M{"&Window", 0,
-          {M{"&Cascade", plat::cmd::WindowCascade}, M{"&Tile", plat::cmd::WindowTileHorz},
-           M{"Close &All", kCloseAll}}},
-        M{"&Help", 0, {M{"&Help Topics", kHelpFinder}, M::separator(), M{"&About tav...", plat::cmd::AppAbout}}},
+          {M{"&New Window", plat::cmd::WindowNew}, M{"&Cascade", plat::cmd::WindowCascade},
+           M{"&Tile", plat::cmd::WindowTileHorz}, M{"Close &All", kCloseAll}}},
+        M{"&Help", 0,
+          {M{"&Help Topics", kHelpFinder}, M{"&Using Help", plat::cmd::HelpUsing}, M::separator(),
+           M{"&About tav...", plat::cmd::AppAbout}}},
     };
     return menu;
 }
@@ -203,7 +156,10 @@ const std::vector<plat::Accelerator>& mainAccelerators() {
     using plat::key::F5;
     static const std::vector<plat::Accelerator> table = {
         {'O', plat::mod::Control, plat::cmd::FileOpen},
+        {'I', plat::mod::Control, kInfo},
         {'P', plat::mod::Control, plat::cmd::FilePrint},
+        {'C', plat::mod::Control, plat::cmd::EditCopy},
+        {'Z', plat::mod::Control, plat::cmd::EditUndo},
         {'S', plat::mod::Control, kSaveGraphics},
         {'N', plat::mod::Control, kNewAnalyzer},
         {'B', plat::mod::Control, kBeamControl},
@@ -219,6 +175,8 @@ const std::vector<plat::Accelerator>& mainAccelerators() {
         {plat::key::F10, 0, kStop},
         {plat::key::F11, 0, kContinue},
         {plat::key::F12, 0, kRemeasure},
+        {plat::key::F1, 0, plat::cmd::Help},
+        {plat::key::F1, plat::mod::Shift, kContextHelp},
     };
     return table;
 }
@@ -231,16 +189,6 @@ const ToolbarDef& toolbar(int id) {
     case 186: return s;
     default: return none;
     }
-}
-
-void appendToolbarBitmaps(std::vector<BitmapDef>& bitmaps) {
-    BitmapDef strip{IDB_TOOLBAR_STRIP, int(tools().size()) * kToolImageWidth, kToolImageHeight, {}};
-    strip.rows.assign(kToolImageHeight, std::string());
-    for (const Tool& t : tools()) {
-        const std::vector<std::string> img = labelImage(t.label);
-        for (int y = 0; y < kToolImageHeight; ++y) strip.rows[std::size_t(y)] += img[std::size_t(y)];
-    }
-    bitmaps.push_back(std::move(strip));
 }
 
 } // namespace res

@@ -32,6 +32,7 @@ extern const StringRange kBandEvaluationStrings;
 extern const StringRange kBarsStrings;
 extern const StringRange kAcqStrings;
 extern const StringRange kBandViewStrings;
+extern const StringRange kCommandStrings;
 
 namespace {
 
@@ -62,6 +63,7 @@ const StringRange* const kRanges[] = {
     &kBarsStrings,
     &kAcqStrings,
     &kBandViewStrings,
+    &kCommandStrings,
 };
 
 const std::unordered_map<int, const char*>& table() {

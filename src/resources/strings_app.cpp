@@ -6,6 +6,7 @@ namespace {
 
 const StringEntry kEntries[] = {
     {0xE000, "tav"},
+    {0xE001, "Ready"},
     {0xE00F, "The installed hardware does not support a high-resolution performance counter\nApplication will terminate"},
 };
 

@@ -8,7 +8,7 @@ namespace {
 const StringEntry kEntries[] = {
     {4023, "Noise"},
     {4800, "File"},
-    {4803, "\tGrid size:\t%d x %d"},
+    {4803, "\tGrid size:\t%d"},
     {4804, "\tGrid size X:\t%d"},
     {4805, "\tGrid size Y:\t%d"},
     {4806, "\tSelected points:\t%d"},

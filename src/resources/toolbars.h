@@ -1,6 +1,7 @@
 #pragma once
-// Tool bars as data: buttons with their command ids and image indices,
-// separators, and positions that host a window of the program's own.
+// Tool bars as data: buttons with their command ids, separators, and
+// positions that host a window of the program's own. A button shows the
+// drawn picture of its command (resources/tool_pictures.h).
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@ struct ToolButtonDef {
     enum Kind { Button, Check, Separator, Placeholder };
     unsigned command = 0;   // 0 for separators
     Kind kind = Button;
-    int image = -1;         // index into the bar's image strip (-1: none)
     int width = 0;          // placeholder: width in pixels of the hosted window
     bool wrap = false;      // the next button starts a new row
     std::string tip;        // tool tip (empty: none)
@@ -18,9 +18,6 @@ struct ToolButtonDef {
 
 struct ToolbarDef {
     int id = 0;
-    int bitmap = 0;         // the image strip: a bitmap holding the images side by side
-    int imageWidth = 16;
-    int imageHeight = 15;
     std::vector<ToolButtonDef> buttons;
 };
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegion>
 
 #include "simulator/sim_video.h"
 
@@ -23,18 +24,32 @@ struct SimVideo::Window {
 
 namespace {
 
-// An overlay board shows its picture only where the host's window has the
-// key colour, so that what the host draws over the video (grid lines,
-// markers) stays visible. The program paints its video rectangle in the key
-// colour's palette entry, magenta.
+// An overlay board shows its picture only where the screen shows the key
+// colour, so that what the host draws over the video (grid lines, markers)
+// stays visible. The program paints its video rectangle in the key colour's
+// palette entry, magenta, in its main window; a menu or dialog of the
+// program over that window hides the picture where it lies, and so do its
+// tool windows (the floating bars), which lie above the main window.
+bool IsTransient(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Popup || type == Qt::Dialog || type == Qt::ToolTip || type == Qt::Sheet;
+}
+
 void applyKeyColor(QLabel& label, const QRect& screen) {
+    const auto shown = [&](const QWidget* w) { return w != &label && w->isVisible() && w->windowType() != Qt::Tool; };
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &label || !top->isVisible() || (top->windowFlags() & Qt::Tool) == Qt::Tool) continue;
+        if (!shown(top) || IsTransient(top)) continue;
         const QRect local(top->mapFromGlobal(screen.topLeft()), screen.size());
-        if (!top->rect().intersects(local)) continue;
+        if (!top->rect().contains(local)) continue;
         const QImage under = top->grab(local).toImage().convertToFormat(QImage::Format_RGB32);
         if (under.size() != screen.size()) continue;
-        label.setMask(QBitmap::fromImage(under.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
+        QRegion visible(QBitmap::fromImage(under.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor)));
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            const bool toolWindow = other != &label && other->isVisible() && other->windowType() == Qt::Tool;
+            if ((shown(other) && IsTransient(other)) || toolWindow)
+                visible -= other->frameGeometry().translated(-screen.topLeft());
+        }
+        label.setMask(visible);
         return;
     }
     label.clearMask();

@@ -6,6 +6,7 @@
 
 #include "acquisition/support/instrument_bench.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -69,6 +70,27 @@ TEST_F(FunGenTest, LinesFromTheLiveSettings) {
     g.m_nStartLine = 77;
     g.ComputeSweepLines();
     EXPECT_EQ(g.m_nStartLine, 77);
+}
+
+// A record whose frequencies lie outside its spectrum (an infinite stop, a
+// NaN) still gives lines of the spectrum.
+TEST_F(FunGenTest, LinesOfFrequenciesOutsideTheSpectrumAreItsEnds) {
+    const struct {
+        double start, stop;
+        i32 startLine, stopLine;
+    } cases[] = {
+        {40.0, INFINITY, 1, 25},
+        {-1e300, 1e300, 0, 25},
+        {NAN, NAN, 0, 0},
+    };
+    for (const auto& c : cases) {
+        adc.m_dActualStart = c.start;
+        adc.m_dActualStop = c.stop;
+        CFunGen g;
+        g.ComputeSweepLines();
+        EXPECT_EQ(g.m_nStartLine, c.startLine) << c.start;
+        EXPECT_EQ(g.m_nStopLine, c.stopLine) << c.stop;
+    }
 }
 
 TEST_F(FunGenTest, Validation) {

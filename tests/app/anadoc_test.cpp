@@ -180,6 +180,19 @@ TEST_F(AnalyzerDocTest, HeaderAndDirectoryCases) {
     }
 }
 
+// A bandwidth whose line frequencies overflow (the stop frequency would be
+// infinite) is refused when the file is opened, not carried into a copy.
+TEST_F(AnalyzerDocTest, FileWithAnOverflowingBandwidthIsRefused) {
+    Measure(true, false);
+    app.adc.m_dBandwidth = 9.55e307;
+    const std::string path = tempPath("overflow.ptz");
+    ASSERT_TRUE(analyzer->SaveAnalyzer(path));
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, kErrFileCorrupted);
+    EXPECT_FALSE(OpenPoint(path));
+    EXPECT_TRUE(script.ok());
+}
+
 TEST_F(AnalyzerDocTest, RefusedFileLeavesTheDocumentAsItWas) {
     Measure(true, false, 2);
     const std::string good = tempPath("keep.ptz");

@@ -365,6 +365,34 @@ TEST_F(CameraStationTest, TheUsersChoicesReachTheCamera) {
     EXPECT_EQ(partner.Commands(), std::vector<std::string>(4, "ACQ_UPDATECAM"));
 }
 
+// The sliders send on page steps (from the stored position) and when the
+// thumb is let go; line steps and the thumb on its way send nothing.
+TEST_F(CameraStationTest, TheZoomSliderSendsOnPageStepsAndOnTheReleaseOnly) {
+    auto* zoom = bar->itemAs<plat::Slider>(CCameraBar::IDC_ZOOM);
+    ASSERT_NE(zoom, nullptr);
+    // The camera acknowledges each packet and reports its completion.
+    const auto answered = [&] {
+        camera->service();
+        return camera->packetsAnswered() / 2;
+    };
+    const int start = bar->m_nZoom;
+    int before = answered();
+    zoom->userKey(plat::key::Right);
+    EXPECT_EQ(answered(), before);
+    EXPECT_EQ(bar->m_nZoom, start);
+    zoom->userKey(plat::key::PageUp);   // a page towards the top of the range
+    EXPECT_EQ(answered(), before + 1);
+    EXPECT_EQ(bar->m_nZoom, start + CCameraBar::kZoomPage);
+    EXPECT_EQ(camera->state().zoom, start + CCameraBar::kZoomPage);
+    zoom->userKey(plat::key::PageDown);
+    EXPECT_EQ(bar->m_nZoom, start);
+    before = answered();
+    zoom->userMove(700);
+    EXPECT_EQ(answered(), before + 1);
+    EXPECT_EQ(camera->state().zoom, 700);
+    EXPECT_EQ(CKestApp::GetRegInt("Camera", "Zoom", -1, true), 700);
+}
+
 TEST_F(CameraStationTest, ASwitchedOffCameraGivesTheReadMessage) {
     camera->options().switchedOff = true;
     plat::ModalScript script;

@@ -2,6 +2,7 @@
 // dropped files, Close All, the camera command and the help ids.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 
 #include "app/camera.h"
@@ -14,8 +15,12 @@
 #include "platform/ui/loop.h"
 #include "platform/base/text.h"
 #include "platform/ui/command.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "simulator/geopartner.h"
+#include "support/test_files.h"
+#include "support/tool_bars.h"
 
 namespace {
 
@@ -38,6 +43,49 @@ TEST_F(MainFrameTest, TheStatusBarHoldsTheStatusPaneAndTheClock) {
     ASSERT_TRUE(frame->StatusPane().isCreated());
     EXPECT_EQ(frame->StatusPane().windowRect(), bar.itemRect(1));
     EXPECT_EQ(frame->StatusPane().text(), "Vib-Status");
+}
+
+TEST_F(MainFrameTest, TheStatusPaneWritesInTheStatusBarsFont) {
+    EXPECT_EQ(frame->StatusPane().GetFont().isCreated(), frame->StatusBar().font().isCreated());
+    EXPECT_EQ(frame->StatusPane().GetFont().logFont().face(), frame->StatusBar().font().logFont().face());
+    EXPECT_EQ(frame->StatusPane().GetFont().logFont().height, frame->StatusBar().font().logFont().height);
+}
+
+TEST_F(MainFrameTest, EveryButtonOfTheMainToolBarsIsDrawn) {
+    ExpectEveryButtonDrawn(frame->PresentationToolBar(), "presentation");
+    ExpectEveryButtonDrawn(frame->AcquisitionToolBar(), "acquisition");
+    ExpectEveryButtonDrawn(frame->PointSelBar(), "point selection", {ID_GRID_SIZE_X, ID_GRID_SIZE_Y});
+}
+
+// Help requests pass the frame's mapping: the main frame's own context is the
+// guide's start, the beam bar's is ignored, the previous generation's area
+// file is the area file's.
+TEST_F(MainFrameTest, HelpRequestsAreMappedBeforeTheGuideOpens) {
+    const std::string guide = tempPath("user-guide.md");
+    {
+        std::ofstream out(guide);
+        out << "# Guide\n\n## The colour map of the first mode\n\nColours.\n\n## The help window\n\nHelp.\n";
+    }
+    plat::setHelpFile(guide);
+    struct Case {
+        u32 data;
+        bool opens;
+        const char* section;
+    };
+    for (const Case c : {Case{0x20080, true, ""}, Case{0x200b2, false, ""}, Case{0x20086, true, "The colour map of the first mode"},
+                         Case{0x50010, false, ""}, Case{0x1E144, true, "The help window"}}) {
+        plat::closeHelp();
+        frame->winHelp(c.data, plat::HelpCommand::Context);
+        EXPECT_EQ(plat::isHelpOpen(), c.opens) << std::hex << c.data;
+        EXPECT_EQ(plat::helpSectionShown(), c.section) << std::hex << c.data;
+    }
+    // F1 without a window open: the main frame's context, the start.
+    plat::closeHelp();
+    EXPECT_TRUE(plat::executeCommand(*frame, plat::cmd::Help));
+    EXPECT_TRUE(plat::isHelpOpen());
+    EXPECT_EQ(plat::helpSectionShown(), "");
+    plat::closeHelp();
+    plat::setHelpFile("");
 }
 
 TEST_F(MainFrameTest, TheStatusPollRunsEvery400msAndUpdatesThePane) {
@@ -258,6 +306,35 @@ TEST_F(MainFrameTest, ThePointSelectionBarFloatsWithEveryToolInsideTheFrame) {
     const plat::Point left = frame->screenToClient(bar.clientToScreen({0, 0}));
     EXPECT_GE(left.x, 0);
     EXPECT_LE(right.x, frame->GetFreeClientRect().right);
+}
+
+} // namespace
+
+namespace {
+
+// The beam control and the grid bar open at the right edge of the frame as
+// it is when they are first shown (it grows after their creation), one
+// below the other, and neither reaches into the room left of the edge where
+// the live picture lies.
+TEST_F(MainFrameTest, BeamControlAndGridBarOpenAtTheRightEdgeOneBelowTheOther) {
+    const plat::Rect r = frame->windowRect();
+    frame->setWindowPos(plat::Rect(r.left, r.top, r.left + r.width() + 300, r.bottom));
+    frame->ShowBeamControl(true);
+    frame->ShowPointSelection(true);
+    plat::ControlBar* beam = frame->BeamControlBar();
+    ASSERT_NE(beam, nullptr);
+    CPointSelBar& grid = frame->PointSelBar();
+    const auto placed = [&](plat::ControlBar& bar) {
+        const plat::Point at = frame->screenToClient(bar.barWindow().clientToScreen({0, 0}));
+        return plat::Rect(at, bar.calcFixedLayout(true));
+    };
+    const plat::Rect b = placed(*beam), g = placed(grid);
+    const int right = frame->GetFreeClientRect().right;
+    EXPECT_LE(b.right, right);
+    EXPECT_LE(g.right, right);
+    EXPECT_GE(b.left, right - 120);
+    EXPECT_GE(g.left, right - 120);
+    EXPECT_GE(g.top, b.bottom);
 }
 
 } // namespace

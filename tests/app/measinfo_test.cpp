@@ -81,7 +81,7 @@ TEST_F(MeasInfoTest, AnAreaScanFileListsItsGridSettingsAndOffsets) {
     EXPECT_TRUE(anyStartsWith(lines, "\tMeasurement date:\t"));
     EXPECT_TRUE(anyStartsWith(lines, "\tMeasurement time:\t"));
     EXPECT_TRUE(has(lines, "\tFile version:\t5.20"));
-    EXPECT_TRUE(has(lines, "Grid\tGrid size:\t3 x 2"));
+    EXPECT_TRUE(has(lines, "Grid\tGrid size:\t6"));   // the number of points
     EXPECT_TRUE(has(lines, "\tGrid size X:\t3"));
     EXPECT_TRUE(has(lines, "\tGrid size Y:\t2"));
     EXPECT_TRUE(has(lines, "\tSelected points:\t6"));

@@ -100,3 +100,33 @@ TEST(GridTextTest, ReadsDigitsAndSaturatesLongNumbers) {
 }
 
 } // namespace
+
+namespace {
+
+// The bar is two buttons wide: Define Grid beside Undo, each select tool
+// beside its deselect tool, the boxes on rows of their own; the boxes are in
+// the GUI font, 3 pixels below their row's top; floating, it has no close box.
+TEST_F(PointSelBarTest, TwoButtonsWideWithTheBoxesInTheGuiFontAndNoCloseBox) {
+    const auto index = [this](u32 command) { return bar.commandToIndex(command); };
+    const auto top = [this, &index](u32 command) { return bar.buttonRect(index(command)).top; };
+    EXPECT_EQ(top(0x80C3), top(0xE12B));   // Define Grid, Undo
+    for (auto [select, deselect] : {std::pair{0x80DCu, 0x80DDu}, std::pair{0x80C5u, 0x80C6u}, std::pair{0x80C7u, 0x80C8u},
+                                    std::pair{0x80CAu, 0x80CBu}, std::pair{0x80CCu, 0x80CDu}, std::pair{0x80CEu, 0x80CFu},
+                                    std::pair{0x80D6u, 0x80D7u}}) {
+        EXPECT_EQ(top(select), top(deselect)) << std::hex << select;
+        EXPECT_LT(bar.buttonRect(index(select)).left, bar.buttonRect(index(deselect)).left) << std::hex << select;
+    }
+    EXPECT_LT(top(0xE12B), top(ID_GRID_SIZE_X));
+    EXPECT_LT(top(ID_GRID_SIZE_X), top(ID_GRID_SIZE_Y));
+    EXPECT_LT(top(ID_GRID_SIZE_Y), top(0x80DC));
+    EXPECT_LT(top(0x80DC), top(0x80C5));
+    for (plat::ComboBox* box : {&bar.BoxX(), &bar.BoxY()}) {
+        EXPECT_EQ(box->font().logFont().face(), "MS Sans Serif");
+        EXPECT_EQ(box->font().logFont().height, -11);
+        // The separator beside it spans the row from its top.
+        EXPECT_EQ(box->windowRect().top, bar.buttonRect(bar.commandToIndex(u32(box->id())) + 1).top + 3);
+    }
+    EXPECT_FALSE(bar.hasCloseBox());
+}
+
+} // namespace

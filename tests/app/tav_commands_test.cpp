@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"acquisition", ID_GENERATOR_ON, true},
                       UpdateCase{"scanning", ID_GENERATOR_ON, false},
                       UpdateCase{"lock-in", ID_GENERATOR_ON, false},
+                      UpdateCase{"presentation", ID_GENERATOR_ON, false},
+                      UpdateCase{"presentation", ID_VIEW_LOCKIN_STATUS, false},
+                      UpdateCase{"acquisition", ID_VIEW_LOCKIN_STATUS, false},
+                      UpdateCase{"lock-in", ID_VIEW_LOCKIN_STATUS, true},
                       UpdateCase{"presentation", ID_VIEW_ACQUISITION, true},
                       UpdateCase{"running", ID_VIEW_PRESENTATION, false},
                       UpdateCase{"presentation", ID_SETUP_SCANNING_AREA, false},
@@ -101,6 +105,13 @@ TEST_F(CommandsTest, OpeningIsIgnoredInAcquisition) {
     plat::ModalScript script;   // no file dialog may come
     EXPECT_FALSE(plat::executeCommand(*app, plat::cmd::FileOpen));
     EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(CommandsTest, F6InPresentationLeavesTheGeneratorAsItIs) {
+    ASSERT_NE(app->m_pFunGen, nullptr);
+    const int before = app->m_pFunGen->m_bOutputOn;
+    EXPECT_FALSE(plat::executeCommand(*app, ID_GENERATOR_ON));
+    EXPECT_EQ(app->m_pFunGen->m_bOutputOn, before);
 }
 
 struct GeneratorCase {

@@ -160,6 +160,22 @@ TEST_F(ModesTest, LockInAcquisitionFromAcquisitionAsksFirstAndShowsOneWindow) {
     EXPECT_EQ(app->m_pLockInBar, nullptr);
 }
 
+TEST_F(ModesTest, PresentationAfterLockInIsPresentationForTheNextMode) {
+    AlignScanner();
+    app->OnViewLockInAcquisition();
+    ASSERT_TRUE(app->m_bLockInMode);
+    plat::ModalScript leave;
+    leave.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window&) { return plat::id::Ok; });
+    app->OnViewPresentation();
+    EXPECT_FALSE(app->m_bLockInMode);
+    ASSERT_NE(app->openDocumentFile(TestDocumentFile("open.tst")), nullptr);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_LEAVE_PRESENTATION);
+    app->OnViewAcquisition();
+    EXPECT_TRUE(script.ok());
+    EXPECT_TRUE(app->m_bAcquisitionMode);
+}
+
 TEST_F(ModesTest, TheGridSizeOfThePointSelectionBarReachesTheDocumentOnlyInAcquisition) {
     app->SetGridSize(7, 5);   // presentation: nothing to change
     AlignScanner();
@@ -245,6 +261,31 @@ TEST_F(ModesTest, SettingsSavedOnLeavingAlignmentComeBackOnTheNextEntry) {
     app->OnViewPresentation();
     app->OnViewAcquisition();
     EXPECT_EQ(app->m_pAdcBoard->m_nAverages, 17);
+}
+
+} // namespace
+
+namespace {
+
+// Entering lock-in acquisition leaves its window active with the keys, as
+// entering acquisition does: F5 opens the settings at once, without a click.
+TEST_F(ModesTest, AfterEnteringLockInItsWindowIsActiveAndTakesTheKeys) {
+    AlignScanner();
+    app->OnViewLockInAcquisition();
+    ASSERT_NE(app->m_pAcqDoc, nullptr);
+    auto* area = dynamic_cast<plat::MdiChild*>(app->m_pAcqDoc->views().front()->parentFrame());
+    EXPECT_EQ(frame->activeChild(), area);
+    plat::Window* focus = plat::Window::focus();
+    ASSERT_NE(focus, nullptr);
+    bool opened = false;
+    const auto saved = wiring::RunAcquisitionSheet;
+    wiring::RunAcquisitionSheet = [&](int&) {
+        opened = true;
+        return false;
+    };
+    plat::input::keyDown(*focus, plat::key::F5);
+    wiring::RunAcquisitionSheet = saved;
+    EXPECT_TRUE(opened);
 }
 
 } // namespace

@@ -161,6 +161,17 @@ TEST_F(LockInScanTest, FastTransferJudgesTheMeasurementJustTaken) {
     EXPECT_EQ(Grid().Record(2).level, 0x100);
 }
 
+TEST_F(LockInScanTest, APointLeftOutForTheVibrometerStillShowsTheAmplifiersState) {
+    EnterLockIn(2, 1);
+    app->m_bAutoRemeasure = false;
+    sim::simVibController()->options().overRange = true;
+    sim::simLockIn()->options().overload = true;
+    ASSERT_TRUE(RunScan(tempPath("leftout.arz")));
+    EXPECT_EQ(CountStatus(SPS_MEASURED_OVERRANGE), 2);
+    EXPECT_EQ(app->m_nBoardStatus, 8);
+    EXPECT_EQ(app->m_pMainFrame->StatusPane().GetStatusBits() & 0x8, 0x8);
+}
+
 // Without fast transfer the amplifier's own status judges a point: an
 // overload marks it over-ranged and stores nothing; with remeasuring on the
 // point is measured again at once and keeps the value of the repetition.

@@ -5,7 +5,9 @@
 #include <ostream>
 
 #include <cmath>
+#include <cstdlib>
 
+#include "acquisition/acq_msg_ids.h"
 #include "acquisition/adcboard.h"
 #include "acquisition/dacboard.h"
 #include "acquisition/fungen.h"
@@ -89,6 +91,23 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedBeforeAnyWindow) {
     EXPECT_EQ(app->m_pVibController, nullptr);
 }
 
+TEST_F(StartupTest, ALockFileThatCannotBeMadeIsNoSecondInstance) {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    // A runtime "folder" that is a file: no lock file can be made in it.
+    const std::string notAFolder = tempPath("not-a-folder");
+    writeFile(notAFolder, {1});
+    setenv("XDG_RUNTIME_DIR", notAFolder.c_str(), 1);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, IDS_NO_MUTEX);
+    const bool started = Start();
+    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(app->mainWindow(), nullptr);
+}
+
 TEST_F(StartupTest, TheLockIsHeldWhileTheProgramRuns) {
     ASSERT_TRUE(Start());
     plat::InstanceLock second;
@@ -146,6 +165,33 @@ TEST_F(FailingDeviceTest, ABoardThatFailsShowsItsMessageAndTheProgramRunsOnTheBo
     app->routeCommand(ID_VIEW_ACQUISITION, &ui);
     EXPECT_FALSE(ui.enabled());
 }
+
+struct SilentVibrometerCase {
+    int startAnyway;   // the answer to "start the application anyway?"
+    bool started;
+};
+
+void PrintTo(const SilentVibrometerCase& c, std::ostream* os) { *os << (c.started ? "Yes" : "No"); }
+
+class SilentVibrometerTest : public TavAppTest, public ::testing::WithParamInterface<SilentVibrometerCase> {};
+
+TEST_P(SilentVibrometerTest, OnlyNoToStartingAnywayEndsTheStartUp) {
+    SetMachine("Simulator\\VibController", "Fault", "off");
+    plat::ModalScript script;
+    // The bus reports the silent instrument; no second attempt.
+    script.answerMessage(plat::id::Cancel)
+        .answerMessage(plat::id::Cancel, msgid::kVibrometerInitFailed)
+        .answerMessage(plat::id::Ok, msgid::kVibrometerGiveUp)
+        .answerMessage(GetParam().startAnyway, msgid::kVibrometerStartAnyway);
+    EXPECT_EQ(Start(), GetParam().started);
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(TraceIndex("CreateAdcBoard") >= 0, GetParam().started);
+    EXPECT_EQ(TraceIndex("Seeded") >= 0, GetParam().started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SilentVibrometerTest,
+                         ::testing::Values(SilentVibrometerCase{plat::id::Yes, true},
+                                           SilentVibrometerCase{plat::id::No, false}));
 
 TEST_F(FailingDeviceTest, ALockInAmplifierThatIsOffShowsOneMessageAndStartUpGoesOn) {
     SetMachine("Simulator\\LockIn", "Fault", "off");

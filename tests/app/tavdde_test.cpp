@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -207,6 +208,38 @@ TEST_F(DdeLink, ImageAcquisitionAndCameraSettingsFromThePartner) {
     link.ReceiveCameraSettings();
     EXPECT_EQ(camera.calls, (std::vector<std::string>{"autofocus 1", "store 6 5.6", "auto 0"}));
     EXPECT_TRUE(script.ok());
+}
+
+// Values a setting can take but outside the ranges the info record
+// announces reach the camera bar as the range's limits.
+TEST_F(DdeLink, PartnerCameraValuesAreKeptInsideTheRanges) {
+    link.Init();
+    const struct {
+        bool automatic;
+        double exposure, gain, iris;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, 0.0, -100.0, 0.5, {"autofocus 1", "gain -3", "iris 1.4"}},
+        {false, 0.0, 2e9, 1e300, {"autofocus 1", "gain 18", "iris 22.0"}},
+        {true, 50.0, 0.0, 5.6, {"autofocus 1", "exposure 7"}},
+        {true, -2e9, 0.0, 5.6, {"autofocus 1", "exposure -7"}},
+    };
+    for (const auto& c : cases) {
+        CGeoPartner::Settings s;
+        s.autoExposure = c.automatic;
+        s.exposure = c.exposure;
+        s.gain = c.gain;
+        s.iris = c.iris;
+        CGeoPartner partner(s);
+        ASSERT_TRUE(partner.Start());
+        plat::dde::poll(20);
+        camera.calls.clear();
+        camera.values.autoExposure = c.automatic;
+        plat::ModalScript script;
+        link.ReceiveCameraSettings();
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(camera.calls, c.calls) << c.exposure << " " << c.gain << " " << c.iris;
+    }
 }
 
 TEST_F(DdeLink, CancelSendsTheStopCommand) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 #include "app/support/doc_fixture.h"
 #include "app/support/modal_assurance.h"
@@ -61,6 +62,24 @@ TEST_F(BandEvaluationTest, LinePositionsAreNearestLinesFromTheFirstStoredLine) {
         EXPECT_EQ(d.BandLine(c.f), c.line) << c.f;
         EXPECT_NEAR(d.BandPosition(c.f), c.position, 1e-4f) << c.f;
     }
+}
+
+// Damaged band edges (a file's, before anything refuses them) take the
+// spectrum's first or last line instead of a value outside the int range.
+TEST_F(BandEvaluationTest, LinesOfEdgesOutsideTheSpectrumAreItsEnds) {
+    CTavDoc& d = *doc;
+    ASSERT_EQ(d.GetFirstLine(), 1);
+    const struct {
+        float f;
+        i32 line;
+    } cases[] = {
+        {-4e37f, -1},
+        {4e37f, 199},
+        {std::numeric_limits<float>::infinity(), 199},
+        {-std::numeric_limits<float>::infinity(), -1},
+        {std::numeric_limits<float>::quiet_NaN(), -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(d.BandLine(c.f), c.line) << c.f;
 }
 
 TEST_F(BandEvaluationTest, ThirdOctaveLayoutFromTheSettingsBandRange) {

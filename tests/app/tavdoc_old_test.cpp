@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +242,31 @@ TEST_F(OlderFileTest, DamagedDirectoryIsRefused) {
         writeFile(path, bad);
         CTavDoc into;
         EXPECT_EQ(OpenRefused(path, into), std::vector<int>{5027});
+    }
+}
+
+// Band edges the completion cannot place in the spectrum (0 .. 1 kHz) are
+// refused before anything is written into the file.
+TEST_F(OlderFileTest, BandEdgesOutsideTheSpectrumAreRefusedUnwritten) {
+    const std::string path = tempPath("edges.arz");
+    const struct {
+        const char* what;
+        float centre;   // the band spans centre - 5 .. centre + 5
+    } cases[] = {
+        {"far below", -4e37f},
+        {"far above", 4e37f},
+        {"not a number", std::numeric_limits<float>::quiet_NaN()},
+        {"infinite", std::numeric_limits<float>::infinity()},
+        {"start below 0", 2.0f},
+        {"end past the bandwidth", 998.0f},
+    };
+    for (const auto& c : cases) {
+        OlderAreaFile f;
+        f.bandCentres = {20.0f, c.centre};
+        const std::vector<u8> written = WriteOlderAreaFile(path, f);
+        CTavDoc into;
+        EXPECT_EQ(OpenRefused(path, into), std::vector<int>{5027}) << c.what;
+        EXPECT_EQ(readFile(path), written) << c.what;
     }
 }
 

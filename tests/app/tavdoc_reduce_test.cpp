@@ -98,6 +98,21 @@ TEST_F(BandsCopyTest, CopyOpensWithGridBandsAndAveragesButNoSpectra) {
     EXPECT_NE(source->m_Bands[0].MagnitudeB()[4], 0.0f);
 }
 
+// File > Save Bands... is offered only where a file was opened to copy.
+TEST_F(BandsCopyTest, OfferedOnAnOpenedFileNotOnTheScanBeingWritten) {
+    constexpr u32 kSaveBands = 0x8124;
+    const auto offered = [](CTavDoc& d) {
+        plat::CmdUI ui(kSaveBands);
+        d.routeCommand(kSaveBands, &ui);
+        return ui.enabled();
+    };
+    const std::string path = tempPath("offered.arz");
+    auto source = Source(path);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(offered(*source));
+    EXPECT_FALSE(offered(*doc));   // the live document that wrote it
+}
+
 TEST_F(BandsCopyTest, CopyOfAnOlderFileIsInTheCurrentLayout) {
     const std::string path = tempPath("older_source.arz");
     WriteOlderAreaFile(path, OlderAreaFile{});

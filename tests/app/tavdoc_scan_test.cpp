@@ -186,6 +186,17 @@ TEST_F(AreaScanFileTest, LockInDirectory) {
     EXPECT_FALSE(stored->m_Adc.IsTwoChannel());
     EXPECT_DOUBLE_EQ(stored->m_Adc.m_calib.m_dFactorB, app.vib.m_nRange * 0.001);
     EXPECT_EQ(stored->m_Bands[0].SpectrumB()[0], CPolarComplex::FromPolar(2.5f, CAngle(0x4000)));
+    // Behind the bands an empty third-octave array, as the document holds
+    // it; the reader sizes it for the grid.
+    CBinIStream in(path);
+    CBandDataArray bands, thirds;
+    i32 follows = 0;
+    bands.Load(in, i32(dir[12]), &follows);
+    ASSERT_EQ(follows, 1);
+    thirds.Load(in, in.GetPosition(), nullptr);
+    EXPECT_EQ(thirds.GetSize(), 0);
+    EXPECT_EQ(thirds.GetPointsPerRecord(), 0);
+    EXPECT_EQ(stored->m_ThirdOctaveBands.GetPointsPerRecord(), 2);
 }
 
 // --------------------------------------------------------------- size gates

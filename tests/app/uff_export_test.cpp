@@ -435,19 +435,20 @@ TEST_F(UffExport, NoSpectrumAreaOffersNoSignals) {
     EXPECT_EQ(d.Measured_spectrum, 0);
 }
 
-TEST_F(UffExport, GeometryFileReplacesAndDropsNodesInEveryFile) {
-    const ScanSpec spec;
-    auto doc = open(writeScanFile(spec, "geo.arz"));
-    // Records for the pixels of grid points 0, 1 and 3 only, in grid order.
+// A partner's 3-D coordinates file with records for the pixels of the given
+// grid points, in grid order: (10 i, 20, -5) mm, or z not a number for the
+// point `nanPoint`; a partial record at the end. Returns its path.
+std::string WriteGeometryFile(const CTavDoc& doc, const ScanSpec& spec, std::initializer_list<i32> points,
+                              i32 nanPoint = -1) {
     std::vector<u8> bytes(512, 0);
     bytes[10] = 18;
     const int size[2] = {spec.nx, spec.ny};
-    for (i32 i : {0, 1, 3}) {
+    for (i32 i : points) {
         const int index[2] = {i % spec.nx, i / spec.nx};
         float uv[2];
-        doc->m_pVideoImage->GridPointToImagePoint(index, size, uv);
+        doc.m_pVideoImage->GridPointToImagePoint(index, size, uv);
         const u16 col = u16(i32(768.0f * uv[0] + 0.5f)), row = u16(i32(576.0f * uv[1] + 0.5f));
-        const float xyz[3] = {float(i) * 10.0f, 20.0f, -5.0f};
+        const float xyz[3] = {float(i) * 10.0f, 20.0f, i == nanPoint ? NAN : -5.0f};
         const size_t at = bytes.size();
         bytes.resize(at + 18, 0);
         std::memcpy(&bytes[at], xyz, 12);
@@ -456,6 +457,14 @@ TEST_F(UffExport, GeometryFileReplacesAndDropsNodesInEveryFile) {
     bytes.resize(bytes.size() + 7, 0xAB);   // a partial record at the end is no record
     const std::string geo = tempPath("GeoData.bin");
     writeFile(geo, bytes);
+    return geo;
+}
+
+TEST_F(UffExport, GeometryFileReplacesAndDropsNodesInEveryFile) {
+    const ScanSpec spec;
+    auto doc = open(writeScanFile(spec, "geo.arz"));
+    // Records for the pixels of grid points 0, 1 and 3 only.
+    const std::string geo = WriteGeometryFile(*doc, spec, {0, 1, 3});
     edit = [&](CUnvDialogData& d) {
         d.b3dCoordinates = 1;
         d.strGeometryFile = geo;
@@ -479,6 +488,41 @@ TEST_F(UffExport, GeometryFileReplacesAndDropsNodesInEveryFile) {
         for (const auto& d : f.nodeData) EXPECT_EQ(d.values.size(), 3u);
         EXPECT_EQ(f.functions.size(), 3u);
         for (const auto& fn : f.functions) EXPECT_EQ(fn.responseDirection, 1);
+    }
+}
+
+// A record whose coordinates are no numbers counts as none, and a scan
+// rectangle far outside the image (a damaged file's) finds no pixel: the
+// points are left out, the rest of the export is written as usual.
+TEST_F(UffExport, GeometryOfUnusableRecordsAndPixelsLeavesThePointsOut) {
+    const ScanSpec spec;
+    const struct {
+        const char* what;
+        i32 nanPoint;
+        float scanRight;   // 0: as scanned
+        std::vector<long> labels;
+    } cases[] = {
+        {"coordinates not numbers", 1, 0.0f, {1, 4}},
+        {"scan rectangle far outside", -1, 1e30f, {1}},
+    };
+    for (const auto& c : cases) {
+        auto doc = open(writeScanFile(spec, "geofar.arz"));
+        const std::string geo = WriteGeometryFile(*doc, spec, {0, 1, 3}, c.nanPoint);
+        if (c.scanRight != 0.0f) doc->m_pVideoImage->m_ScanRect.right = c.scanRight;
+        edit = [&](CUnvDialogData& d) {
+            d.b3dCoordinates = 1;
+            d.strGeometryFile = geo;
+            d.Measured_spectrum = 1;
+        };
+        const std::string out = tempPath("geofar.unv");
+        CUnvExport(*doc).ExportUniversalFile(out);
+        const UnvFile f = ParseUnv(readText(out));
+        std::vector<long> labels;
+        for (const auto& n : f.nodes) {
+            labels.push_back(n.label);
+            EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << c.what;
+        }
+        EXPECT_EQ(labels, c.labels) << c.what;
     }
 }
 

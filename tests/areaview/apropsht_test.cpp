@@ -12,6 +12,7 @@
 #include "areaview/tavview.h"
 #include "common/kestapp.h"
 #include "common/palette.h"
+#include "platform/system/clock.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 
@@ -193,6 +194,24 @@ TEST_F(Sheet, AutoRangeFillsTheEditsAndTypingClearsIt) {
     EXPECT_FALSE(view->m_bAutoRange);
 }
 
+// The range is given in the base unit of the shown quantity, which the page
+// names beside both values (the gauge shows it with a prefix).
+TEST_F(Sheet, TheRangesPageNamesTheUnitOfItsValues) {
+    struct Case { int code; const char* unit; } cases[] = {{4, "m/s"}, {8, "\xC2\xB0"}};
+    for (const Case& c : cases) {
+        view->GetGauge().SetUnit(CUnitStr(c.code));
+        plat::ModalScript script;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            CAreaRangePage& r = Of(w).m_RangePage;
+            EXPECT_EQ(r.itemText(2220), c.unit);
+            EXPECT_EQ(r.itemText(2221), c.unit);
+            return plat::id::Cancel;
+        });
+        view->OpenPresentationProperties(2);
+        EXPECT_TRUE(script.ok());
+    }
+}
+
 TEST_F(Sheet, ChecksRefuseOutOfRangeValuesAndAnEmptyRange) {
     struct Case { int flag, page, id; const char* text; bool ok; };
     const Case cases[] = {
@@ -229,6 +248,32 @@ TEST_F(Sheet, TheIsolinesPageAppliesEachChange) {
     });
     view->OpenPresentationProperties(8);
     EXPECT_EQ(view->m_nIsolines, 12);
+}
+
+// Holding a spin arrow: steps of one, after 2 seconds steps of 5.
+TEST_F(Sheet, HoldingTheIsolinesSpinAcceleratesAfterTwoSeconds) {
+    plat::Clock::setVirtual(true, plat::Clock::fromMs(5000));
+    view->m_nIsolines = 5;
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        auto* spin = Of(w).m_IsoPage.itemAs<plat::SpinButton>(1048);
+        EXPECT_EQ(spin->accel().size(), 1u);
+        spin->pressArrow(true);
+        plat::pumpFor(plat::Clock::fromMs(1900));
+        spin->releaseArrow();
+        plat::pumpEvents();
+        const int slow = view->m_nIsolines;   // steps of one: the press and one a tick
+        EXPECT_GT(slow, 5 + 10);
+        EXPECT_LE(slow, 5 + 16);
+        spin->pressArrow(true);
+        plat::pumpFor(plat::Clock::fromMs(2400));
+        spin->releaseArrow();
+        plat::pumpEvents();
+        EXPECT_GE(view->m_nIsolines - slow, 1 + 15 + 5 * 3);
+        return plat::id::Cancel;
+    });
+    view->OpenPresentationProperties(8);
+    plat::Clock::setVirtual(false);
 }
 
 TEST_F(Sheet, AcquisitionModeOpensNoPresentationSheet) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/tavdoc.h"
+#include "areaview/adlgbar.h"
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
 #include "areaview/tavview_ids.h"
@@ -14,8 +15,10 @@
 #include "common/palette.h"
 #include "common/tav_sign_menu.h"
 #include "platform/ui/command.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/modal.h"
+#include "support/tool_bars.h"
 
 namespace {
 
@@ -301,6 +304,7 @@ TEST_F(Frame, FirstActivationMakesTheToolbarAndSetsUpTheLiveWindow) {
         f->OnMDIActivate(true);
         ASSERT_TRUE(f->GetToolBar().isCreated());
         EXPECT_EQ(f->GetToolBar().buttonCount(), 11);
+        ExpectEveryButtonDrawn(f->GetToolBar(), "area (129)");
         EXPECT_EQ(f->GetToolBar().isBarVisible(), !live);
         EXPECT_EQ(view.m_nViewMode, live ? 3 : 1);
         // Area > Toolbar toggles it; its update checks it while shown.
@@ -422,6 +426,7 @@ TEST_F(AreaWindow, TheAreaMenuHoldsTheSignalPopupsTogglesAndBarsInOrder) {
         {"&Filter Data", ID_FILTER_DATA, false},
         {"", 0, false},
         {"In&validate Selected Point\tCtrl+Space", ID_INVALIDATE_POINT, false},
+        {"Display S&pectrum\tCtrl+D", ID_AREA_DISPLAY_SPECTRUM, false},
         {"", 0, false},
         {"&Gauge", ID_GAUGE, false},
         {"&Toolbar", CTavMDIChildWnd::ID_AREA_TOOLBAR, false},
@@ -507,6 +512,21 @@ TEST_F(AreaWindow, StartAndStopChosenFromTheMenuRunTheAnimation) {
     frame->m_Signal.m_nDomain = CODE_THIRD_OCTAVE;
     EXPECT_FALSE(plat::executeCommand(*frame, ID_ANIMATION_START));
     EXPECT_FALSE(frame->IsAnimating());
+}
+
+TEST_F(AreaWindow, ARefusedAnimationTimerLeavesThePhaseToBeTyped) {
+    Open();
+    ASSERT_TRUE(frame->AnimationPossible());
+    ASSERT_NE(frame->GetDlgBar(), nullptr);
+    plat::refuseTimers(1);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, 6004);
+    EXPECT_TRUE(plat::executeCommand(*frame, CTavMDIChildWnd::ID_ANIMATION_START));
+    EXPECT_TRUE(script.ok());
+    EXPECT_FALSE(frame->IsAnimating());
+    plat::Control* angle = frame->GetDlgBar()->item(CAreaDlgBar::IDC_ANGLE);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_TRUE(angle->isEnabled());
 }
 
 // Stop sent as a message (Stop All, printing, leaving for acquisition)

@@ -52,6 +52,26 @@ protected:
         plat::input::mouse(*view, plat::msg::LButtonUp, 0, p);
     }
     plat::Point ToView(const float rel[2]) const { return view->RelativeToPoint({rel[0], rel[1]}); }
+    // Aligns the scanner on the laser spot: the program is then ready.
+    void Align() {
+        for (const auto& s : kAlignmentSteps) {
+            app->StepBeam(s[0], s[1]);
+            float spot[2];
+            ASSERT_TRUE(FindSpot(spot));
+            Click(ToView(spot));
+        }
+        app->OnSetupAlignCoordinates();
+        ASSERT_EQ(app->MeasureState, 1);
+    }
+    // Drags the scan grid over the middle of the picture (defining the area).
+    void DragGrid() {
+        const plat::Rect& vr = view->m_VideoRect;
+        const plat::Point a{vr.left + vr.width() * 3 / 10, vr.top + vr.height() * 3 / 10};
+        const plat::Point b{vr.left + vr.width() * 7 / 10, vr.top + vr.height() * 7 / 10};
+        plat::input::mouse(*view, plat::msg::LButtonDown, 0, a);
+        plat::input::mouse(*view, plat::msg::MouseMove, 0, b);
+        plat::input::mouse(*view, plat::msg::LButtonUp, 0, b);
+    }
     CTavView* view = nullptr;
 };
 
@@ -161,6 +181,21 @@ TEST_F(OpenedFile, ShowsItsColourMapWithTheGaugeInTheAreaFrame) {
 
 // Start All and Stop All, chosen from an area window's Animation menu, reach
 // every open area window through the main frame.
+// A title the framework gives (Save As, the creation of a scan file) still
+// shows as the frame's caption naming the data, without a new activation.
+TEST_F(OpenedFile, RenamedDocumentKeepsTheCaptionThatNamesTheData) {
+    areatest::AreaFileSpec spec;
+    spec.value = [](int c, int r) { return CPolarComplex::FromReal(0.1f * float(c + r)); };
+    CTavView* view = OpenFile("caption.arz", spec);
+    ASSERT_NE(view, nullptr);
+    CTavMDIChildWnd* frame = view->GetAreaFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::string before = frame->text();
+    ASSERT_EQ(before.rfind("caption.arz [ ", 0), 0u) << before;
+    view->document()->setTitle("renamed.arz");
+    EXPECT_EQ(frame->text(), "renamed.arz" + before.substr(std::string("caption.arz").size()));
+}
+
 TEST_F(OpenedFile, StartAllAndStopAllRunTheAnimationOfEveryAreaWindow) {
     areatest::AreaFileSpec spec;
     spec.value = [](int c, int r) { return CPolarComplex::FromPolar(1.0f + float(c), CAngle(u16(0x800 * r))); };
@@ -284,6 +319,54 @@ TEST_F(OpenedFile, AltEnterOpensThePresentationProperties) {
     plat::input::keyUp(*app->m_pMainFrame, plat::key::Return, plat::mod::Alt);
     EXPECT_TRUE(script.ok());
     EXPECT_EQ(script.asked().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Leaving the area definition and entering it again: the grid lies where the
+// grid rectangle says on the picture as it is now (the window maximised),
+// not where it lay in the smaller window.
+TEST_F(StationPoints, ReenteredAreaDefinitionDrawsTheGridOnThePictureAsItIsNow) {
+    Align();
+    app->OnSetupScanningArea();
+    app->SetGridSize(5, 4);
+    DragGrid();
+    app->OnSetupScanningArea();
+    ASSERT_EQ(view->m_nViewMode, 3);
+    app->OnSetupScanningArea();
+    ASSERT_EQ(view->m_nViewMode, 5);
+    plat::pumpEvents();
+    view->redrawNow();
+    const plat::Rect grid = view->DragRectFromGrid();
+    EXPECT_EQ(view->m_PointX[0], grid.left);
+    EXPECT_EQ(view->m_PointY[0], grid.top);
+    EXPECT_EQ(view->pixel({view->m_PointX[2], view->m_PointY[1]}), plat::rgb(0, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+// A view that starts without grid and status (a new acquisition window) and
+// is given the grid of the settings file with its selected points shows them.
+TEST_F(StationPoints, AGridBroughtBackFromTheSettingsFileShowsItsPoints) {
+    Align();
+    app->OnSetupScanningArea();
+    app->SetGridSize(5, 4);
+    DragGrid();
+    view->send(plat::msg::Command, ID_SELECT_ALL);
+    app->OnSetupScanningArea();   // ready: the settings file keeps the grid
+    ASSERT_EQ(view->m_nViewMode, 3);
+    view->send(plat::msg::Command, ID_VIEW_GRID_STATUS);
+    ASSERT_FALSE(view->m_bGridStatus);
+    u32 flag = 0;
+    ASSERT_TRUE(app->m_pAcqDoc->ReadSettingsFile(&flag));
+    EXPECT_TRUE(view->m_bGridStatus);
+    view->redrawNow();
+    const plat::PaletteEntry blue = view->DrawingPalette().entry(CTavViewPicture::StateColor(SPS_SELECTED));
+    EXPECT_EQ(view->pixel({view->m_PointX[1] + 1, view->m_PointY[1] + 1}), plat::rgb(blue.red, blue.green, blue.blue));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // changes, layout with the gauge, and printing one page at 2000 x 1503.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,30 @@ TEST_F(AreaView, ViewModeChangesKeepOrDropTheUndo) {
     EXPECT_TRUE(view.m_PolygonVertices.empty());
 }
 
+// Aligning the coordinates, the pointer over the picture is the alignment
+// cursor (resource 182); elsewhere, and in the other modes, the arrow.
+TEST_F(AreaView, TheAlignmentCursorShowsOverThePictureInAlignMode) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 640, 480), 0));
+    const plat::Point centre{(view.m_VideoRect.left + view.m_VideoRect.right) / 2,
+                             (view.m_VideoRect.top + view.m_VideoRect.bottom) / 2};
+    const plat::Point outside{view.m_VideoRect.left - 2, centre.y};
+    ASSERT_FALSE(view.m_VideoRect.contains(outside));
+    struct Case {
+        int mode;
+        plat::Point at;
+        int cursor;
+    };
+    for (const Case c : {Case{4, centre, 182}, Case{4, outside, 0}, Case{3, centre, 0}, Case{1, centre, 0}}) {
+        view.OnSetViewMode(plat::WParam(c.mode), 0);
+        plat::input::mouse(view, plat::msg::MouseMove, 0, c.at);
+        EXPECT_EQ(view.cursorId(), c.cursor) << c.mode << " at " << c.at.x;
+        if (c.cursor == 0) EXPECT_EQ(view.cursor(), plat::Cursor::Arrow) << c.mode;
+    }
+    view.destroy();
+}
+
 TEST_F(AreaView, DisplayModeFetchesValuesAndSizeLaysOutWithTheGauge) {
     // A view deletes itself when its window is destroyed.
     CTavView& view = *new CTavView(&palettes);
@@ -169,6 +195,66 @@ TEST_F(AreaView, PrintsOnePageAtPrintSizeToPdf) {
     EXPECT_FALSE(view.m_bPrinting);
     EXPECT_EQ(view.clientRect(), plat::Rect(0, 0, 400, 300));
     EXPECT_LE(view.m_VideoRect.bottom, 300);
+    view.destroy();
+}
+
+// The page as a recording 600 dpi A4 printer sees it.
+std::vector<plat::DrawRecord> PrintOnRecorder(CTavView& view) {
+    plat::DeviceInfo dev;
+    dev.dpiX = dev.dpiY = 600;
+    dev.widthMm = 210;
+    dev.heightMm = 297;
+    dev.width = int(210 / 25.4 * 600);
+    dev.height = int(297 / 25.4 * 600);
+    dev.printing = true;
+    plat::Dc dc = plat::Dc::recording(dev);
+    plat::PrintInfo info;
+    info.rectDraw = plat::Rect(0, 0, dev.width, dev.height);
+    view.onPrint(dc, info);
+    return dc.records();
+}
+
+TEST_F(AreaView, ThePrintoutFollowsThePrinterSettingsAndShowsTheTitleOnce) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    view.m_strTitle = "Plate 7";
+    view.m_bShowTitle = true;
+    CKestApp::SetRegInt("Printer", "Margin Left", 2000, true);   // 2 inches: 1200 units
+    CKestApp::SetRegInt("Printer", "Margin Top", 1000, true);
+    CKestApp::SetRegInt("Printer", "Header", 0, true);           // the header is printed all the same
+    const std::vector<plat::DrawRecord> page = PrintOnRecorder(view);
+    int titles = 0, leftmostPicture = INT_MAX;
+    bool headerRule = false;
+    for (const plat::DrawRecord& r : page) {
+        if (r.kind == plat::DrawRecord::Kind::Text && r.text == "Plate 7") ++titles;
+        if (r.kind == plat::DrawRecord::Kind::Line) headerRule = true;
+        if (r.kind == plat::DrawRecord::Kind::Fill || r.kind == plat::DrawRecord::Kind::Blit)
+            leftmostPicture = std::min(leftmostPicture, r.rect.left);
+    }
+    EXPECT_EQ(titles, 1);   // in the header, not again over the picture
+    EXPECT_TRUE(headerRule);
+    // The picture begins at the user's two inches (1200 units at 600 dpi,
+    // within the rounding of the mapping), not the default half inch (300).
+    EXPECT_NEAR(leftmostPicture, 1200, 4);
+    // The title setting is back for the screen, and the settings were kept.
+    EXPECT_TRUE(view.m_bShowTitle);
+    EXPECT_EQ(CKestApp::GetRegInt("Printer", "Margin Left", -1, true), 2000);
+    EXPECT_EQ(CKestApp::GetRegInt("Printer", "Header", -1, true), 0);
+    view.destroy();
+}
+
+// Only new band values (hint 0x100000) concern the view.
+TEST_F(AreaView, ADocumentUpdateWithAnotherHintLeavesTheViewAlone) {
+    CTavView& view = *new CTavView(&palettes);
+    Connect(view);
+    ASSERT_TRUE(view.create(nullptr, plat::Rect(0, 0, 400, 300), 0));
+    view.send(UM_SET_DISPLAY_MODE, 4432, 4400);
+    view.redrawNow();
+    ASSERT_TRUE(view.updateRect().isEmpty());
+    doc.updateAllViews(nullptr, 7);
+    EXPECT_TRUE(view.updateRect().isEmpty());
     view.destroy();
 }
 

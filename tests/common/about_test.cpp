@@ -1,12 +1,15 @@
 // The About box and the progress window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/aboutdlg.h"
 #include "common/kestapp.h"
 #include "common/progressdlg.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/modal.h"
+#include "support/test_files.h"
 
 using namespace plat;
 
@@ -17,6 +20,18 @@ TEST(AboutTest, MemoryAndDiskTextsInKilobytesWithout32BitTruncation) {
     EXPECT_EQ(CAboutDlg::DiskText(5ull << 30, '/'), " 5242880 KB Free on /:");
     EXPECT_EQ(CAboutDlg::DiskText(u64(9) << 40, '/'), " 9663676416 KB Free on /:");
     EXPECT_EQ(CAboutDlg::DiskText(std::nullopt, '/'), "Unavailable");
+}
+
+// The free space shown is that of the current folder, where the file
+// dialogs open and scan files are written, not the program's.
+TEST(AboutTest, TheDiskSpaceIsThatOfTheCurrentFolder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path scans = tempPath("scans");
+    std::filesystem::create_directories(scans);
+    std::filesystem::current_path(scans);
+    const std::string shown = CAboutDlg::DiskFolder();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(std::filesystem::path(shown), std::filesystem::canonical(scans));
 }
 
 TEST(AboutTest, AboutCommandShowsTheVersionTextsOrTheTemplateDefaults) {
@@ -83,6 +98,33 @@ TEST(ProgressTest, TheTextsTheProgramPassesAreInTheTable) {
         EXPECT_EQ(dlg.text(), "tav") << c.id;
         EXPECT_EQ(dlg.itemText(CProgressDlg::IDC_TEXT), c.text) << c.id;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The company's emblem stands beside the copyright and company lines; the
+// memory and disk lines have no picture before them.
+TEST(AboutTest, TheCompanyEmblemStandsBesideTheCompanyLines) {
+    CKestApp app;
+    ModalScript script;
+    script.answerDialog(CAboutDlg::IDD, [](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        const Static* emblem = nullptr;
+        for (Window* child : d.children())
+            if (auto* s = dynamic_cast<const Static*>(child); s && s->bitmap() == 231) emblem = s;
+        EXPECT_NE(emblem, nullptr);
+        if (!emblem) return id::Ok;
+        const Rect e = emblem->windowRect();
+        const int middle = (e.top + e.bottom) / 2;
+        EXPECT_GE(middle, d.item(CAboutDlg::IDC_COPYRIGHT)->windowRect().top);
+        EXPECT_LE(middle, d.item(CAboutDlg::IDC_COMPANY)->windowRect().bottom);
+        EXPECT_LE(e.bottom, d.item(CAboutDlg::IDC_MEMORY)->windowRect().top);
+        return id::Ok;
+    });
+    EXPECT_TRUE(executeCommand(app, cmd::AppAbout));
+    EXPECT_TRUE(script.ok());
 }
 
 } // namespace

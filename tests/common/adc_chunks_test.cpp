@@ -330,6 +330,8 @@ TEST(AdcSettingsChunk, DamagedValuesAreRejectedAndTheRecordKept) {
         {"negative bandwidth", [](CAdc& a) { a.m_dBandwidth = -1000; }},
         {"bandwidth NaN", [](CAdc& a) { a.m_dBandwidth = NAN; }},
         {"bandwidth infinite", [](CAdc& a) { a.m_dBandwidth = INFINITY; }},
+        {"stop frequency overflows", [](CAdc& a) { a.m_dBandwidth = 9.55e307; }},
+        {"line frequencies beyond single precision", [](CAdc& a) { a.m_dBandwidth = 1e36, a.m_nFftLines = 400; }},
         {"lines 0", [](CAdc& a) { a.m_nFftLines = 0; }},
         {"lines 10^8", [](CAdc& a) { a.m_nFftLines = 100000000; }},
         {"lines negative", [](CAdc& a) { a.m_nFftLines = -400; }},

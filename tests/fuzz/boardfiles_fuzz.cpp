@@ -9,8 +9,11 @@
 // correction factors, in factors inside their range; never in a crash or a
 // read outside the file.
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/adcdatel.h"
 #include "acquisition/adcstac.h"
@@ -60,6 +63,21 @@ void bootXr470(const std::string& dir, sim::Rig& rig) {
     plat::unregisterDriver(sim::SimXr470::kDeviceName);
 }
 
+// The good board files, written once per process (making them is most of
+// the work), and the bytes of each file an input replaces.
+const std::vector<std::vector<u8>>& goodFiles(const std::string& dir) {
+    static const std::vector<std::vector<u8>> files = [&] {
+        fuzzRequire(sim::writeBoardFiles(dir));
+        std::vector<std::vector<u8>> bytes;
+        for (const char* name : kFiles) {
+            std::ifstream in(dir + name, std::ios::binary);
+            bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return bytes;
+    }();
+    return files;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,12 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int which = data[0] % 5;
     const FuzzInput input(data + 1, size - 1, "unused.bin");
     const std::string dir = FuzzInput::folder() + "boards/";
-    fuzzRequire(sim::writeBoardFiles(dir));
-    FuzzInput::writeFile(std::string("boards/") + kFiles[which], data + 1, size - 1);
+    const std::vector<u8>& good = goodFiles(dir)[size_t(which)];
+    const std::string file = std::string("boards/") + kFiles[which];
+    FuzzInput::writeFile(file, data + 1, size - 1);
 
     plat::Clock::setVirtual(true, plat::Clock::fromMs(20000));
-    sim::Rig rig;
-    if (which <= 1) bootPc430(dir, rig);
-    else bootXr470(dir, rig);
+    {
+        sim::Rig rig;
+        if (which <= 1) bootPc430(dir, rig);
+        else bootXr470(dir, rig);
+    }
+    FuzzInput::writeFile(file, good.data(), good.size());
     return 0;
 }

@@ -1,12 +1,21 @@
-// The picture the video board hands over (a packed bitmap: header, colour
-// table and rows in one block of a stated length) on arbitrary bytes, for
-// both boards: the first input byte chooses the board ("VID_WIN_TV" or the
-// second board), the rest is what its capture returns. A capture whose
-// header, colour table or rows do not lie inside the block must be refused
-// (the picture stays as it was, the user is told); an accepted one is
-// resampled into a picture of the board's frame size.
+// What the video library hands over, on arbitrary bytes. The first input
+// byte chooses:
+//   0, 1: the picture of a capture (a packed bitmap: header, colour table and
+//         rows in one block of a stated length), of the first board
+//         ("VID_WIN_TV") or the second; the rest is what the capture returns.
+//         A capture whose header, colour table or rows do not lie inside the
+//         block must be refused (the picture stays as it was, the user is
+//         told); an accepted one is resampled into a picture of the board's
+//         frame size;
+//   2:    the temporary bitmap file the library writes for a grey frame (of
+//         the first board); the rest is that file. Only a bitmap of the size
+//         asked for is copied into the frame, anything else is refused with
+//         the frame left untouched and the user told; the file is removed.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "acquisition/video.h"
@@ -26,6 +35,14 @@ public:
     CaptureFromInput(std::vector<u8> capture, sim::Rig* rig)
         : ForwardingVideoLibrary(std::make_unique<sim::SimVideo>(sim::VideoOptions(), rig)), capture_(std::move(capture)) {}
     std::vector<u8> captureDib(i32, i32, i32, i32, i32, i32) override { return capture_; }
+    // The temporary bitmap holds the input too.
+    i32 saveBitmap(const std::string& path, i32, i32, i32, i32, i32, i32) override {
+        saved_ = path;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(capture_.data()), std::streamsize(capture_.size()));
+        return out ? 1 : 0;
+    }
+    std::string saved_;
 
 private:
     std::vector<u8> capture_;
@@ -36,22 +53,30 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const FuzzInput input(data + 1, size - 1);
+    const int mode = data[0] % 3;
     plat::Clock::setVirtual(true);
     CKestApp::SetRegInt("Computer Hardware", "Video_Active", 1, false);
-    CKestApp::SetRegString("Computer Hardware", "Video_Board", data[0] % 2 ? "VID_CINEMA_PRO" : "VID_WIN_TV", false);
+    CKestApp::SetRegString("Computer Hardware", "Video_Board", mode == 1 ? "VID_CINEMA_PRO" : "VID_WIN_TV", false);
     sim::Rig rig;
-    plat::installVideoLibrary(std::make_unique<CaptureFromInput>(std::vector<u8>(data + 1, data + size), &rig));
+    auto library = std::make_unique<CaptureFromInput>(std::vector<u8>(data + 1, data + size), &rig);
+    CaptureFromInput& board = *library;
+    plat::installVideoLibrary(std::move(library));
     {
         CLiveVideo live;
         live.InitVideo();
-        live.GrabFrame();
-        CDIB& image = live.m_Image;
-        if (image.GetHeader()) {
-            fuzzRequire(image.GetWidth() >= 0 && image.GetHeight() >= 0);
-            fuzzRequire(image.GetPixelAreaSize() >= image.GetStride() * std::size_t(image.GetHeight()));
+        if (mode != 2) {
+            live.GrabFrame();
+            CDIB& image = live.m_Image;
+            if (image.GetHeader()) {
+                fuzzRequire(image.GetWidth() >= 0 && image.GetHeight() >= 0);
+                fuzzRequire(image.GetPixelAreaSize() >= image.GetStride() * std::size_t(image.GetHeight()));
+            }
         }
-        std::vector<u8> grey(64 * 48);
-        live.GrabGreyFrame(grey.data(), 64, 48);
+        constexpr int kWidth = 64, kHeight = 48;
+        std::vector<u8> grey(kWidth * kHeight + 1, 0xA5);
+        live.GrabGreyFrame(grey.data(), kWidth, kHeight);
+        fuzzRequire(grey.back() == 0xA5);   // nothing written past the frame
+        if (mode == 2) fuzzRequire(!board.saved_.empty() && !std::filesystem::exists(board.saved_));
         live.CloseVideo();
     }
     plat::installVideoLibrary(nullptr);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/support/fuzz_input.h"
@@ -13,15 +14,21 @@
 
 namespace {
 
-// The "[section]" and "\"entry\"=" names a text holds, however damaged.
+// The "[section]" and "\"entry\"=" names a text holds, however damaged:
+// each entry with the section it stands in (the first one before any), and
+// each entry once more in another section. Every read looks at the file
+// again, so the pairs are kept to what the text names, not every section
+// with every entry.
 struct Names {
-    std::vector<std::string> sections, entries;
+    std::vector<std::string> sections;
+    std::vector<std::pair<std::string, std::string>> pairs;
 };
 
 Names namesIn(std::string_view text) {
     Names n;
+    n.sections.emplace_back("Software Settings");
     size_t at = 0;
-    while (at < text.size() && n.sections.size() < 32) {
+    while (at < text.size() && n.sections.size() < 32 && n.pairs.size() < 256) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(at, end - at);
@@ -30,24 +37,26 @@ Names namesIn(std::string_view text) {
             n.sections.emplace_back(line.substr(1, line.size() - 2));
         if (line.size() > 2 && line.front() == '"') {
             const size_t close = line.find('"', 1);
-            if (close != std::string_view::npos) n.entries.emplace_back(line.substr(1, close - 1));
+            if (close != std::string_view::npos) {
+                const std::string entry(line.substr(1, close - 1));
+                n.pairs.emplace_back(n.sections.back(), entry);
+                n.pairs.emplace_back(n.sections[n.pairs.size() % n.sections.size()], entry);
+            }
         }
         at = end + 1;
     }
-    if (n.sections.empty()) n.sections.emplace_back("Software Settings");
-    if (n.entries.empty()) n.entries.emplace_back("Value");
+    if (n.sections.size() > 1) n.sections.erase(n.sections.begin());   // the text names its own
+    if (n.pairs.empty()) n.pairs.emplace_back(n.sections.front(), "Value");
     return n;
 }
 
 void readAll(plat::SettingsStore& store, const Names& names) {
     store.damagedLines();
-    for (const std::string& s : names.sections) {
-        store.hasSection(s);
-        for (const std::string& e : names.entries) {
-            store.readInt(s, e);
-            store.readString(s, e);
-            store.getFloat(s, e, 0.0f);
-        }
+    for (const std::string& s : names.sections) store.hasSection(s);
+    for (const auto& [s, e] : names.pairs) {
+        store.readInt(s, e);
+        store.readString(s, e);
+        store.getFloat(s, e, 0.0f);
     }
 }
 
@@ -72,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (store.setString(section, "FuzzWritten", value)) {
         plat::SettingsStore again(input.path());
         fuzzRequire(again.readString(section, "FuzzWritten") == value);
-        for (const std::string& e : names.entries)
-            if (e != "FuzzWritten") fuzzRequire(again.readString(section, e) == store.readString(section, e));
+        for (const auto& [s, e] : names.pairs)
+            if (e != "FuzzWritten") fuzzRequire(again.readString(s, e) == store.readString(s, e));
         fuzzRequire(again.deleteValue(section, "FuzzWritten"));
         fuzzRequire(!again.readString(section, "FuzzWritten"));
     }

@@ -16,6 +16,7 @@
 #include "graphs/support/band_scan.h"
 #include "platform/ui/loop.h"
 #include "support/test_files.h"
+#include "support/tool_bars.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class BandWindowTest : public AnalyzerTest {
 protected:
     void SetUp() override {
         path = tempPath("band_window.arz");
-        ASSERT_TRUE(WriteSpectraScanFile(path));
+        ASSERT_TRUE(WriteSpectraScanFile(path, 4, 3, Frames()));
         AnalyzerTest::SetUp();
         // The splash screen would take the first click.
         CSplashWnd::HideSplashScreen();
@@ -40,6 +41,7 @@ protected:
         AnalyzerTest::TearDown();
         std::remove(path.c_str());
     }
+    virtual int Frames() const { return 0; }
     const CFPointArray& Spectrum() { return *view->Spectrum(); }
     int PixelOf(float f) { return view->m_XAxis.ValueToPixelByTicks(f); }
 
@@ -68,6 +70,11 @@ TEST_F(BandWindowTest, ShowsTheAccumulatedSpectrumWithItsOwnTitleAndOffers) {
     // A settings change keeps the band offers.
     frame->send(UM_SETTINGS_CHANGED, 0, 0);
     for (const auto& item : frame->m_Signal.m_aDomain) EXPECT_NE(item.code, CODE_TIME);
+}
+
+// The band window's bar: every button drawn, the 3rd-octave check box keeps its text.
+TEST_F(BandWindowTest, EveryButtonOfItsToolBarIsDrawn) {
+    ExpectEveryButtonDrawn(frame->m_wndToolBar, "band (136)", {ID_SELECT_THIRD_OCTAVE_BANDS});
 }
 
 TEST_F(BandWindowTest, UnservedSignalLeavesNoCurve) {
@@ -242,6 +249,94 @@ TEST_F(BandWindowTest, EditorKeepsItsOffsetFromTheBandWindowAndStaysOnScreen) {
     EXPECT_LT(dlg.windowRect().left, plat::desktopWorkArea().right);
     view->OnFrequencyBandEditor();
     CKestApp::SetRegString(kEditorSection, nullptr, nullptr, true);
+}
+
+} // namespace
+
+namespace {
+
+class MultiFrameBandWindowTest : public BandWindowTest {
+protected:
+    int Frames() const override { return 2; }
+};
+
+// On a scan with frames the band window shows its frame bar, whose buttons
+// show and hide the average and the single frames' curves.
+TEST_F(MultiFrameBandWindowTest, FrameBarShowsTheSingleFrames) {
+    plat::ToolBar& bar = frame->m_wndFrameBar;
+    ASSERT_TRUE(bar.isBarVisible());
+    ASSERT_EQ(bar.buttonCount(), 14);
+    EXPECT_EQ(bar.commandOf(1), ID_AVERAGE_SPECTRUM);
+    const int first = bar.commandToIndex(ID_SPECTRUM_FRAME_1);
+    ASSERT_GE(first, 0);
+    frame->updateCommandUi();
+    EXPECT_TRUE(bar.isButtonEnabled(first));
+    EXPECT_TRUE(bar.isButtonEnabled(first + 1));
+    EXPECT_FALSE(bar.isButtonEnabled(first + 2));   // no third frame
+    const bool shown = view->m_CurveVisible.size() > 1 && view->m_CurveVisible[1];
+    bar.pressButton(first);
+    ASSERT_GT(view->m_CurveVisible.size(), 1u);
+    EXPECT_NE(bool(view->m_CurveVisible[1]), shown);
+}
+
+} // namespace
+
+namespace {
+
+// A title the framework gives (Save As renames the document) still shows as
+// the frame's own caption, without the frame being activated again.
+TEST_F(BandWindowTest, RenamedDocumentKeepsTheBandWindowsCaption) {
+    doc->setTitle("renamed.arz");
+    EXPECT_EQ(frame->text().rfind("renamed.arz - Freq.-Band-Sel. [ FFT - ", 0), 0u) << frame->text();
+    EXPECT_EQ(frame->text().back(), ']') << frame->text();
+}
+
+} // namespace
+
+namespace {
+
+// Escape in the table gives the focus to Close (the template's button 1),
+// from where Enter or Space closes the editor.
+TEST_F(BandWindowTest, EscapeInTheTableGoesToClose) {
+    view->OnFrequencyBandEditor();
+    CFreqDlg& dlg = view->GetEditor();
+    ASSERT_TRUE(dlg.isCreated());
+    plat::Grid* grid = dlg.GetGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(dlg.item(plat::id::Ok), nullptr);
+    EXPECT_FALSE(grid->userKey(plat::key::Escape, false, false));
+    EXPECT_EQ(plat::Window::focus(), dlg.item(plat::id::Ok));
+    view->OnFrequencyBandEditor();
+}
+
+} // namespace
+
+namespace {
+
+// The editor: the table over the whole width, its unit under it, then the
+// buttons side by side in one row: Save, Load, Calc Peaks, Print, Close.
+TEST_F(BandWindowTest, EditorShowsTheUnitUnderTheTableAndOneRowOfButtons) {
+    view->OnFrequencyBandEditor();
+    CFreqDlg& dlg = view->GetEditor();
+    ASSERT_TRUE(dlg.isCreated());
+    const plat::Control* table = dlg.item(IDC_BAND_GRID);
+    const plat::Control* units = dlg.item(2176);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(dlg.itemText(2176), "Units:  Hz");
+    EXPECT_GE(units->windowRect().top, table->windowRect().bottom);
+    int left = table->windowRect().left - 1;
+    for (int id : {IDC_BAND_SAVE, IDC_BAND_LOAD, IDC_BAND_CALC_PEAKS, IDC_BAND_PRINT, plat::id::Ok}) {
+        SCOPED_TRACE(id);
+        const plat::Control* button = dlg.item(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_GE(button->windowRect().top, units->windowRect().bottom);
+        EXPECT_EQ(button->windowRect().top, dlg.item(IDC_BAND_SAVE)->windowRect().top);
+        EXPECT_GT(button->windowRect().left, left);
+        left = button->windowRect().right - 1;
+    }
+    EXPECT_LE(left, table->windowRect().right);
+    view->OnFrequencyBandEditor();
 }
 
 } // namespace

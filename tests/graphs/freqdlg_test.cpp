@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/adc.h"
@@ -109,6 +110,39 @@ TEST_F(BandEditorTest, MouseBandKeepsAHalfTypedLastRow) {
     ASSERT_EQ(grid.rowCount(), 2);
     EXPECT_EQ(Row(0), (std::vector<std::string>{"100", "200", "150", "100"}));
     EXPECT_EQ(grid.cellText(1, 0), "500");
+}
+
+TEST_F(BandEditorTest, MouseBandBecomesTheCurrentRow) {
+    Drag(100, 200);
+    grid.setCurrent(0, 1);
+    Drag(300, 400);
+    const int row = dlg().FindRow(300.0f, 400.0f);
+    ASSERT_GE(row, 1);
+    EXPECT_EQ(grid.currentRow(), row);
+    EXPECT_EQ(grid.currentColumn(), CFreqDlg::COL_START);
+}
+
+// The all-rows flag goes when an empty row is appended (Delete All, Delete
+// of every row), the new-band flag when the dialog starts again.
+TEST_F(BandEditorTest, SelectAllAndNewBandFlagsAreClearedWhereTheRowsChange) {
+    const std::function<void()> actions[] = {
+        [&] { view.OnDeleteAllBands(); },
+        [&] { grid.userKey(Delete, false, false); },
+    };
+    for (const auto& act : actions) {
+        Drag(100, 200);
+        grid.userClick(plat::kGridCornerRow, plat::kGridHeaderColumn);
+        ASSERT_EQ(dlg().m_bAllSelected, 1);
+        act();
+        EXPECT_EQ(bands.GetBandCount(), 0);
+        EXPECT_EQ(dlg().m_bAllSelected, 0);
+        EXPECT_EQ(grid.rowCount(), 1);
+    }
+    EXPECT_TRUE(grid.userEdit(0, 0, "200"));
+    EXPECT_TRUE(grid.userEdit(0, 1, "100"));
+    ASSERT_EQ(dlg().m_bNewBand, 1);
+    dlg().AttachGrid(&view, &grid);
+    EXPECT_EQ(dlg().m_bNewBand, 0);
 }
 
 TEST_F(BandEditorTest, DeleteKeyRemovesSelectedRowsBands) {

@@ -209,9 +209,10 @@ TEST_F(SheetFixture, TitleFontAndColourComeFromTheFontDialog) {
             inner.answerDialog(plat::kFontDialogId, [&](plat::Window& w) {
                 auto& dlg = dynamic_cast<plat::FontDialog&>(w);
                 EXPECT_EQ(dlg.font.face(), faceBefore);
-                dlg.font.setFace("DejaVu Serif");
-                dlg.font.weight = 700;
-                dlg.colour = 0x00336699;
+                auto* faces = dlg.itemAs<plat::ComboBox>(plat::FontDialog::kFace);
+                faces->chooseIndex(faces->findStringExact(-1, "DejaVu Serif"));
+                dlg.itemAs<plat::ComboBox>(plat::FontDialog::kStyle)->chooseIndex(2);   // Bold
+                dlg.itemAs<plat::ComboBox>(plat::FontDialog::kColour)->chooseIndex(4);  // Navy
                 return plat::id::Ok;
             });
             Check(general, IDC_TITLE_FONT).click();
@@ -222,5 +223,5 @@ TEST_F(SheetFixture, TitleFontAndColourComeFromTheFontDialog) {
     });
     EXPECT_EQ(view.m_lfTitle.face(), "DejaVu Serif");
     EXPECT_EQ(view.m_lfTitle.weight, 700);
-    EXPECT_EQ(view.m_crTitle, 0x00336699u);
+    EXPECT_EQ(view.m_crTitle, plat::rgb(0, 0, 128));
 }

@@ -6,6 +6,7 @@
 
 #include "common/kestapp.h"
 #include "graphs/support/analyzer_bench.h"
+#include "support/tool_bars.h"
 
 namespace {
 
@@ -54,6 +55,13 @@ TEST_F(AnalyzerFrameTest, CurveZeroIsTheAverageAndCurveKIsFrameK) {
     // x runs over the analysed band.
     EXPECT_FLOAT_EQ(Curve(w, 0, 0)[0].x, float(w.doc->m_Adc.GetStartFrequency()));
     EXPECT_NEAR(Curve(w, 0, 0)[lines - 1].x, w.doc->m_Adc.GetStopFrequency(), 1e-3);
+}
+
+TEST_F(AnalyzerFrameTest, EveryButtonOfItsToolBarsIsDrawn) {
+    const AnalyzerWindow w = Stored(3);
+    ASSERT_TRUE(w);
+    ExpectEveryButtonDrawn(w.frame->m_wndToolBar, "graph (135)");
+    ExpectEveryButtonDrawn(w.frame->m_wndFrameBar, "frames (222)");
 }
 
 TEST_F(AnalyzerFrameTest, DisplacementFromVelocityIsDividedByOmegaAndTurnedBackNinetyDegrees) {

@@ -132,6 +132,30 @@ TEST_F(ZoomFixture, ZoomOutUndoesOneLevelOrAllWithShift) {
     ExpectLockStep();
 }
 
+// SHIFT counts as the keyboard has it when Zoom Out runs, not as the view
+// last heard of it: the key may go down or up while another window has it.
+TEST_F(ZoomFixture, ZoomOutReadsShiftAsItIsNow) {
+    plat::Window other;
+    ASSERT_TRUE(other.create(nullptr, plat::Rect(0, 0, 100, 100), 0));
+    const auto zoomThrice = [&] {
+        ASSERT_TRUE(view.ZoomX(100, 600));
+        ASSERT_TRUE(view.ZoomX(200, 400));
+        ASSERT_TRUE(view.ZoomX(250, 350));
+    };
+    zoomThrice();
+    plat::input::keyDown(other, plat::key::Shift);
+    view.routeCommand(ID_ZOOM_OUT, nullptr);
+    EXPECT_EQ(view.XHistory().size(), 1u);   // all undone
+    plat::input::keyUp(other, plat::key::Shift);
+
+    zoomThrice();
+    plat::input::keyDown(view, plat::key::Shift);
+    plat::input::keyUp(other, plat::key::Shift);
+    view.routeCommand(ID_ZOOM_OUT, nullptr);
+    EXPECT_EQ(view.XHistory().size(), 3u);   // one level
+    other.destroy();
+}
+
 TEST(GraphZoom, LevelsOfHiddenHistoriesGoWithTheNextVisibleOne) {
     TestGraph view(1);
     view.SetDefaults(0, 1000, {{-10, 10}, {-180, 180}});   // list 1 (phase) is not shown

@@ -101,6 +101,22 @@ TEST_F(InstallTest, TheIconIsAPngOfTheProgramIconWithTransparency) {
     EXPECT_EQ(png[25], 6) << "colour type";
 }
 
+// The help is the user guide where the program looks for it, beside the
+// program's folder, installed and in the build tree, with every picture it shows.
+TEST_F(InstallTest, TheUserGuideWithItsPicturesLiesWhereTheProgramLooksForIt) {
+    for (const std::string& dir : {prefix + "/bin/../share/doc/tav/", std::string(TAV_BUILD_DIR "/src/../share/doc/tav/")}) {
+        const std::string guide = text(dir + "user-guide.md");
+        ASSERT_EQ(guide, text(TAV_SOURCE_DIR "/docs/user-guide.md")) << dir;
+        int pictures = 0;
+        for (std::size_t at = guide.find("](images/"); at != std::string::npos; at = guide.find("](images/", at + 1)) {
+            const std::string name = guide.substr(at + 2, guide.find(')', at) - at - 2);
+            EXPECT_EQ(readFile(dir + name), readFile(TAV_SOURCE_DIR "/docs/" + name)) << dir << name;
+            ++pictures;
+        }
+        EXPECT_GT(pictures, 10) << dir;
+    }
+}
+
 TEST(StagedInstallTest, DestdirStagesTheFilesButTheEntryNamesTheFinalProgram) {
     const std::string stage = tempPath("stage");
     ASSERT_TRUE(installInto("/opt/tav", stage)) << text(tempPath("install.log"));

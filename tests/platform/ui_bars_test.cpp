@@ -2,6 +2,10 @@
 // docking and the frame's layout.
 #include <gtest/gtest.h>
 
+#include <QMdiSubWindow>
+#include <QWidget>
+#include <clocale>
+
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +13,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/bar.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/loop.h"
 
@@ -22,8 +27,8 @@ res::ToolbarDef toolbarDef() {
     using B = res::ToolButtonDef;
     res::ToolbarDef d;
     d.id = 0x80;
-    d.buttons = {B{ID_GO, B::Button, -1, 0, false, "Go"}, B{0, B::Separator}, B{ID_STOP, B::Button, -1, 0, true, "Stop"},
-                 B{0, B::Placeholder, -1, 80}, B{ID_HOLD, B::Check, -1, 0, false, "Hold"}};
+    d.buttons = {B{ID_GO, B::Button, 0, false, "Go"}, B{0, B::Separator}, B{ID_STOP, B::Button, 0, true, "Stop"},
+                 B{0, B::Placeholder, 80}, B{ID_HOLD, B::Check, 0, false, "Hold"}};
     return d;
 }
 
@@ -88,6 +93,48 @@ TEST_F(BarsTest, PlaceholderHostsAChildWindow) {
     const Rect slot = bar.buttonRect(3);
     EXPECT_EQ(child.windowRect(), slot);
     EXPECT_GE(slot.width(), 80);
+}
+
+// A button of a command with a drawn picture shows the picture; one without
+// shows its tool tip as text.
+TEST_F(BarsTest, ButtonsShowTheirCommandsPictures) {
+    res::ToolbarDef def = toolbarDef();
+    def.buttons.push_back(res::ToolButtonDef{.command = cmd::FileOpen, .tip = "Open"});
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, def));
+    EXPECT_TRUE(bar.buttonHasPicture(5));
+    EXPECT_FALSE(bar.buttonHasPicture(0));   // 0x8101 has none
+    EXPECT_FALSE(bar.buttonHasPicture(1));   // a separator
+}
+
+TEST_F(BarsTest, WrapsChangeAtRunTimeAndAHostedWindowSitsItsDropBelowTheRowTop) {
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    bar.setButtonWrap(2, false);
+    EXPECT_EQ(bar.buttonRect(3).top, bar.buttonRect(2).top);
+    bar.setButtonWrap(0, true);
+    EXPECT_GT(bar.buttonRect(2).top, bar.buttonRect(0).top);
+    Window child;
+    ASSERT_TRUE(child.create(&bar, Rect(0, 0, 80, 20)));
+    bar.hostWindow(3, child, 3);
+    // The separator of the same row spans it from the row's top.
+    EXPECT_EQ(child.windowRect().top, bar.buttonRect(1).top + 3);
+    EXPECT_EQ(child.windowRect().height(), 20);
+}
+
+TEST_F(BarsTest, AFloatingBarWithoutCloseBoxHasNone) {
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    bar.floatAt({100, 100});
+    EXPECT_TRUE(bar.hasCloseBox());
+    bar.setCloseBox(false);
+    EXPECT_FALSE(bar.hasCloseBox());
+    EXPECT_TRUE(bar.widget()->windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(bar.widget()->windowFlags() & Qt::WindowCloseButtonHint);
+    bar.dock(DockSide::Top);
+    bar.floatAt({120, 100});   // floating again keeps it so
+    EXPECT_TRUE(bar.widget()->windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(bar.widget()->windowFlags() & Qt::WindowCloseButtonHint);
 }
 
 TEST_F(BarsTest, DockingShowingAndHidingRecalculateTheFrameLayout) {
@@ -164,6 +211,52 @@ TEST_F(BarsTest, SideBarsOfAnMdiFrameShrinkItsClientArea) {
     mdi->destroy();
 }
 
+// A frame that takes the place (the address) of a closed one with bars lays
+// its own bars out from scratch: the top bar at the top at its full height,
+// the side bar following a resize.
+TEST_F(BarsTest, AFrameInTheStorageOfAClosedOneLaysItsBarsOutAfresh) {
+    alignas(TestFrame) unsigned char storage[sizeof(TestFrame)];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* f = new (storage) TestFrame;
+        ASSERT_TRUE(f->createFrame("Again", Rect(0, 0, 500, 400)));
+        const int freeTop = f->freeClientRect().top;
+        {
+            ToolBar top, side;
+            ASSERT_TRUE(top.create(*f, toolbarDef(), DockSide::Top));
+            ASSERT_TRUE(side.create(*f, toolbarDef(), DockSide::Right));
+            EXPECT_EQ(top.windowRect().top, freeTop);
+            EXPECT_EQ(top.windowRect().height(), top.calcFixedLayout(true).cy);
+            f->setWindowPos(Rect(0, 0, 700, 450));
+            EXPECT_EQ(side.windowRect().right, f->clientRect().right);
+            f->destroy();
+        }
+        f->~TestFrame();
+    }
+}
+
+// The toolkit maximises a child (its caption's button): the child's bars
+// follow its new size, the side bar to the new right edge.
+TEST_F(BarsTest, BarsOfAChildMaximisedByTheToolkitFollowItsSize) {
+    auto* mdi = new MdiFrame;   // frames own themselves
+    ASSERT_TRUE(mdi->createFrame("MDI", Rect(0, 0, 800, 600)));
+    auto* child = new MdiChild;
+    ASSERT_TRUE(child->createChild(mdi, "child", Rect(0, 0, 300, 200)));
+    {
+        ToolBar top, side;
+        ASSERT_TRUE(top.create(*child, toolbarDef(), DockSide::Top));
+        ASSERT_TRUE(side.create(*child, toolbarDef(), DockSide::Right));
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->widget()->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        sub->showMaximized();
+        pumpEvents();
+        ASSERT_GT(child->clientRect().width(), 300);
+        EXPECT_EQ(side.windowRect().right, child->clientRect().right);
+        EXPECT_EQ(top.windowRect().width(), child->clientRect().width());
+    }
+    mdi->destroy();
+}
+
 TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     StatusBar status;
     int drawn = 0;
@@ -178,12 +271,12 @@ TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     frame.paneText = "busy";
     app.updateCommandUi();
     EXPECT_EQ(status.paneText(status.commandToIndex(ID_PANE)), "busy");
-    // The pane shows the time of day in hours and minutes (the text of a
-    // given time is tested on its own; here only its form).
+    // The pane shows the time of day (the text of a given time is tested on
+    // its own); it is as wide as that text, not as it was created.
     const std::string clock = status.paneText(3);
-    ASSERT_EQ(clock.size(), 5u);
-    EXPECT_EQ(clock[2], ':');
-    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(clock[0])) && std::isdigit(static_cast<unsigned char>(clock[4])));
+    EXPECT_FALSE(clock.empty());
+    EXPECT_NE(status.pane(3).width, 50);
+    EXPECT_EQ(status.pane(3).width, StatusBar::textWidth(clock) + 2 * StatusBar::kTextInset);
     status.redrawNow();
     EXPECT_GT(drawn, 0);
     const Rect r = status.itemRect(2);
@@ -194,18 +287,21 @@ TEST_F(BarsTest, StatusPanesFollowUpdateHandlersAndDrawTheirOwn) {
     EXPECT_GT(status.itemRect(0).width(), 100);
 }
 
-TEST(StatusClock, TextIsTheLocalHourAndMinuteOfTheTime) {
+TEST(StatusClock, TextIsTheLocalTimeOfDayInTheLocalesForm) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";
+    const std::string savedLocale = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_TIME, "C");   // its time form: hours, minutes and seconds
     setenv("TZ", "UTC", 1);
     tzset();
     struct Case { i64 t; const char* text; };
-    const Case cases[] = {{0, "00:00"}, {59, "00:00"}, {60, "00:01"}, {13 * 3600 + 7 * 60 + 59, "13:07"},
-                          {86399, "23:59"}, {86400, "00:00"}};
+    const Case cases[] = {{0, "00:00:00"}, {59, "00:00:59"}, {60, "00:01:00"}, {13 * 3600 + 7 * 60 + 59, "13:07:59"},
+                          {86399, "23:59:59"}, {86400, "00:00:00"}};
     for (const Case& c : cases) EXPECT_EQ(StatusBar::clockText(c.t), c.text) << c.t;
     setenv("TZ", "CET-1", 1);   // an hour east of UTC
     tzset();
-    EXPECT_EQ(StatusBar::clockText(0), "01:00");
+    EXPECT_EQ(StatusBar::clockText(0), "01:00:00");
+    std::setlocale(LC_TIME, savedLocale.c_str());
     if (old) setenv("TZ", saved.c_str(), 1);
     else unsetenv("TZ");
     tzset();

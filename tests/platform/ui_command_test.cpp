@@ -17,6 +17,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/print.h"
 #include "resources/icons.h"
 
 using namespace plat;
@@ -529,4 +530,29 @@ TEST(ClipboardTest, TextRoundTrips) {
         EXPECT_EQ(WaitCursor::depth(), 2);
     }
     EXPECT_EQ(WaitCursor::depth(), 0);
+}
+
+// The Window and File commands the layer gives every program: New Window on
+// the active document, Close of a document with all its windows, Cascade and
+// Tile enabled, Print Setup opening the printer set-up.
+TEST_F(FrameworkTest, WindowNewCloseCascadeTileAndPrintSetupWork) {
+    EXPECT_FALSE(queryCommand(*main, cmd::WindowNew).enabled());   // no document yet
+    Document* doc = tmpl->openDocumentFile(std::nullopt);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(executeCommand(*main, cmd::WindowNew));
+    EXPECT_EQ(main->mdiChildren().size(), 2u);
+    EXPECT_EQ(doc->views().size(), 2u);
+    EXPECT_EQ(main->activeDocument(), doc);
+    for (u32 id : {cmd::WindowCascade, cmd::WindowTileHorz})
+        EXPECT_TRUE(executeCommand(*main, id)) << std::hex << id;
+    {
+        ModalScript script;
+        script.answerDialog(kPageSetupDialogId, [](Window&) { return id::Cancel; });
+        EXPECT_TRUE(executeCommand(*main, cmd::FilePrintSetup));
+        EXPECT_TRUE(script.ok());
+    }
+    ASSERT_TRUE(executeCommand(*main, cmd::FileClose));
+    pumpEvents();
+    EXPECT_TRUE(main->mdiChildren().empty());
+    EXPECT_FALSE(queryCommand(*main, cmd::FileClose).enabled());
 }

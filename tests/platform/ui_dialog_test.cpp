@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/system/clock.h"
 #include "platform/gdi/dc.h"
 #include "platform/ui/control.h"
 #include "platform/ui/dialog.h"
@@ -242,6 +243,45 @@ TEST_F(DialogTest, SpinStepsItsBuddyWithinItsRange) {
     EXPECT_EQ(dlg.itemText(IDC_COUNT), "43");
     spin->stepDown();
     EXPECT_EQ(dlg.itemText(IDC_COUNT), "42");
+}
+
+// Holding an arrow repeats the step; after the acceleration's time the
+// steps grow to its increment.
+TEST_F(DialogTest, HeldSpinArrowRepeatsAndAcceleratesAfterTwoSeconds) {
+    Clock::setVirtual(true, Clock::fromMs(10000));
+    TestDialog dlg;
+    ASSERT_TRUE(dlg.createModeless(nullptr, false));
+    auto* spin = dlg.itemAs<SpinButton>(IDC_SPIN);
+    spin->setRange(0, 1000);
+    spin->setAccel({{2, 5}});
+    dlg.setItemText(IDC_COUNT, "0");
+    struct Step {
+        i64 ms;
+        int value;
+    };
+    std::vector<Step> steps;
+    const i64 start = Clock::now();
+    dlg.onNotify(IDC_SPIN, notify::Scroll, [&](Control&) {
+        steps.push_back({(Clock::now() - start) / Clock::fromMs(1), int(*dlg.itemInt(IDC_COUNT))});
+        return LResult(0);
+    });
+    spin->pressArrow(true);
+    pumpFor(Clock::fromMs(3000));
+    spin->releaseArrow();
+    const std::size_t held = steps.size();
+    pumpFor(Clock::fromMs(1000));
+    EXPECT_EQ(steps.size(), held);   // let go, it stops
+    ASSERT_GT(held, 10u);
+    EXPECT_EQ(steps[0].value, 1);    // the press itself steps once
+    int ones = 0, fives = 0;
+    for (std::size_t i = 1; i < held; ++i) {
+        const int delta = steps[i].value - steps[i - 1].value;
+        EXPECT_EQ(delta, steps[i].ms < 2000 ? 1 : 5) << "at " << steps[i].ms << " ms";
+        (delta == 1 ? ones : fives)++;
+    }
+    EXPECT_GT(ones, 5);
+    EXPECT_GT(fives, 5);
+    Clock::setVirtual(false);
 }
 
 TEST_F(DialogTest, ScriptedModalRunSetsValuesAndPressesAButton) {

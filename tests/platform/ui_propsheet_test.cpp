@@ -2,9 +2,14 @@
 // while shown, scripted modal runs, messages from pages to the sheet.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
+#include "platform/ui/control.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/propsheet.h"
 
@@ -168,5 +173,36 @@ TEST_F(PropSheetTest, PagesTalkToTheirSheet) {
     EXPECT_EQ(a.sheet()->send(UM_PAGE_SAYS, 3), 1);
     EXPECT_EQ(sheet.heard, 3);
 }
+
+} // namespace
+
+namespace {
+
+struct KeyCase {
+    int qtKey;
+    int result;
+};
+
+class SheetKeyTest : public PropSheetTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Return in a page's field presses OK, Escape presses Cancel, as the keys
+// reach the real field.
+TEST_P(SheetKeyTest, ReturnAndEscapeInAPageFieldPressTheSheetsButtons) {
+    Sheet sheet;
+    sheet.addPage(&a);
+    ASSERT_TRUE(sheet.createModeless(nullptr, false));
+    a.setItemText(IDC_VALUE, "42");
+    Control* field = a.item(IDC_VALUE);
+    ASSERT_NE(field, nullptr);
+    QKeyEvent press(QEvent::KeyPress, GetParam().qtKey, Qt::NoModifier);
+    QApplication::sendEvent(field->inner(), &press);
+    EXPECT_TRUE(sheet.ended());
+    EXPECT_EQ(sheet.result(), GetParam().result);
+    EXPECT_EQ(a.value, GetParam().result == id::Ok ? 42 : 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SheetKeyTest,
+                         ::testing::Values(KeyCase{Qt::Key_Return, id::Ok}, KeyCase{Qt::Key_Enter, id::Ok},
+                                           KeyCase{Qt::Key_Escape, id::Cancel}));
 
 } // namespace

@@ -1,6 +1,7 @@
 // Single-instance lock on flock.
 #include "platform/system/instancelock.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,21 +22,22 @@ std::string InstanceLock::lockPath(std::string_view name) {
     return dir + std::string(name) + ".lock";
 }
 
-bool InstanceLock::acquire(std::string_view name) {
+InstanceLock::Result InstanceLock::tryAcquire(std::string_view name) {
     if (fd_ >= 0) {
-        if (name_ == name) return true;
+        if (name_ == name) return Result::Acquired;
         release();
     }
     const std::string path = lockPath(name);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return Result::CannotCreate;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
         ::close(fd);
-        return false;
+        return held ? Result::HeldElsewhere : Result::CannotCreate;
     }
     fd_ = fd;
     name_ = std::string(name);
-    return true;
+    return Result::Acquired;
 }
 
 void InstanceLock::release() {

@@ -17,9 +17,13 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when this object now holds the lock `name` (also when it already
-    // did); false when someone else holds it or the lock file cannot be made.
-    bool acquire(std::string_view name);
+    enum class Result { Acquired, HeldElsewhere, CannotCreate };
+
+    // Whether this object now holds the lock `name` (also when it already
+    // did), someone else holds it, or its lock file cannot be made.
+    Result tryAcquire(std::string_view name);
+    // True when tryAcquire gives Acquired.
+    bool acquire(std::string_view name) { return tryAcquire(name) == Result::Acquired; }
     void release();
     bool isHeld() const { return fd_ >= 0; }
 

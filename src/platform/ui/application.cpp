@@ -1,5 +1,7 @@
 #include "platform/ui/application.h"
 
+#include "platform/ui/print.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -78,6 +80,7 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     onCommand(cmd::FileNew, [this] { onFileNew(); });
     onCommand(cmd::FileOpen, [this] { onFileOpen(); });
     onCommand(cmd::AppExit, [this] { onAppExit(); });
+    onCommand(cmd::FilePrintSetup, [] { pageSetup(); });
     onCommandRange(cmd::FileMruFirst, cmd::FileMruLast, [this](u32 id) {
         const int i = int(id - cmd::FileMruFirst);
         if (i >= d_->recent.count()) return;

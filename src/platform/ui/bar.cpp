@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLayout>
-#include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -12,17 +12,28 @@
 #include <ctime>
 #include <map>
 
+#include "platform/base/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/help_p.h"
+#include "platform/ui/prompt.h"
+#include "platform/ui/svgicon_p.h"
 #include "platform/ui/window_p.h"
+#include "resources/tool_pictures.h"
 
 namespace plat {
 
 namespace {
 
+// The side of a button's picture in pixels at 100 %.
+constexpr int kPictureSize = 16;
+
+// A frame's entry lives while the frame has bars: a frame created later at
+// the same address must not inherit the reserved space or the resize filter
+// (which went with the old frame's widget).
 struct FrameBars {
     std::vector<ControlBar*> bars;
     int top = 0, bottom = 0;   // the space last reserved
-    QObject* filter = nullptr;
+    QPointer<QObject> filter;
 };
 
 std::map<const FrameWindow*, FrameBars>& registry() {
@@ -55,6 +66,29 @@ void adoptIntoFrame(Window& bar, FrameWindow& frame) {
         w->setParent(frame.widget());
         if (bar.style() & ws::Visible) w->show();
     }
+}
+
+// A button under the pointer shows its command's prompt in the status bar;
+// leaving it (or hiding it) brings the idle text back.
+class PromptFilter : public QObject {
+public:
+    PromptFilter(Window& bar, u32 command, QObject* parent) : QObject(parent), bar_(bar), command_(command) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Enter) showCommandPrompt(&bar_, command_);
+        else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) showCommandPrompt(&bar_, 0);
+        return false;
+    }
+
+private:
+    Window& bar_;
+    u32 command_;
+};
+
+// The tool tip of a button: the command's own tip from the string table,
+// else the one the bar's data give.
+std::string buttonTip(const res::ToolButtonDef& b) {
+    const std::string tip = commandTip(b.command);
+    return tip.empty() ? b.tip : tip;
 }
 
 } // namespace
@@ -94,6 +128,12 @@ void ControlBar::detach() {
     auto& v = it->second.bars;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (f->isCreated()) recalcBarLayout(*f);
+    if (!v.empty()) return;
+    if (QObject* filter = it->second.filter) {
+        if (f->widget()) f->widget()->removeEventFilter(filter);
+        delete filter;
+    }
+    registry().erase(it);
 }
 
 void ControlBar::dock(DockSide side) {
@@ -120,7 +160,9 @@ void ControlBar::floatAt(Point screenPos) {
     onOrientation(true);
     if (w.widget()) {
         w.impl().style |= ws::Floating;
-        w.widget()->setParent(frame_->widget(), Qt::Tool);
+        Qt::WindowFlags flags = Qt::Tool;
+        if (!closeBox_) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        w.widget()->setParent(frame_->widget(), flags);
         if (visible_) w.widget()->show();
     }
     const Size s = calcFixedLayout(true);
@@ -128,9 +170,23 @@ void ControlBar::floatAt(Point screenPos) {
     recalcBarLayout(*frame_);
 }
 
+void ControlBar::setCloseBox(bool closeBox) {
+    closeBox_ = closeBox;
+    QWidget* w = barWindow().widget();
+    if (side_ != DockSide::Floating || !w) return;
+    const bool shown = w->isVisible();
+    w->setWindowFlag(Qt::CustomizeWindowHint, !closeBox);
+    w->setWindowFlag(Qt::WindowTitleHint, !closeBox);
+    w->setWindowFlag(Qt::WindowCloseButtonHint, closeBox);
+    if (shown) w->show();
+}
+
 void ControlBar::showBar(bool show) {
     visible_ = show;
     barWindow().show(show);
+    // A floating bar shown comes above the frame's windows, also where no
+    // window manager keeps tool windows on top.
+    if (show && side_ == DockSide::Floating && barWindow().widget()) barWindow().widget()->raise();
     if (frame_) recalcBarLayout(*frame_);
 }
 
@@ -185,6 +241,7 @@ void recalcBarLayout(FrameWindow& frame) {
 struct ToolBar::BarImpl {
     res::ToolbarDef def;
     std::vector<QWidget*> cells;        // one per button (separators and placeholders too)
+    std::vector<int> drops;             // pixels a hosted window sits below its row's top
     std::vector<bool> enabled;
     std::vector<int> checked;
     QGridLayout* grid = nullptr;
@@ -205,7 +262,6 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
     t_->grid = new QGridLayout(host);
     t_->grid->setContentsMargins(2, 2, 2, 2);
     t_->grid->setSpacing(1);
-    const res::BitmapDef* strip = res::findBitmap(def.bitmap);
     for (std::size_t i = 0; i < def.buttons.size(); ++i) {
         const res::ToolButtonDef& b = def.buttons[i];
         QWidget* cell = nullptr;
@@ -221,27 +277,27 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
             auto* tb = new QToolButton(host);
             tb->setAutoRaise(true);
             tb->setCheckable(b.kind == res::ToolButtonDef::Check);
-            tb->setToolTip(QString::fromStdString(b.tip));
-            if (strip && b.image >= 0) {
-                QImage img(def.imageWidth, def.imageHeight, QImage::Format_RGB32);
-                img.fill(Qt::white);
-                for (int y = 0; y < def.imageHeight && y < int(strip->rows.size()); ++y)
-                    for (int x = 0; x < def.imageWidth; ++x) {
-                        const std::size_t sx = std::size_t(b.image * def.imageWidth + x);
-                        if (sx < strip->rows[std::size_t(y)].size() && strip->rows[std::size_t(y)][sx] == '#')
-                            img.setPixel(x, y, qRgb(0, 0, 0));
-                    }
-                tb->setIcon(QIcon(QPixmap::fromImage(img)));
-                tb->setIconSize(QSize(def.imageWidth, def.imageHeight));
+            const std::string tip = buttonTip(b);
+            tb->setToolTip(QString::fromStdString(tip));
+            tb->setAttribute(Qt::WA_AlwaysShowToolTips);   // also on a floating bar
+            tb->installEventFilter(new PromptFilter(*this, b.command, tb));
+            const QIcon icon = detail::svgIcon(res::toolPicture(b.command));
+            if (!icon.isNull()) {
+                tb->setIcon(icon);
+                tb->setIconSize(QSize(kPictureSize, kPictureSize));
             } else {
-                tb->setText(QString::fromStdString(b.tip.empty() ? std::to_string(b.command) : b.tip));
+                // Without an image the bar's own short text labels the button.
+                const std::string label = b.tip.empty() ? tip : b.tip;
+                tb->setText(QString::fromStdString(label.empty() ? std::to_string(b.command) : label));
             }
+            detail::setWidgetHelpContext(tb, hid::Command + b.command);
             const int index = int(i);
             QObject::connect(tb, &QToolButton::clicked, tb, [this, index] { pressButton(index); });
             cell = tb;
         }
         t_->cells.push_back(cell);
     }
+    t_->drops.assign(def.buttons.size(), 0);
     t_->enabled.assign(def.buttons.size(), true);
     t_->checked.assign(def.buttons.size(), 0);
     attach(frame, side);
@@ -254,8 +310,16 @@ void ToolBar::placeButtons(bool horizontal) {
     if (!t_->grid) return;
     for (QWidget* c : t_->cells) t_->grid->removeWidget(c);
     int row = 0, col = 0;
+    for (int r = 0; r < t_->grid->rowCount(); ++r) t_->grid->setRowMinimumHeight(r, 0);
     for (std::size_t i = 0; i < t_->cells.size(); ++i) {
-        t_->grid->addWidget(t_->cells[i], row, col);
+        const int drop = t_->drops[i];
+        if (drop > 0) {
+            // Bottom-aligned in a row that much higher than the window.
+            t_->grid->addWidget(t_->cells[i], row, col, Qt::AlignBottom);
+            t_->grid->setRowMinimumHeight(row, std::max(t_->grid->rowMinimumHeight(row), t_->cells[i]->height() + drop));
+        } else {
+            t_->grid->addWidget(t_->cells[i], row, col);
+        }
         t_->cells[i]->show();
         const bool wrap = horizontal ? t_->def.buttons[i].wrap : true;
         if (wrap) {
@@ -300,6 +364,12 @@ int ToolBar::buttonCheck(int index) const {
     return index >= 0 && index < buttonCount() ? t_->checked[std::size_t(index)] : 0;
 }
 
+bool ToolBar::buttonHasPicture(int index) const {
+    if (index < 0 || index >= buttonCount()) return false;
+    const auto* tb = qobject_cast<const QToolButton*>(t_->cells[std::size_t(index)]);
+    return tb && !tb->icon().isNull() && tb->text().isEmpty();
+}
+
 Rect ToolBar::buttonRect(int index) const {
     if (index < 0 || index >= buttonCount()) return {};
     detail::layoutNow(const_cast<ToolBar&>(*this));
@@ -307,8 +377,16 @@ Rect ToolBar::buttonRect(int index) const {
     return Rect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
 }
 
-void ToolBar::hostWindow(int index, Window& child) {
+void ToolBar::setButtonWrap(int index, bool wrap) {
+    if (index < 0 || index >= buttonCount() || t_->def.buttons[std::size_t(index)].wrap == wrap) return;
+    t_->def.buttons[std::size_t(index)].wrap = wrap;
+    placeButtons(t_->horizontal);
+    if (frame()) recalcBarLayout(*frame());
+}
+
+void ToolBar::hostWindow(int index, Window& child, int drop) {
     if (index < 0 || index >= buttonCount() || !child.widget()) return;
+    t_->drops[std::size_t(index)] = std::max(0, drop);
     QWidget* old = t_->cells[std::size_t(index)];
     QWidget* cw = child.widget();
     if (cw->parentWidget() != widget()) cw->setParent(widget());
@@ -316,6 +394,9 @@ void ToolBar::hostWindow(int index, Window& child) {
     delete t_->grid->replaceWidget(old, cw);
     old->hide();
     t_->cells[std::size_t(index)] = cw;
+    // A dropped window keeps its height; its row grows by the drop.
+    if (drop > 0) cw->setFixedHeight(std::max(cw->sizeHint().height(), cw->height()));
+    placeButtons(t_->horizontal);
     cw->show();
     if (frame()) recalcBarLayout(*frame());
     detail::layoutNow(*this);
@@ -339,6 +420,9 @@ void ToolBar::updateCommandUi() {
         t_->checked[std::size_t(i)] = ui.check();
         if (auto* tb = qobject_cast<QToolButton*>(t_->cells[std::size_t(i)])) {
             tb->setEnabled(ui.enabled());
+            // A button whose update handler sets a check shows pressed while
+            // it is set, whatever kind the bar's data gave it.
+            if (ui.checkChanged() && !tb->isCheckable()) tb->setCheckable(true);
             if (tb->isCheckable()) tb->setChecked(ui.check() != 0);
         }
     }
@@ -397,6 +481,8 @@ StatusBar::~StatusBar() {
 
 bool StatusBar::create(FrameWindow& frame, std::vector<StatusPane> panes, int id) {
     panes_ = std::move(panes);
+    // The message pane starts with the idle text.
+    if (!panes_.empty() && panes_[0].id == 0 && panes_[0].text.empty()) panes_[0].text = loadString(kIdleMessageId);
     if (!Window::create(&frame, Rect(0, 0, 1, 1), ws::Child | ws::Visible, id)) return false;
     setBackground(sysColor(SysColor::BtnFace));
     refreshClock();
@@ -408,12 +494,18 @@ bool StatusBar::create(FrameWindow& frame, std::vector<StatusPane> panes, int id
 
 void StatusBar::onDestroy() { detach(); }
 
-Size StatusBar::calcFixedLayout(bool) {
+namespace {
+Size barTextExtent(const std::string& text) {
     QImage img(4, 4, QImage::Format_RGB32);
     Dc dc(img, Rect());
-    ControlFont().select(dc);
-    return {0, dc.textExtent("W").cy + 6};
+    ControlFont().select(dc);   // the status bar's font
+    return dc.textExtent(text);
 }
+} // namespace
+
+Size StatusBar::calcFixedLayout(bool) { return {0, barTextExtent("W").cy + 6}; }
+
+int StatusBar::textWidth(const std::string& text) { return barTextExtent(text).cx; }
 
 int StatusBar::commandToIndex(u32 id) const {
     for (int i = 0; i < paneCount(); ++i)
@@ -465,14 +557,23 @@ std::string StatusBar::clockText(i64 t) {
     const std::time_t tt = std::time_t(t);
     std::tm tmv{};
     localtime_r(&tt, &tmv);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H:%M", &tmv);
+    char buf[64];
+    if (std::strftime(buf, sizeof buf, "%X", &tmv) == 0) return {};
     return buf;
 }
 
 void StatusBar::refreshClock() {
-    for (int i = 0; i < paneCount(); ++i)
-        if (panes_[std::size_t(i)].style & sbp::Clock) setPaneText(i, clockText(i64(std::time(nullptr))));
+    const std::string text = clockText(i64(std::time(nullptr)));
+    for (int i = 0; i < paneCount(); ++i) {
+        StatusPane& p = panes_[std::size_t(i)];
+        if (!(p.style & sbp::Clock)) continue;
+        const int width = textWidth(text) + 2 * kTextInset;
+        if (width != p.width) {
+            p.width = width;
+            invalidate(true);
+        }
+        setPaneText(i, text);
+    }
 }
 
 void StatusBar::onTimer(u32 timerId) {
@@ -482,7 +583,7 @@ void StatusBar::onTimer(u32 timerId) {
 void StatusBar::onSize(SizeType, int, int) { invalidate(true); }
 
 void StatusBar::onPaint(Dc& dc) {
-    ControlFont().select(dc);
+    font_.select(dc);
     dc.setBkTransparent(true);
     for (int i = 0; i < paneCount(); ++i) {
         const StatusPane& p = panes_[std::size_t(i)];
@@ -498,7 +599,7 @@ void StatusBar::onPaint(Dc& dc) {
         }
         if (p.style & sbp::Disabled) continue;
         dc.setTextColor(sysColor(SysColor::BtnText));
-        dc.textOut({r.left + 2, r.top}, p.text);
+        dc.textOut({r.left + kTextInset, r.top}, p.text);
     }
 }
 

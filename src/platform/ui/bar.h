@@ -37,6 +37,9 @@ public:
     void floatAt(Point screenPos);
     void showBar(bool show);
     bool isBarVisible() const { return visible_; }
+    // Whether the bar's floating window offers a close box (the default).
+    void setCloseBox(bool closeBox);
+    bool hasCloseBox() const { return closeBox_; }
 
 protected:
     // Registers the bar with its frame (after its window exists).
@@ -49,6 +52,7 @@ private:
     FrameWindow* frame_ = nullptr;
     DockSide side_ = DockSide::Top;
     bool visible_ = true;
+    bool closeBox_ = true;
     int updateToken_ = -1;
 };
 
@@ -72,11 +76,16 @@ public:
     int commandToIndex(u32 command) const;
     bool isButtonEnabled(int index) const;
     int buttonCheck(int index) const;
+    // True when the button shows its command's drawn picture (a button whose
+    // command has none shows its tool tip as text).
+    bool buttonHasPicture(int index) const;
     // In the bar's client coordinates.
     Rect buttonRect(int index) const;
     // A placeholder position shows `child` (created by the caller with the
-    // bar as its parent) in its place.
-    void hostWindow(int index, Window& child);
+    // bar as its parent) in its place, `drop` pixels below the row's top.
+    void hostWindow(int index, Window& child, int drop = 0);
+    // Whether a new row starts after button `index`.
+    void setButtonWrap(int index, bool wrap);
     // As the user clicks the button: executes its command along the
     // frame's route unless it is disabled.
     void pressButton(int index);
@@ -144,10 +153,17 @@ public:
     const StatusPane& pane(int index) const { return panes_.at(std::size_t(index)); }
     // In the bar's client coordinates, inside the pane's border.
     Rect itemRect(int index) const;
-    // The text of the clock pane at the time `t` (seconds since the epoch).
+    // The text of the clock pane at the time `t` (seconds since the epoch):
+    // the locale's form of the time of day.
     static std::string clockText(i64 t);
+    // The width of `text` in the bar's font; a clock pane is as wide as its
+    // text with the inset it is drawn at on either side.
+    static int textWidth(const std::string& text);
+    static constexpr int kTextInset = 2;
     // Draws an owner-drawn pane.
     std::function<void(int index, Dc& dc, const Rect& r)> drawPane;
+    // The font the panes are written in.
+    const ControlFont& font() const { return font_; }
 
 protected:
     void onPaint(Dc& dc) override;
@@ -158,6 +174,7 @@ protected:
 private:
     void refreshClock();
     std::vector<StatusPane> panes_;
+    ControlFont font_;
 };
 
 } // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/ui/command.h"
 
+#include "platform/ui/help.h"
+
 namespace plat {
 
 CommandTarget::CommandTarget() = default;
@@ -24,6 +26,13 @@ bool CommandTarget::hasOwnHandler(u32 id) const {
     for (const Entry& e : entries_)
         if (id >= e.first && id <= e.last) return true;
     return false;
+}
+
+std::vector<std::pair<u32, u32>> CommandTarget::commandRanges() const {
+    std::vector<std::pair<u32, u32>> ranges;
+    for (const Entry& e : entries_)
+        if (e.command) ranges.emplace_back(e.first, e.last);
+    return ranges;
 }
 
 bool CommandTarget::handleOwnCommand(u32 id, CmdUI* ui) {
@@ -68,6 +77,8 @@ CmdUI queryCommand(CommandTarget& target, u32 id) {
 }
 
 bool executeCommand(CommandTarget& target, u32 id) {
+    // Asked for help on it, the command is not run.
+    if (contextHelpForCommand(id)) return true;
     CmdUI ui = queryCommand(target, id);
     if (!ui.enabled()) return false;
     return target.routeCommand(id, nullptr);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/types.h"
@@ -69,6 +70,8 @@ public:
     // Only this target's own tables.
     bool handleOwnCommand(u32 id, CmdUI* ui);
     bool hasOwnHandler(u32 id) const;
+    // The id ranges (first, last) of this target's own command handlers.
+    std::vector<std::pair<u32, u32>> commandRanges() const;
 
 protected:
     void onCommand(u32 id, Handler handler);

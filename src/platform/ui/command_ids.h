@@ -32,6 +32,7 @@ constexpr u32 AppExit = 0xE141;
 constexpr u32 HelpIndex = 0xE142;
 constexpr u32 HelpFinder = 0xE143;
 constexpr u32 HelpUsing = 0xE144;
+constexpr u32 ContextHelp = 0xE145;
 constexpr u32 Help = 0xE146;
 constexpr u32 DefaultHelp = 0xE147;
 constexpr u32 ViewToolbar = 0xE800;

@@ -1,5 +1,7 @@
 #include "platform/ui/control.h"
 
+#include "platform/ui/propsheet.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/system/clock.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/loop.h"
@@ -243,6 +246,12 @@ void Control::onKillFocus() { notifyParent(notify::KillFocus); }
 void Control::onKeyDown(u32 k, u32, u32) {
     Dialog* d = dialog();
     if (!d) return;
+    // On a page the sheet's buttons answer: Return is OK, Escape Cancel.
+    if (auto* page = dynamic_cast<PropertyPage*>(d); page && page->sheet()) {
+        if (k == key::Return) page->sheet()->pressButton(plat::id::Ok);
+        else if (k == key::Escape) page->sheet()->pressButton(plat::id::Cancel);
+        return;
+    }
     if (k == key::Return) d->pressButton(d->defaultButton());
     else if (k == key::Escape) d->pressButton(plat::id::Cancel);
 }
@@ -579,9 +588,41 @@ QWidget* SpinButton::createInner(QWidget* host) {
         b->setFixedSize(16, 10);
         l->addWidget(b);
     }
-    QObject::connect(up, &QToolButton::clicked, box, [this] { stepUp(); });
-    QObject::connect(down, &QToolButton::clicked, box, [this] { stepDown(); });
+    QObject::connect(up, &QToolButton::pressed, box, [this] { pressArrow(true); });
+    QObject::connect(down, &QToolButton::pressed, box, [this] { pressArrow(false); });
+    QObject::connect(up, &QToolButton::released, box, [this] { releaseArrow(); });
+    QObject::connect(down, &QToolButton::released, box, [this] { releaseArrow(); });
     return box;
+}
+
+namespace {
+constexpr u32 kSpinRepeatTimer = 1;
+}
+
+void SpinButton::pressArrow(bool up) {
+    held_ = up ? 1 : -1;
+    heldSince_ = Clock::now();
+    step(up ? sb::LineUp : sb::LineDown);
+    if (isCreated()) setTimer(kSpinRepeatTimer, kRepeatDelayMs);
+}
+
+void SpinButton::releaseArrow() {
+    held_ = 0;
+    if (isCreated()) killTimer(kSpinRepeatTimer);
+}
+
+void SpinButton::onTimer(u32 timerId) {
+    if (timerId != kSpinRepeatTimer) return;
+    if (!held_ || !isEnabled()) {
+        releaseArrow();
+        return;
+    }
+    const i64 heldMs = (Clock::now() - heldSince_) / Clock::fromMs(1);
+    int increment = 1;
+    for (const SpinAccel& a : accel_)
+        if (heldMs >= i64(a.seconds) * 1000) increment = a.increment;
+    step(held_ > 0 ? sb::LineUp : sb::LineDown, increment);
+    setTimer(kSpinRepeatTimer, kRepeatPeriodMs);
 }
 
 void SpinButton::setRange(int lower, int upper) {
@@ -592,13 +633,16 @@ void SpinButton::setRange(int lower, int upper) {
 
 void SpinButton::setPos(int pos) { pos_ = std::clamp(pos, std::min(lower_, upper_), std::max(lower_, upper_)); }
 
-void SpinButton::step(u32 code) {
+void SpinButton::step(u32 code, int increment) {
     if (!isEnabled()) return;
+    increment = std::max(1, increment);
+    // A hooked buddy takes the steps one by one.
     if (buddy_ && buddy_->hook() && buddy_->hook()->onVScroll(*buddy_, code)) {
+        for (int i = 1; i < increment; ++i) buddy_->hook()->onVScroll(*buddy_, code);
         notifyParent(notify::Scroll);
         return;
     }
-    const int delta = code == sb::LineUp ? 1 : -1;
+    const int delta = code == sb::LineUp ? increment : -increment;
     if (buddy_ && (controlStyle_ & res::cs::SetBuddyInt)) {
         int v = pos_;
         const std::string t = buddy_->windowText();
@@ -1093,13 +1137,51 @@ void ListBox::chooseIndex(int index, bool doubleClick) {
 
 namespace {
 QSlider* sliderOf(QWidget* w) { return qobject_cast<QSlider*>(w); }
+
+u32 scrollCodeOf(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return sb::LineUp;
+    case QAbstractSlider::SliderSingleStepAdd: return sb::LineDown;
+    case QAbstractSlider::SliderPageStepSub: return sb::PageUp;
+    case QAbstractSlider::SliderPageStepAdd: return sb::PageDown;
+    case QAbstractSlider::SliderToMinimum: return sb::Top;
+    case QAbstractSlider::SliderToMaximum: return sb::Bottom;
+    default: return sb::ThumbTrack;
+    }
+}
+
+int qtKeyOf(u32 k) {
+    switch (k) {
+    case key::Left: return Qt::Key_Left;
+    case key::Right: return Qt::Key_Right;
+    case key::Up: return Qt::Key_Up;
+    case key::Down: return Qt::Key_Down;
+    case key::PageUp: return Qt::Key_PageUp;
+    case key::PageDown: return Qt::Key_PageDown;
+    case key::Home: return Qt::Key_Home;
+    case key::End: return Qt::Key_End;
+    default: return 0;
+    }
+}
 } // namespace
 
 QWidget* Slider::createInner(QWidget* host) {
     auto* s = new QSlider((controlStyle_ & res::cs::Vertical) ? Qt::Vertical : Qt::Horizontal, host);
     s->setRange(0, 100);
-    QObject::connect(s, &QSlider::valueChanged, s, [this] { notifyParent(notify::Scroll); });
+    // The action comes before the move it makes; the move then tells what
+    // moved the slider. Letting the thumb go ends a drag.
+    QObject::connect(s, &QAbstractSlider::actionTriggered, s, [this](int action) { pendingCode_ = scrollCodeOf(action); });
+    QObject::connect(s, &QSlider::valueChanged, s, [this] {
+        notifyScroll(pendingCode_);
+        pendingCode_ = sb::ThumbPosition;
+    });
+    QObject::connect(s, &QSlider::sliderReleased, s, [this] { notifyScroll(sb::ThumbPosition); });
     return s;
+}
+
+void Slider::notifyScroll(u32 code) {
+    scrollCode_ = code;
+    notifyParent(notify::Scroll);
 }
 
 void Slider::setRange(int minimum, int maximum) {
@@ -1123,7 +1205,23 @@ void Slider::setTicFreq(int freq) {
     }
 }
 void Slider::userMove(int pos) {
-    if (QSlider* s = sliderOf(inner_); s && isEnabled()) s->setValue(pos);
+    QSlider* s = sliderOf(inner_);
+    if (!s || !isEnabled()) return;
+    // By way of the half-way point, as a hand moves it.
+    s->setSliderDown(true);
+    s->setSliderPosition(s->value() + (pos - s->value()) / 2);
+    s->setSliderPosition(pos);
+    s->setSliderDown(false);
+}
+
+void Slider::userKey(u32 k) {
+    QSlider* s = sliderOf(inner_);
+    const int qk = qtKeyOf(k);
+    if (!s || !isEnabled() || qk == 0) return;
+    QKeyEvent press(QEvent::KeyPress, qk, Qt::NoModifier);
+    QCoreApplication::sendEvent(s, &press);
+    QKeyEvent release(QEvent::KeyRelease, qk, Qt::NoModifier);
+    QCoreApplication::sendEvent(s, &release);
 }
 
 } // namespace plat

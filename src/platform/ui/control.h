@@ -44,10 +44,17 @@ constexpr u32 BadInput = 0x8000;    // the program's own: an edit refused a char
 constexpr u32 notifyCode(WParam w) { return u32(w >> 16) & 0xFFFF; }
 constexpr int notifyId(WParam w) { return int(u32(w) & 0xFFFF); }
 
-// Scroll codes of a spin step.
+// Scroll codes: of a spin step, and of what moved a slider (up and left
+// lower its position, down and right raise it).
 namespace sb {
 constexpr u32 LineUp = 0;
 constexpr u32 LineDown = 1;
+constexpr u32 PageUp = 2;           // a page step (the page keys, a click beside the thumb)
+constexpr u32 PageDown = 3;
+constexpr u32 ThumbPosition = 4;    // the thumb let go where it was dragged
+constexpr u32 ThumbTrack = 5;       // the thumb moving while it is dragged
+constexpr u32 Top = 6;
+constexpr u32 Bottom = 7;
 } // namespace sb
 
 // System colours of the desktop's palette.
@@ -225,9 +232,25 @@ private:
 // A spin button with a buddy: each step goes to the buddy's hook when it
 // takes it, else (SetBuddyInt) the buddy's integer moves by one within the
 // range; the parent is notified with Scroll.
+// After `seconds` of holding an arrow, each step moves by `increment`.
+struct SpinAccel {
+    int seconds;
+    int increment;
+};
+
 class SpinButton : public Control {
 public:
     const char* className() const override { return "msctls_updown32"; }
+    // Holding an arrow steps by 1 until the first entry's time, then by the
+    // increment of the last entry whose time has passed (none: always 1).
+    void setAccel(std::vector<SpinAccel> accel) { accel_ = std::move(accel); }
+    const std::vector<SpinAccel>& accel() const { return accel_; }
+    // As the user holds an arrow down: one step at once, then a step every
+    // repeat period after the first delay, until the arrow is let go.
+    void pressArrow(bool up);
+    void releaseArrow();
+    bool isHeld() const { return held_ != 0; }
+    static constexpr u32 kRepeatDelayMs = 500, kRepeatPeriodMs = 100;
     void setBuddy(Control* buddy) { buddy_ = buddy; }
     Control* buddy() const { return buddy_; }
     void setRange(int lower, int upper);
@@ -238,14 +261,18 @@ public:
     // As the user presses the up or down arrow.
     void stepUp() { step(sb::LineUp); }
     void stepDown() { step(sb::LineDown); }
-    void step(u32 code);
+    void step(u32 code, int increment = 1);
 
 protected:
     QWidget* createInner(QWidget* host) override;
+    void onTimer(u32 timerId) override;
 
 private:
     Control* buddy_ = nullptr;
     int lower_ = 0, upper_ = 100, pos_ = 0;
+    std::vector<SpinAccel> accel_;
+    int held_ = 0;           // +1 up, -1 down, 0 none
+    i64 heldSince_ = 0;      // clock counts
 };
 
 // What an owner-drawn list item is drawn with.
@@ -386,11 +413,22 @@ public:
     int getPos() const;
     void setPageSize(int size);
     void setTicFreq(int freq);
-    // As the user drags the thumb to `pos` (notifies Scroll).
+    // What moved the slider at its latest Scroll notification (an sb code).
+    u32 lastScrollCode() const { return scrollCode_; }
+    // As the user drags the thumb to `pos`, by way of the half-way point,
+    // and lets it go (notifies Scroll with ThumbTrack, then ThumbPosition).
     void userMove(int pos);
+    // As the user presses `key` (key::Left, Right, Up, Down, PageUp,
+    // PageDown, Home, End) while the slider has the keyboard.
+    void userKey(u32 key);
 
 protected:
     QWidget* createInner(QWidget* host) override;
+
+private:
+    void notifyScroll(u32 code);
+    u32 scrollCode_ = sb::ThumbPosition;
+    u32 pendingCode_ = sb::ThumbPosition;   // of the action whose move is due
 };
 
 // A cell of a template the program fills with a window of its own.

@@ -12,6 +12,7 @@
 
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
+#include "platform/ui/help.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/progress.h"
@@ -95,6 +96,7 @@ Dialog::~Dialog() {
 
 bool Dialog::onCreate() {
     setBackground(sysColor(SysColor::BtnFace));
+    if (def_.id > 0) setHelpContext(*this, hid::Resource + u32(def_.id));
     if (!font_.isCreated()) {
         LogFont lf;
         lf.height = -detail::pointsToPixels(def_.fontPoints > 0 ? def_.fontPoints : 8);

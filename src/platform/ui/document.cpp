@@ -1,5 +1,7 @@
 #include "platform/ui/document.h"
 
+#include "platform/ui/command_ids.h"
+
 #include <algorithm>
 
 #include "platform/base/text.h"
@@ -41,7 +43,19 @@ void View::onDestroy() {
 
 // ---------------------------------------------------------------- Document
 
-Document::Document() = default;
+Document::Document() {
+    // File > Close: after asking to save changes, every window of the
+    // document is closed as by its close box (a window may refuse, or do
+    // something else instead); the document goes with its last view.
+    onCommand(cmd::FileClose, [this] {
+        if (!saveModified()) return;
+        std::vector<FrameWindow*> frames;
+        for (View* v : views_)
+            if (FrameWindow* f = v->parentFrame(); f && std::find(frames.begin(), frames.end(), f) == frames.end())
+                frames.push_back(f);
+        for (FrameWindow* f : frames) f->post(msg::Close);
+    });
+}
 Document::~Document() {
     for (View* v : views_) v->document_ = nullptr;
 }
@@ -228,6 +242,7 @@ FrameWindow* DocTemplate::createNewFrame(Document* doc, FrameWindow*) {
     // The template's own icon, else the program's: an MDI child would
     // otherwise show the toolkit's.
     if (!f->setIcon(resourceId_) && app) f->setIcon(app->programIcon());
+    setHelpContext(*f, hid::Resource + u32(resourceId_));
     return f;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/frame.h"
 
+#include "platform/ui/command_ids.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLayout>
@@ -8,8 +10,11 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/bar.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/document.h"
 #include "platform/ui/window_p.h"
+#include "resources/help_sections.h"
 
 namespace plat {
 
@@ -33,9 +38,17 @@ void installAccelerators() {
     installed = true;
     detail::setAcceleratorHook([](Window* target, u32 k, u32 mods) {
         // The innermost frame's table first (an MDI child's), then its owners'.
+        FrameWindow* innermost = nullptr;
         for (Window* w = target; w; w = w->parent())
-            if (auto* f = dynamic_cast<FrameWindow*>(w))
+            if (auto* f = dynamic_cast<FrameWindow*>(w)) {
+                if (!innermost) innermost = f;
                 if (f->translateAccelerator(k, mods)) return true;
+            }
+        // The help keys work in every frame whose tables leave them free.
+        if (innermost && k == key::F1 && (mods == 0 || mods == mod::Shift)) {
+            executeCommand(*innermost, mods == 0 ? cmd::Help : cmd::ContextHelp);
+            return true;
+        }
         return false;
     });
 }
@@ -45,6 +58,27 @@ void installAccelerators() {
 FrameWindow::FrameWindow() : f_(std::make_unique<FrameImpl>()) {
     setAutoDelete(true);
     installAccelerators();
+    // Help requests end in the main window's winHelp, whichever frame gets them.
+    const auto helpFrame = [this]() -> FrameWindow& {
+        Application* app = Application::instance();
+        auto* main = app ? dynamic_cast<FrameWindow*>(app->mainWindow()) : nullptr;
+        return main ? *main : *this;
+    };
+    for (u32 id : {cmd::HelpFinder, cmd::DefaultHelp})
+        onCommand(id, [helpFrame] { helpFrame().winHelp(0, HelpCommand::Finder); });
+    onCommand(cmd::HelpUsing, [helpFrame] { helpFrame().winHelp(hid::Command + cmd::HelpUsing, HelpCommand::Context); });
+    onCommand(cmd::Help, [helpFrame] {
+        // The window the user works in: the active child, else the frame.
+        FrameWindow& main = helpFrame();
+        const u32 active = helpContextOf(main.activeFrame());
+        main.winHelp(active ? active : helpContextOf(&main), HelpCommand::Context);
+    });
+    onCommand(cmd::ContextHelp, [helpFrame] { beginContextHelp(helpFrame()); });
+}
+
+void FrameWindow::winHelp(u32 data, HelpCommand command) {
+    const char* section = command == HelpCommand::Finder ? nullptr : res::helpSection(data);
+    showHelp(section ? section : "");
 }
 
 FrameWindow::~FrameWindow() = default;
@@ -76,6 +110,7 @@ void FrameWindow::drawMenuBar() {
 }
 
 void FrameWindow::setAccelerators(std::vector<Accelerator> table) { f_->accelerators = std::move(table); }
+const std::vector<Accelerator>& FrameWindow::accelerators() const { return f_->accelerators; }
 
 bool FrameWindow::translateAccelerator(u32 k, u32 mods) {
     for (const Accelerator& a : f_->accelerators) {
@@ -181,7 +216,12 @@ bool FrameWindow::onCreateClient(DocTemplate& t, Document* doc) {
     return true;
 }
 
-void FrameWindow::onSize(SizeType, int, int) { recalcLayout(); }
+void FrameWindow::onSize(SizeType, int, int) {
+    // The bars too: a resize the toolkit makes (the user maximises a child)
+    // reaches the frame here, with its new size already in place.
+    recalcBarLayout(*this);
+    recalcLayout();
+}
 
 void FrameWindow::onDestroy() {
     f_->activeView = nullptr;
@@ -204,7 +244,21 @@ struct MdiFrame::MdiImpl {
     int cascade = 0;
 };
 
-MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {}
+MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
+    // The Window menu's own commands; a program may replace them.
+    onCommand(cmd::WindowCascade, [this] { mdiCascade(); });
+    onCommand(cmd::WindowTileHorz, [this] { mdiTile(true); });
+    onCommand(cmd::WindowNew, [this] { mdiNewWindow(); });
+    onUpdateUi(cmd::WindowNew, [this](CmdUI& ui) { ui.enable(activeDocument() && activeDocument()->docTemplate()); });
+}
+
+void MdiFrame::mdiNewWindow() {
+    MdiChild* child = activeChild();
+    Document* doc = child ? child->activeDocument() : nullptr;
+    DocTemplate* t = doc ? doc->docTemplate() : nullptr;
+    if (!t) return;
+    if (FrameWindow* f = t->createNewFrame(doc, child)) t->initialUpdateFrame(f, doc);
+}
 MdiFrame::~MdiFrame() = default;
 
 QWidget* MdiFrame::childContainer() {
@@ -308,7 +362,7 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         return false;
     }
     setText(title);
-    impl().outer->setWindowTitle(QString::fromStdString(title));
+    impl().outer->setWindowTitle(QString::fromStdString(text()));
     // The wrapper shows its own icon (or the program's), never the toolkit's.
     if (!icon() || !setIcon(icon()))
         if (Application* app = Application::instance()) setIcon(app->programIcon());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/help.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 
@@ -39,6 +40,7 @@ public:
     // Rebuilds the menu bar after the menu changed.
     void drawMenuBar();
     void setAccelerators(std::vector<Accelerator> table);
+    const std::vector<Accelerator>& accelerators() const;
     // Executes the command of a matching accelerator (true when one matched).
     bool translateAccelerator(u32 key, u32 mods);
 
@@ -78,6 +80,11 @@ public:
     // Creates the frame's view for `doc` (from the template's view factory).
     virtual bool onCreateClient(DocTemplate& docTemplate, Document* doc);
 
+    // A help request (see help.h); the frames' help commands send theirs to
+    // the main window's. The default opens the guide at the section of
+    // `data` (at its start for HelpCommand::Finder or a context without one).
+    virtual void winHelp(u32 data, HelpCommand command);
+
 protected:
     void onSize(SizeType type, int cx, int cy) override;
     void onDestroy() override;
@@ -101,6 +108,9 @@ public:
     void mdiRestore(MdiChild* child);
     void mdiCascade();
     void mdiTile(bool horizontal = true);
+    // Window > New Window: another frame of the active child's template on
+    // its document.
+    void mdiNewWindow();
     // The area the children live in (the free client area).
     Rect mdiClientRect() const;
 

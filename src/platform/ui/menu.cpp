@@ -7,6 +7,7 @@
 #include "platform/ui/command.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/prompt.h"
 #include "platform/ui/window.h"
 
 namespace plat {
@@ -15,6 +16,7 @@ struct Menu::Impl {
     QMenu* qmenu = nullptr;
     bool dirty = true;
     CommandTarget* target = nullptr;
+    Window* promptNear = nullptr;   // whose status bar shows the items' prompts
     Menu* parent = nullptr;
     ~Impl() { delete qmenu; }
 };
@@ -211,6 +213,12 @@ QMenu* Menu::qtMenu() {
             if (d_->target) updateCommandUi(*d_->target);
             qtMenu();
         });
+        // Highlighting by pointer or keys shows the item's prompt; a closed
+        // menu gives the message pane back to the idle text.
+        QObject::connect(d_->qmenu, &QMenu::hovered, [this](QAction* a) {
+            showCommandPrompt(d_->promptNear, a->data().toUInt());
+        });
+        QObject::connect(d_->qmenu, &QMenu::aboutToHide, [this] { showCommandPrompt(d_->promptNear, 0); });
     }
     if (!d_->dirty) return d_->qmenu;
     d_->dirty = false;
@@ -221,6 +229,7 @@ QMenu* Menu::qtMenu() {
             q->addSeparator();
         } else if (it.popup) {
             it.popup->d_->target = d_->target;
+            it.popup->d_->promptNear = d_->promptNear;
             QMenu* sub = it.popup->qtMenu();
             sub->setTitle(qtText(it.text));
             q->addMenu(sub);
@@ -229,6 +238,7 @@ QMenu* Menu::qtMenu() {
             a->setEnabled(it.enabled);
             a->setCheckable(it.check != 0);
             a->setChecked(it.check != 0);
+            a->setData(QVariant::fromValue(it.id));
             const u32 id = it.id;
             QObject::connect(a, &QAction::triggered, [this, id] {
                 if (d_->target) executeCommand(*d_->target, id);
@@ -240,10 +250,12 @@ QMenu* Menu::qtMenu() {
 
 void Menu::fillMenuBar(QMenuBar* bar, CommandTarget* target) {
     d_->target = target;
+    d_->promptNear = dynamic_cast<Window*>(target);
     bar->clear();
     for (Item& it : items_) {
         if (it.popup) {
             it.popup->d_->target = target;
+            it.popup->d_->promptNear = d_->promptNear;
             QMenu* sub = it.popup->qtMenu();
             sub->setTitle(qtText(it.text));
             bar->addMenu(sub);
@@ -268,6 +280,7 @@ u32 Menu::trackPopup(Window& owner, Point screen) {
         chosen = *scripted;
     } else {
         d_->target = nullptr;   // the choice is executed below, once
+        d_->promptNear = &owner;
         d_->dirty = true;
         QMenu* q = qtMenu();
         QAction* a = q->exec(QPoint(screen.x, screen.y));

@@ -32,7 +32,14 @@ struct PropertySheet::SheetImpl {
 
 PropertySheet::PropertySheet(std::string caption, Window* owner, int startPage, int scriptId)
     : s_(std::make_unique<SheetImpl>()), caption_(std::move(caption)), owner_(owner), start_(startPage),
-      scriptId_(scriptId) {}
+      scriptId_(scriptId) {
+    // Keys no page's field took (the focus on the tabs or the sheet itself).
+    addHandler(msg::KeyDown, [this](WParam k, LParam) {
+        if (k == key::Return) pressButton(id::Ok);
+        else if (k == key::Escape) pressButton(id::Cancel);
+        return LResult(0);
+    });
+}
 
 PropertySheet::~PropertySheet() {
     if (isCreated()) destroy();

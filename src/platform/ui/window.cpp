@@ -17,11 +17,16 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSvgRenderer>
+#include <QToolTip>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/ui/loop.h"
+#include "platform/ui/prompt.h"
 #include "resources/icons.h"
+#include "resources/tool_pictures.h"
 
 namespace plat {
 
@@ -127,8 +132,32 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void HostWidget::mouseMoveEvent(QMouseEvent* e) {
     if (!owner) return;
+    if (Window::Impl& d = owner->impl(); d.commandAt) {
+        const u32 command = d.commandAt({int(e->position().x()), int(e->position().y())});
+        if (command != d.hoverCommand) {
+            d.hoverCommand = command;
+            showCommandPrompt(owner, command);
+        }
+    }
     detail::deliverMouse(owner, msg::MouseMove, mouseFlags(e->buttons(), e->modifiers()),
                          {int(e->position().x()), int(e->position().y())});
+}
+
+void HostWidget::leaveEvent(QEvent*) {
+    if (!owner || !owner->impl().commandAt) return;
+    owner->impl().hoverCommand = 0;
+    showCommandPrompt(owner, 0);
+}
+
+bool HostWidget::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && owner && owner->impl().commandAt) {
+        const QPoint at = static_cast<QHelpEvent*>(e)->pos();
+        const std::string tip = commandTip(owner->impl().commandAt({at.x(), at.y()}));
+        if (tip.empty()) QToolTip::hideText();
+        else QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), QString::fromStdString(tip), this);
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void HostWidget::keyPressEvent(QKeyEvent* e) {
@@ -486,11 +515,12 @@ void Window::enable(bool enabled) {
 
 bool Window::isEnabled() const { return d_->enabled; }
 
-void Window::setText(const std::string& text) {
-    d_->text = text;
-    if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(QString::fromStdString(text));
+void Window::setText(const std::string& requested) {
+    d_->text = composeText(requested);
+    const QString shown = QString::fromStdString(d_->text);
+    if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(shown);
     // A wrapped window (an MDI child) shows its text in the wrapper's caption.
-    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowTitle(QString::fromStdString(text));
+    if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowTitle(shown);
 }
 
 const std::string& Window::text() const { return d_->text; }
@@ -653,9 +683,40 @@ Window* Window::focus() { return gFocus; }
 void Window::clipCursor(const Rect& r) { gClip = r.normalised(); }
 Rect Window::cursorClip() { return gClip; }
 
+void Window::setCommandAt(std::function<u32(Point)> commandAt) {
+    d_->commandAt = std::move(commandAt);
+    // Floating bars are tool windows, never the active one: their tips show all the same.
+    if (d_->widget) d_->widget->setAttribute(Qt::WA_AlwaysShowToolTips);
+}
+
 void Window::setCursor(Cursor cursor) {
     d_->cursor = cursor;
-    if (d_->widget) d_->widget->setCursor(shapeOf(cursor));
+    d_->cursorId = 0;
+    if (d_->widget) d_->widget->setCursor(d_->qtCursor());
+}
+
+void Window::setCursor(int cursorId) {
+    d_->cursor = Cursor::Arrow;
+    d_->cursorId = res::cursorPicture(cursorId) ? cursorId : 0;
+    if (d_->widget) d_->widget->setCursor(d_->qtCursor());
+}
+
+Cursor Window::cursor() const { return d_->cursor; }
+int Window::cursorId() const { return d_->cursorId; }
+
+QCursor Window::Impl::qtCursor() const {
+    const res::CursorPicture* picture = cursorId ? res::cursorPicture(cursorId) : nullptr;
+    if (!picture) return QCursor(shapeOf(cursor));
+    // Drawn at the screen's scale, so that it stays sharp at 200 %.
+    const qreal scale = widget ? widget->devicePixelRatioF() : 1.0;
+    QPixmap pm(QSize(picture->size, picture->size) * scale);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        QSvgRenderer(QByteArray(picture->svg)).render(&p);
+    }
+    pm.setDevicePixelRatio(scale);
+    return QCursor(pm, picture->hotX, picture->hotY);
 }
 
 int Window::showCursor(bool show) {
@@ -714,7 +775,7 @@ LResult Window::windowProc(u32 message, WParam w, LParam l) {
     case msg::KillFocus: onKillFocus(); return 0;
     case msg::CaptureChanged: onCaptureChanged(); return 0;
     case msg::SetCursor:
-        if (!onSetCursor() && d_->widget) d_->widget->setCursor(shapeOf(d_->cursor));
+        if (!onSetCursor() && d_->widget) d_->widget->setCursor(d_->qtCursor());
         return 1;
     default: return onMessage(message, w, l);
     }
@@ -755,7 +816,16 @@ void deliverMouse(Window* owner, u32 message, u32 flags, Point p) {
     target->send(message, flags, packPoint(local.x, local.y));
 }
 
+namespace {
+// The keys held, as the program's windows were told of them.
+std::array<bool, 256>& heldKeys() {
+    static std::array<bool, 256> held{};
+    return held;
+}
+} // namespace
+
 void deliverKey(Window* target, bool down, u32 k, u32 mods, u32 ch) {
+    if (k < heldKeys().size()) heldKeys()[k] = down;
     if (!target || !target->isCreated()) return;
     if (down) {
         const QPoint c = QCursor::pos();
@@ -812,7 +882,11 @@ public:
             const bool lost = e->type() == QEvent::ApplicationDeactivate ||
                               (e->type() == QEvent::ApplicationStateChange &&
                                static_cast<QApplicationStateChangeEvent*>(e)->applicationState() != Qt::ApplicationActive);
-            if (lost) Window::releaseCapture();
+            if (lost) {
+                Window::releaseCapture();
+                // Keys let go in another program never reach ours.
+                heldKeys().fill(false);
+            }
             const bool gained = e->type() == QEvent::ApplicationActivate ||
                                 (e->type() == QEvent::ApplicationStateChange &&
                                  static_cast<QApplicationStateChangeEvent*>(e)->applicationState() == Qt::ApplicationActive);
@@ -845,6 +919,16 @@ namespace input {
 void mouse(Window& target, u32 message, u32 flags, Point p) { detail::deliverMouse(&target, message, flags, p); }
 void keyDown(Window& target, u32 k, u32 mods, u32 ch) { detail::deliverKey(&target, true, k, mods, ch); }
 void keyUp(Window& target, u32 k, u32 mods) { detail::deliverKey(&target, false, k, mods, 0); }
+bool isKeyDown(u32 k) {
+    if (k < detail::heldKeys().size() && detail::heldKeys()[k]) return true;
+    // The modifiers as the window system has them now, also while a window
+    // outside this layer has the keyboard.
+    Qt::KeyboardModifier mod = Qt::NoModifier;
+    if (k == key::Shift) mod = Qt::ShiftModifier;
+    if (k == key::Control) mod = Qt::ControlModifier;
+    if (k == key::Alt) mod = Qt::AltModifier;
+    return mod != Qt::NoModifier && qApp && (QGuiApplication::queryKeyboardModifiers() & mod);
+}
 void activateApplication(bool active) {
     ensureGuiApplication();
     // The event the window system's state change sends to the application.

@@ -79,6 +79,8 @@ public:
     bool isVisible() const;     // itself and all its ancestors shown
     void enable(bool enabled = true);
     bool isEnabled() const;
+    // The text is first given to composeText: what it answers is kept and
+    // shown (in the caption of a top-level window or an MDI child).
     void setText(const std::string& text);
     const std::string& text() const;
     // The caption's icon, an icon of the resources by id: top-level windows
@@ -131,6 +133,17 @@ public:
     static void clipCursor(const Rect& screenRect);
     static Rect cursorClip();
     void setCursor(Cursor cursor);
+    // A window that draws items of its own with commands (a bar's buttons):
+    // `commandAt` names the command under a client point (0: none). The
+    // command's tip shows as the tool tip there and its prompt in the status
+    // bar while the pointer is over it.
+    void setCommandAt(std::function<u32(Point)> commandAt);
+
+    // A drawn cursor of the resources (res::cursorPicture); the arrow when
+    // there is none.
+    void setCursor(int cursorId);
+    Cursor cursor() const;
+    int cursorId() const;   // 0 while a standard cursor is set
     // The show counter: the cursor shows while it is >= 0. Returns the new count.
     static int showCursor(bool show);
     static int cursorShowCount();
@@ -192,6 +205,10 @@ protected:
     virtual bool onSetCursor() { return false; }
     // Commands sent as msg::Command: routed like menu commands.
     virtual bool onCommandMessage(u32 id);
+    // The text setText keeps for `requested`. A frame whose caption names
+    // what it shows composes it here, so that the layer's own title changes
+    // (a document renamed by Save As, say) show it too.
+    virtual std::string composeText(const std::string& requested) { return requested; }
     // Any other message.
     virtual LResult onMessage(u32 message, WParam wParam, LParam lParam) { return 0; }
 
@@ -229,6 +246,8 @@ namespace input {
 void mouse(Window& target, u32 message, u32 flags, Point clientPoint);
 void keyDown(Window& target, u32 key, u32 mods = 0, u32 ch = 0);
 void keyUp(Window& target, u32 key, u32 mods = 0);
+// Whether `key` is held at this moment, whichever window has the keyboard.
+bool isKeyDown(u32 key);
 // The application is deactivated (another program becomes active) or
 // activated again, delivered as the window system delivers it.
 void activateApplication(bool active);

@@ -1,6 +1,7 @@
 #pragma once
 // Inside of the window layer: the Qt widget that hosts a window, the window's
 // state and the loop's queues. Only the layer's own sources include this.
+#include <QCursor>
 #include <QImage>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -42,6 +45,8 @@ protected:
 
 struct Window::Impl {
     Window* self = nullptr;
+    std::function<u32(Point)> commandAt;   // self-drawn items: tips and prompts
+    u32 hoverCommand = 0;
     Window* parent = nullptr;
     std::vector<Window*> children;
     int id = 0;
@@ -63,6 +68,9 @@ struct Window::Impl {
     bool updateErase = false;
     bool inPaint = false;
     Cursor cursor = Cursor::Arrow;
+    int cursorId = 0;
+    // The toolkit's form of the cursor set.
+    QCursor qtCursor() const;
     std::unordered_map<u32, MessageHandler> handlers;
     bool autoDelete = false;
     bool acceptFiles = false;

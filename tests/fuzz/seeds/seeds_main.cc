@@ -1,5 +1,5 @@
 // Writes the seed corpora of the harnesses that read records, board files,
-// replies, captures and texts, with the program's own writers and the
+// replies, captures, texts, DDE traffic and geometry files, with the program's own writers and the
 // simulated station, so that every seed is something the program or its
 // instruments really produce. Each good seed also gets a copy cut in half.
 //
@@ -7,12 +7,14 @@
 //
 // The output is fixed (no clock, no random numbers), so running it again
 // gives the committed files.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,11 +36,13 @@
 #include "common/window.h"
 #include "fuzz/support/fuzz_input.h"
 #include "platform/base/error.h"
+#include "platform/dde/dde.h"
 #include "platform/devices/gpib.h"
 #include "platform/system/clock.h"
 #include "platform/system/settings.h"
 #include "platform/ui/modal.h"
 #include "simulator/board_files.h"
+#include "simulator/geopartner.h"
 #include "simulator/rig.h"
 #include "simulator/sim_hp33120a.h"
 #include "simulator/sim_lockin.h"
@@ -297,6 +301,11 @@ void captureSeeds() {
     camera.setCaptureFormat(64, 48, 3);
     put("capture", "win_tv", prefixed(0, camera.captureDib(0, 0, 64, 48, 2, 0)));
     put("capture", "second_board", prefixed(1, camera.captureDib(0, 0, 32, 24, 2, 0)));
+    // The temporary bitmap of a grey frame, of the size the harness asks for.
+    const std::string bitmap = FuzzInput::folder() + "grey.bmp";
+    camera.saveBitmap(bitmap, 0, 0, 64, 48, 2, 0);
+    std::ifstream in(bitmap, std::ios::binary);
+    put("capture", "grey_bitmap", prefixed(2, Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
 }
 
 void textSeeds() {
@@ -345,6 +354,68 @@ void olderAreaSeeds() {
     Bytes bad = olderAreaFile(OlderAreaFile{});
     std::memset(&bad[0x48 + 4 * 6], 0xFF, 4);   // grid offset past the end
     put("olderarea", "bad_grid_offset.arz", bad, false);
+    OlderAreaFile farEdge;   // a band edge that no line conversion holds
+    farEdge.bandCentres = {20.0f, -4e37f};
+    put("olderarea", "band_edge_far_below.arz", olderAreaFile(farEdge), false);
+}
+
+// --- DDE link ----------------------------------------------------------------------------
+
+// A wire frame of the transport (kinds: 1 register, 2 connect, 4 execute,
+// 5 request, 6 poke, 8 disconnect).
+Bytes frame(u8 kind, u32 seq, const std::string& s1, const std::string& s2, std::optional<Bytes> data = std::nullopt) {
+    plat::dde::Frame f;
+    f.kind = kind;
+    f.seq = seq;
+    f.s1 = s1;
+    f.s2 = s2;
+    f.format = plat::dde::kCfText;
+    f.data = std::move(data);
+    return plat::dde::encodeFrame(f);
+}
+
+void ddeSeeds() {
+    // A peer's session with the link's service: connect, both items, the
+    // partner's notices, a poke, a registration and the end.
+    Bytes session;
+    const auto add = [&](const Bytes& b) { session.insert(session.end(), b.begin(), b.end()); };
+    add(frame(2, 1, "TAV_SERVICE", "TAV_TOPIC"));
+    add(frame(5, 2, "", "I_ACQ_TAVINFO"));
+    add(frame(5, 3, "", "I_ACQ_SNAP"));
+    for (const char* notice : {"ACQ_READY3D", "ACQ_SETCAM", "ACQ_ERROR"})
+        add(frame(4, 4, "", "", textBytes(std::string(notice) + '\0')));
+    add(frame(6, 5, "", "I_ACQ_SNAP", textBytes("poke")));
+    add(frame(1, 0, "GEM_SERVICE", "GEM_SERVICE@1.1"));
+    add(frame(8, 0, "", ""));
+    put("dde", "peer_session", prefixed(1, session));
+    // The simulated partner's records, as the partner answers the link.
+    const CGeoPartner partner{CGeoPartner::Settings()};
+    put("dde", "partner_info", prefixed(2, partner.InfoRecord()));
+    put("dde", "partner_geometry", prefixed(2, partner.GeometryData()));
+}
+
+// The partner's 3-D coordinates file: the simulated partner's, and one with a
+// record for the pixel of every point of the uff harness's 4 x 3 grid (the
+// last one's coordinates not numbers).
+void uffSeeds() {
+    const CGeoPartner partner{CGeoPartner::Settings()};
+    put("uff", "partner_geometry", partner.GeometryData());
+    Bytes file(512, 0);
+    file[10] = 18;
+    CVideoImage image;
+    const int size[2] = {4, 3};
+    for (int i = 0; i < 12; ++i) {
+        const int index[2] = {i % 4, i / 4};
+        float uv[2];
+        image.GridPointToImagePoint(index, size, uv);
+        const u16 pixel[2] = {u16(i32(768.0f * uv[0] + 0.5f)), u16(i32(576.0f * uv[1] + 0.5f))};
+        const float mm[3] = {float(i) * 10.0f, 20.0f, i == 11 ? NAN : -5.0f};
+        const size_t at = file.size();
+        file.resize(at + 18);
+        std::memcpy(&file[at], mm, 12);
+        std::memcpy(&file[at + 12], pixel, 4);
+    }
+    put("uff", "grid_geometry", file);
 }
 
 Bytes prevAreaFile(const PrevAreaFile& f) { return WritePrevAreaFile(FuzzInput::folder() + "seed.fld", f); }
@@ -389,5 +460,7 @@ int main(int argc, char** argv) {
     textSeeds();
     olderAreaSeeds();
     prevAreaSeeds();
+    ddeSeeds();
+    uffSeeds();
     return 0;
 }

@@ -13,10 +13,22 @@
 
 namespace {
 
+// Where the private folder goes. Per-input work stays in memory: in /dev/shm
+// where there is one, since every settings change syncs its file, which on a
+// disk costs milliseconds per input. A TMPDIR of its own wins (the replays
+// point it into the build tree, where a harness that aborts leaves its folder).
+std::filesystem::path baseFolder() {
+    const char* tmp = getenv("TMPDIR");
+    std::error_code ec;
+    if ((!tmp || !*tmp) && std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 struct PrivateFolder {
     std::string path;
     PrivateFolder() {
-        std::string base = (std::filesystem::temp_directory_path() / "tav-fuzz-XXXXXX").string();
+        std::string base = (baseFolder() / "tav-fuzz-XXXXXX").string();
         if (!mkdtemp(base.data())) std::abort();
         path = base + "/";
         setenv("TAV_MACHINE_SETTINGS", (path + "machine.reg").c_str(), 1);

@@ -1,7 +1,7 @@
 #pragma once
 // What every harness does around one input. The first FuzzInput of a process
-// makes the harness's private folder (under the system's temporary folder,
-// removed when the process ends) and points the machine-wide and per-user
+// makes the harness's private folder (in memory under /dev/shm, or under
+// $TMPDIR when that is set; removed when the process ends) and points the machine-wide and per-user
 // settings there, before anything reads them, so a harness never writes
 // outside it. Each FuzzInput then starts from the same state: no settings
 // files (the stores hold their built-in defaults), real time, and a modal

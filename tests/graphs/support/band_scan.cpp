@@ -16,7 +16,7 @@ float Resonances(float f, int p) {
 
 } // namespace
 
-bool WriteSpectraScanFile(const std::string& path, int nx, int ny) {
+bool WriteSpectraScanFile(const std::string& path, int nx, int ny, int frames) {
     const auto previous = CTavDoc::SetFreeSpaceQuery([](const std::string&) {
         return std::optional<u64>(std::numeric_limits<u64>::max() / 4);
     });
@@ -24,7 +24,7 @@ bool WriteSpectraScanFile(const std::string& path, int nx, int ny) {
     {
         CTavDoc doc;
         CAdc& adc = doc.m_Adc;
-        SmallSettings(adc);
+        SmallSettings(adc, frames);
         adc.ComputeBlockLayout();
         doc.m_Grid.SetGrid(nx, ny);
         for (int i = 0; i < nx * ny; ++i) doc.m_Grid.SetStatus(i, SPS_SELECTED);

@@ -7,4 +7,5 @@
 // has resonances at 250 Hz and 600 Hz. Written before any application
 // exists (the document then records with its own settings). False when the
 // document refused to create the file.
-bool WriteSpectraScanFile(const std::string& path, int nx = 4, int ny = 3);
+// With frames > 0 every frame holds the same spectra.
+bool WriteSpectraScanFile(const std::string& path, int nx = 4, int ny = 3, int frames = 0);

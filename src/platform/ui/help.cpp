@@ -1,0 +1,232 @@
+#include "platform/ui/help.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/base/ui_services.h"
+#include "platform/system/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/help_p.h"
+#include "platform/ui/loop.h"
+
+namespace plat {
+namespace {
+
+constexpr const char* kHelpContextProperty = "tavHelpContext";
+
+std::string& helpPath() {
+    static std::string path;
+    return path;
+}
+
+// The guide with its sections as the Markdown headings give them; the
+// toolkit resolves the pictures against the guide's own folder.
+class HelpWindow : public QWidget {
+public:
+    HelpWindow() : QWidget(nullptr, Qt::Window) {
+        const Application* app = Application::instance();
+        setWindowTitle(QString::fromStdString((app ? app->appName() : std::string("tav")) + " Help"));
+        auto* layout = new QVBoxLayout(this);
+        auto* buttons = new QHBoxLayout;
+        auto* contents = new QPushButton("&Contents", this);
+        browser_ = new QTextBrowser(this);
+        browser_->setOpenExternalLinks(true);
+        buttons->addWidget(contents);
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
+        layout->addWidget(browser_, 1);
+        connect(contents, &QPushButton::clicked, this, [this] { showSection({}); });
+        resize(820, 680);
+    }
+
+    bool load(const std::string& path) {
+        if (path == loaded_) return true;
+        const QFileInfo file(QString::fromStdString(path));
+        if (!file.isFile() || !file.isReadable()) return false;
+        browser_->setSource(QUrl::fromLocalFile(file.absoluteFilePath()), QTextDocument::MarkdownResource);
+        if (browser_->document()->isEmpty()) return false;
+        loaded_ = path;
+        return true;
+    }
+
+    // Scrolls the heading `title` to the top; the start when there is none.
+    void showSection(const std::string& title) {
+        ensurePolished();
+        browser_->document()->setTextWidth(browser_->viewport()->width());
+        const QTextBlock heading = findHeading(title);
+        section_ = heading.isValid() ? title : std::string();
+        QTextCursor at(browser_->document());
+        if (heading.isValid()) at.setPosition(heading.position());
+        browser_->setTextCursor(at);
+        const QRectF box = browser_->document()->documentLayout()->blockBoundingRect(heading);
+        browser_->verticalScrollBar()->setValue(heading.isValid() ? int(box.top()) : 0);
+    }
+
+    const std::string& section() const { return section_; }
+    QTextBrowser* browser() const { return browser_; }
+
+private:
+    QTextBlock findHeading(const std::string& title) const {
+        if (title.empty()) return {};
+        const QString wanted = QString::fromStdString(title);
+        for (QTextBlock b = browser_->document()->begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().headingLevel() > 0 && b.text().trimmed() == wanted) return b;
+        return {};
+    }
+
+    QTextBrowser* browser_ = nullptr;
+    std::string loaded_;
+    std::string section_;
+};
+
+QPointer<HelpWindow>& helpWindow() {
+    static QPointer<HelpWindow> window;
+    return window;
+}
+
+u32 helpContextOfWidget(const QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kHelpContextProperty);
+        if (v.isValid() && v.toUInt() != 0) return v.toUInt();
+    }
+    return 0;
+}
+
+bool inMenu(const QObject* o) {
+    for (; o; o = o->parent())
+        if (qobject_cast<const QMenu*>(o) || qobject_cast<const QMenuBar*>(o)) return true;
+    return false;
+}
+
+// While context help is asked for: the pointer shows the question mark and
+// the next click names the window or button it hits. Menus stay usable; the
+// command chosen there gives its help instead of running.
+class ContextHelpFilter : public QObject {
+public:
+    explicit ContextHelpFilter(FrameWindow& frame) : frame_(&frame) {}
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            if (inMenu(o)) return false;
+            const auto* me = static_cast<QMouseEvent*>(e);
+            const u32 context = helpContextOfWidget(qobject_cast<QWidget*>(o));
+            const bool ask = me->button() == Qt::LeftButton;
+            finish(ask, context);
+            return true;
+        }
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+                finish(false, 0);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    void finish(bool ask, u32 context) {
+        FrameWindow* frame = frame_;
+        endContextHelp();   // deletes this filter later
+        if (ask && frame) frame->winHelp(context, context ? HelpCommand::Context : HelpCommand::Finder);
+    }
+
+    FrameWindow* frame() const { return frame_; }
+
+private:
+    FrameWindow* frame_;
+};
+
+QPointer<ContextHelpFilter>& contextFilter() {
+    static QPointer<ContextHelpFilter> filter;
+    return filter;
+}
+
+} // namespace
+
+void setHelpFile(const std::string& path) { helpPath() = path; }
+
+std::string helpFile() {
+    if (!helpPath().empty()) return helpPath();
+    return programDirectory() + "../share/doc/tav/user-guide.md";
+}
+
+bool showHelp(const std::string& section) {
+    ensureGuiApplication();
+    if (!helpWindow()) helpWindow() = new HelpWindow;
+    HelpWindow* w = helpWindow();
+    if (!w->load(helpFile())) {
+        messageBox("The user guide cannot be read:\n" + helpFile(), mb::Ok | mb::IconExclamation);
+        return false;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    w->showSection(section);
+    return true;
+}
+
+bool isHelpOpen() { return helpWindow() && helpWindow()->isVisible(); }
+
+std::string helpSectionShown() { return helpWindow() ? helpWindow()->section() : std::string(); }
+
+void closeHelp() {
+    if (helpWindow()) delete helpWindow().data();
+}
+
+void setHelpContext(Window& window, u32 helpId) { detail::setWidgetHelpContext(window.widget(), helpId); }
+
+u32 helpContextOf(const Window* window) { return window ? helpContextOfWidget(window->widget()) : 0; }
+
+void beginContextHelp(FrameWindow& frame) {
+    ensureGuiApplication();
+    if (contextFilter()) return;
+    contextFilter() = new ContextHelpFilter(frame);
+    qApp->installEventFilter(contextFilter());
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+}
+
+bool inContextHelp() { return contextFilter() != nullptr; }
+
+void endContextHelp() {
+    if (!contextFilter()) return;
+    ContextHelpFilter* filter = contextFilter();
+    contextFilter() = nullptr;
+    qApp->removeEventFilter(filter);
+    filter->deleteLater();
+    QApplication::restoreOverrideCursor();
+}
+
+bool contextHelpForCommand(u32 command) {
+    if (!contextFilter()) return false;
+    FrameWindow* frame = contextFilter()->frame();
+    endContextHelp();
+    if (frame) frame->winHelp(hid::Command + command, HelpCommand::Popup);
+    return true;
+}
+
+namespace detail {
+
+void setWidgetHelpContext(QWidget* widget, u32 helpId) {
+    if (widget) widget->setProperty(kHelpContextProperty, helpId);
+}
+
+} // namespace detail
+
+} // namespace plat
