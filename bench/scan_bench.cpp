@@ -1,25 +1,31 @@
-// The scan engine's cost: its own time per point at the fastest settings
-// (fast scan, one average) on the simulated station and the virtual clock,
-// against the point's hardware time (settle time + record length); and
-// writing and reopening an area-scan file of 10,000 points with 6400 lines
-// on two channels.
-//
-// The program runs as a person would run it (main frame, acquisition mode,
-// Start Area Scan), with two differences: the clock is virtual, and the
-// board's and the D/A board's drivers are timed, so that the time spent in
-// the simulated devices (computing the plate's motion, the DSP's work) can be
-// taken out of the engine's.
+// The scan engine and the simulated station on the virtual clock, the
+// program run as a person would run it (main frame, acquisition mode, Start
+// Area Scan):
+//  - the engine's own time per point of the fastest fast scan, on a plate
+//    whose recording costs nothing, from 100 to 262,144 points, against the
+//    point's hardware time (settle time + record);
+//  - the simulated station's CPU time against the clock time it stands for,
+//    and the longest round of the message loop, at the board's settings;
+//  - writing a 10,000-point 6400-line two-channel file, synced to disk,
+//    against the same bytes written sequentially in the same run, and
+//    reopening it.
+// The board's and the D/A board's drivers are timed, so that the time spent
+// in the simulated devices is known.
 #include <benchmark/benchmark.h>
 
 #include "summary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "acquisition/adcboard.h"
 #include "acquisition/dacboard.h"
@@ -34,7 +40,9 @@
 #include "platform/ui/modal.h"
 #include "simulator/board_files.h"
 #include "simulator/sim_pc430.h"
+#include "simulator/rig.h"
 #include "simulator/station.h"
+#include "platform/system/settings.h"
 
 using plat::Clock;
 using WallClock = std::chrono::steady_clock;
@@ -42,20 +50,29 @@ using WallClock = std::chrono::steady_clock;
 namespace {
 
 std::string g_root;   // the benchmark's private folder
-long long g_calls = 0;
 
 double secondsSince(WallClock::time_point t) { return std::chrono::duration<double>(WallClock::now() - t).count(); }
+
+// The processor time of this thread, s: what the program computed, however
+// busy the machine is with other work.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // How far one counter reading moves the virtual clock: 10 us, so that the
 // busy waits (which stand for hardware time) cost few readings.
 constexpr i64 kReadStep = 100;
+// The fixed settle time of a fast-scan point.
+constexpr double kFastSettleSeconds = 3500e-6;
 
-// Wall seconds of one counter reading on the virtual clock.
+// Processor seconds of one counter reading on the virtual clock.
 double secondsPerReading() {
     const int n = 1'000'000;
-    const auto t = WallClock::now();
+    const double t = cpuSeconds();
     for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(Clock::counter());
-    return secondsSince(t) / n;
+    return (cpuSeconds() - t) / n;
 }
 
 // A driver that forwards every call and adds up the time spent in it.
@@ -65,10 +82,9 @@ public:
     bool open(u32& error) override { return inner_->open(error); }
     void close() override { inner_->close(); }
     bool ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) override {
-        const auto t = WallClock::now();
+        const double t = cpuSeconds();
         const bool ok = inner_->ioControl(code, in, out, returned, error);
-        *seconds_ += secondsSince(t);
-        ++g_calls;
+        *seconds_ += cpuSeconds() - t;
         return ok;
     }
 
@@ -133,78 +149,201 @@ void selectGrid(CTavApp& app, int nx, int ny) {
     for (int i = 0; i < grid.GetCount(); ++i) grid.SetStatus(i, SPS_SELECTED);
 }
 
-void BM_FastScanPoint(benchmark::State& state) {
-    Station& st = station();
-    CTavApp& app = *st.app;
-    CAdcBoard& board = *app.m_pAdcBoard;
+// The shared plate as installed, or (plate false) one without modes, whose
+// recording costs next to nothing.
+void useRig(bool plate) {
+    sim::RigConfig config = sim::RigConfig::fromSettings(plat::machineSettings());
+    if (!plate) config.maxModeFrequency = 1.0;
+    sim::setRig(std::make_unique<sim::Rig>(config));
+}
+
+void setFastScan(CAdcBoard& board, float centre) {
     board.m_fastScan.m_bOn = 1;
     float cutoff = 0;
-    board.m_fastScan.Validate(float(state.range(0)), 100, &cutoff);
+    board.m_fastScan.Validate(centre, 100, &cutoff);
     board.m_fastScan.m_nAverageMode = CAdc::AVERAGE_OFF;
     board.m_fastScan.m_nAverages = 1;
     board.m_nTriggerSource = 0;
     board.ValidateSettings();
     board.Configure();
-    const int side = 30;
-    const std::string path = g_root + "/fast.arz";
-    // Waiting is hardware time: the readings of the busy waits are taken out
-    // as well (every reading moves the clock by the read step).
-    const double perReading = secondsPerReading();
-    // One board call's own cost outside the simulated device (the host's
-    // record, the device layer): one DSP word read, many times.
-    double perCall = 0;
-    {
-        const double device = st.deviceSeconds;
-        const long long calls = g_calls;
-        const auto t = WallClock::now();
-        for (int i = 0; i < 100000; ++i) benchmark::DoNotOptimize(board.IsBusy());
-        perCall = (secondsSince(t) - (st.deviceSeconds - device)) / double(g_calls - calls);
-        g_calls = 0;
-    }
-    double software = 0, hardware = 0, points = 0, waiting = 0;
-    for (auto _ : state) {
-        selectGrid(app, side, side);
-        st.deviceSeconds = 0;
-        const i64 v0 = Clock::now();
-        const auto w0 = WallClock::now();
-        plat::ModalScript script;
-        script.answerFile(path).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
-        app.OnStartAreaScan();
-        plat::pumpUntil([&] { return !app.m_bRunning; }, Clock::fromMs(3600 * 1000));
-        const i64 elapsed = Clock::now() - v0;
-        const double spin = double(elapsed / kReadStep) * perReading;
-        const double own = std::max(0.0, secondsSince(w0) - st.deviceSeconds - spin);
-        state.SetIterationTime(own);
-        software += own;
-        waiting += spin;
-        hardware += double(elapsed) / double(Clock::kFrequency);
-        points += side * side;
-    }
-    // The point's hardware time: the fixed settle time and one record.
-    const double record = board.m_fastScan.GetSampleCount() / double(board.m_fastScan.m_fSampleRate);
-    const double pointHardware = 3500e-6 + record;
-    state.counters["sw_us_per_point"] = software / points * 1e6;
-    state.counters["hw_us_per_point"] = pointHardware * 1e6;
-    state.counters["clock_us_per_point"] = hardware / points * 1e6;
-    state.counters["sw_percent_of_hw"] = 100.0 * software / points / pointHardware;
-    state.counters["wait_us_per_point"] = waiting / points * 1e6;
-    {
-        // One round of the message loop between two ticks (idle pass included).
-        const auto t = WallClock::now();
-        for (int i = 0; i < 100; ++i) plat::pumpEvents();
-        state.counters["pump_round_us"] = secondsSince(t) / 100 * 1e6;
-    }
-    const double callsPerPoint = double(g_calls) / points;
-    state.counters["board_calls_per_point"] = callsPerPoint;
-    state.counters["board_call_us"] = perCall * 1e6;
-    // The engine without the board interface's own cost.
-    const double engine = software / points - callsPerPoint * perCall;
-    state.counters["engine_us_per_point"] = engine * 1e6;
-    state.counters["engine_percent_of_hw"] = 100.0 * engine / pointHardware;
 }
-// Centre frequencies (Hz) of the fast-scan band, with a band as wide as the
-// centre: the higher, the shorter the record.
-BENCHMARK(BM_FastScanPoint)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// What one scan cost, as the benchmarks report it.
+struct ScanRun {
+    double cpu = 0;         // processor s, the whole scan
+    double device = 0;      // processor s in the simulated devices
+    double clock = 0;       // s of clock (hardware) time
+    double spin = 0;        // processor s the busy waits' clock readings took
+    // s, the longest round of the message loop (computed or clock, the
+    // longer) but the last, which ends the scan (its beep, its message).
+    double longestRound = 0;
+    int points = 0;
+    // The rounds but the last: processor s, of them in the devices and in
+    // the busy waits, and the points done in them.
+    double steady = 0, steadyDevice = 0, steadySpin = 0;
+    int steadyPoints = 0, donePoints = 0;
+};
+
+// The points of the serpentine before the scan cursor.
+int pointsDone(const CTavApp& app, int nx, int ny) {
+    const int x = app.m_ptScanCursor.x, y = app.m_ptScanCursor.y;
+    if (app.m_bMainDirX) return y * nx + (y % 2 == 0 ? x : nx - 1 - x);
+    return x * ny + (x % 2 == 0 ? y : ny - 1 - y);
+}
+
+// Scans an nx x ny grid of the acquisition document (only its first `count`
+// points when count > 0: neighbours, a beam step apart), round by round of
+// the message loop.
+ScanRun runScan(Station& st, int nx, int ny, int count = 0) {
+    static const double perReading = secondsPerReading();
+    CTavApp& app = *st.app;
+    selectGrid(app, nx, ny);
+    if (count > 0) {
+        CScanPoints& grid = app.m_pAcqDoc->m_Grid;
+        for (int i = 0; i < grid.GetCount(); ++i) grid.SetStatus(i, 0);
+        for (int k = 0; k < count; ++k) grid.SetStatus(app.m_bMainDirX ? k : k * nx, SPS_SELECTED);
+    }
+    ScanRun run;
+    st.deviceSeconds = 0;
+    const i64 v0 = Clock::now();
+    const double c0 = cpuSeconds();
+    plat::ModalScript script;
+    script.answerFile(g_root + "/scan.arz").answerMessage(plat::id::Yes).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
+    app.OnStartAreaScan();
+    // The first tick runs inside the command, with the file's creation.
+    const int first = pointsDone(app, nx, ny);
+    run.donePoints = first;
+    // pumpUntil asks before and after every round (and moves the clock to
+    // the next timer between rounds). The rounds before the last one, which
+    // ends the scan and writes its results, are the engine's steady work.
+    bool before = true;
+    i64 v = 0;
+    double w = 0, device = 0, last = 0, lastDevice = 0, lastSpin = 0, lastRound = 0;
+    plat::pumpUntil(
+        [&] {
+            if (before) {
+                v = Clock::now();
+                w = cpuSeconds();
+                device = st.deviceSeconds;
+            } else {
+                // On the station's own clock a round lasts what it waited for
+                // the hardware, or what it computed when that took longer.
+                const i64 ticks = Clock::now() - v;
+                const double cpu = cpuSeconds() - w;
+                run.longestRound = std::max(run.longestRound, lastRound);
+                lastRound = std::max(cpu, double(ticks) / double(Clock::kFrequency));
+                run.steady += last;
+                run.steadyDevice += lastDevice;
+                run.steadySpin += lastSpin;
+                run.steadyPoints = run.donePoints;
+                last = cpu;
+                lastDevice = st.deviceSeconds - device;
+                lastSpin = double(ticks / kReadStep) * perReading;
+                run.donePoints = pointsDone(app, nx, ny);
+            }
+            before = !before;
+            return !app.m_bRunning;
+        },
+        Clock::fromMs(3600 * 1000));
+    run.steadyPoints -= first;
+    const i64 elapsed = Clock::now() - v0;
+    run.cpu = cpuSeconds() - c0;
+    run.device = st.deviceSeconds;
+    run.clock = double(elapsed) / double(Clock::kFrequency);
+    run.spin = double(elapsed / kReadStep) * perReading;
+    run.points = nx * ny;
+    return run;
+}
+
+// The fastest fast scan on a plate whose recording costs nothing: the
+// engine's own time per point (all but the busy waits, which stand for
+// hardware time), from 100 to 262,144 points (the largest grid a file takes).
+void BM_ScanEngine(benchmark::State& state) {
+    Station& st = station();
+    useRig(false);
+    CAdcBoard& board = *st.app->m_pAdcBoard;
+    setFastScan(board, 10000);
+    const int side = int(state.range(0));
+    double engine = 0, points = 0;
+    for (auto _ : state) {
+        const ScanRun run = runScan(st, side, side);
+        // Without the recording and the busy waits, and without creating the
+        // file and writing its results (once per scan).
+        const double own = std::max(0.0, run.steady - run.steadyDevice - run.steadySpin);
+        state.SetIterationTime(std::max(own, 1e-9));
+        engine += own;
+        points += run.steadyPoints;
+    }
+    const double record = board.m_fastScan.GetSampleCount() / double(board.m_fastScan.m_fSampleRate);
+    state.counters["hw_us_per_point"] = (kFastSettleSeconds + record) * 1e6;
+    state.counters["engine_us_per_point"] = points > 0 ? engine / points * 1e6 : 0;
+    state.counters["steady_points"] = points;
+    useRig(true);
+}
+BENCHMARK(BM_ScanEngine)->Arg(10)->Arg(32)->Arg(100)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The simulated station's cost against the hardware time it stands for, and
+// the longest round of the message loop, in a fast scan on the plate
+// (argument: the band's centre frequency, Hz; the band as wide as it; the
+// higher, the shorter the record).
+void BM_FastScanStation(benchmark::State& state) {
+    Station& st = station();
+    CAdcBoard& board = *st.app->m_pAdcBoard;
+    setFastScan(board, float(state.range(0)));
+    double device = 0, clock = 0, longest = 0;
+    for (auto _ : state) {
+        const ScanRun run = runScan(st, 10, 10);
+        state.SetIterationTime(run.cpu);
+        device += run.device;
+        clock += run.clock;
+        longest = std::max(longest, run.longestRound);
+    }
+    state.counters["station_per_clock"] = device / clock;
+    state.counters["longest_round_ms"] = longest * 1e3;
+}
+BENCHMARK(BM_FastScanStation)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same for a normal scan of three neighbouring points of a 30 x 30 grid,
+// two averages each: arguments
+// FFT lines, two channels (1) or one (0), averaging mode, bandwidth (Hz).
+void BM_NormalScanStation(benchmark::State& state) {
+    Station& st = station();
+    CAdcBoard& board = *st.app->m_pAdcBoard;
+    board.m_fastScan.m_bOn = 0;
+    board.m_bFrequencyDomain = 1;
+    board.m_nTriggerSource = 0;
+    board.m_dBandwidth = double(state.range(3));
+    board.m_dRequestedStart = 0.0;
+    board.m_dRequestedStop = board.m_dBandwidth;
+    board.m_nFftLines = i32(state.range(0));
+    board.m_calib.m_nChannels = i32(state.range(1));
+    board.m_nAverageMode = i32(state.range(2));
+    board.m_nAverages = 2;
+    board.ValidateSettings();
+    board.Configure();
+    if (board.m_nFftLines != state.range(0) || board.m_dBandwidth != double(state.range(3))) {
+        state.SkipWithError("the board does not take these settings");
+        return;
+    }
+    double device = 0, clock = 0, longest = 0;
+    for (auto _ : state) {
+        const ScanRun run = runScan(st, 30, 30, 3);
+        state.SetIterationTime(run.cpu);
+        device += run.device;
+        clock += run.clock;
+        longest = std::max(longest, run.longestRound);
+    }
+    state.counters["station_per_clock"] = device / clock;
+    state.counters["longest_round_ms"] = longest * 1e3;
+}
+BENCHMARK(BM_NormalScanStation)
+    ->ArgsProduct({{400, 1600, 6400}, {0, 1}, {CAdc::AVERAGE_OFF, CAdc::AVERAGE_MAGNITUDE, CAdc::AVERAGE_COMPLEX}, {10000}})
+    ->Args({6400, 1, CAdc::AVERAGE_MAGNITUDE, 1000})
+    ->Args({6400, 1, CAdc::AVERAGE_MAGNITUDE, 50000})
+    ->Args({6400, 1, CAdc::AVERAGE_MAGNITUDE, 200000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Deterministic values of one point in the live board's buffers.
 void fillPoint(CAdcBoard& board, int p) {
@@ -220,6 +359,35 @@ void fillPoint(CAdcBoard& board, int p) {
         board.m_rmsB[f] = 1.0f + float(p);
         board.m_rmsA[f] = 2.0f + float(p);
     }
+}
+
+// Writes the file's data to the disk and waits for it (as dd conv=fdatasync
+// does at its end).
+void syncToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+// The yardstick of the file write: `bytes` written sequentially in pieces of
+// `piece` bytes, then synced to disk. `flushEach`: every piece goes to the
+// system at once (the scan's rule for every point); otherwise in 1 MB writes.
+double sequentialWrite(const std::string& path, double bytes, size_t piece, bool flushEach) {
+    const auto t = WallClock::now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return 0;
+    std::vector<char> block(flushEach ? piece : size_t(1) << 20, 'x');
+    for (double left = bytes; left > 0;) {
+        const size_t n = size_t(std::min<double>(left, double(block.size())));
+        if (::write(fd, block.data(), n) != ssize_t(n)) break;
+        left -= double(n);
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    const double seconds = secondsSince(t);
+    std::filesystem::remove(path);
+    return seconds;
 }
 
 void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
@@ -243,7 +411,7 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
     const int side = 100;
     const std::string path = g_root + "/big.arz";
     CTavDoc& doc = *app.m_pAcqDoc;
-    double writing = 0, reading = 0, bytes = 0;
+    double writing = 0, reading = 0, bytes = 0, plain = 0, flushed = 0;
     for (auto _ : state) {
         selectGrid(app, side, side);
         auto w0 = WallClock::now();
@@ -255,16 +423,20 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
                 return;
             }
         }
+        // One point's values in the buffers the new scan sized, made once:
+        // the benchmark times the writing, not the making of its data.
+        fillPoint(board, 0);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
                 const int p = y * side + x;
                 doc.m_Grid.SetStatus(p, SPS_MEASURED);
-                fillPoint(board, p);
+                board.m_rmsB[0] = 1.0f + float(p);
                 doc.StorePointResult(p);
                 doc.AccumulateAreaAverages(40);
                 doc.SyncScanFile(x == side - 1, Clock::now());
             }
         doc.WriteScanResults();
+        syncToDisk(path);
         const double w = secondsSince(w0);
         w0 = WallClock::now();
         CTavDoc stored;
@@ -279,13 +451,20 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
         state.SetIterationTime(w + r);
         writing += w;
         reading += r;
-        bytes += double(std::filesystem::file_size(path));
+        const double size = double(std::filesystem::file_size(path));
+        bytes += size;
+        // The yardsticks, side by side with the file: the same bytes written
+        // sequentially and synced, in large writes and point by point.
+        std::filesystem::remove(path);
+        plain += sequentialWrite(path, size, 0, false);
+        flushed += sequentialWrite(path, size, size_t(board.m_nSpectrumSize), true);
     }
     const double n = double(state.iterations());
     state.counters["write_s"] = writing / n;
     state.counters["reopen_s"] = reading / n;
     state.counters["file_MB"] = bytes / n / 1048576.0;
-    std::filesystem::remove(path);
+    state.counters["sequential_write_s"] = plain / n;
+    state.counters["sequential_point_flush_s"] = flushed / n;
 }
 BENCHMARK(BM_WriteAndReopen10000PointFile)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -307,23 +486,47 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter(1e3);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    double fewest = 0, most = 0;
     for (const std::string& run : reporter.order) {
-        const double hw = reporter.counter(run, "hw_us_per_point");
-        if (run.rfind("BM_FastScanPoint/", 0) == 0 && hw > 0) {
-            const std::string points = run.substr(run.find('/') + 1, run.find('/', run.find('/') + 1) - run.find('/') - 1);
-            // The goal: the engine's own time below 1 % of the hardware's.
-            const double sw = reporter.counter(run, "sw_us_per_point");
+        const std::string args = run.substr(run.find('/') + 1, run.find("/iterations") - run.find('/') - 1);
+        if (run.rfind("BM_ScanEngine/", 0) == 0) {
+            const int side = std::atoi(args.c_str());
             const double engine = reporter.counter(run, "engine_us_per_point");
-            summaryRow("scan", "scan software / hardware time per point (" + points + " points)", sw, "us", hw,
-                       "ratio < 0.01", sw / hw < 0.01);
-            summaryRow("scan", "scan engine / hardware time per point (" + points + " points)", engine, "us", hw,
-                       "ratio < 0.01", engine / hw < 0.01);
+            const double hw = reporter.counter(run, "hw_us_per_point");
+            summaryRow("scan", "scan engine / hardware time per point, fastest fast scan (" +
+                                   std::to_string(side * side) + " points)",
+                       engine, "us", hw, "ratio < 0.01", hw > 0 && engine / hw < 0.01);
+            fewest = fewest == 0 ? engine : std::min(fewest, engine);
+            most = std::max(most, engine);
+        }
+        const auto station = [&](const std::string& what) {
+            summaryRow("scan", "simulated station CPU / clock time, " + what,
+                       reporter.counter(run, "station_per_clock"), "", 0, "<= 0.1",
+                       reporter.counter(run, "station_per_clock") <= 0.1);
+            summaryRow("scan", "longest round of the message loop, " + what, reporter.counter(run, "longest_round_ms"),
+                       "ms", 0, "< 50", reporter.counter(run, "longest_round_ms") < 50);
+        };
+        if (run.rfind("BM_FastScanStation/", 0) == 0) station("fast scan at " + args + " Hz");
+        if (run.rfind("BM_NormalScanStation/", 0) == 0) {
+            static const char* const modes[] = {"no averaging", "magnitude averaging", "complex averaging"};
+            int lines = 0, two = 0, mode = 0, bandwidth = 0;
+            std::sscanf(args.c_str(), "%d/%d/%d/%d", &lines, &two, &mode, &bandwidth);
+            station(std::to_string(lines) + " lines, " + (two ? "two channels, " : "one channel, ") +
+                    modes[std::clamp(mode, 0, 2)] + ", " + std::to_string(bandwidth / 1000) + " kHz");
         }
         if (run.rfind("BM_WriteAndReopen10000PointFile", 0) == 0) {
-            summaryRow("scan", "write a 10,000-point area-scan file", reporter.counter(run, "write_s"), "s");
+            const double plain = reporter.counter(run, "sequential_write_s");
+            const double write = reporter.counter(run, "write_s");
+            summaryRow("scan", "write a 10,000-point 6400-line area-scan file, synced / synced sequential write", write,
+                       "s", plain, "ratio <= 1.5", plain > 0 && write / plain <= 1.5);
+            summaryRow("scan", "the same bytes sequentially, flushed point by point, synced / in 1 MB writes",
+                       reporter.counter(run, "sequential_point_flush_s"), "s", plain);
             summaryRow("scan", "reopen it and read every point", reporter.counter(run, "reopen_s"), "s");
         }
     }
+    if (fewest > 0)
+        summaryRow("scan", "scan engine per point, most / fewest of all grid sizes", most, "us", fewest, "ratio <= 1.5",
+                   most / fewest <= 1.5);
     benchmark::Shutdown();
     endStation();
     std::error_code ignored;

@@ -1,5 +1,5 @@
 // The area-scan tick (timer 0x81): one call polls the board for a bounded
-// slice of time, finishes the points that became ready, moves the beam on,
+// slice of time (30 ms), finishes the points that became ready, moves the beam on,
 // re-arms the board and returns to the message loop. A normal scan averages
 // each point and repeats bad points once; a fast scan takes one band value
 // per point.
@@ -18,8 +18,12 @@
 
 namespace {
 
-constexpr int kSliceMs = 250;
-constexpr int kFastSliceMs = 1000;
+// The slices of the normal and the fast scan. Short enough that the window
+// answers (a menu, a click) within 50 ms while a scan runs; the board goes on
+// recording while the message loop runs, so a slice's end costs the scan at
+// most the timer period.
+constexpr int kSliceMs = 30;
+constexpr int kFastSliceMs = 30;
 constexpr int kEmptyPassUs = 500;
 constexpr int kFastSettleUs = 3500;
 

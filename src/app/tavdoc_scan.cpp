@@ -42,8 +42,12 @@ std::optional<u64> freeBytes(const std::string& folder) {
 // (the root '/' for an absolute path).
 char driveOf(const std::string& path) { return path.empty() ? '?' : path[0]; }
 
-// a + the real value v, both in rectangular form, back to polar form.
+// a + the real value v, both in rectangular form, back to polar form. The
+// sums of the area averages only ever add magnitudes: they stay at phase 0,
+// where the sum is that of the magnitudes (the round trip through the
+// rectangular form gives the same float), without the arc tangent.
 CPolarComplex addReal(const CPolarComplex& a, float v) {
+    if (a.GetPhase().GetUnits() == 0 && v >= 0.0f) return CPolarComplex::FromPolar(a.GetMagnitude() + v, CAngle(0));
     const CPolarComplex b = CPolarComplex::FromReal(v);
     return CPolarComplex(a.GetRe() + b.GetRe(), a.GetIm() + b.GetIm());
 }

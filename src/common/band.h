@@ -72,6 +72,8 @@ public:
 
     // Fill of points without a valid value from the most typical valid neighbour.
     void InterpolatePoint(const CScanPoints& grid, i32 x, i32 y);
+    // The point's values become 0 (what a fill without sources gives).
+    void ClearPoint(i32 index);
     void InterpolateUnmeasured(const CScanPoints& grid);
     void InterpolateInvalidated(const CScanPoints& grid);
 

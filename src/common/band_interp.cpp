@@ -2,7 +2,9 @@
 // copies the values of the one valid neighbour whose reference value is most
 // typical of the neighbourhood (the smallest sum of distances to the others),
 // so a filled point always shows a value that was really measured.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/band.h"
 #include "common/point.h"
@@ -38,6 +40,23 @@ i32 ringPositions(RingOffset r, RingOffset out[8]) {
 
 } // namespace
 
+void CBandFrameData::ClearPoint(i32 target) {
+    if (target < 0 || target >= points_) return;
+    auto zeroPolar = [target](bool present, CPolarComplexArray& a) {
+        if (present && target < a.GetSize()) a[target] = CPolarComplex::FromPolar(0.0f, CAngle(0));
+    };
+    auto zeroFloat = [target](bool present, CFloatArray& a) {
+        if (present && target < a.GetSize()) a[target] = 0.0f;
+    };
+    zeroPolar(hasSpectrumB_, spectrumB_);
+    zeroPolar(hasSpectrumA_, spectrumA_);
+    zeroFloat(hasPowerB_, powerB_);
+    zeroFloat(hasPowerA_, powerA_);
+    zeroPolar(hasCross_, cross_);
+    zeroFloat(hasMagnitudeB_, magnitudeB_);
+    zeroFloat(hasMagnitudeA_, magnitudeA_);
+}
+
 void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
     const i32 nx = grid.GetNx();
     const i32 ny = grid.GetNy();
@@ -68,20 +87,8 @@ void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
         }
     }
 
-    auto zeroPolar = [target](bool present, CPolarComplexArray& a) {
-        if (present) a[target] = CPolarComplex::FromPolar(0.0f, CAngle(0));
-    };
-    auto zeroFloat = [target](bool present, CFloatArray& a) {
-        if (present) a[target] = 0.0f;
-    };
     if (count < kWantedSources) {
-        zeroPolar(hasSpectrumB_, spectrumB_);
-        zeroPolar(hasSpectrumA_, spectrumA_);
-        zeroFloat(hasPowerB_, powerB_);
-        zeroFloat(hasPowerA_, powerA_);
-        zeroPolar(hasCross_, cross_);
-        zeroFloat(hasMagnitudeB_, magnitudeB_);
-        zeroFloat(hasMagnitudeA_, magnitudeA_);
+        ClearPoint(target);
         return;
     }
 
@@ -131,12 +138,40 @@ void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
     copyFloat(hasMagnitudeA_, magnitudeA_);
 }
 
+namespace {
+
+// For each row (or column) whether a valid point (status bit 0x10) lies within
+// kReach rows (columns) of it: a point without one both ways has no source.
+constexpr i32 kReach = 4;
+
+std::vector<char> validNear(const CScanPoints& grid, bool rows) {
+    const i32 nx = grid.GetNx(), ny = grid.GetNy();
+    const i32 lines = rows ? ny : nx;
+    std::vector<char> valid(size_t(std::max(lines, 0)), 0);
+    for (i32 i = 0; i < std::min(nx * ny, grid.GetCount()); ++i)
+        if (grid.GetStatus(i) & 0x10) valid[size_t(rows ? i / nx : i % nx)] = 1;
+    std::vector<char> near(valid.size(), 0);
+    for (i32 l = 0; l < lines; ++l)
+        for (i32 k = std::max(0, l - kReach); k <= std::min(lines - 1, l + kReach) && !near[size_t(l)]; ++k)
+            near[size_t(l)] = valid[size_t(k)];
+    return near;
+}
+
+} // namespace
+
 void CBandFrameData::InterpolateUnmeasured(const CScanPoints& grid) {
+    // Far from every valid point the search would find nothing and clear the
+    // point: a running scan's file update fills a large grid in moments.
+    const std::vector<char> nearRow = validNear(grid, true), nearColumn = validNear(grid, false);
     for (i32 y = 0; y < grid.GetNy(); ++y)
         for (i32 x = 0; x < grid.GetNx(); ++x) {
             const i32 index = y * grid.GetNx() + x;
             if (index >= grid.GetCount()) return;
-            if (!(grid.GetStatus(index) & (0x10 | 0x4))) InterpolatePoint(grid, x, y);
+            if (grid.GetStatus(index) & (0x10 | 0x4)) continue;
+            if (nearRow[size_t(y)] && nearColumn[size_t(x)])
+                InterpolatePoint(grid, x, y);
+            else
+                ClearPoint(index);
         }
 }
 

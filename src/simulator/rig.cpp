@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/base/types.h"
+#include "simulator/modal_group.h"
 #include "platform/system/settings.h"
 
 namespace sim {
@@ -47,6 +49,25 @@ const std::vector<double>& forceAntiAliasFilter() {
     return fir;
 }
 
+// sum a[j] b[j] over j < n, in four sums side by side (a[j] in the sum of
+// j mod 4), added up at the end; the same numbers with any vector unit.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Four __attribute__((vector_size(4 * sizeof(double))));
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+double dotProduct(const double* a, const double* b, size_t n) {
+    Four sum = {};
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        Four x, y;
+        std::memcpy(&x, a + j, sizeof x);
+        std::memcpy(&y, b + j, sizeof y);
+        sum += x * y;
+    }
+    double tail = 0.0;
+    for (; j < n; ++j) tail += a[j] * b[j];
+    return ((sum[0] + sum[1]) + (sum[2] + sum[3])) + tail;
+}
+
 // The filtered force at start + s T (s < n).
 template <class Force>
 std::vector<double> antiAliasedForce(const Force& force, double start, double T, size_t n) {
@@ -56,12 +77,7 @@ std::vector<double> antiAliasedForce(const Force& force, double start, double T,
     std::vector<double> cells((n - 1) * P + fir.size());
     for (size_t k = 0; k < cells.size(); ++k) cells[k] = force(first + double(k) * h);
     std::vector<double> out(n);
-    for (size_t s = 0; s < n; ++s) {
-        const double* x = cells.data() + s * P;
-        double acc = 0.0;
-        for (size_t j = 0; j < fir.size(); ++j) acc += fir[j] * x[j];
-        out[s] = acc;
-    }
+    for (size_t s = 0; s < n; ++s) out[s] = dotProduct(fir.data(), cells.data() + s * P, fir.size());
     return out;
 }
 
@@ -267,59 +283,32 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
 
     const PlatePoint p = aimedPoint();
     std::vector<double> vel(n, 0.0);
-    for (size_t i = 0; i < modes_.size(); ++i) {
-        std::complex<double>& z = state_[i];
-        const std::complex<double> pole = pole_[i], rho = residue_[i];
-        if (i >= active) {
-            z *= std::exp(pole * (start + double(n - 1) * T - stateTime_));
-            continue;
+    for (size_t i = active; i < modes_.size(); ++i) state_[i] *= std::exp(pole_[i] * (start + double(n - 1) * T - stateTime_));
+    // The active modes in groups of one grid (their steps per sample), each
+    // group integrated for all its modes at once.
+    if (groupsRate_ != sampleRate || groupsSub_ != sub || groupsBeamX_ != beamX_ || groupsBeamY_ != beamY_) {
+        groups_.clear();
+        for (int r = 1; r <= finest; r *= 2) {
+            ModalGroup g;
+            for (size_t i = 0; i < active; ++i)
+                if (sub[i] == r) g.add(i, pole_[i], residue_[i], T / r, modeShape(i, p));
+            if (g.size() == 0) continue;
+            g.prepare(r);
+            groups_.push_back(std::move(g));
         }
-        // One exact step of length h from force f0 to f1.
-        struct Step {
-            std::complex<double> e, i0, i1;
-            double h;
-        };
-        auto makeStep = [&](double h) {
-            const std::complex<double> e = std::exp(pole * h);
-            return Step{e, (e - 1.0) / pole, (e - 1.0 - pole * h) / (pole * pole), h};
-        };
-        auto advance = [&](const Step& st, double f0, double f1) {
-            z = st.e * z + rho * (f0 * st.i0 + (f1 - f0) / st.h * st.i1);
-        };
-        const size_t stride = size_t(finest / sub[i]);
-        auto gapForce = [&](long long q) { return gapGrid[size_t(q) * stride - 1]; };
-        const double h = T / sub[i];
-        const Step step = makeStep(h);
-        const long long q0 = gapPoints[i];
-        double f0;
-        if (truncated[i]) {
-            z = 0.0;   // everything before the window has died away
-            f0 = q0 > 0 ? gapForce(q0) : blockGrid[0];
-        } else {
-            const double first = start - double(q0) * h;
-            const double f1 = q0 > 0 ? gapForce(q0) : blockGrid[0];
-            if (first > stateTime_) advance(makeStep(first - stateTime_), stateForce, f1);
-            f0 = f1;
-        }
-        for (long long q = q0 - 1; q >= 1; --q) {
-            const double f1 = gapForce(q);
-            advance(step, f0, f1);
-            f0 = f1;
-        }
-        if (q0 > 0) {
-            advance(step, f0, blockGrid[0]);
-            f0 = blockGrid[0];
-        }
-        const double shape = modeShape(i, p);
-        const size_t r = size_t(sub[i]);
-        vel[0] += shape * 2.0 * z.real();
-        const size_t points = (n - 1) * r + 1;
-        for (size_t k = 1; k < points; ++k) {
-            const double f1 = blockGrid[k * stride];
-            advance(step, f0, f1);
-            f0 = f1;
-            if (k % r == 0) vel[k / r] += shape * 2.0 * z.real();
-        }
+        groupsRate_ = sampleRate;
+        groupsSub_ = sub;
+        groupsBeamX_ = beamX_;
+        groupsBeamY_ = beamY_;
+    }
+    for (ModalGroup& g : groups_) {
+        const size_t stride = size_t(finest / g.steps());
+        const auto gapForce = [&](long long q) { return q > 0 ? gapGrid[size_t(q) * stride - 1] : blockGrid[0]; };
+        g.setGaps(gapPoints, truncated);
+        g.load(state_);
+        g.runGap(gapForce, start, stateTime_, stateForce);
+        g.runBlock(blockGrid.data(), stride, n, vel.data());
+        g.store(state_);
     }
     stateTime_ = start + double(n - 1) * T;
 

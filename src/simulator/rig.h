@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "simulator/excitation.h"
+#include "simulator/modal_group.h"
 
 namespace plat { class SettingsStore; }
 
@@ -155,6 +156,12 @@ private:
     double stateTime_ = 0.0;
     long long noiseIndex_ = 0;
     double slowestDecay_ = 1.0;   // s, the longest modal time constant
+    // The integration groups of the last block, kept while the sample rate,
+    // the grids and the aimed point stay the same.
+    std::vector<ModalGroup> groups_;
+    double groupsRate_ = 0;
+    std::vector<int> groupsSub_;
+    int groupsBeamX_ = 0, groupsBeamY_ = 0;
 };
 
 } // namespace sim

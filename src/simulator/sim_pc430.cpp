@@ -323,6 +323,7 @@ void SimPc430::start(bool trigger) {
     const u32 n = mem(kSamples);
     const double rate = double(mem(kRate));
     running_ = false;
+    stream_.reset();
     if (mem(kWordError) != 0 || n == 0 || !(rate > 0) || u64(kBufferBase) + 6ull * n > backedWords_) return;
     running_ = true;
     TriggerSpec spec;
@@ -346,6 +347,18 @@ void SimPc430::start(bool trigger) {
         block_.beginTime = block_.triggerTime = nowSeconds();
         block_.doneTime = block_.beginTime + double(n) / rate;
         takeLockInOutputs();
+    } else if (!trigger) {
+        // Recorded as the clock moves on, a piece at each call of the host,
+        // rather than all at once when it starts: no call computes much more
+        // than the time since the last one holds.
+        const FrontEnd fe = frontEnd();
+        stream_ = std::make_unique<FrontEndStream>(rig(), nowSeconds(), rate, fe);
+        streamRig_ = &rig();
+        streamPiece_ = std::max<size_t>(size_t(0.01 * rate), 16384 / size_t(std::max(fe.oversampling, 1)));
+        block_ = CapturedBlock();
+        block_.triggered = true;
+        block_.beginTime = block_.triggerTime = stream_->start();
+        block_.doneTime = block_.beginTime + double(n) / rate;
     } else {
         block_ = captureBlock(rig(), nowSeconds(), rate, int(n), spec, opt_.fault == Fault::NoTrigger, frontEnd());
     }
@@ -372,6 +385,28 @@ void SimPc430::advance() {
     if (!running_) return;
     const double t = nowSeconds();
     if (t >= block_.triggerTime) put(kTriggerState, 1);
+    if (stream_ && &rig() != streamRig_) {
+        // The shared plate was replaced (tests): the block is recorded from
+        // the new one, from its start.
+        streamRig_ = &rig();
+        stream_ = std::make_unique<FrontEndStream>(rig(), block_.beginTime, double(mem(kRate)), frontEnd());
+    }
+    if (stream_) {
+        // In pieces of 10 ms and 16384 converter samples at least: each
+        // piece has a cost of its own, and the plate's integration grid is
+        // chosen per piece (coarser for long pieces at the highest rates).
+        const size_t n = mem(kSamples);
+        const double rate = double(mem(kRate));
+        const size_t due = size_t(std::clamp(std::floor((t - block_.beginTime) * rate), 0.0, double(n)));
+        if (due >= stream_->b.size() + streamPiece_) stream_->extendTo(due);
+        if (t >= block_.doneTime) {
+            stream_->extendTo(n);
+            block_.a = std::move(stream_->a);
+            block_.b = std::move(stream_->b);
+            block_.overRange = stream_->overRange;
+            stream_.reset();
+        }
+    }
     if (t >= block_.doneTime) deliver();
 }
 

@@ -21,7 +21,8 @@
 //    word 0x6CB. With command 3 the block waits for its trigger (a level
 //    crossing of channel A or B, or the external trigger, which fires once
 //    the pretrigger samples exist); the block is complete N / rate after its
-//    first sample. The lock-in capture (control word 0x1011) samples the
+//    first sample; a block without trigger is recorded as the clock moves on,
+//    a piece at every call of the host. The lock-in capture (control word 0x1011) samples the
 //    lock-in amplifier's X and Y outputs instead, at its own instants. Results
 //    appear lazily when the host next calls, from the clock: i32 counts
 //    (+-32768 = full scale, clipped), overload words, halfcomplex spectra of
@@ -147,9 +148,13 @@ private:
     std::vector<int> commandCounts_ = std::vector<int>(0x20, 0);
     std::vector<u32> portLog_;
 
-    // The running acquisition.
+    // The running acquisition; an untriggered one is recorded by `stream_`
+    // as time passes.
     bool running_ = false;
     CapturedBlock block_;
+    std::unique_ptr<FrontEndStream> stream_;
+    size_t streamPiece_ = 1;   // output samples recorded at a time
+    Rig* streamRig_ = nullptr;   // the plate it records
 };
 
 // Creates the simulated board from the machine-wide settings and registers it

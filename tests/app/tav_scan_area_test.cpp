@@ -315,6 +315,55 @@ TEST_F(AreaScanTest, FastScanTakesOneBandValuePerPoint) {
 
 // --- the faults of the tick, mended ----------------------------------------------
 
+// While a scan runs the window answers: no round of the message loop takes
+// more than 50 ms of clock time (the last one ends the scan with its beep),
+// neither with long records nor in a fast scan.
+struct RoundCase {
+    const char* what;
+    int lines;   // of a record at 1 kHz
+    bool fast;
+};
+
+class RoundTest : public ScanTest, public ::testing::WithParamInterface<RoundCase> {};
+
+TEST_P(RoundTest, EveryRoundOfTheMessageLoopDuringAScanIsShort) {
+    FftSetup setup;
+    setup.lines = GetParam().lines;
+    setup.fast = GetParam().fast;
+    EnterAcquisition(false, 4, 3);
+    Configure(setup);
+    Excite();
+    plat::ModalScript script;
+    script.answerFile(tempPath("rounds.arz")).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
+    app->OnStartAreaScan();
+    // Asked before and after every round; the clock moves to the next timer
+    // in between.
+    bool before = true;
+    i64 start = 0, longest = 0, last = 0;
+    plat::pumpUntil(
+        [&] {
+            if (before) {
+                start = Clock::now();
+            } else {
+                longest = std::max(longest, last);
+                last = Clock::now() - start;
+            }
+            before = !before;
+            return !app->m_bRunning;
+        },
+        Clock::fromMs(600 * 1000));
+    EXPECT_FALSE(app->m_bRunning);
+    EXPECT_TRUE(script.ok());
+    EXPECT_GT(longest, 0);
+    EXPECT_LT(longest, Clock::fromMs(50));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, RoundTest,
+                         ::testing::Values(RoundCase{"long records", 1600, false}, RoundCase{"fast scan", 200, true}),
+                         [](const ::testing::TestParamInfo<RoundCase>& i) {
+                             return std::string(i.param.fast ? "FastScan" : "LongRecords");
+                         });
+
 TEST_F(AreaScanTest, ATriggerTimeOutDiscardsThePointsAveragesBeforeTheRepetition) {
     EnterAcquisition(false, 1, 1);
     FftSetup setup;
