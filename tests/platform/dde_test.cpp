@@ -150,8 +150,8 @@ TEST(Dde, PeersOfAnotherUserAreRefused) {
     EXPECT_NE(client.connect("SERVER", "T"), 0u);
 }
 
-// A server process that accepts one conversation and then never answers.
-pid_t startSilentServer(const std::string& name) {
+// A listening socket in the link's folder under the service name `name`.
+int listenAs(const std::string& name) {
     const std::string path = dde::socketFolder() + "/" + name;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
@@ -160,6 +160,12 @@ pid_t startSilentServer(const std::string& name) {
     ::unlink(path.c_str());
     ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(fd, 4);
+    return fd;
+}
+
+// A server process that accepts one conversation and then never answers.
+pid_t startSilentServer(const std::string& name) {
+    const int fd = listenAs(name);
     const pid_t pid = ::fork();
     if (pid != 0) {
         ::close(fd);
@@ -204,14 +210,7 @@ TEST(Dde, SilentPartnerTimesOutOnTheVirtualClock) {
 // `extra` answers for the transaction the client will start next (nobody
 // waits for them yet); then it answers that transaction with "real".
 pid_t startEagerServer(const std::string& name, int extra) {
-    const std::string path = dde::socketFolder() + "/" + name;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strcpy(a.sun_path, path.c_str());
-    ::unlink(path.c_str());
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 4);
+    const int fd = listenAs(name);
     const pid_t pid = ::fork();
     if (pid != 0) {
         ::close(fd);
