@@ -73,8 +73,10 @@ public:
     }
 
 private:
-    // Pieces that stay in the processor's cache while they are evaluated.
-    static constexpr i64 kChunkBytes = 1 << 20;
+    // Pieces that stay in a core's own cache while they are evaluated: the
+    // read passes the file's bytes through it as well, so a piece is a
+    // quarter of a megabyte rather than the size of the cache.
+    static constexpr i64 kChunkBytes = 1 << 18;
     CBinIStream& in_;
     i64 base_;
     i32 size_;
