@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -102,6 +103,112 @@ void CBandSums::Store(i32 p) const {
     const bool checked = p >= minSize_;
     for (const Target& t : targets_)
         if (!checked || p < t.size) t.values[p] = rms[t.sum] * t.factor;
+    StoreCopies(p);
+}
+
+void CBandSums::StoreCopies(i32 p) const {
+    const bool checked = p >= minSize_;
     storeCopies(polarCopies_, p, checked);
     storeCopies(floatCopies_, p, checked);
+}
+
+// ------------------------------------------------------------- blocks
+
+void CBandSums::planBlocks(const CPowerLayout& layout) {
+    chains_.clear();
+    blockRms_.assign(rms_.size() * size_t(kPointsAtOnce), 0.0f);
+    const i32 frames = std::min(frames_, layout.frames);
+    const i32 lines = std::max(layout.lines, 0);
+    const bool withA = two_ && layout.powerA >= 0;
+    // The byte offset of a frame's channel in the block; -1: not there.
+    const auto offset = [&](i32 frame, i32 channel) {
+        if (frame < 0 || frame >= frames || lines == 0) return -1;
+        if (channel == 1 && !withA) return -1;
+        return frame * layout.frameBytes + (channel == 0 ? layout.powerB : layout.powerA);
+    };
+    for (const Lines& s : lineSums_) {
+        // RmsOfLines's lines: those of the band within the spectrum.
+        const i32 first = std::max(s.first, 0);
+        const i32 last = std::min(s.last, lines - 1);
+        for (i32 channel = 0; channel < 2; ++channel) {
+            const i32 at = offset(s.frame, channel);
+            if (at < 0 || last < first) continue;
+            chains_.push_back({s.sum + channel, false, 0, 0, 0.0f, 0.0f, at + 4 * first, last - first + 1});
+        }
+    }
+    for (const Spans& s : spanSums_) {
+        const i32 n = i32(s.spans.size());
+        for (i32 i = 0; i < n; ++i) {
+            // RmsOfSpan: a span made for another count is made afresh.
+            const CBandSpan& given = s.spans[size_t(i)];
+            const CBandSpan span = given.count == lines ? given : CFloatArray::BandSpan(lines, given.f1, given.f2);
+            if (span.IsEmpty()) continue;
+            for (i32 channel = 0; channel < 2; ++channel) {
+                const i32 at = offset(s.frame, channel);
+                if (at < 0) continue;
+                chains_.push_back({s.sum + channel * n + i, true, at + 4 * span.first, at + 4 * span.last, span.wFirst,
+                                   span.wLast, at + 4 * (span.first + 1), std::max(span.last - span.first - 1, 0)});
+            }
+        }
+    }
+    planned_ = layout;
+    hasPlan_ = true;
+}
+
+namespace {
+
+// GCC turns the side-by-side sums into vector additions of transposed
+// lines, which costs more instructions than it saves; plain additions
+// straight from the blocks are what the loop wants.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TAV_PLAIN_LOOPS __attribute__((optimize("no-tree-vectorize")))
+#else
+#define TAV_PLAIN_LOOPS
+#endif
+
+float lineAt(const u8* p) {
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// One sum over W blocks, each in its own order, the W additions of a line
+// side by side; the RMS of block j into rms[j].
+template <int W>
+TAV_PLAIN_LOOPS void runChain(const u8* first, size_t stride, i32 edgeFirst, i32 edgeLast, float wFirst, float wLast, bool edges,
+              i32 inner, i32 n, float* rms) {
+    float s[W];
+    const u8* d[W];
+    for (int j = 0; j < W; ++j) {
+        const u8* const block = first + size_t(j) * stride;
+        s[j] = edges ? wFirst * lineAt(block + edgeFirst) + wLast * lineAt(block + edgeLast) : 0.0f;
+        d[j] = block + inner;
+    }
+    for (i32 k = 0; k < n; ++k)
+        for (int j = 0; j < W; ++j) s[j] += lineAt(d[j] + 4 * size_t(k));
+    for (int j = 0; j < W; ++j) rms[j] = rmsOfSum(s[j]);
+}
+
+} // namespace
+
+void CBandSums::RunBlocks(const CPowerLayout& layout, const u8* first, size_t stride, const i32* points, i32 count) {
+    if (count <= 0) return;
+    count = std::min(count, kPointsAtOnce);
+    if (!hasPlan_ || !(planned_ == layout)) planBlocks(layout);
+    using Run = void (*)(const u8*, size_t, i32, i32, float, float, bool, i32, i32, float*);
+    static constexpr Run runs[kPointsAtOnce] = {runChain<1>, runChain<2>, runChain<3>, runChain<4>,
+                                                runChain<5>, runChain<6>, runChain<7>, runChain<8>};
+    const Run run = runs[count - 1];
+    float* const rms = blockRms_.data();
+    for (const Chain& c : chains_)
+        run(first, stride, c.first, c.last, c.wFirst, c.wLast, c.edges, c.inner, c.n,
+            rms + size_t(c.sum) * kPointsAtOnce);
+    for (const Target& t : targets_) {
+        const float* const r = rms + size_t(t.sum) * kPointsAtOnce;
+        for (i32 j = 0; j < count; ++j) {
+            const i32 p = points[j];
+            // Every array has the grid's points but in a damaged file.
+            if (p < minSize_ || p < t.size) t.values[p] = r[j] * t.factor;
+        }
+    }
 }
