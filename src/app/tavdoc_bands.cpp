@@ -311,6 +311,15 @@ void CTavDoc::ComputeBandValues() {
         progress.m_Progress.setPos(0);
         // Grid order is measurement order: the data area is read from its
         // start to its end, each point's block once.
+        // The sums point into this computation's records: they end with it,
+        // also when a read error ends it.
+        struct EndOfSums {
+            CTavDoc& doc;
+            ~EndOfSums() {
+                doc.m_pBandSums.reset();
+                doc.m_pLevelSums.reset();
+            }
+        } endOfSums{*this};
         BlockReader blocks(*m_pInFile, m_nSpectraBase, m_pAdc->m_nSpectrumSize, m_Grid.GetSelectedCount());
         const BlockLines need = blockLines(bands, thirds);
         // The bar moves by whole pixels: a step per point, or more than one
@@ -359,8 +368,6 @@ void CTavDoc::ComputeBandValues() {
         }
         finishRun();
         progress.m_Progress.setPos(range);
-        m_pBandSums.reset();
-        m_pLevelSums.reset();
         // A fill goes through every record and point; with nothing to fill
         // it is left out.
         if (anyPointWith(m_Grid, kUnmeasured)) {
