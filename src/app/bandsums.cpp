@@ -175,8 +175,8 @@ float lineAt(const u8* p) {
 // One sum over W blocks, each in its own order, the W additions of a line
 // side by side; the RMS of block j into rms[j].
 template <int W>
-TAV_PLAIN_LOOPS void runChain(const u8* first, size_t stride, i32 edgeFirst, i32 edgeLast, float wFirst, float wLast, bool edges,
-              i32 inner, i32 n, float* rms) {
+TAV_PLAIN_LOOPS void runChain(const u8* first, size_t stride, i32 edgeFirst, i32 edgeLast, float wFirst, float wLast,
+                              bool edges, i32 inner, i32 n, float* rms) {
     float s[W];
     const u8* d[W];
     for (int j = 0; j < W; ++j) {

@@ -309,8 +309,6 @@ void CTavDoc::ComputeBandValues() {
         progress.m_Progress.setRange(0, range);
         progress.m_Progress.setStep(1);
         progress.m_Progress.setPos(0);
-        // Grid order is measurement order: the data area is read from its
-        // start to its end, each point's block once.
         // The sums point into this computation's records: they end with it,
         // also when a read error ends it.
         struct EndOfSums {
@@ -320,6 +318,8 @@ void CTavDoc::ComputeBandValues() {
                 doc.m_pLevelSums.reset();
             }
         } endOfSums{*this};
+        // Grid order is measurement order: the data area is read from its
+        // start to its end, each point's block once.
         BlockReader blocks(*m_pInFile, m_nSpectraBase, m_pAdc->m_nSpectrumSize, m_Grid.GetSelectedCount());
         const BlockLines need = blockLines(bands, thirds);
         // The bar moves by whole pixels: a step per point, or more than one
