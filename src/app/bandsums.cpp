@@ -172,43 +172,42 @@ float lineAt(const u8* p) {
     return v;
 }
 
-// One sum over W blocks, each in its own order, the W additions of a line
-// side by side; the RMS of block j into rms[j].
-template <int W>
-TAV_PLAIN_LOOPS void runChain(const u8* first, size_t stride, i32 edgeFirst, i32 edgeLast, float wFirst, float wLast,
-                              bool edges, i32 inner, i32 n, float* rms) {
-    float s[W];
-    const u8* d[W];
-    for (int j = 0; j < W; ++j) {
-        const u8* const block = first + size_t(j) * stride;
-        s[j] = edges ? wFirst * lineAt(block + edgeFirst) + wLast * lineAt(block + edgeLast) : 0.0f;
-        d[j] = block + inner;
-    }
-    for (i32 k = 0; k < n; ++k)
-        for (int j = 0; j < W; ++j) s[j] += lineAt(d[j] + 4 * size_t(k));
-    for (int j = 0; j < W; ++j) rms[j] = rmsOfSum(s[j]);
-}
-
 } // namespace
+
+// Every sum over W blocks, each in its own order, the W additions of a line
+// side by side; the RMS of sum s of block j into rms[s * kPointsAtOnce + j].
+template <int W>
+TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float* rms) const {
+    for (const Chain& c : chains_) {
+        float s[W];
+        const u8* d[W];
+        for (int j = 0; j < W; ++j) {
+            const u8* const block = first + size_t(j) * stride;
+            s[j] = c.edges ? c.wFirst * lineAt(block + c.first) + c.wLast * lineAt(block + c.last) : 0.0f;
+            d[j] = block + c.inner;
+        }
+        for (i32 k = 0; k < c.n; ++k)
+            for (int j = 0; j < W; ++j) s[j] += lineAt(d[j] + 4 * size_t(k));
+        float* const out = rms + size_t(c.sum) * kPointsAtOnce;
+        for (int j = 0; j < W; ++j) out[j] = rmsOfSum(s[j]);
+    }
+}
 
 void CBandSums::RunBlocks(const CPowerLayout& layout, const u8* first, size_t stride, const i32* points, i32 count) {
     if (count <= 0) return;
     count = std::min(count, kPointsAtOnce);
     if (!hasPlan_ || !(planned_ == layout)) planBlocks(layout);
-    using Run = void (*)(const u8*, size_t, i32, i32, float, float, bool, i32, i32, float*);
-    static constexpr Run runs[kPointsAtOnce] = {runChain<1>, runChain<2>, runChain<3>, runChain<4>,
-                                                runChain<5>, runChain<6>, runChain<7>, runChain<8>};
-    const Run run = runs[count - 1];
+    using Run = void (CBandSums::*)(const u8*, size_t, float*) const;
+    static constexpr Run runs[kPointsAtOnce] = {
+        &CBandSums::runChains<1>, &CBandSums::runChains<2>, &CBandSums::runChains<3>, &CBandSums::runChains<4>,
+        &CBandSums::runChains<5>, &CBandSums::runChains<6>, &CBandSums::runChains<7>, &CBandSums::runChains<8>};
     float* const rms = blockRms_.data();
-    for (const Chain& c : chains_)
-        run(first, stride, c.first, c.last, c.wFirst, c.wLast, c.edges, c.inner, c.n,
-            rms + size_t(c.sum) * kPointsAtOnce);
+    (this->*runs[count - 1])(first, stride, rms);
+    // Every array has the grid's points but in a damaged file.
+    const bool checked = *std::max_element(points, points + count) >= minSize_;
     for (const Target& t : targets_) {
         const float* const r = rms + size_t(t.sum) * kPointsAtOnce;
-        for (i32 j = 0; j < count; ++j) {
-            const i32 p = points[j];
-            // Every array has the grid's points but in a damaged file.
-            if (p < minSize_ || p < t.size) t.values[p] = r[j] * t.factor;
-        }
+        for (i32 j = 0; j < count; ++j)
+            if (!checked || points[j] < t.size) t.values[points[j]] = r[j] * t.factor;
     }
 }

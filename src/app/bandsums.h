@@ -96,6 +96,8 @@ private:
     };
     void sized(i32 size) { minSize_ = std::min(minSize_, size); }
     void planBlocks(const CPowerLayout& layout);
+    template <int W>
+    void runChains(const u8* first, size_t stride, float* rms) const;
     i32 frames_;
     bool two_;
     std::vector<Lines> lineSums_;
