@@ -122,6 +122,10 @@ void decodeForBands(const u8* block, CAdc& adc, const BlockLines& need) {
     const auto power = [&](const u8* frame, i32 powerOffset, i32 spectrumOffset, CFloatArray& out) {
         out.SetSize(n);
         for (const auto& [first, last] : need.power) {
+            if (v && first == last) {   // a peak line: no call for four bytes
+                out[first] = floatAt(frame + powerOffset + 4 * first);
+                continue;
+            }
             if (v) {
                 std::memcpy(out.GetData() + first, frame + powerOffset + 4 * first, size_t(last - first + 1) * 4);
                 continue;
