@@ -183,6 +183,10 @@ bool setNormalScan(CAdcBoard& board, i32 lines, i32 channels, i32 mode, double b
     board.m_nAverageMode = mode;
     board.m_nAverages = 2;
     board.ValidateSettings();
+    // As the acquisition pages' Apply: the data of the old settings is gone,
+    // and Configure sizes the buffers for the new ones.
+    board.m_bTimeDataValid = 0;
+    board.m_bSpectraValid = 0;
     board.Configure();
     return board.m_nFftLines == lines && board.m_dBandwidth == bandwidth;
 }
@@ -350,6 +354,19 @@ BENCHMARK(BM_NormalScanStation)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Whether every buffer of the live board holds a point at its settings.
+bool buffersFit(const CAdcBoard& board) {
+    const i32 slots = board.GetFrameSlots(), lines = board.m_nStoredLines;
+    const auto fits = [&](const auto& frames) {
+        if (frames.GetSize() < slots) return false;
+        for (i32 f = 0; f < slots; ++f)
+            if (frames[f].GetSize() < lines) return false;
+        return true;
+    };
+    return fits(board.m_spectraB) && fits(board.m_spectraA) && fits(board.m_crossSpectra) && fits(board.m_powerB) &&
+           fits(board.m_powerA) && board.m_rmsB.GetSize() >= slots && board.m_rmsA.GetSize() >= slots;
+}
+
 // Deterministic values of one point in the live board's buffers.
 void fillPoint(CAdcBoard& board, int p) {
     for (i32 f = 0; f < board.GetFrameSlots(); ++f) {
@@ -432,8 +449,12 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
                 return;
             }
         }
-        // One point's values in the buffers the new scan sized, made once:
-        // the benchmark times the writing, not the making of its data.
+        // One point's values, made once: the benchmark times the writing,
+        // not the making of its data.
+        if (!buffersFit(board)) {
+            state.SkipWithError("the board's buffers are not sized for its settings");
+            return;
+        }
         fillPoint(board, 0);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
