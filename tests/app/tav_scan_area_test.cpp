@@ -316,9 +316,9 @@ TEST_F(AreaScanTest, FastScanTakesOneBandValuePerPoint) {
 // --- the faults of the tick, mended ----------------------------------------------
 
 // While a scan runs the window answers: no round of the message loop takes
-// more than 50 ms of clock time in a fast scan (the last one ends the scan
-// with its beep). A normal scan still holds one round for the beam's settling
-// after a far jump, so it has no case here yet.
+// more than 50 ms of clock time (the last one ends the scan with its beep),
+// neither with long records, whose beam jumps far at every new column and
+// settles while the loop runs, nor in a fast scan.
 struct RoundCase {
     const char* what;
     int lines;   // of a record at 1 kHz
@@ -360,7 +360,7 @@ TEST_P(RoundTest, EveryRoundOfTheMessageLoopDuringAScanIsShort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, RoundTest,
-                         ::testing::Values(RoundCase{"fast scan", 200, true}),
+                         ::testing::Values(RoundCase{"long records", 1600, false}, RoundCase{"fast scan", 200, true}),
                          [](const ::testing::TestParamInfo<RoundCase>& i) {
                              return std::string(i.param.fast ? "FastScan" : "LongRecords");
                          });
@@ -473,6 +473,9 @@ TEST_F(AreaScanTest, AnArmingErrorStopsThePassAtOnce) {
     EnterAcquisition(false, 3, 1);
     Configure(FftSetup{});
     Excite();
+    // Only the scan asks the controller: its status poll, which runs while
+    // the beam settles on point 2, must not meet the silence first.
+    app->m_pMainFrame->killTimer(ID_TIMER_VIB_STATUS);
     // The controller falls silent as point 2 is armed after point 1's last
     // data set: Cancel in the bus's box, then 5021.
     // The controller is asked five times before the box comes.
