@@ -499,16 +499,17 @@ TEST_F(AreaScanTest, AnArmingErrorStopsThePassAtOnce) {
     EXPECT_TRUE(plat::beepLog().empty());
     EXPECT_FALSE(app->m_bRunning);
     EXPECT_FALSE(Board()->running());
-    // Nothing changed after the stop wrote the file: point 1, whose data
-    // were read but not stored, is unmeasured in both.
+    // Nothing changed after the stop wrote the file: the points are far
+    // apart, so point 2 is armed only once the beam has settled there, when
+    // point 1's data are stored; point 2 is unmeasured in both.
     EXPECT_EQ(Grid().GetStatus(0), SPS_MEASURED);
-    EXPECT_EQ(Grid().GetStatus(1), SPS_SELECTED);
+    EXPECT_EQ(Grid().GetStatus(1), SPS_MEASURED);
     EXPECT_EQ(Grid().GetStatus(2), SPS_SELECTED);
     auto stored = OpenStored(app->m_strLastFile);
     ASSERT_TRUE(stored);
     for (int p = 0; p < 3; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, Grid().GetStatus(p)) << p;
-    EXPECT_EQ(stored->m_nAvgCount, 1);
-    EXPECT_EQ(app->m_pAcqDoc->m_nAvgCount, 1);
+    EXPECT_EQ(stored->m_nAvgCount, 2);
+    EXPECT_EQ(app->m_pAcqDoc->m_nAvgCount, 2);
 }
 
 // --- what the tick decides for a bad point ------------------------------------
