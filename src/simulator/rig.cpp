@@ -231,8 +231,17 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     out.force.assign(n, 0.0f);
     out.velocity.assign(n, 0.0f);
 
-    // A silent shaker and a plate at rest: nothing moves, nothing to integrate.
+    // A silent shaker: the motion decays freely up to the block (exactly
+    // e^(pole t) per mode), and a plate at rest has nothing to integrate.
     const bool silent = dynamic_cast<const SilentExcitation*>(source_.get()) != nullptr;
+    if (silent) {
+        for (size_t i = 0; i < modes_.size(); ++i) {
+            if (state_[i] == 0.0) continue;
+            state_[i] *= std::exp(pole_[i] * (start - stateTime_));
+            if (std::abs(state_[i]) < kRestState) state_[i] = 0.0;
+        }
+        stateTime_ = start;
+    }
     if (silent && std::all_of(state_.begin(), state_.end(), [](std::complex<double> z) { return z == 0.0; })) {
         stateTime_ = start + double(n - 1) * T;
         toChannels(out, std::vector<double>(n, 0.0), std::vector<double>(n, 0.0));
