@@ -63,6 +63,9 @@ public:
         pending_.clear();
         return true;
     }
+    // It speaks only in answer to a command: a read without a reply waits
+    // out its time-out in one step.
+    i64 countsUntilReply() override { return kNoReplyComing; }
 
 private:
     std::deque<std::string> replies_;
