@@ -48,8 +48,10 @@ public:
         ForwardingVideoLibrary::frameSize(which);
         return which == 0 ? width_ : which == 1 ? height_ : 0;
     }
-    // The board's own size unless the input states one.
-    i32 width_ = 640, height_ = 480;
+    // A small frame unless the input states one: resampling a capture into
+    // a frame of television size costs the fuzzer most of its time and finds
+    // nothing a small one does not.
+    i32 width_ = 66, height_ = 48;
     // The temporary bitmap holds the input too.
     i32 saveBitmap(const std::string& path, i32, i32, i32, i32, i32, i32) override {
         saved_ = path;

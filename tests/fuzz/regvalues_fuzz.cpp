@@ -1,7 +1,7 @@
 // The numbers the program reads from its settings, on arbitrary text: the
 // text is both the machine-wide and the per-user settings file. Every entry
 // it names, read as a float, is a number (a value that is none gives the
-// default); read as an integer, it is what a write of it stores again. The
+// default), and reads as an integer without fault. The
 // readers that take numbers from the settings stay inside their ranges: the
 // scanner's deflections move the beam to counts the mirrors have and give
 // finite angles, the FFT window's taper is one the window has and its
@@ -24,9 +24,10 @@ void numbersReadBack(const SettingsNames& names) {
     for (const auto& [section, entry] : names.pairs) {
         for (const bool perUser : {false, true}) {
             fuzzRequire(std::isfinite(CKestApp::GetRegFloat(section, entry, 1.5f, perUser)));
-            const int value = CKestApp::GetRegInt(section, entry, -7, perUser);
-            if (value != -7 && CKestApp::SetRegInt(section, entry, value, perUser))
-                fuzzRequire(CKestApp::GetRegInt(section, entry, -7, perUser) == value);
+            // (Writing an integer back and reading it again is the store
+            // harness's: here a write of the file per entry would cost most
+            // of the time.)
+            CKestApp::GetRegInt(section, entry, -7, perUser);
         }
     }
 }

@@ -160,7 +160,8 @@ void serialLine(std::string_view bytes) {
         if (n > 0) fuzzRequire(::write(line.master(), bytes.data(), n) == ssize_t(n));
         for (int packets = 0; packets < 64; ++packets) {
             std::string packet;
-            const int got = port.ReadUntil(packet, 0.1, 16, '\xFF');
+            // A short time-out: the last read waits for bytes that never come.
+            const int got = port.ReadUntil(packet, 0.02, 16, '\xFF');
             fuzzRequire(got >= 0 && got <= 16 && size_t(got) == packet.size());
             if (got == 0) break;
         }
@@ -173,8 +174,6 @@ const std::string kAutofocusAnswer = "\x90\x50\x02\xFF";
 
 void focusMode(bool on, std::string_view answer) {
     plat::ensureGuiApplication();
-    // The bar's waits of some hundred milliseconds in steps of 0.1 ms.
-    plat::Clock::setReadStep(plat::Clock::fromUs(100));
     const PtyLine line("COM2");
     CKestApp::SetRegString("Camera", "Type", "software", false);
     CKestApp::SetRegString("Camera", "Port", "COM2", false);
@@ -204,7 +203,6 @@ void focusMode(bool on, std::string_view answer) {
         else fuzzRequire(!toggled);
     }
     plat::removeSerialPump(pump);
-    plat::Clock::setReadStep(plat::Clock::fromUs(1));
 }
 
 } // namespace
@@ -213,6 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const FuzzInput input(data + 1, size - 1);
     plat::Clock::setVirtual(true);
+    // The instruments' and the camera's waits (some milliseconds between
+    // commands, hundreds for the camera) pass in steps of 0.1 ms, not 1 us.
+    plat::Clock::setReadStep(plat::Clock::fromUs(100));
     const std::deque<std::string> replies = splitReplies(input.text());
     switch (data[0] % 5) {
     case 0: vibrometer(replies); break;
@@ -224,5 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     plat::GpibBus::instance().detachAll();
+    plat::Clock::setReadStep(plat::Clock::fromUs(1));
     return 0;
 }
