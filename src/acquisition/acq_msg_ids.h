@@ -65,5 +65,6 @@ inline constexpr int kFunGenProgressTitle = 33054;
 inline constexpr int kBitmapNotSaved = 6024;
 inline constexpr int kVideoUnknownBoard = 6062;
 inline constexpr int kVideoInitFailed = 6064;
+inline constexpr int kVideoFrameTooLarge = 6063;
 
 } // namespace msgid

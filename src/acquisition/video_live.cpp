@@ -2,12 +2,14 @@
 // the calibration of the scanner against the camera picture.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "acquisition/acq_msg_ids.h"
 #include "acquisition/video.h"
 #include "common/bin_strm.h"
 #include "common/regsettings.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/devices/lebytes.h"
 #include "platform/devices/video.h"
 #include "platform/system/paths.h"
@@ -18,7 +20,25 @@ namespace {
 constexpr int kStillWidth = 768, kStillHeight = 576;
 constexpr int kCinemaWidth = 720, kCinemaHeight = 540;
 
+// The largest side of a board's frame. The boards digitise a television
+// picture (768 x 576 at most, the first board adding two columns); a board
+// that states more is out of order, and a frame of what it can state
+// (65535 x 65535) would be a buffer of 4 GB.
+constexpr int kMaxBoardFrameSide = 2048;
+
 void reportNotSaved() { plat::messageBoxId(msgid::kBitmapNotSaved, plat::mb::Ok | plat::mb::IconExclamation); }
+
+// The frame size the board states, or false (the user told) when it is
+// larger than a board can give.
+bool boardFrameSize(plat::VideoLibrary& lib, int& width, int& height) {
+    width = lib.frameSize(0) & 0xFFFF;
+    height = lib.frameSize(1) & 0xFFFF;
+    if (width <= kMaxBoardFrameSide && height <= kMaxBoardFrameSide) return true;
+    plat::messageBox(plat::formatMessageId(msgid::kVideoFrameTooLarge, {std::to_string(width), std::to_string(height),
+                                                                       std::to_string(kMaxBoardFrameSide)}),
+                     plat::mb::Ok | plat::mb::IconExclamation);
+    return false;
+}
 
 } // namespace
 
@@ -99,10 +119,14 @@ void CLiveVideo::GetFrameSize(int& width, int& height) {
         height = kStillHeight;
         return;
     }
-    plat::VideoLibrary& lib = plat::videoLibrary();
-    const int w = (lib.frameSize(0) & 0xFFFF) - 2;
+    int boardWidth = 0, boardHeight = 0;
+    if (!boardFrameSize(plat::videoLibrary(), boardWidth, boardHeight)) {
+        width = height = 0;
+        return;
+    }
+    const int w = boardWidth - 2;
     width = w > 0 ? w / 4 * 4 : 0;
-    height = lib.frameSize(1) & 0xFFFF;
+    height = boardHeight;
 }
 
 bool CLiveVideo::FillImageFromPacked(const std::vector<u8>& packed, int width, int height) {
@@ -131,8 +155,9 @@ void CLiveVideo::GrabFrame() {
     if (m_nBoardType == kBoardNone) return;
     plat::VideoLibrary& lib = plat::videoLibrary();
     if (m_nBoardType == kBoardWinTv) {
-        const int width = (lib.frameSize(0) & 0xFFFF) - 2;
-        const int height = lib.frameSize(1) & 0xFFFF;
+        int width = 0, height = 0;
+        if (!boardFrameSize(lib, width, height)) return;
+        width -= 2;
         lib.setCaptureFormat(width, height, 3);
         lib.freeze();
         const std::vector<u8> packed = lib.captureDib(0, 0, width, height, 2, 0);

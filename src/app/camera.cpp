@@ -224,7 +224,8 @@ void CCameraBar::SetExposure(int offset, bool update, bool force) {
 }
 
 void CCameraBar::SetIris(float fNumber, bool update, bool force) {
-    if (!m_bPortOpen || (fNumber == m_fIris && !force)) return;
+    // Not a number passes any clamp: such a value is ignored.
+    if (!m_bPortOpen || !std::isfinite(fNumber) || (fNumber == m_fIris && !force)) return;
     const float v = std::clamp(fNumber, kIrisSmallest, kIrisLargest);
     const int index = IrisToIndex(v);
     if (!setDirect(kIris, unsigned(index))) return;
@@ -234,7 +235,7 @@ void CCameraBar::SetIris(float fNumber, bool update, bool force) {
 }
 
 void CCameraBar::SetShutter(float seconds, bool update, bool force) {
-    if (!m_bPortOpen || (seconds == m_fShutter && !force)) return;
+    if (!m_bPortOpen || !std::isfinite(seconds) || (seconds == m_fShutter && !force)) return;
     const float v = std::clamp(seconds, kShutterShortest, kShutterLongest);
     const int index = ShutterToIndex(v);
     if (!setDirect(kShutter, unsigned(index))) return;

@@ -83,6 +83,12 @@ void CUnvExport::writeNodes(std::ostream& out, i32* b3d, bool doublePrecision) {
             geometry.reset();
         }
         if (*b3d) frameSize(width, height);
+        // Without a picture (a board refused for the frame it states) no
+        // point has a pixel to look up: the nodes stay on the plane.
+        if (*b3d && (width <= 0 || height <= 0)) {
+            *b3d = 0;
+            geometry.reset();
+        }
     }
 
     const CUffOptions& o = m_Doc.m_UffOptions;

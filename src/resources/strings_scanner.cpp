@@ -17,6 +17,7 @@ const StringEntry kEntries[] = {
     {6045, "Error writing data to serial port %1.\nPlease check the connection  and make sure the camera is turned on."},
     {6061, "Installed D/A board is unknown to the software.\nPlease reinstall the software in order to start the acquisition mode."},
     {6062, "Installed video board is unknown to the software.\nPlease reinstall the software in order to start the acquisition mode."},
+    {6063, "The video board states a frame of %1 x %2 pixels; it cannot give more than %3 x %3.\nNo video picture is taken. Please check the video board."},
     {6064, "Error in video board initialization."},
 };
 

@@ -1,7 +1,6 @@
 #include "simulator/modal_group.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace sim {
 
@@ -16,12 +15,11 @@ constexpr size_t kTogether = 4;
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Lanes __attribute__((vector_size(L * sizeof(double))));
 
-[[gnu::always_inline]] inline Lanes loadLanes(const double* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::always_inline]] inline void storeLanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+// Lanes at any double's address. Vectors cross no function boundary by
+// value: clang refuses that between the clones and the default build.
+typedef double LanesAt __attribute__((vector_size(L * sizeof(double)), aligned(alignof(double))));
+[[gnu::always_inline]] inline const LanesAt& loadLanes(const double* p) { return *reinterpret_cast<const LanesAt*>(p); }
+[[gnu::always_inline]] inline void storeLanes(double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; }
 
 // One chunk's states over `count` samples: per sample the sums of the
 // weights (rows w: R + 1 rows of L real then L imaginary parts) times the
@@ -34,7 +32,7 @@ void runSamples(const double* w, const double* e, const double* shape, double* z
                 const double* f, size_t count, double* vel) {
     Lanes xr = loadLanes(zr), xi = loadLanes(zi);
     const Lanes er = loadLanes(e), ei = loadLanes(e + L), sh = loadLanes(shape);
-    const auto recur = [&](Lanes sr, Lanes si, size_t at) {
+    const auto recur = [&](const Lanes& sr, const Lanes& si, size_t at) {
         const Lanes r = er * xr - ei * xi + sr;
         const Lanes t = er * xi + ei * xr + si;
         xr = r;

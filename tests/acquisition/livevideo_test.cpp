@@ -225,6 +225,48 @@ TEST_F(LiveVideoTest, GrabbedFrameOfTheFirstBoardShowsTheSpotWhereTheBeamIs) {
         for (int x = 0; x < 638; x += 41) EXPECT_EQ(*live.m_Image.GetPixelAddress(x, y), frame[size_t(y) * 640 + size_t(x)]);
 }
 
+TEST_F(LiveVideoTest, ABoardStatingAFrameLargerThanABoardGivesIsRefusedWithAMessage) {
+    struct Case { int boardWidth, boardHeight, width, height; bool refused; };
+    const Case cases[] = {
+        {770, 576, 768, 576, false},      // the largest television frame
+        {2048, 2048, 2044, 2048, false},  // the bound itself
+        {2049, 576, 0, 0, true},
+        {768, 2049, 0, 0, true},
+        {65534, 65535, 0, 0, true},       // the most the library's answer can state
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.boardWidth) + " x " + std::to_string(c.boardHeight));
+        sim::VideoOptions o;
+        o.width = c.boardWidth;
+        o.height = c.boardHeight;
+        installCamera(o);
+        CLiveVideo live;
+        live.InitVideo();
+        plat::ModalScript script;
+        int w = -1, h = -1;
+        if (c.refused) script.answerMessage(plat::id::Ok).answerMessage(plat::id::Ok);
+        live.GetFrameSize(w, h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        if (!c.refused) continue;
+        // A grab asks for no capture and leaves the picture as it was.
+        camera->clearCalls();
+        const auto* header = live.m_Image.GetHeader();
+        const int width = live.m_Image.GetWidth(), height = live.m_Image.GetHeight();
+        live.GrabFrame();
+        EXPECT_EQ(camera->calls(), (std::vector<std::string>{"size 0", "size 1"}));
+        EXPECT_EQ(live.m_Image.GetHeader(), header);
+        EXPECT_EQ(live.m_Image.GetWidth(), width);
+        EXPECT_EQ(live.m_Image.GetHeight(), height);
+        EXPECT_TRUE(script.ok());
+        ASSERT_EQ(script.asked().size(), 2u);
+        for (const auto& asked : script.asked())
+            EXPECT_NE(asked.text.find("The video board states a frame of " + std::to_string(c.boardWidth) + " x " +
+                                      std::to_string(c.boardHeight) + " pixels"),
+                      std::string::npos);
+    }
+}
+
 TEST_F(LiveVideoTest, SecondBoardMovesTheOverlayAsideAndCutsThreeColumns) {
     configureVideo(1, "VID_CINEMA_PRO");
     sim::VideoOptions o;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,24 @@ TEST_F(CameraPacketTest, IrisAndShutterGoOutAsTableIndicesAndKeepTheValue) {
     bar->SetShutter(1.0f / 30, false, true);
     EXPECT_EQ(received(), direct(0x4A, 0, 0, 0));
     EXPECT_FLOAT_EQ(bar->m_fShutter, 1.0f / 60);
+}
+
+TEST_F(CameraPacketTest, IrisAndShutterValuesThatAreNotNumbersAreIgnored) {
+    Open();
+    bar->SetIris(10.5f, false, true);
+    bar->SetShutter(1.0f / 8000, false, true);
+    received();
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        bar->SetIris(bad, false, true);
+        bar->SetShutter(bad, false, true);
+        EXPECT_FLOAT_EQ(bar->m_fIris, 10.5f);
+        EXPECT_FLOAT_EQ(bar->m_fShutter, 1.0f / 8000);
+        EXPECT_EQ(CKestApp::GetRegInt("Camera", "Iris", -1, true), 4);
+        EXPECT_EQ(CKestApp::GetRegInt("Camera", "Shutter", -1, true), 26);
+    }
+    EXPECT_EQ(received(), "");
 }
 
 TEST_F(CameraPacketTest, AnUnchangedValueIsSentOnlyWhenForced) {

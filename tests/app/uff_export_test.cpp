@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/support/doc_fixture.h"
 #include "app/support/unv_reader.h"
 #include "app/tavdoc.h"
 #include "app/uff.h"
@@ -551,6 +552,27 @@ TEST_F(UffExport, UnusableGeometryFileFallsBackToPlaneNodes) {
         // The user's choice stays in the profile.
         EXPECT_EQ(CKestApp::GetRegInt("UFF", "3D-Coordinate", 0, true), 1);
     }
+}
+
+// A live video that gives no picture (its board refused for the frame it
+// states, or one without a frame) places no point on the geometry: the nodes
+// stay on the plane instead of being searched at pixel (0, 0) and left out.
+TEST_F(UffExport, LiveVideoWithoutAFrameKeepsThePlaneNodes) {
+    const ScanSpec spec;
+    FakeAppServices app;   // its video image gives a frame of 0 x 0
+    CAppServices* previous = SetAppServices(&app);
+    auto doc = open(writeScanFile(spec, "geonoframe.arz"));
+    const std::string geo = WriteGeometryFile(*doc, spec, {0, 1, 3});
+    edit = [&](CUnvDialogData& d) {
+        d.b3dCoordinates = 1;
+        d.strGeometryFile = geo;
+        d.Measured_spectrum = 1;
+    };
+    const std::string out = tempPath("geonoframe.unv");
+    CUnvExport(*doc).ExportUniversalFile(out);
+    SetAppServices(previous);
+    EXPECT_EQ(ParseUnv(readText(out)).nodes.size(), 10u);
+    EXPECT_EQ(CKestApp::GetRegInt("UFF", "3D-Coordinate", 0, true), 1);
 }
 
 TEST_F(UffExport, SingleRowGivesFiniteNodesAndNoCells) {

@@ -90,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput::writeFile(file, data + 1, size - 1);
 
     plat::Clock::setVirtual(true, plat::Clock::fromMs(20000));
-    {
-        sim::Rig rig;
-        if (which <= 1) bootPc430(dir, rig);
-        else bootXr470(dir, rig);
-    }
+    // The simulated station the boards belong to: made once (its plate is a
+    // good part of the work); booting does not change it.
+    static sim::Rig rig;
+    if (which <= 1) bootPc430(dir, rig);
+    else bootXr470(dir, rig);
     FuzzInput::writeFile(file, good.data(), good.size());
     return 0;
 }

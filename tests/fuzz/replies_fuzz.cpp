@@ -6,6 +6,12 @@
 //   2: function generator (connection, error queue, waveform catalogue)
 //   3: the camera's serial line: the bytes come over a pseudo-terminal and
 //      are read as packets ended by 0xFF
+//   4: the camera's answer to the focus-mode inquiry: the camera bar on a
+//      pseudo-terminal switches the autofocus (on when the second byte is
+//      odd); the rest is what the camera answers the inquiry. The switch
+//      succeeds (the mode is the one asked for) or fails with the read
+//      message and keeps the mode; the toggle goes out only when the answer
+//      is not the one for the mode asked for.
 // The reply parsers are fed the replies directly too. Every reply must end in
 // a value, a refusal or a thrown string id; nothing may crash or wait
 // without end (the clock is virtual).
@@ -24,12 +30,14 @@
 #include "acquisition/lockin.h"
 #include "acquisition/rs232.h"
 #include "acquisition/vibromet.h"
+#include "app/camera.h"
 #include "common/kestapp.h"
 #include "fuzz/support/fuzz_input.h"
 #include "platform/base/error.h"
 #include "platform/devices/gpib.h"
 #include "platform/devices/serial.h"
 #include "platform/system/clock.h"
+#include "platform/ui/loop.h"
 
 namespace {
 
@@ -63,6 +71,9 @@ public:
         pending_.clear();
         return true;
     }
+    // It speaks only in answer to a command: a read without a reply waits
+    // out its time-out in one step.
+    i64 countsUntilReply() override { return kNoReplyComing; }
 
 private:
     std::deque<std::string> replies_;
@@ -118,25 +129,80 @@ void generator(const std::deque<std::string>& replies) {
     ignoringErrors([&] { g.StoreArbWaveform(); });
 }
 
+// The master of a pseudo-terminal whose slave serves as `port`.
+class PtyLine {
+public:
+    explicit PtyLine(const char* port) : port_(port) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        fuzzRequire(master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0);
+        plat::setSerialPortPath(port_, ptsname(master_));
+    }
+    ~PtyLine() {
+        plat::setSerialPortPath(port_, "");
+        ::close(master_);
+    }
+    PtyLine(const PtyLine&) = delete;
+    PtyLine& operator=(const PtyLine&) = delete;
+    int master() const { return master_; }
+
+private:
+    const char* port_;
+    int master_ = -1;
+};
+
 void serialLine(std::string_view bytes) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    fuzzRequire(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
-    plat::setSerialPortPath("COM7", ptsname(master));
+    const PtyLine line("COM7");
     ignoringErrors([&] {
         CRs232 port;
         port.Open("\\\\.\\COM7", 20);
         // A line holds a few kilobytes; what does not fit is not sent.
         const size_t n = std::min<size_t>(bytes.size(), 2048);
-        if (n > 0) fuzzRequire(::write(master, bytes.data(), n) == ssize_t(n));
+        if (n > 0) fuzzRequire(::write(line.master(), bytes.data(), n) == ssize_t(n));
         for (int packets = 0; packets < 64; ++packets) {
             std::string packet;
-            const int got = port.ReadUntil(packet, 0.1, 16, '\xFF');
+            // A short time-out: the last read waits for bytes that never come.
+            const int got = port.ReadUntil(packet, 0.02, 16, '\xFF');
             fuzzRequire(got >= 0 && got <= 16 && size_t(got) == packet.size());
             if (got == 0) break;
         }
     });
-    plat::setSerialPortPath("COM7", "");
-    ::close(master);
+}
+
+const std::string kFocusModeInquiry = "\x81\x09\x04\x38\xFF";
+const std::string kFocusToggle = "\x81\x01\x04\x38\x10\xFF";
+const std::string kAutofocusAnswer = "\x90\x50\x02\xFF";
+
+void focusMode(bool on, std::string_view answer) {
+    plat::ensureGuiApplication();
+    const PtyLine line("COM2");
+    CKestApp::SetRegString("Camera", "Type", "software", false);
+    CKestApp::SetRegString("Camera", "Port", "COM2", false);
+    // The camera answers the inquiry from the port's pump, as a camera
+    // answers while the bar waits; what the bar sent is kept.
+    std::string heard;
+    const std::string reply(answer.substr(0, 64));
+    const int pump = plat::addSerialPump([&] {
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(line.master(), buf, sizeof buf)) > 0) {
+            const size_t before = heard.size();
+            heard.append(buf, size_t(n));
+            if (heard.find(kFocusModeInquiry, before >= 4 ? before - 4 : 0) != std::string::npos && !reply.empty())
+                (void)!::write(line.master(), reply.data(), reply.size());
+        }
+    });
+    {
+        CCameraBar bar;
+        fuzzRequire(bar.IsPortOpen());
+        bar.m_bAutofocus = on ? 0 : 1;
+        heard.clear();
+        const bool switched = bar.SetAutofocus(on, true, false);
+        fuzzRequire(bar.m_bAutofocus == (switched == on ? 1 : 0));
+        const bool toggled = heard.find(kFocusToggle) != std::string::npos;
+        if (switched) fuzzRequire(toggled == ((answer.substr(0, 4) == kAutofocusAnswer) != on));
+        else fuzzRequire(!toggled);
+    }
+    plat::removeSerialPump(pump);
 }
 
 } // namespace
@@ -145,13 +211,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const FuzzInput input(data + 1, size - 1);
     plat::Clock::setVirtual(true);
+    // The instruments' and the camera's waits (some milliseconds between
+    // commands, hundreds for the camera) pass in steps of 0.1 ms, not 1 us.
+    plat::Clock::setReadStep(plat::Clock::fromUs(100));
     const std::deque<std::string> replies = splitReplies(input.text());
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: vibrometer(replies); break;
     case 1: lockIn(replies); break;
     case 2: generator(replies); break;
-    default: serialLine(input.text()); break;
+    case 3: serialLine(input.text()); break;
+    default:
+        if (size >= 2) focusMode(data[1] % 2 != 0, input.text().substr(1));
+        break;
     }
     plat::GpibBus::instance().detachAll();
+    plat::Clock::setReadStep(plat::Clock::fromUs(1));
     return 0;
 }

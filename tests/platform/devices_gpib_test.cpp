@@ -118,6 +118,48 @@ TEST_F(Bus, SilentInstrumentTimesOutAfterItsTimeoutOfVirtualTime) {
     }
 }
 
+namespace {
+
+// Speaks at a set moment of the clock and says so; counts how often it is asked.
+class TimedInstrument : public GpibInstrument {
+public:
+    i64 speaksAt = GpibInstrument::kNoReplyComing;
+    int asked = 0;
+    bool receive(std::span<const u8>, bool) override { return true; }
+    bool talk(std::vector<u8>& out) override {
+        ++asked;
+        if (Clock::now() < speaksAt) return false;
+        out = {'o', 'k'};
+        return true;
+    }
+    i64 countsUntilReply() override {
+        return speaksAt == kNoReplyComing ? kNoReplyComing : speaksAt - Clock::now();
+    }
+};
+
+} // namespace
+
+TEST_F(Bus, AReadAsksAgainWhenTheInstrumentSaysItsReplyCanCome) {
+    auto timed = std::make_shared<TimedInstrument>();
+    GpibBus::instance().attach(7, timed);
+    const i32 ud = gpibOpenDevice(0, 7, 0, 14, 1, 0);   // 30 s
+    // No reply coming: the time-out passes at once, without a poll per millisecond.
+    i64 start = Clock::now();
+    char buf[8];
+    EXPECT_TRUE(gpibRead(ud, buf, 8) & kGpibTimo);
+    EXPECT_EQ(Clock::now() - start, Clock::fromMs(30000));
+    EXPECT_EQ(timed->asked, 2);
+    // A reply due in 7.5 ms is read at that moment.
+    timed->asked = 0;
+    start = Clock::now();
+    timed->speaksAt = start + Clock::fromUs(7500);
+    EXPECT_FALSE(gpibRead(ud, buf, 8) & kGpibErr);
+    EXPECT_EQ(std::string(buf, size_t(gpibCount())), "ok");
+    EXPECT_EQ(Clock::now() - start, Clock::fromUs(7500));
+    EXPECT_EQ(timed->asked, 2);
+    gpibOnline(ud, 0);
+}
+
 TEST_F(Bus, MissingInstrumentsAndMissingInterfaceFail) {
     // Nobody at address 5: opening works (as with real buses), clear fails.
     const i32 ud = gpibOpenDevice(0, 5, 0, 10, 1, 0x0C0A);

@@ -8,6 +8,8 @@ namespace plat {
 
 GpibInstrument::~GpibInstrument() = default;
 
+i64 GpibInstrument::countsUntilReply() { return Clock::fromMs(1); }
+
 namespace {
 
 struct Descriptor {
@@ -154,7 +156,7 @@ i32 gpibRead(i32 ud, void* buffer, i32 maxCount) {
             reply.clear();
             const i64 elapsed = Clock::now() - start;
             if (elapsed >= d->timeout) return fail(kGpibEabo, kGpibTimo);
-            const i64 step = std::min<i64>(Clock::fromMs(1), d->timeout - elapsed);
+            const i64 step = std::clamp<i64>(inst->countsUntilReply(), 1, d->timeout - elapsed);
             if (Clock::isVirtual()) {
                 Clock::advance(step);
             } else {

@@ -13,9 +13,11 @@
 // GpibBus::attach(address, instrument).
 //
 // Time: a read waits for a reply until the device's time-out passes on
-// plat::Clock (polling the instrument about every millisecond; a virtual
-// clock is advanced by the wait itself, so a 30 s time-out takes no real
-// time). Instruments compute their state lazily from the clock.
+// plat::Clock (polling the instrument about every millisecond, or when the
+// instrument says its reply can come; a virtual clock is advanced by the wait
+// itself, so a 30 s time-out takes no real time). Instruments compute their
+// state lazily from the clock.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
@@ -56,6 +58,12 @@ public:
     // return true, or return false when there is nothing to send yet (the read
     // asks again until its time-out). A message ends with EOI.
     virtual bool talk(std::vector<u8>& reply) = 0;
+    // Asked after talk() had nothing: the clock counts until it may have
+    // something, the read asking again then (or at its time-out, if sooner).
+    // The default asks again after a millisecond; an instrument that speaks
+    // only in answer to a command returns kNoReplyComing while none is due.
+    static constexpr i64 kNoReplyComing = INT64_MAX;
+    virtual i64 countsUntilReply();
     // Serial-poll status byte.
     virtual u8 statusByte() { return 0; }
     // Selected device clear.

@@ -7,6 +7,7 @@
 //
 // The output is fixed (no clock, no random numbers), so running it again
 // gives the committed files.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,27 @@ void storeSeeds() {
         false);
 }
 
+// The numbers the program reads from its settings: the station's own
+// configuration, one written by the store, and numbers no reader can take.
+void regValueSeeds() {
+    put("regvalues", "machine.reg", textBytes(sim::defaultMachineConfiguration()));
+    const std::string path = FuzzInput::folder() + "numbers.reg";
+    {
+        plat::SettingsStore s(path);
+        s.setFloat("Software Settings", "Max_Angle_Deflection_X", 12.5f);
+        s.setFloat("Software Settings", "Max_Angle_Deflection_Y", 0.0f);
+        s.setInt(CFftWindow::kTaperSection, CFftWindow::kTaperEntry, 30);
+        s.setInt("Palette", "Last", 2);
+    }
+    std::ifstream in(path, std::ios::binary);
+    put("regvalues", "written.reg", Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    put("regvalues", "not_numbers.reg",
+        textBytes("[Software Settings]\r\n\"Max_Angle_Deflection_X\"=\"nan\"\r\n"
+                  "\"Max_Angle_Deflection_Y\"=\"1e39\"\r\n\"X_Angle_Correction\"=\"-inf\"\r\n"
+                  "[Window]\r\n\"Tap_Han\"=dword:ffffffff\r\n[Palette]\r\n\"Last\"=dword:7fffffff\r\n"),
+        false);
+}
+
 // --- board files -------------------------------------------------------------------------
 
 void boardFileSeeds() {
@@ -119,6 +141,53 @@ void boardFileSeeds() {
     put("boardfiles", "xr_ripple", prefixed(4, textBytes(ripple.substr(0, 400))), false);
     put("boardfiles", "xr_ripple_out_of_range", prefixed(4, textBytes("0.99 1.00 0.5 1.0")), false);
     put("boardfiles", "xr_ripple_not_numbers", prefixed(4, textBytes("0.99 nan 1.0")), false);
+}
+
+// --- the XR470's data words ---------------------------------------------------------------
+
+// What the board's registers answer while a block of `count` samples per
+// channel is read in chunks of `chunk` words (see boardwords_fuzz.cpp): per
+// chunk the command port's flags, the status and the words. `waits` polls
+// find the FIFO empty first; `endAfter` words into the block the board
+// signals the block's end and gives the rest at once.
+Bytes boardWords(bool twoChannels, u16 count, u8 chunk, int waits = 0, int endAfter = -1) {
+    Bytes b{u8(twoChannels ? 1 : 0), u8(count & 0xFF), u8(count >> 8), chunk};
+    int sample = 0;
+    auto words = [&](int n) {
+        for (int i = 0; i < n; ++i, ++sample) {
+            // A sine of full scale: the peaks are the words' limits.
+            const double v = std::sin(double(sample) * 0.7) * 32768.0;
+            const i16 w = i16(std::clamp(std::lround(v), -32768L, 32767L));
+            b.push_back(u8(u16(w) & 0xFF));
+            b.push_back(u8(u16(w) >> 8));
+        }
+    };
+    auto block = [&](int n) {
+        for (int w = 0; w < waits; ++w) b.insert(b.end(), {0x00, 0x02});
+        int done = 0;
+        while (done < n) {
+            if (endAfter >= 0 && done >= endAfter) {
+                b.insert(b.end(), {0x08, 0x03});
+                words(n - done);
+                return;
+            }
+            const int k = std::min(n - done, int(chunk ? chunk : 1));
+            b.insert(b.end(), {0x00, 0x00});
+            words(k);
+            done += k;
+        }
+    };
+    block(2);   // the block's header
+    if (twoChannels) block(count);
+    block(count);
+    return b;
+}
+
+void boardWordSeeds() {
+    put("boardwords", "one_channel", boardWords(false, 16, 8));
+    put("boardwords", "two_channels", boardWords(true, 16, 16));
+    put("boardwords", "block_end", boardWords(false, 16, 4, 0, 4));
+    put("boardwords", "fifo_empty_first", boardWords(true, 8, 8, 3));
 }
 
 // --- records -----------------------------------------------------------------------------
@@ -290,6 +359,11 @@ void replySeeds() {
     // Camera packets: acknowledgement, completion, an inquiry's answer, an error.
     put("replies", "camera_packets", prefixed(3, textBytes(std::string("\x90\x41\xFF\x90\x51\xFF\x90\x50\x02\xFF\x90\x60\x02\xFF", 14))),
         false);
+    // The camera's answers to the focus-mode inquiry (auto, manual), for a
+    // switch on and off; and an error packet instead.
+    put("replies", "focus_auto_switch_off", prefixed(4, {0, 0x90, 0x50, 0x02, 0xFF}), false);
+    put("replies", "focus_manual_switch_on", prefixed(4, {1, 0x90, 0x50, 0x03, 0xFF}), false);
+    put("replies", "focus_error_answer", prefixed(4, {1, 0x90, 0x60, 0x02, 0xFF}), false);
 }
 
 // --- video capture, texts ------------------------------------------------------------------------
@@ -306,6 +380,15 @@ void captureSeeds() {
     camera.saveBitmap(bitmap, 0, 0, 64, 48, 2, 0);
     std::ifstream in(bitmap, std::ios::binary);
     put("capture", "grey_bitmap", prefixed(2, Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+    // Frame sizes the first board states: its own, and the largest the
+    // library's answer can hold (about 4 GB a frame), with the capture.
+    const Bytes capture = camera.captureDib(0, 0, 64, 48, 2, 0);
+    Bytes own{3, 66, 0, 48, 0};
+    own.insert(own.end(), capture.begin(), capture.end());
+    put("capture", "frame_size_own", own, false);
+    Bytes largest{3, 0xFE, 0xFF, 0xFF, 0xFF};
+    largest.insert(largest.end(), capture.begin(), capture.end());
+    put("capture", "frame_size_largest", largest, false);
 }
 
 void textSeeds() {
@@ -452,7 +535,9 @@ int main(int argc, char** argv) {
     gRoot = argv[1];
     FuzzInput::folder();   // settings and temporary files stay in a private folder
     storeSeeds();
+    regValueSeeds();
     boardFileSeeds();
+    boardWordSeeds();
     recordSeeds();
     layoutSeeds();
     replySeeds();
