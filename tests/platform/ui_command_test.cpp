@@ -320,9 +320,9 @@ TEST_F(FrameworkTest, AContextMenuChoiceRunsAfterTheHandlerThatOpenedTheMenu) {
         auto* view = static_cast<TestView*>(main->activeChild()->activeView());
         view->contextMenu = Menu::fromDefinition({{"&Shared", ID_SHARED}, {"&Close", ID_CLOSE_CHILD}});
         // Answered from the menu's own loop, once it shows.
-        QMetaObject::invokeMethod(
+        ASSERT_TRUE(QMetaObject::invokeMethod(
             qApp, [&c] { if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) c.choose(m); },
-            Qt::QueuedConnection);
+            Qt::QueuedConnection));
         press(view->widget(), QEvent::MouseButtonPress, Qt::RightButton, QPoint(20, 20));
         ASSERT_EQ(main->mdiChildren().size(), 1u) << "closed inside the mouse handler";
         EXPECT_EQ(view->contextMenusShown, 1);
@@ -333,9 +333,9 @@ TEST_F(FrameworkTest, AContextMenuChoiceRunsAfterTheHandlerThatOpenedTheMenu) {
     // The View popup of the bar, shown as a context menu, posts to the frame afterwards.
     tmpl->openDocumentFile(std::nullopt);
     Menu* viewPopup = main->menu()->subMenu(1);
-    QMetaObject::invokeMethod(
+    ASSERT_TRUE(QMetaObject::invokeMethod(
         qApp, [] { if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) m->close(); },
-        Qt::QueuedConnection);
+        Qt::QueuedConnection));
     EXPECT_EQ(viewPopup->trackPopup(*main, {10, 10}), 0u);
     gLog.clear();
     viewPopup->qtMenu()->actions().at(0)->trigger();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/propsheet.h"
 
@@ -190,6 +191,7 @@ TEST_F(PropSheetTest, AFailingOkReachesTheModalRunsCallerAndIsShownOnAModelessSh
              QApplication::sendEvent(p.item(IDC_VALUE)->inner(), &press);
          }},
     };
+    ensureGuiApplication();   // the calls queued below need it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         {
@@ -199,13 +201,13 @@ TEST_F(PropSheetTest, AFailingOkReachesTheModalRunsCallerAndIsShownOnAModelessSh
             sheet.addPage(&page);
             // From the sheet's own loop, once it shows; a sheet the failure
             // left open is closed, so that the run ends either way.
-            QMetaObject::invokeMethod(
+            ASSERT_TRUE(QMetaObject::invokeMethod(
                 qApp,
                 [&] {
                     c.pressOk(sheet, page);
                     if (!sheet.ended()) sheet.endSheet(id::Cancel);
                 },
-                Qt::QueuedConnection);
+                Qt::QueuedConnection));
             EXPECT_THROW(sheet.doModal(), std::runtime_error);
             EXPECT_FALSE(sheet.isCreated());
         }
