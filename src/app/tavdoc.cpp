@@ -13,7 +13,9 @@ CTavDoc::CTavDoc() : m_pVideoImage(&m_VideoImage), m_pLockIn(&m_LockIn) {
     registerBandCommands();
     // The export reads the document as it stands, so a fresh one serves each run.
     onCommand(ID_FILE_EXPORT_UNIVERSAL_FILE, [this] { CUnvExport(*this).OnFileExportUniversalFile(); });
-    onUpdateUi(ID_FILE_EXPORT_UNIVERSAL_FILE, [](plat::CmdUI& ui) { ui.enable(true); });
+    // Offered for scans on file: the live acquisition window's menu has no
+    // export (this program's one menu serves every window).
+    onUpdateUi(ID_FILE_EXPORT_UNIVERSAL_FILE, [this](plat::CmdUI& ui) { ui.enable(!m_bLive); });
 }
 
 CTavDoc::~CTavDoc() { closeOutFile(); }

@@ -21,11 +21,6 @@ CGraphMDI::CGraphMDI() {
 
 CGraphMDI::~CGraphMDI() = default;
 
-void CGraphMDI::onSize(plat::SizeType type, int cx, int cy) {
-    plat::MdiChild::onSize(type, cx, cy);
-    if (isCreated()) plat::recalcBarLayout(*this);
-}
-
 void CGraphMDI::OnViewCursorReadout() {
     if (!m_wndReadout.isCreated()) return;
     m_wndReadout.showBar(!m_wndReadout.isBarVisible());

@@ -30,8 +30,4 @@ public:
 
     CGraphDlgBar m_wndReadout;
     plat::ToolBar m_wndToolBar;
-
-protected:
-    // A new size lays the bars out again (the readout bar spans the height).
-    void onSize(plat::SizeType type, int cx, int cy) override;
 };

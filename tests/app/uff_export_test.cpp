@@ -819,6 +819,17 @@ TEST_F(UffExport, FileMenuCommandRoutesToTheExport) {
     EXPECT_EQ(average.nodes.size(), size_t(spec.nx * spec.ny) - spec.invalid.size());
 }
 
+// The live acquisition window's menu offers no export: with the one menu of
+// this program the item stays disabled there, and the command is refused.
+TEST_F(UffExport, TheLiveAcquisitionDocumentOffersNoExport) {
+    CTavDoc live;
+    live.m_bLive = true;
+    plat::ModalScript script;
+    EXPECT_FALSE(plat::queryCommand(live, ID_FILE_EXPORT_UNIVERSAL_FILE).enabled());
+    EXPECT_FALSE(plat::executeCommand(live, ID_FILE_EXPORT_UNIVERSAL_FILE));
+    EXPECT_TRUE(script.asked().empty());
+}
+
 // ------------------------------------------------------------ element mask
 
 TEST(UffMask, CellShapesFollowTheCornerTable) {

@@ -666,6 +666,8 @@ TEST_F(AreaWindow, SignalButtonsPopUpTheAreaMenusPopups) {
         EXPECT_TRUE(script.ok());
         ASSERT_EQ(script.asked().size(), 1u);
         EXPECT_EQ(script.asked()[0].kind, plat::ModalScript::Kind::Menu);
+        // The choice runs from the loop, like a menu-bar choice.
+        plat::pumpEvents();
     }
     EXPECT_EQ(frame->m_Signal.m_nDomain, u32(CODE_FFT));
     EXPECT_TRUE(enabled(CSignalSelection::kCmdDisplayMode));
@@ -674,6 +676,7 @@ TEST_F(AreaWindow, SignalButtonsPopUpTheAreaMenusPopups) {
         plat::ModalScript script;
         script.answerMenu(0);
         frame->routeCommand(CSignalSelection::kCmdDomainMode, nullptr);
+        plat::pumpEvents();
         EXPECT_TRUE(script.ok());
         EXPECT_EQ(frame->m_Signal.m_nDomain, u32(CODE_FFT));
     }

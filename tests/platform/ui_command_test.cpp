@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 #include <functional>
 #include <new>
@@ -21,6 +22,7 @@
 #include "platform/system/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/control.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
@@ -90,9 +92,18 @@ public:
     std::vector<LParam> hints;
     std::vector<Size> sizes;
     int mode = 0;
+    // Shown by a right click for the view's frame; the handler goes on with
+    // the view afterwards.
+    std::unique_ptr<Menu> contextMenu;
+    int contextMenusShown = 0;
 
 protected:
     void onSize(SizeType, int cx, int cy) override { sizes.push_back({cx, cy}); }
+    void onRButtonDown(u32, Point p) override {
+        if (!contextMenu) return;
+        contextMenu->trackPopup(*parent(), clientToScreen(p));
+        ++contextMenusShown;
+    }
 };
 
 class TestChild : public MdiChild {
@@ -229,8 +240,11 @@ TEST_F(FrameworkTest, MenusChangeAtRunTime) {
     ModalScript script;
     script.answerMenu(ID_SHARED).answerMenu(ID_LOCKED);
     EXPECT_EQ(popup->trackPopup(*view, {10, 10}), ID_SHARED);
+    EXPECT_TRUE(gLog.empty()) << "a context menu's choice runs from the loop";
+    pumpEvents();
     EXPECT_EQ(gLog, std::vector<std::string>{"view shared"});
     popup->trackPopup(*view, {10, 10});
+    pumpEvents();
     EXPECT_EQ(gLog.size(), 1u);   // disabled: not executed
     EXPECT_EQ(script.asked()[0].text, "Shared");   // only enabled items are offered
     EXPECT_TRUE(script.ok());
@@ -272,8 +286,97 @@ TEST_F(FrameworkTest, MenuCommandsThatDestroyWindowsRunAfterTheMenusKeyHandler) 
     }
 }
 
-// What escapes a command, a posted message or a timer is shown where the
-// loop or the layer called the handler; the program and its windows go on.
+// A context menu opened by a right click runs its choice once the view's
+// mouse handler has returned: a choice that closes the window leaves the
+// handler a view that still exists, and the window goes from the loop. A
+// popup of the menu bar shown as a context menu still works in the bar.
+TEST_F(FrameworkTest, AContextMenuChoiceRunsAfterTheHandlerThatOpenedTheMenu) {
+    main->show(true);
+    pumpEvents();
+    const auto press = [](QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    struct Case {
+        const char* how;
+        std::function<void(QMenu*)> choose;   // Close, on the open popup
+    };
+    const Case cases[] = {
+        {"key", [](QMenu* m) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+             QApplication::sendEvent(m, &key);
+         }},
+        {"click", [&](QMenu* m) {
+             const QPoint at = m->actionGeometry(m->actions().at(1)).center();
+             press(m, QEvent::MouseButtonPress, Qt::LeftButton, at);
+             press(m, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        tmpl->openDocumentFile(std::nullopt);
+        ASSERT_EQ(main->mdiChildren().size(), 1u);
+        auto* view = static_cast<TestView*>(main->activeChild()->activeView());
+        view->contextMenu = Menu::fromDefinition({{"&Shared", ID_SHARED}, {"&Close", ID_CLOSE_CHILD}});
+        // Answered from the menu's own loop, once it shows.
+        ASSERT_TRUE(QMetaObject::invokeMethod(
+            qApp, [&c] { if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) c.choose(m); },
+            Qt::QueuedConnection));
+        press(view->widget(), QEvent::MouseButtonPress, Qt::RightButton, QPoint(20, 20));
+        ASSERT_EQ(main->mdiChildren().size(), 1u) << "closed inside the mouse handler";
+        EXPECT_EQ(view->contextMenusShown, 1);
+        pumpEvents();
+        EXPECT_TRUE(main->mdiChildren().empty());
+        EXPECT_TRUE(tmpl->documents().empty());
+    }
+    // The View popup of the bar, shown as a context menu, posts to the frame afterwards.
+    tmpl->openDocumentFile(std::nullopt);
+    Menu* viewPopup = main->menu()->subMenu(1);
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        qApp, [] { if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) m->close(); },
+        Qt::QueuedConnection));
+    EXPECT_EQ(viewPopup->trackPopup(*main, {10, 10}), 0u);
+    gLog.clear();
+    viewPopup->qtMenu()->actions().at(0)->trigger();
+    pumpEvents();
+    EXPECT_EQ(gLog, std::vector<std::string>{"view shared"});
+}
+
+namespace {
+
+// Its controls' notifications fail as told.
+class FailingPanel : public Window {
+public:
+    FailingPanel() {
+        addHandler(msg::Command, [](WParam, LParam) {
+            gFail();
+            return LResult(0);
+        });
+    }
+};
+
+// Its paint dirties it again, as a paint going on behind a message box
+// would, then fails as told.
+class FailingPainter : public Window {
+public:
+    int paints = 0;
+
+protected:
+    void onPaint(Dc&) override {
+        ++paints;
+        if (!gFail) return;
+        invalidate(false);
+        gFail();
+    }
+};
+
+} // namespace
+
+// What escapes a command, a posted message, a timer, a control's
+// notification or a paint is shown where the loop, the layer or the toolkit
+// called the handler; the program and its windows go on. A failed paint is
+// shown once and not tried again until something invalidates the window.
 TEST_F(FrameworkTest, WhatEscapesAHandlerIsShownAndTheProgramGoesOn) {
     struct Case {
         const char* what;
@@ -287,11 +390,28 @@ TEST_F(FrameworkTest, WhatEscapesAHandlerIsShownAndTheProgramGoesOn) {
         {"anything else", [] { throw std::runtime_error("the disk said no"); }, 0, "the disk said no"},
     };
     tmpl->openDocumentFile(std::nullopt);
+    main->show(true);
+    FailingPanel panel;
+    ASSERT_TRUE(panel.create(main, Rect(0, 0, 200, 40)));
+    Button button;
+    ASSERT_TRUE(button.create(&panel, Rect(0, 0, 80, 24), ws::Child | ws::Visible, 0x901));
+    FailingPainter painter;
+    ASSERT_TRUE(painter.create(main, Rect(0, 50, 100, 100)));
+    pumpEvents();
     const std::function<void()> dispatches[] = {
         [&] { executeCommand(*main, ID_FAIL); },
         [&] { main->post(msg::Command, ID_FAIL); pumpEvents(); },
         [&] { main->post(UM_FAIL, 0); pumpEvents(); },
         [&] { main->setTimer(kFailTimer, 10); pumpFor(Clock::fromMs(20)); },
+        // The toolkit's clicked signal, as a click gives it.
+        [&] { button.click(); },
+        [&] {
+            const int before = painter.paints;
+            painter.invalidate(false);
+            pumpEvents();
+            pumpEvents();
+            EXPECT_EQ(painter.paints, before + 1);
+        },
     };
     for (const Case& c : cases) {
         for (size_t d = 0; d < std::size(dispatches); ++d) {

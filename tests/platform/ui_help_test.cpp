@@ -86,11 +86,21 @@ TEST_F(HelpTest, HelpCommandsOpenTheGuideAtTheirSections) {
     }
 }
 
+// The keys reach the pane's widget as a user presses them; the help opens
+// from the loop, once the key handler has returned.
 TEST_F(HelpTest, FOneAndShiftFOneWorkWithoutAnAcceleratorTable) {
     setHelpContext(frame, hid::Resource + 0x82);
-    input::keyDown(pane, key::F1, 0, 0);
+    const auto press = [this](Qt::KeyboardModifiers mods) {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, mods);
+        QApplication::sendEvent(pane.widget(), &f1);
+    };
+    press(Qt::NoModifier);
+    EXPECT_FALSE(isHelpOpen()) << "opened inside the key handler";
+    pumpEvents();
     EXPECT_EQ(helpSectionShown(), "The live signal and its spectrum");
-    input::keyDown(pane, key::F1, mod::Shift, 0);
+    press(Qt::ShiftModifier);
+    EXPECT_FALSE(inContextHelp()) << "entered inside the key handler";
+    pumpEvents();
     EXPECT_TRUE(inContextHelp());
 }
 

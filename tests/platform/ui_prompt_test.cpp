@@ -9,15 +9,18 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 #include "platform/base/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bar.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/control.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/prompt.h"
@@ -95,6 +98,43 @@ TEST_F(PromptTest, AButtonUnderThePointerShowsItsPromptAndItsTipIsTheTablesTip) 
         send(b, QEvent::Leave);
         EXPECT_EQ(message(), idle()) << c.index;
     }
+}
+
+// A dialog bar's button whose control id has a prompt behaves as a tool-bar
+// button: the prompt under the pointer, the tip as its tool tip; a button
+// without a text in the table has neither.
+TEST_F(PromptTest, ADialogBarsButtonUnderThePointerShowsItsPromptAndItsTip) {
+    res::DialogDef def;
+    def.id = 0x7E10;
+    def.controls = {res::ControlDef{.id = int(kOpen), .kind = res::Ctl::Button, .text = "Open", .row = 0, .col = 0},
+                    res::ControlDef{.id = int(kNoText), .kind = res::Ctl::Button, .text = "No text", .row = 0, .col = 1}};
+    DialogBar dialogBar(def);
+    ASSERT_TRUE(dialogBar.create(frame));
+    struct Case {
+        u32 id;
+        std::string prompt, tip;
+    };
+    for (const Case& c : {Case{kOpen, "Open an existing document", "Open"}, Case{kNoText, idle(), ""}}) {
+        Control* button = dialogBar.item(int(c.id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->inner()->toolTip().toStdString(), c.tip) << c.id;
+        send(button->widget(), QEvent::Enter);
+        EXPECT_EQ(message(), c.prompt) << c.id;
+        send(button->widget(), QEvent::Leave);
+        EXPECT_EQ(message(), idle()) << c.id;
+    }
+}
+
+// The widgets of a destroyed bar go from the loop, after the bar: an event
+// that reaches a button meanwhile finds no bar and shows nothing.
+TEST_F(PromptTest, AButtonOfADestroyedBarShowsNoPrompt) {
+    auto tools = std::make_unique<ToolBar>();
+    ASSERT_TRUE(tools->create(frame, bar()));
+    QPointer<QToolButton> open = button(*tools, 0);
+    tools.reset();
+    ASSERT_FALSE(open.isNull()) << "the button went with the bar: nothing left to try";
+    send(open, QEvent::Enter);
+    EXPECT_EQ(message(), idle());
 }
 
 TEST_F(PromptTest, AHighlightedMenuItemShowsItsPromptUntilTheMenuCloses) {

@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/propsheet.h"
 
@@ -49,9 +53,11 @@ public:
     }
     bool onApply() override {
         gLog.push_back(name_ + ":apply");
+        if (failApply) throw std::runtime_error("the board said no");
         return true;
     }
     int value = 5;
+    bool failApply = false;
 
 private:
     std::string name_;
@@ -163,6 +169,60 @@ TEST_F(PropSheetTest, ScriptedModalSheetOpensOnItsPageAndReportsTheLast) {
     EXPECT_EQ(c.value, 12);
     EXPECT_FALSE(a.isCreated());
     EXPECT_TRUE(script.ok());
+}
+
+// What escapes OK, clicked or pressed with Return in a field, ends a modal
+// run and reaches the caller of doModal, as when a script presses OK; on a
+// modeless sheet it is shown and the sheet stays open.
+TEST_F(PropSheetTest, AFailingOkReachesTheModalRunsCallerAndIsShownOnAModelessSheet) {
+    struct Case {
+        const char* how;
+        std::function<void(Sheet&, Page&)> pressOk;
+    };
+    const Case cases[] = {
+        {"clicked",
+         [](Sheet& s, Page&) {
+             for (QPushButton* b : s.widget()->findChildren<QPushButton*>())
+                 if (b->text() == "OK") b->click();
+         }},
+        {"Return in a field",
+         [](Sheet&, Page& p) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(p.item(IDC_VALUE)->inner(), &press);
+         }},
+    };
+    ensureGuiApplication();   // the calls queued below need it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        {
+            Page page(2010, "F");
+            page.failApply = true;
+            Sheet sheet;
+            sheet.addPage(&page);
+            // From the sheet's own loop, once it shows; a sheet the failure
+            // left open is closed, so that the run ends either way.
+            ASSERT_TRUE(QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    c.pressOk(sheet, page);
+                    if (!sheet.ended()) sheet.endSheet(id::Cancel);
+                },
+                Qt::QueuedConnection));
+            EXPECT_THROW(sheet.doModal(), std::runtime_error);
+            EXPECT_FALSE(sheet.isCreated());
+        }
+        Page page(2011, "G");
+        page.failApply = true;
+        Sheet sheet;
+        sheet.addPage(&page);
+        ASSERT_TRUE(sheet.createModeless(nullptr, true));
+        ModalScript script;
+        script.answerMessage(id::Ok);
+        EXPECT_NO_THROW(c.pressOk(sheet, page));
+        EXPECT_FALSE(sheet.ended());
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_NE(script.asked()[0].text.find("the board said no"), std::string::npos);
+    }
 }
 
 TEST_F(PropSheetTest, PagesTalkToTheirSheet) {

@@ -74,15 +74,20 @@ void adoptIntoFrame(Window& bar, FrameWindow& frame) {
 // leaving it (or hiding it) brings the idle text back.
 class PromptFilter : public QObject {
 public:
-    PromptFilter(Window& bar, u32 command, QObject* parent) : QObject(parent), bar_(bar), command_(command) {}
+    PromptFilter(Window& bar, u32 command, QObject* parent)
+        : QObject(parent), barHandle_(bar.impl().handle), command_(command) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Enter) showCommandPrompt(&bar_, command_);
-        else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) showCommandPrompt(&bar_, 0);
+        // The widgets of a destroyed bar go later than the bar itself: late
+        // events find no bar.
+        Window* bar = detail::windowFromHandle(barHandle_);
+        if (!bar) return false;
+        if (e->type() == QEvent::Enter) showCommandPrompt(bar, command_);
+        else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) showCommandPrompt(bar, 0);
         return false;
     }
 
 private:
-    Window& bar_;
+    u64 barHandle_;
     u32 command_;
 };
 
@@ -468,7 +473,24 @@ bool DialogBar::create(FrameWindow& frame, DockSide side, int id) {
     if (!createChild(&frame, Rect(), true)) return false;
     impl().id = id;
     attach(frame, side);
+    showPrompts(*this);
     return true;
+}
+
+void DialogBar::showPrompts(Window& parent) {
+    for (Window* w : parent.children()) {
+        showPrompts(*w);
+        auto* c = dynamic_cast<Control*>(w);
+        if (!c || c->id() <= 0 || c->isClass("Static") || !c->widget()) continue;
+        const u32 command = u32(c->id());
+        if (commandPrompt(command).empty()) continue;
+        c->widget()->installEventFilter(new PromptFilter(*this, command, c->widget()));
+        const std::string tip = commandTip(command);
+        if (tip.empty()) continue;
+        QWidget* tipped = c->inner() ? c->inner() : c->widget();
+        tipped->setToolTip(QString::fromStdString(tip));
+        tipped->setAttribute(Qt::WA_AlwaysShowToolTips);   // also on a floating bar
+    }
 }
 
 void DialogBar::onDestroy() { detach(); }

@@ -118,6 +118,12 @@ protected:
     // as a command along the frame's route.
     LResult onControlNotify(int id, u32 code, Control& control) override;
     void onDestroy() override;
+
+private:
+    // The controls under `parent` whose id has a string-table text
+    // ("prompt\ntip") show its prompt in the status bar while under the
+    // pointer, and its tip as their tool tip, as tool-bar buttons do.
+    void showPrompts(Window& parent);
 };
 
 // Panes of the status bar.

@@ -31,6 +31,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
@@ -216,8 +217,14 @@ void Control::setHook(ControlHook* hook) {
 LResult Control::notifyParent(u32 code) {
     Window* p = parent();
     if (!p || !isCreated()) return 0;
-    return p->send(msg::Command, WParam(u32(id()) & 0xFFFF) | (WParam(code & 0xFFFF) << 16),
-                   reinterpret_cast<LParam>(this));
+    // Most notifications come from the toolkit's own signals: what escapes
+    // the parent's handler is shown here and never unwinds through them.
+    LResult result = 0;
+    runGuarded([&] {
+        result = p->send(msg::Command, WParam(u32(id()) & 0xFFFF) | (WParam(code & 0xFFFF) << 16),
+                         reinterpret_cast<LParam>(this));
+    });
+    return result;
 }
 
 bool Control::onCreate() {
@@ -248,8 +255,8 @@ void Control::onKeyDown(u32 k, u32, u32) {
     if (!d) return;
     // On a page the sheet's buttons answer: Return is OK, Escape Cancel.
     if (auto* page = dynamic_cast<PropertyPage*>(d); page && page->sheet()) {
-        if (k == key::Return) page->sheet()->pressButton(plat::id::Ok);
-        else if (k == key::Escape) page->sheet()->pressButton(plat::id::Cancel);
+        if (k == key::Return) page->sheet()->userPress(plat::id::Ok);
+        else if (k == key::Escape) page->sheet()->userPress(plat::id::Cancel);
         return;
     }
     if (k == key::Return) d->pressButton(d->defaultButton());

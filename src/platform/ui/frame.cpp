@@ -44,9 +44,11 @@ void installAccelerators() {
                 if (!innermost) innermost = f;
                 if (f->translateAccelerator(k, mods)) return true;
             }
-        // The help keys work in every frame whose tables leave them free.
+        // The help keys work in every frame whose tables leave them free;
+        // posted like an accelerator's command, so the help window opens
+        // once the key handler has returned.
         if (innermost && k == key::F1 && (mods == 0 || mods == mod::Shift)) {
-            executeCommand(*innermost, mods == 0 ? cmd::Help : cmd::ContextHelp);
+            innermost->post(msg::Command, mods == 0 ? cmd::Help : cmd::ContextHelp, 0);
             return true;
         }
         return false;

@@ -9,6 +9,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_p.h"
 
 namespace plat {
 
@@ -277,22 +278,39 @@ u32 Menu::trackPopup(Window& owner, Point screen) {
     MenuChoiceRequest req;
     for (const Item& it : items_)
         if (!it.popup && !it.separator && it.enabled) req.items.push_back({it.id, it.text});
+    // The menu's loop runs messages and timers: the owner may go meanwhile.
+    const u64 ownerHandle = owner.impl().handle;
     u32 chosen = 0;
     if (auto scripted = detail::scriptedMenu(req)) {
         chosen = *scripted;
     } else {
-        d_->target = nullptr;   // the choice is executed below, once
-        d_->promptNear = &owner;
-        d_->dirty = true;
-        QMenu* q = qtMenu();
-        QAction* a = q->exec(QPoint(screen.x, screen.y));
-        if (a) {
-            const int pos = q->actions().indexOf(a);
-            if (pos >= 0 && pos < itemCount()) chosen = itemId(pos);
-        }
-        d_->dirty = true;
+        chosen = execAt(owner, screen);
     }
-    if (chosen != 0) executeCommand(owner, chosen);
+    // Posted like a menu-bar choice: the handler that opened the menu returns
+    // first, so the command may destroy the owner, its frame and this menu.
+    if (chosen != 0)
+        if (Window* w = detail::windowFromHandle(ownerHandle)) w->post(msg::Command, chosen, 0);
+    return chosen;
+}
+
+u32 Menu::execAt(Window& owner, Point screen) {
+    // The choice is posted by trackPopup, once: the items post nothing, and
+    // a popup of the menu bar gets its own target back afterwards.
+    Window* const target = d_->target;
+    Window* const promptNear = d_->promptNear;
+    d_->target = nullptr;
+    d_->promptNear = &owner;
+    d_->dirty = true;
+    QMenu* q = qtMenu();
+    QAction* a = q->exec(QPoint(screen.x, screen.y));
+    u32 chosen = 0;
+    if (a) {
+        const int pos = q->actions().indexOf(a);
+        if (pos >= 0 && pos < itemCount()) chosen = itemId(pos);
+    }
+    d_->target = target;
+    d_->promptNear = promptNear;
+    d_->dirty = true;
     return chosen;
 }
 

@@ -73,8 +73,10 @@ public:
     // True when an item changed since the Qt side was last built.
     bool needsRebuild() const;
 
-    // Shows the menu as a context menu at `screen` for `owner`; the chosen
-    // command is executed on the owner's route and returned (0: none).
+    // Shows the menu as a context menu at `screen` for `owner` and returns
+    // the chosen command (0: none). The command is posted to the owner
+    // (msg::Command) and runs from the loop along its route, once the handler
+    // that opened the menu has returned.
     u32 trackPopup(Window& owner, Point screen);
 
     // The Qt side (built on demand, kept current). A chosen item posts its
@@ -86,6 +88,7 @@ public:
     struct Impl;
 
 private:
+    u32 execAt(Window& owner, Point screen);
     Item* find(u32 id);
     const Item* find(u32 id) const;
     void changed();

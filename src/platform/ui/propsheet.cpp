@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/system/clock.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 
@@ -35,8 +37,8 @@ PropertySheet::PropertySheet(std::string caption, Window* owner, int startPage, 
       scriptId_(scriptId) {
     // Keys no page's field took (the focus on the tabs or the sheet itself).
     addHandler(msg::KeyDown, [this](WParam k, LParam) {
-        if (k == key::Return) pressButton(id::Ok);
-        else if (k == key::Escape) pressButton(id::Cancel);
+        if (k == key::Return) userPress(id::Ok);
+        else if (k == key::Escape) userPress(id::Cancel);
         return LResult(0);
     });
 }
@@ -183,16 +185,17 @@ bool PropertySheet::onCreate() {
     for (QPushButton* b : {s_->ok, s_->cancel, s_->apply}) row->addWidget(b);
     v->addLayout(row);
     s_->apply->setVisible(s_->applyShown);
-    QObject::connect(s_->ok, &QPushButton::clicked, host, [this] { onOK(); });
-    QObject::connect(s_->cancel, &QPushButton::clicked, host, [this] { onCancel(); });
-    QObject::connect(s_->apply, &QPushButton::clicked, host, [this] { onApplyNow(); });
+    QObject::connect(s_->ok, &QPushButton::clicked, host, [this] { runUserAction([this] { onOK(); }); });
+    QObject::connect(s_->cancel, &QPushButton::clicked, host, [this] { runUserAction([this] { onCancel(); }); });
+    QObject::connect(s_->apply, &QPushButton::clicked, host, [this] { runUserAction([this] { onApplyNow(); }); });
     QObject::connect(s_->tabs, &QTabBar::currentChanged, host, [this](int i) {
         if (s_->switching) return;
-        if (!setActivePage(i)) {
+        runUserAction([this, i] {
+            if (setActivePage(i)) return;
             s_->switching = true;
             s_->tabs->setCurrentIndex(active_);
             s_->switching = false;
-        }
+        });
     });
     s_->switching = true;
     for (PropertyPage* p : pages_) s_->tabs->addTab(QString::fromStdString(p->caption()));
@@ -221,6 +224,7 @@ int PropertySheet::doModal() {
     result_ = id::Cancel;
     if (!create(owner_, Rect(0, 0, 1, 1), owner_ ? ws::Popup : 0)) return -1;
     fitToPages();
+    inModalRun_ = true;
     if (auto scripted = detail::scriptedDialog(scriptId_, *this)) {
         if (!ended_ && isCreated()) pressButton(*scripted);
         if (!ended_) endSheet(id::Cancel);
@@ -235,16 +239,35 @@ int PropertySheet::doModal() {
                 disp->processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
+    inModalRun_ = false;
     if (!ended_) endSheet(id::Cancel);
     const int r = result_;
     if (isCreated()) destroy();
+    if (std::exception_ptr failure = std::exchange(failure_, nullptr)) std::rethrow_exception(failure);
     return r;
+}
+
+void PropertySheet::runUserAction(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+        if (!inModalRun_) {
+            showEscapedException();
+            return;
+        }
+        failure_ = std::current_exception();
+        endSheet(id::Cancel);
+    }
 }
 
 void PropertySheet::endSheet(int result) {
     ended_ = true;
     result_ = result;
     lastPage_ = std::max(0, active_);
+}
+
+void PropertySheet::userPress(int id) {
+    runUserAction([this, id] { pressButton(id); });
 }
 
 void PropertySheet::pressButton(int id) {

@@ -6,7 +6,12 @@
 // over, so a page whose data fail stays active. Apply Now is enabled while
 // some page is modified (overridable: applyEnabled). Pages may be added and
 // removed while the sheet is shown; removing the active page activates a
-// neighbour first. A modal sheet is scriptable like a modal dialog.
+// neighbour first. A modal sheet is scriptable like a modal dialog. What
+// escapes OK, Cancel, Apply Now or a page change ends a modal run and is
+// thrown on by doModal, whether a script or the user pressed the button; a
+// modeless sheet shows it.
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +92,9 @@ public:
 
     // As the user presses OK, Cancel or Apply Now.
     void pressButton(int id);
+    // The same from a key or a click: what escapes it ends a modal run and
+    // reaches doModal's caller, and is shown on a modeless sheet.
+    void userPress(int id);
     bool isButtonEnabled(int id) const;
     void showApplyButton(bool show);
     // Re-evaluates Apply Now (pages call it through setModified).
@@ -109,6 +117,8 @@ protected:
 private:
     bool ensurePage(int index);
     void fitToPages();
+    // Runs what a button, a key or the tabs asked for (see userPress).
+    void runUserAction(const std::function<void()>& action);
 
     struct SheetImpl;
     std::unique_ptr<SheetImpl> s_;
@@ -122,6 +132,8 @@ private:
     int scriptId_ = 0;
     bool ended_ = false;
     int result_ = 0;
+    bool inModalRun_ = false;
+    std::exception_ptr failure_;   // what ended the modal loop, for doModal's caller
 };
 
 } // namespace plat

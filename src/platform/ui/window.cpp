@@ -277,7 +277,9 @@ void Window::Impl::paintPending() {
     updateErase = false;
     if (r.isEmpty() || backing.isNull()) return;
     inPaint = true;
-    {
+    Window* const painted = self;
+    const u64 paintedHandle = handle;
+    try {
         Dc dc(
             backing, r, [this](const Rect&) {
                 if (widget) widget->update(QRect(0, 0, rect.width(), rect.height()));
@@ -285,6 +287,14 @@ void Window::Impl::paintPending() {
             pixelScale);
         if (erase) self->onEraseBackground(dc);
         self->onPaint(dc);
+    } catch (...) {
+        // Shown once, while this window paints nothing more. What the paint
+        // or the box left invalid is dropped: a paint that keeps failing
+        // must not bring the box back at once, round after round.
+        showEscapedException();
+        if (detail::windowFromHandle(paintedHandle) != painted) return;   // closed meanwhile
+        update = Rect();
+        updateErase = false;
     }
     inPaint = false;
     if (widget) widget->update();
