@@ -16,6 +16,7 @@
 #include "common/progressdlg.h"
 #include "common/utils.h"
 #include "platform/base/error.h"
+#include "platform/system/clock.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message.h"
 #include "platform/ui/modal.h"
@@ -28,6 +29,7 @@ constexpr int IDS_CALCULATING_BANDS = 6222;
 constexpr int IDS_APP_TITLE = 0xE000;
 constexpr u32 kOlderLayout = 0x500;
 constexpr plat::LParam kHintBandsChanged = 0x100000;
+constexpr i64 kProgressPaintMs = 40;
 
 const float kHalfBand = float(std::pow(10.0, 0.05));
 
@@ -313,6 +315,8 @@ void CTavDoc::ComputeBandValues() {
         progress.m_Progress.setRange(0, range);
         progress.m_Progress.setStep(1);
         progress.m_Progress.setPos(0);
+        // A few paints a second show the progress as well as one per pixel.
+        progress.m_Progress.setMinimumInterval(plat::Clock::fromMs(kProgressPaintMs));
         // The sums point into this computation's records: they end with it,
         // also when a read error ends it.
         struct EndOfSums {

@@ -489,6 +489,42 @@ TEST_F(DialogTest, ProgressWindowPaintsEachStepAtOnce) {
     EXPECT_EQ(bar->getPos(), 100);
 }
 
+// With a minimum interval a position waits for the clock, but an end of the
+// range shows at once.
+TEST_F(DialogTest, ProgressWindowWithIntervalPaintsWhenTheClockAllows) {
+    Clock::setVirtual(true, Clock::fromMs(20000));
+    res::DialogDef def;
+    def.id = 9002;
+    def.controls = {res::ControlDef{.id = 50, .kind = res::Ctl::Progress, .row = 0, .col = 0, .width = 100}};
+    Dialog dlg(def);
+    ASSERT_TRUE(dlg.createModeless(nullptr, true));
+    auto* bar = dlg.itemAs<ProgressCtrl>(50);
+    ASSERT_NE(bar, nullptr);
+    bar->setMinimumInterval(Clock::fromMs(40));
+    const Rect rc = bar->clientRect();
+    const ColorRef fill = sysColor(SysColor::Highlight);
+    const int y = rc.height() / 2;
+    const auto filledTo = [&](int percent) { return bar->pixel({1 + (rc.width() - 2) * percent / 100 - 1, y}) == fill; };
+    struct Step {
+        i64 advanceMs;
+        int pos;
+        int shown;   // the position the bar shows after the step
+    };
+    const Step steps[] = {{50, 30, 30}, {10, 50, 30}, {29, 60, 30}, {1, 70, 70}, {0, 100, 100}, {0, 0, 0}};
+    for (const Step& s : steps) {
+        Clock::advance(Clock::fromMs(s.advanceMs));
+        bar->setPos(s.pos);
+        EXPECT_EQ(bar->getPos(), s.pos);
+        if (s.shown > 0) {
+            EXPECT_TRUE(filledTo(s.shown)) << s.pos;
+        }
+        if (s.shown < 100) {
+            EXPECT_FALSE(filledTo(s.shown + 5)) << s.pos;
+        }
+    }
+    Clock::setVirtual(false);
+}
+
 } // namespace
 
 namespace {

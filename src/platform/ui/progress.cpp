@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/system/clock.h"
+
 namespace plat {
 
 bool ProgressCtrl::onCreate() {
@@ -22,7 +24,7 @@ void ProgressCtrl::setRange(int lower, int upper) {
 int ProgressCtrl::setPos(int pos) {
     const int old = pos_;
     pos_ = std::clamp(pos, std::min(lower_, upper_), std::max(lower_, upper_));
-    repaintNow();
+    positionChanged();
     return old;
 }
 
@@ -40,7 +42,7 @@ int ProgressCtrl::stepIt() {
     int next = pos_ + step_;
     if (next > std::max(lower_, upper_)) next = lower_ + (next - std::max(lower_, upper_));
     pos_ = std::clamp(next, std::min(lower_, upper_), std::max(lower_, upper_));
-    repaintNow();
+    positionChanged();
     return old;
 }
 
@@ -49,8 +51,15 @@ void ProgressCtrl::setBarColor(ColorRef color) {
     repaintNow();
 }
 
+void ProgressCtrl::positionChanged() {
+    const bool atEnd = pos_ == lower_ || pos_ == upper_;
+    if (interval_ > 0 && !atEnd && Clock::now() - lastPaint_ < interval_) return;
+    repaintNow();
+}
+
 void ProgressCtrl::repaintNow() {
     if (!isCreated()) return;
+    lastPaint_ = Clock::now();
     redrawNow(true);
     // Push the backing store to the screen now: the caller is busy and the
     // loop will not run until it is done.
