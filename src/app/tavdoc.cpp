@@ -50,6 +50,7 @@ void CTavDoc::closeOutFile() {
     } catch (const plat::ErrorId&) {
     }
     m_pOutFile.reset();
+    m_SyncImage = {};
 }
 
 void CTavDoc::redrawFirstView() {

@@ -2,6 +2,7 @@
 // one point at a time, the area averages, the results at Stop and at the end,
 // and the regular updates that keep a running scan's file readable.
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <ctime>
 
@@ -415,6 +416,7 @@ void CTavDoc::writeLockInScanFile() {
 
 void CTavDoc::StorePointResult(i32 p) {
     if (p < 0 || p >= m_Grid.GetCount()) return;
+    noteStoredPoint(p);
     const CAdc& adc = *m_pAdc;
     const bool two = adc.IsTwoChannel();
     if (adc.m_fastScan.m_bOn) {
@@ -454,6 +456,7 @@ void CTavDoc::StorePointResult(i32 p) {
 
 void CTavDoc::StorePolarValue(i32 p, CPolarComplex value) {
     if (m_Bands.GetSize() < 1) return;
+    noteStoredPoint(p);
     CPolarComplexArray& b = m_Bands[0].SpectrumB();
     if (p >= 0 && p < b.GetSize()) b[p] = value;
 }
@@ -577,6 +580,7 @@ void CTavDoc::writeAverages(CBinOStream out, u32 offset, bool keepSums) {
 
 void CTavDoc::WriteScanResults() {
     if (!m_pOutFile) return;
+    m_SyncImage = {};
     plat::WaitCursor wait;
     CBinOStream& out = *m_pOutFile;
     WriteAreaAverages(out, m_nAveragesOffset);
@@ -597,6 +601,7 @@ void CTavDoc::WriteScanResults() {
 
 void CTavDoc::WriteLockInScanResults() {
     if (!m_pOutFile) return;
+    m_SyncImage = {};
     CBinOStream& out = *m_pOutFile;
     out.Seek(i32(m_nGridOffset));
     m_Grid.Write(out);
@@ -620,26 +625,125 @@ void CTavDoc::syncScanFile() {
     CBinOStream& out = *m_pOutFile;
     // The points' blocks go out before the grid that says they are there.
     out.Flush();
-    if (!m_bLockInScan) {
-        writeAverages(out, m_nAveragesOffset, true);
-        if (m_nFrameRmsOffset != 0) {
-            CBandDataArray rms(m_FrameRms);
-            rms.InterpolateUnmeasured(m_Grid);
-            rms.Save(out, i32(m_nFrameRmsOffset), 0);
-        }
-    }
-    out.Seek(i32(m_nGridOffset));
-    m_Grid.Write(out);
-    // What a Stop would write now, from copies: the document's arrays keep
-    // the measured values only.
-    if (m_nBandsOffset != 0) {
-        CBandDataArray bands(m_Bands);
-        bands.InterpolateUnmeasured(m_Grid);
-        bands.Save(out, i32(m_nBandsOffset), 1);
-        CBandDataArray thirds(m_ThirdOctaveBands);
-        if (!m_bLockInScan) thirds.InterpolateUnmeasured(m_Grid);
-        thirds.Save(out, out.GetPosition(), 0);
+    if (!m_bLockInScan) writeAverages(out, m_nAveragesOffset, true);
+    try {
+        if (m_SyncImage.file != m_pOutFile.get() || m_SyncImage.layout != syncLayout() || !syncChangedPoints())
+            syncWholeScanFile();
+    } catch (...) {
+        // Whatever did not reach the file, the next update writes in full.
+        m_SyncImage = {};
+        throw;
     }
     writeDirectory();
     out.Flush();
+}
+
+namespace {
+
+// Whatever decides where the band records' arrays lie in the file and what
+// their headers say.
+std::vector<double> bandLayout(std::initializer_list<const CBandDataArray*> arrays, i32 points) {
+    std::vector<double> layout;
+    for (const CBandDataArray* a : arrays) {
+        layout.push_back(a->GetSize());
+        for (i32 i = 0; i < a->GetSize(); ++i) {
+            const CBandFrameData& r = (*a)[i];
+            layout.insert(layout.end(), {double(r.GetPointCount()), r.GetStart(), r.GetEnd(), r.GetPeak(),
+                                         double(r.IsComputed())});
+            for (i32 k = 0; k < CBandFrameData::KIND_COUNT; ++k) layout.push_back(r.Has(CBandFrameData::Kind(k)));
+        }
+    }
+    layout.push_back(points);
+    return layout;
+}
+
+} // namespace
+
+std::vector<double> CTavDoc::syncLayout() const {
+    return bandLayout({&m_FrameRms, &m_Bands, &m_ThirdOctaveBands}, m_Grid.GetCount());
+}
+
+void CTavDoc::syncWholeScanFile() {
+    CBinOStream& out = *m_pOutFile;
+    SyncImage& image = m_SyncImage;
+    image = {};
+    // What a Stop would write now, from copies: the document's arrays keep
+    // the measured values only.
+    CBandDataArray rms(m_FrameRms), bands(m_Bands), thirds(m_ThirdOctaveBands);
+    if (!m_bLockInScan && m_nFrameRmsOffset != 0) {
+        rms.InterpolateUnmeasured(m_Grid);
+        rms.Save(out, i32(m_nFrameRmsOffset), 0, &image.frameRms);
+    }
+    out.Seek(i32(m_nGridOffset));
+    image.gridRecords = m_Grid.Write(out);
+    if (m_nBandsOffset != 0) {
+        bands.InterpolateUnmeasured(m_Grid);
+        bands.Save(out, i32(m_nBandsOffset), 1, &image.bands);
+        if (!m_bLockInScan) thirds.InterpolateUnmeasured(m_Grid);
+        image.thirdsPosition = out.GetPosition();
+        thirds.Save(out, image.thirdsPosition, 0, &image.thirds);
+    }
+    // The next update writes only what changes, into the arrays just saved:
+    // the copies must lie as the document's own records would.
+    const auto arraysKnown = [](const std::vector<i32>& arrays) {
+        return std::none_of(arrays.begin(), arrays.end(), [](i32 p) { return p < 0; });
+    };
+    const std::vector<double> copies = bandLayout({&rms, &bands, &thirds}, m_Grid.GetCount());
+    image.layout = syncLayout();
+    if (image.gridRecords < 0 || copies != image.layout || !arraysKnown(image.frameRms) || !arraysKnown(image.bands) ||
+        !arraysKnown(image.thirds))
+        return;
+    image.grid = m_Grid.Records();
+    image.file = m_pOutFile.get();
+}
+
+// The points that changed since the last update (stored, or with a new
+// record) and the unmeasured points near enough to them to fill from them:
+// a row's points and the rows around it, where the whole file update would
+// rewrite every point. False when the grid is not the one last written.
+bool CTavDoc::syncChangedPoints() {
+    SyncImage& image = m_SyncImage;
+    const std::vector<ScanPointRecord>& now = m_Grid.Records();
+    if (now.size() != image.grid.size()) return false;
+    const auto same = [](const ScanPointRecord& a, const ScanPointRecord& b) {
+        return a.status == b.status && a.count == b.count && a.level == b.level;
+    };
+    i32 first = 0, last = i32(now.size()) - 1;
+    while (first <= last && same(now[size_t(first)], image.grid[size_t(first)])) ++first;
+    while (last >= first && same(now[size_t(last)], image.grid[size_t(last)])) --last;
+    i32 lo = first <= last ? first : i32(now.size()), hi = last;
+    if (image.storedFirst <= image.storedLast) {
+        lo = std::min(lo, image.storedFirst);
+        hi = std::max(hi, image.storedLast);
+    }
+    image.storedFirst = 0;
+    image.storedLast = -1;
+    const i32 nx = m_Grid.GetNx();
+    if (lo > hi || nx <= 0) return true;
+    // In the order of the whole update: per-frame RMS, grid, band area.
+    CBinOStream& out = *m_pOutFile;
+    const i32 reach = CBandFrameData::kFillReach;
+    const bool oneRow = lo / nx == hi / nx;
+    const i32 x0 = oneRow ? lo % nx - reach : 0, x1 = oneRow ? hi % nx + reach : nx - 1;
+    const i32 y0 = lo / nx - reach, y1 = hi / nx + reach;
+    if (!m_bLockInScan && m_nFrameRmsOffset != 0) m_FrameRms.WritePoints(out, image.frameRms, m_Grid, x0, x1, y0, y1, true);
+    if (first <= last) {
+        m_Grid.WriteRecords(out, image.gridRecords, first, last - first + 1);
+        std::copy(now.begin() + first, now.begin() + last + 1, image.grid.begin() + first);
+    }
+    if (m_nBandsOffset != 0) {
+        m_Bands.WritePoints(out, image.bands, m_Grid, x0, x1, y0, y1, true);
+        m_ThirdOctaveBands.WritePoints(out, image.thirds, m_Grid, x0, x1, y0, y1, !m_bLockInScan);
+    }
+    return true;
+}
+
+void CTavDoc::noteStoredPoint(i32 p) {
+    SyncImage& image = m_SyncImage;
+    if (image.storedFirst > image.storedLast) {
+        image.storedFirst = image.storedLast = p;
+    } else {
+        image.storedFirst = std::min(image.storedFirst, p);
+        image.storedLast = std::max(image.storedLast, p);
+    }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/band.h"
+#include "common/bin_strm.h"
 #include "common/point.h"
 
 namespace {
@@ -142,7 +143,7 @@ namespace {
 
 // For each row (or column) whether a valid point (status bit 0x10) lies within
 // kReach rows (columns) of it: a point without one both ways has no source.
-constexpr i32 kReach = 4;
+constexpr i32 kReach = CBandFrameData::kFillReach;
 
 std::vector<char> validNear(const CScanPoints& grid, bool rows) {
     const i32 nx = grid.GetNx(), ny = grid.GetNy();
@@ -182,4 +183,82 @@ void CBandFrameData::InterpolateInvalidated(const CScanPoints& grid) {
             if (index >= grid.GetCount()) return;
             if (grid.GetStatus(index) & 0x4) InterpolatePoint(grid, x, y);
         }
+}
+
+void CBandFrameData::WritePoints(CBinOStream& out, i32 arrays, const CScanPoints& grid, i32 x0, i32 x1, i32 y0, i32 y1,
+                                 bool fill) {
+    const i32 nx = grid.GetNx();
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, nx - 1);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, grid.GetNy() - 1);
+    if (arrays < 0 || x0 > x1 || y0 > y1) return;
+    const i32 limit = std::min(points_, grid.GetCount());
+    // Rows with a valid point, from kFillReach rows above the box to as many
+    // below it: a point without one within reach has no source and is
+    // cleared without a search, as InterpolateUnmeasured does.
+    const i32 top = std::max(0, y0 - kFillReach), bottom = std::min(grid.GetNy() - 1, y1 + kFillReach);
+    std::vector<char> rowValid(size_t(bottom - top + 1), 0);
+    for (i32 y = top; y <= bottom; ++y)
+        for (i32 x = 0; x < nx && !rowValid[size_t(y - top)]; ++x) {
+            const i32 i = y * nx + x;
+            rowValid[size_t(y - top)] = i < grid.GetCount() && (grid.GetStatus(i) & 0x10) != 0;
+        }
+    const auto sourcesNear = [&](i32 y) {
+        for (i32 r = std::max(top, y - kFillReach); r <= std::min(bottom, y + kFillReach); ++r)
+            if (rowValid[size_t(r - top)]) return true;
+        return false;
+    };
+    // Row by row: the row's values are kept aside, filled, written and put
+    // back. A fill reads valid points only, which it never changes, so the
+    // rows do not depend on each other.
+    for (i32 y = y0; y <= y1; ++y) {
+        const i32 first = y * nx + x0;
+        const i32 count = std::min(x1 - x0 + 1, limit - first);
+        if (count <= 0) break;
+        std::vector<CPolarComplex> keptPolar[3];
+        std::vector<f32> keptFloat[4];
+        CPolarComplexArray* polar[3] = {hasSpectrumB_ ? &spectrumB_ : nullptr, hasSpectrumA_ ? &spectrumA_ : nullptr,
+                                        hasCross_ ? &cross_ : nullptr};
+        CFloatArray* floats[4] = {hasPowerB_ ? &powerB_ : nullptr, hasPowerA_ ? &powerA_ : nullptr,
+                                  hasMagnitudeB_ ? &magnitudeB_ : nullptr, hasMagnitudeA_ ? &magnitudeA_ : nullptr};
+        for (int k = 0; k < 3; ++k)
+            if (polar[k]) keptPolar[k].assign(polar[k]->GetData() + first, polar[k]->GetData() + first + count);
+        for (int k = 0; k < 4; ++k)
+            if (floats[k]) keptFloat[k].assign(floats[k]->GetData() + first, floats[k]->GetData() + first + count);
+        const auto restore = [&] {
+            for (int k = 0; k < 3; ++k)
+                if (polar[k]) std::copy(keptPolar[k].begin(), keptPolar[k].end(), polar[k]->GetData() + first);
+            for (int k = 0; k < 4; ++k)
+                if (floats[k]) std::copy(keptFloat[k].begin(), keptFloat[k].end(), floats[k]->GetData() + first);
+        };
+        try {
+            if (fill) {
+                const bool near = sourcesNear(y);
+                for (i32 i = first; i < first + count; ++i) {
+                    if (grid.GetStatus(i) & (0x10 | 0x4)) continue;
+                    if (near)
+                        InterpolatePoint(grid, i % nx, y);
+                    else
+                        ClearPoint(i);
+                }
+            }
+            const auto put = [&](Kind kind, const auto& array) {
+                if (!Has(kind)) return;
+                out.Seek(arrays + offsets_[kind] + first * i32(sizeof(array[0])));
+                out.WriteBytes(array.GetData() + first, size_t(count) * sizeof(array[0]));
+            };
+            put(KIND_SPECTRUM_B, spectrumB_);
+            put(KIND_SPECTRUM_A, spectrumA_);
+            put(KIND_POWER_B, powerB_);
+            put(KIND_POWER_A, powerA_);
+            put(KIND_CROSS, cross_);
+            put(KIND_MAGNITUDE_B, magnitudeB_);
+            put(KIND_MAGNITUDE_A, magnitudeA_);
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
+    }
 }
