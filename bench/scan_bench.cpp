@@ -597,6 +597,11 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
     setenv("TAV_MACHINE_SETTINGS", (g_root + "/machine.reg").c_str(), 1);
     setenv("TAV_USER_SETTINGS", (g_root + "/config/user.reg").c_str(), 1);
+    // Its own instance lock too: a program running beside the benchmark must
+    // not make it the second instance.
+    std::filesystem::create_directories(g_root + "/run");
+    std::filesystem::permissions(g_root + "/run", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     sim::writeBoardFiles(plat::programDirectory());
 

@@ -307,10 +307,12 @@ private:
         const CBinOStream* file = nullptr;   // none: the next update writes everything
         std::vector<ScanPointRecord> grid;
         i32 gridRecords = -1;
-        std::vector<i32> frameRms, bands, thirds;
+        std::vector<i32> frameRms, bands, thirds;   // arrays positions of the records
+        CBandDataArray writtenRms, writtenBands, writtenThirds;   // what the file holds
         i32 thirdsPosition = 0;
         std::vector<double> layout;
-        i32 storedFirst = 0, storedLast = -1;
+        i32 storedFirst = 0, storedLast = -1;   // none stored when first > last
+        i32 storedX0 = 0, storedX1 = 0, storedY0 = 0, storedY1 = 0;
     };
     SyncImage m_SyncImage;
     std::vector<double> syncLayout() const;

@@ -694,56 +694,72 @@ void CTavDoc::syncWholeScanFile() {
         !arraysKnown(image.thirds))
         return;
     image.grid = m_Grid.Records();
+    image.writtenRms = std::move(rms);
+    image.writtenBands = std::move(bands);
+    image.writtenThirds = std::move(thirds);
     image.file = m_pOutFile.get();
 }
 
 // The points that changed since the last update (stored, or with a new
 // record) and the unmeasured points near enough to them to fill from them:
-// a row's points and the rows around it, where the whole file update would
-// rewrite every point. False when the grid is not the one last written.
+// a row's (a column's) points and the rows (columns) around it, where the
+// whole file update would rewrite every point. False when the grid is not
+// the one last written.
 bool CTavDoc::syncChangedPoints() {
     SyncImage& image = m_SyncImage;
     const std::vector<ScanPointRecord>& now = m_Grid.Records();
-    if (now.size() != image.grid.size()) return false;
-    const auto same = [](const ScanPointRecord& a, const ScanPointRecord& b) {
-        return a.status == b.status && a.count == b.count && a.level == b.level;
-    };
-    i32 first = 0, last = i32(now.size()) - 1;
-    while (first <= last && same(now[size_t(first)], image.grid[size_t(first)])) ++first;
-    while (last >= first && same(now[size_t(last)], image.grid[size_t(last)])) --last;
-    i32 lo = first <= last ? first : i32(now.size()), hi = last;
+    const i32 nx = m_Grid.GetNx();
+    if (now.size() != image.grid.size() || nx <= 0) return false;
+    // The box of the points whose records changed, and with the points
+    // stored since, the box of all changes.
+    i32 gx0 = nx, gx1 = -1, gy0 = m_Grid.GetNy(), gy1 = -1;
+    for (i32 i = 0; i < i32(now.size()); ++i) {
+        const ScanPointRecord& a = now[size_t(i)];
+        const ScanPointRecord& b = image.grid[size_t(i)];
+        if (a.status == b.status && a.count == b.count && a.level == b.level) continue;
+        gx0 = std::min(gx0, i % nx), gx1 = std::max(gx1, i % nx);
+        gy0 = std::min(gy0, i / nx), gy1 = std::max(gy1, i / nx);
+    }
+    i32 x0 = gx0, x1 = gx1, y0 = gy0, y1 = gy1;
     if (image.storedFirst <= image.storedLast) {
-        lo = std::min(lo, image.storedFirst);
-        hi = std::max(hi, image.storedLast);
+        x0 = std::min(x0, image.storedX0), x1 = std::max(x1, image.storedX1);
+        y0 = std::min(y0, image.storedY0), y1 = std::max(y1, image.storedY1);
     }
     image.storedFirst = 0;
     image.storedLast = -1;
-    const i32 nx = m_Grid.GetNx();
-    if (lo > hi || nx <= 0) return true;
-    // In the order of the whole update: per-frame RMS, grid, band area.
+    if (x0 > x1 || y0 > y1) return true;
+    // In the order of the whole update: per-frame RMS, grid, band area; the
+    // fill around the changes as far as a fill reaches.
     CBinOStream& out = *m_pOutFile;
     const i32 reach = CBandFrameData::kFillReach;
-    const bool oneRow = lo / nx == hi / nx;
-    const i32 x0 = oneRow ? lo % nx - reach : 0, x1 = oneRow ? hi % nx + reach : nx - 1;
-    const i32 y0 = lo / nx - reach, y1 = hi / nx + reach;
-    if (!m_bLockInScan && m_nFrameRmsOffset != 0) m_FrameRms.WritePoints(out, image.frameRms, m_Grid, x0, x1, y0, y1, true);
-    if (first <= last) {
-        m_Grid.WriteRecords(out, image.gridRecords, first, last - first + 1);
-        std::copy(now.begin() + first, now.begin() + last + 1, image.grid.begin() + first);
+    x0 -= reach, x1 += reach, y0 -= reach, y1 += reach;
+    if (!m_bLockInScan && m_nFrameRmsOffset != 0)
+        m_FrameRms.WritePoints(out, image.frameRms, m_Grid, x0, x1, y0, y1, true, image.writtenRms);
+    if (gx0 <= gx1) {
+        // One write from the first changed record to the last: those in
+        // between that did not change are written as they are.
+        const i32 first = gy0 * nx + gx0, count = gy1 * nx + gx1 - first + 1;
+        m_Grid.WriteRecords(out, image.gridRecords, first, count);
+        std::copy(now.begin() + first, now.begin() + first + count, image.grid.begin() + first);
     }
     if (m_nBandsOffset != 0) {
-        m_Bands.WritePoints(out, image.bands, m_Grid, x0, x1, y0, y1, true);
-        m_ThirdOctaveBands.WritePoints(out, image.thirds, m_Grid, x0, x1, y0, y1, !m_bLockInScan);
+        m_Bands.WritePoints(out, image.bands, m_Grid, x0, x1, y0, y1, true, image.writtenBands);
+        m_ThirdOctaveBands.WritePoints(out, image.thirds, m_Grid, x0, x1, y0, y1, !m_bLockInScan, image.writtenThirds);
     }
     return true;
 }
 
 void CTavDoc::noteStoredPoint(i32 p) {
     SyncImage& image = m_SyncImage;
+    const i32 nx = std::max(m_Grid.GetNx(), 1), x = p % nx, y = p / nx;
     if (image.storedFirst > image.storedLast) {
         image.storedFirst = image.storedLast = p;
+        image.storedX0 = image.storedX1 = x;
+        image.storedY0 = image.storedY1 = y;
     } else {
         image.storedFirst = std::min(image.storedFirst, p);
         image.storedLast = std::max(image.storedLast, p);
+        image.storedX0 = std::min(image.storedX0, x), image.storedX1 = std::max(image.storedX1, x);
+        image.storedY0 = std::min(image.storedY0, y), image.storedY1 = std::max(image.storedY1, y);
     }
 }

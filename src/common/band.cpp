@@ -451,9 +451,9 @@ void CBandDataArray::Save(CBinOStream out, i32 position, i32 moreFollows, std::v
 }
 
 void CBandDataArray::WritePoints(CBinOStream out, const std::vector<i32>& arrays, const CScanPoints& grid, i32 x0, i32 x1,
-                                 i32 y0, i32 y1, bool fill) {
-    for (size_t i = 0; i < records_.size() && i < arrays.size(); ++i)
-        records_[i].WritePoints(out, arrays[i], grid, x0, x1, y0, y1, fill);
+                                 i32 y0, i32 y1, bool fill, CBandDataArray& written) const {
+    for (size_t i = 0; i < records_.size() && i < arrays.size() && i < written.records_.size(); ++i)
+        records_[i].WritePoints(out, arrays[i], grid, x0, x1, y0, y1, fill, written.records_[i]);
 }
 
 u32 CBandDataArray::Load(CBinIStream in, i32 position, i32* moreFollows) {

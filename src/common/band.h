@@ -81,12 +81,13 @@ public:
     void ClearPoint(i32 index);
     void InterpolateUnmeasured(const CScanPoints& grid);
     void InterpolateInvalidated(const CScanPoints& grid);
-    // Writes, into a record saved with its arrays at `arrays`, the values of
-    // the points in columns x0..x1 of rows y0..y1 as they are after
-    // InterpolateUnmeasured (fill) or as they are (no fill). The record keeps
-    // its own values: a running scan's file update fills only the part of
-    // the grid that its latest points can have changed.
-    void WritePoints(CBinOStream& out, i32 arrays, const CScanPoints& grid, i32 x0, i32 x1, i32 y0, i32 y1, bool fill);
+    // A running scan's file update of the part of the grid that its latest
+    // points can have changed: `written` is a copy of the record, filled, as
+    // last saved with its arrays at `arrays`; the points in columns x0..x1
+    // of rows y0..y1 take the record's values, filled (InterpolateUnmeasured)
+    // or not, in `written` and in the file.
+    void WritePoints(CBinOStream& out, i32 arrays, const CScanPoints& grid, i32 x0, i32 x1, i32 y0, i32 y1, bool fill,
+                     CBandFrameData& written) const;
 
     // Fields.
     i32 GetPointCount() const { return points_; }
@@ -125,6 +126,9 @@ public:
 
 private:
     void copyValuesFrom(const CBandFrameData& other);
+    // The values of points first .. first + count - 1 of every present kind
+    // (both records of the same layout).
+    void copyPoints(const CBandFrameData& from, i32 first, i32 count);
     void moveFrom(CBandFrameData& other) noexcept;
     void sizeArrays();
     i32* flag(Kind k);
@@ -197,9 +201,9 @@ public:
     void InterpolateUnmeasured(const CScanPoints& grid);
     void InterpolateInvalidated(const CScanPoints& grid);
     // CBandFrameData::WritePoints for every record, at the arrays positions
-    // Save gave.
+    // Save gave, with the records of `written`.
     void WritePoints(CBinOStream out, const std::vector<i32>& arrays, const CScanPoints& grid, i32 x0, i32 x1, i32 y0,
-                     i32 y1, bool fill);
+                     i32 y1, bool fill, CBandDataArray& written) const;
     // 5027 unless the array's points per record and every record's point count
     // equal the grid's point count; a document calls it after loading.
     void CheckPointCounts(i32 gridPoints) const;
