@@ -7,7 +7,9 @@
 // page cache.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -145,22 +147,56 @@ void BM_BandEvaluation(benchmark::State& state) {
 }
 BENCHMARK(BM_BandEvaluation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Keeps every repetition's time of every run (in ms), so that each figure is
+// the median of repetitions that ran interleaved with those of its reference.
+class MedianReporter : public SummaryReporter {
+public:
+    using SummaryReporter::SummaryReporter;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        SummaryReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                repetitions[r.benchmark_name()].push_back(r.GetAdjustedRealTime() /
+                                                          benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3);
+    }
+    // The median time of a run's repetitions; 0 when it did not run.
+    double Median(const std::string& name) const {
+        const auto r = repetitions.find(name);
+        if (r == repetitions.end() || r->second.empty()) return 0;
+        std::vector<double> t = r->second;
+        std::sort(t.begin(), t.end());
+        const size_t n = t.size();
+        return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> repetitions;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter(1e3);
+    // The machine's other work moves the figures by tens of percent from
+    // one second to the next: the plain read and the evaluations take turns,
+    // seven times each, and the ratios compare medians. Arguments given
+    // override these.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=7";
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions, interleaved});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    MedianReporter reporter(1e3);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto plain = reporter.times.find("BM_PlainSequentialRead");
+    const double plain = reporter.Median("BM_PlainSequentialRead");
     const char* const kinds[] = {"four bands", "four bands and 20 third-octave levels"};
     for (int k = 0; k < 2; ++k) {
-        const auto bands = reporter.times.find("BM_BandEvaluation/" + std::to_string(k));
-        if (plain == reporter.times.end() || bands == reporter.times.end()) continue;
-        std::printf("Band evaluation of %d points, %s: %.1f ms; plain read %.1f ms: %.2f times (goal: at most 1.5)\n",
-                    kSide * kSide, kinds[k], bands->second, plain->second, bands->second / plain->second);
-        summaryRow("bands", std::string("band evaluation (") + kinds[k] + ") / sequential read", bands->second, "ms",
-                   plain->second, "ratio <= 1.5", bands->second / plain->second <= 1.5);
+        const double bands = reporter.Median("BM_BandEvaluation/" + std::to_string(k));
+        if (plain <= 0 || bands <= 0) continue;
+        std::printf("Band evaluation of %d points, %s: %.1f ms; plain read %.1f ms: %.2f times (goal: at most 1.5; "
+                    "medians of the interleaved repetitions)\n",
+                    kSide * kSide, kinds[k], bands, plain, bands / plain);
+        summaryRow("bands", std::string("band evaluation (") + kinds[k] + ") / sequential read", bands, "ms", plain,
+                   "ratio <= 1.5", bands / plain <= 1.5);
     }
     std::remove(TheScan().path.c_str());
     benchmark::Shutdown();

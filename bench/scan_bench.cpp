@@ -222,6 +222,29 @@ void setFastScan(CAdcBoard& board, float centre) {
     board.Configure();
 }
 
+// A normal scan's settings, two averages: `lines` FFT lines, two channels (1)
+// or one (0), the averaging mode, the bandwidth (Hz). False when the board
+// does not take them.
+bool setNormalScan(CAdcBoard& board, i32 lines, i32 channels, i32 mode, double bandwidth) {
+    board.m_fastScan.m_bOn = 0;
+    board.m_bFrequencyDomain = 1;
+    board.m_nTriggerSource = 0;
+    board.m_dBandwidth = bandwidth;
+    board.m_dRequestedStart = 0.0;
+    board.m_dRequestedStop = bandwidth;
+    board.m_nFftLines = lines;
+    board.m_calib.m_nChannels = channels;
+    board.m_nAverageMode = mode;
+    board.m_nAverages = 2;
+    board.ValidateSettings();
+    // As the acquisition pages' Apply: the data of the old settings is gone,
+    // and Configure sizes the buffers for the new ones.
+    board.m_bTimeDataValid = 0;
+    board.m_bSpectraValid = 0;
+    board.Configure();
+    return board.m_nFftLines == lines && board.m_dBandwidth == bandwidth;
+}
+
 // What one scan cost, as the benchmarks report it.
 struct ScanRun {
     double cpu = 0;         // processor s, the whole scan
@@ -399,6 +422,22 @@ BENCHMARK(BM_ScanEngine)->Arg(10)->Iterations(20)->UseManualTime()->Unit(benchma
 BENCHMARK(BM_ScanEngine)->Arg(32)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanEngine)->Arg(100)->Arg(512)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Scans the grid (see runScan) once per iteration and reports the simulated
+// station's CPU time per second of clock time and the longest round of the
+// message loop.
+void measureStation(benchmark::State& state, Station& st, int nx, int ny, int count = 0) {
+    double device = 0, clock = 0, longest = 0;
+    for (auto _ : state) {
+        const ScanRun run = runScan(st, nx, ny, count);
+        state.SetIterationTime(run.cpu);
+        device += run.device;
+        clock += run.clock;
+        longest = std::max(longest, run.longestRound);
+    }
+    state.counters["station_per_clock"] = device / clock;
+    state.counters["longest_round_ms"] = longest * 1e3;
+}
+
 // The simulated station's cost against the hardware time it stands for, and
 // the longest round of the message loop, in a fast scan on the plate
 // (argument: the band's centre frequency, Hz; the band as wide as it; the
@@ -407,16 +446,7 @@ void BM_FastScanStation(benchmark::State& state) {
     Station& st = station();
     CAdcBoard& board = *st.app->m_pAdcBoard;
     setFastScan(board, float(state.range(0)));
-    double device = 0, clock = 0, longest = 0;
-    for (auto _ : state) {
-        const ScanRun run = runScan(st, 10, 10);
-        state.SetIterationTime(run.cpu);
-        device += run.device;
-        clock += run.clock;
-        longest = std::max(longest, run.longestRound);
-    }
-    state.counters["station_per_clock"] = device / clock;
-    state.counters["longest_round_ms"] = longest * 1e3;
+    measureStation(state, st, 10, 10);
 }
 BENCHMARK(BM_FastScanStation)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -426,32 +456,11 @@ BENCHMARK(BM_FastScanStation)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()-
 void BM_NormalScanStation(benchmark::State& state) {
     Station& st = station();
     CAdcBoard& board = *st.app->m_pAdcBoard;
-    board.m_fastScan.m_bOn = 0;
-    board.m_bFrequencyDomain = 1;
-    board.m_nTriggerSource = 0;
-    board.m_dBandwidth = double(state.range(3));
-    board.m_dRequestedStart = 0.0;
-    board.m_dRequestedStop = board.m_dBandwidth;
-    board.m_nFftLines = i32(state.range(0));
-    board.m_calib.m_nChannels = i32(state.range(1));
-    board.m_nAverageMode = i32(state.range(2));
-    board.m_nAverages = 2;
-    board.ValidateSettings();
-    board.Configure();
-    if (board.m_nFftLines != state.range(0) || board.m_dBandwidth != double(state.range(3))) {
+    if (!setNormalScan(board, i32(state.range(0)), i32(state.range(1)), i32(state.range(2)), double(state.range(3)))) {
         state.SkipWithError("the board does not take these settings");
         return;
     }
-    double device = 0, clock = 0, longest = 0;
-    for (auto _ : state) {
-        const ScanRun run = runScan(st, 30, 30, 3);
-        state.SetIterationTime(run.cpu);
-        device += run.device;
-        clock += run.clock;
-        longest = std::max(longest, run.longestRound);
-    }
-    state.counters["station_per_clock"] = device / clock;
-    state.counters["longest_round_ms"] = longest * 1e3;
+    measureStation(state, st, 30, 30, 3);
 }
 BENCHMARK(BM_NormalScanStation)
     ->ArgsProduct({{400, 1600, 6400}, {0, 1}, {CAdc::AVERAGE_OFF, CAdc::AVERAGE_MAGNITUDE, CAdc::AVERAGE_COMPLEX}, {10000}})
@@ -461,6 +470,19 @@ BENCHMARK(BM_NormalScanStation)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Whether every buffer of the live board holds a point at its settings.
+bool buffersFit(const CAdcBoard& board) {
+    const i32 slots = board.GetFrameSlots(), lines = board.m_nStoredLines;
+    const auto fits = [&](const auto& frames) {
+        if (frames.GetSize() < slots) return false;
+        for (i32 f = 0; f < slots; ++f)
+            if (frames[f].GetSize() < lines) return false;
+        return true;
+    };
+    return fits(board.m_spectraB) && fits(board.m_spectraA) && fits(board.m_crossSpectra) && fits(board.m_powerB) &&
+           fits(board.m_powerA) && board.m_rmsB.GetSize() >= slots && board.m_rmsA.GetSize() >= slots;
+}
 
 // Deterministic values of one point in the live board's buffers.
 void fillPoint(CAdcBoard& board, int p) {
@@ -487,18 +509,31 @@ void syncToDisk(const std::string& path) {
     ::close(fd);
 }
 
-// The yardstick of the file write: `bytes` written sequentially in pieces of
-// `piece` bytes, then synced to disk. `flushEach`: every piece goes to the
-// system at once (the scan's rule for every point); otherwise in 1 MB writes.
-double sequentialWrite(const std::string& path, double bytes, size_t piece, bool flushEach) {
+// Finishes the file system's pending work (the blocks of files deleted
+// before), so that the next timed write pays for its own bytes only.
+void settleDisk(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+// The yardsticks of the file write: `bytes` written sequentially in writes of
+// `piece` bytes, then synced to disk; with `startEvery` > 0 the disk is also
+// started on the data after every `startEvery` writes, as the scan does at
+// every row end (SyncScanFile).
+double sequentialWrite(const std::string& path, double bytes, size_t piece, int startEvery) {
+    settleDisk(g_root);
     const auto t = WallClock::now();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return 0;
-    std::vector<char> block(flushEach ? piece : size_t(1) << 20, 'x');
+    std::vector<char> block(piece, 'x');
+    int writes = 0;
     for (double left = bytes; left > 0;) {
         const size_t n = size_t(std::min<double>(left, double(block.size())));
         if (::write(fd, block.data(), n) != ssize_t(n)) break;
         left -= double(n);
+        if (startEvery > 0 && ++writes % startEvery == 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     ::fdatasync(fd);
     ::close(fd);
@@ -511,26 +546,17 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
     Station& st = station();
     CTavApp& app = *st.app;
     CAdcBoard& board = *app.m_pAdcBoard;
-    board.m_fastScan.m_bOn = 0;
-    board.m_nFftLines = 6400;
-    board.m_dBandwidth = 10000.0;
-    board.m_dRequestedStart = 0.0;
-    board.m_dRequestedStop = 10000.0;
-    board.m_calib.m_nChannels = 1;
-    board.m_nAverageMode = CAdc::AVERAGE_MAGNITUDE;
-    board.m_bFrequencyDomain = 1;
-    board.ValidateSettings();
-    board.Configure();
-    if (board.m_nFftLines != 6400) {
+    if (!setNormalScan(board, 6400, 1, CAdc::AVERAGE_MAGNITUDE, 10000.0)) {
         state.SkipWithError("the board does not take 6400 lines");
         return;
     }
     const int side = 100;
     const std::string path = g_root + "/big.arz";
     CTavDoc& doc = *app.m_pAcqDoc;
-    double writing = 0, reading = 0, bytes = 0, plain = 0, flushed = 0;
+    double writing = 0, finalSync = 0, reading = 0, bytes = 0, plain = 0, flushed = 0;
     for (auto _ : state) {
         selectGrid(app, side, side);
+        settleDisk(g_root);
         auto w0 = WallClock::now();
         {
             plat::ModalScript script;
@@ -540,8 +566,12 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
                 return;
             }
         }
-        // One point's values in the buffers the new scan sized, made once:
-        // the benchmark times the writing, not the making of its data.
+        // One point's values, made once: the benchmark times the writing,
+        // not the making of its data.
+        if (!buffersFit(board)) {
+            state.SkipWithError("the board's buffers are not sized for its settings");
+            return;
+        }
         fillPoint(board, 0);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
@@ -553,8 +583,10 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
                 doc.SyncScanFile(x == side - 1, Clock::now());
             }
         doc.WriteScanResults();
+        const double beforeSync = secondsSince(w0);
         syncToDisk(path);
         const double w = secondsSince(w0);
+        finalSync += w - beforeSync;
         w0 = WallClock::now();
         CTavDoc stored;
         plat::ModalScript script;
@@ -571,17 +603,18 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
         const double size = double(std::filesystem::file_size(path));
         bytes += size;
         // The yardsticks, side by side with the file: the same bytes written
-        // sequentially and synced, in large writes and point by point.
+        // sequentially and synced, in large writes and by the scan's rule.
         std::filesystem::remove(path);
-        plain += sequentialWrite(path, size, 0, false);
-        flushed += sequentialWrite(path, size, size_t(board.m_nSpectrumSize), true);
+        plain += sequentialWrite(path, size, size_t(1) << 20, 0);
+        flushed += sequentialWrite(path, size, size_t(board.m_nSpectrumSize), side);
     }
     const double n = double(state.iterations());
     state.counters["write_s"] = writing / n;
+    state.counters["write_final_sync_s"] = finalSync / n;
     state.counters["reopen_s"] = reading / n;
     state.counters["file_MB"] = bytes / n / 1048576.0;
     state.counters["sequential_write_s"] = plain / n;
-    state.counters["sequential_point_flush_s"] = flushed / n;
+    state.counters["sequential_scan_rule_s"] = flushed / n;
 }
 BENCHMARK(BM_WriteAndReopen10000PointFile)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -594,7 +627,12 @@ int main(int argc, char** argv) {
     if (!mkdtemp(base.data())) return 1;
     g_root = base;
     std::filesystem::create_directories(g_root + "/config");
+    std::filesystem::create_directories(g_root + "/run");
+    std::filesystem::permissions(g_root + "/run", std::filesystem::perms::owner_all);
     setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
+    // The single-instance lock too: a program (or benchmark) running beside
+    // this one must not make it fail to start.
+    setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
     setenv("TAV_MACHINE_SETTINGS", (g_root + "/machine.reg").c_str(), 1);
     setenv("TAV_USER_SETTINGS", (g_root + "/config/user.reg").c_str(), 1);
     // Its own instance lock too: a program running beside the benchmark must
@@ -644,8 +682,12 @@ int main(int argc, char** argv) {
             const double write = reporter.counter(run, "write_s");
             summaryRow("scan", "write a 10,000-point 6400-line area-scan file, synced / synced sequential write", write,
                        "s", plain, "ratio <= 1.5", plain > 0 && write / plain <= 1.5);
-            summaryRow("scan", "the same bytes sequentially, flushed point by point, synced / in 1 MB writes",
-                       reporter.counter(run, "sequential_point_flush_s"), "s", plain);
+            summaryRow("scan", "of it the wait for the disk after the last point (fdatasync) / the whole write",
+                       reporter.counter(run, "write_final_sync_s"), "s", write);
+            summaryRow("scan",
+                       "the same bytes sequentially point by point, the disk started at every row end, synced / in 1 MB "
+                       "writes",
+                       reporter.counter(run, "sequential_scan_rule_s"), "s", plain);
             summaryRow("scan", "reopen it and read every point", reporter.counter(run, "reopen_s"), "s");
         }
     }

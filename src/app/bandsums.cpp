@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -102,6 +103,111 @@ void CBandSums::Store(i32 p) const {
     const bool checked = p >= minSize_;
     for (const Target& t : targets_)
         if (!checked || p < t.size) t.values[p] = rms[t.sum] * t.factor;
+    StoreCopies(p);
+}
+
+void CBandSums::StoreCopies(i32 p) const {
+    const bool checked = p >= minSize_;
     storeCopies(polarCopies_, p, checked);
     storeCopies(floatCopies_, p, checked);
+}
+
+// ------------------------------------------------------------- blocks
+
+void CBandSums::planBlocks(const CPowerLayout& layout) {
+    chains_.clear();
+    blockRms_.assign(rms_.size() * size_t(kPointsAtOnce), 0.0f);
+    const i32 frames = std::min(frames_, layout.frames);
+    const i32 lines = std::max(layout.lines, 0);
+    const bool withA = two_ && layout.powerA >= 0;
+    // The byte offset of a frame's channel in the block; -1: not there.
+    const auto offset = [&](i32 frame, i32 channel) {
+        if (frame < 0 || frame >= frames || lines == 0) return -1;
+        if (channel == 1 && !withA) return -1;
+        return frame * layout.frameBytes + (channel == 0 ? layout.powerB : layout.powerA);
+    };
+    for (const Lines& s : lineSums_) {
+        // RmsOfLines's lines: those of the band within the spectrum.
+        const i32 first = std::max(s.first, 0);
+        const i32 last = std::min(s.last, lines - 1);
+        for (i32 channel = 0; channel < 2; ++channel) {
+            const i32 at = offset(s.frame, channel);
+            if (at < 0 || last < first) continue;
+            chains_.push_back({s.sum + channel, false, 0, 0, 0.0f, 0.0f, at + 4 * first, last - first + 1});
+        }
+    }
+    for (const Spans& s : spanSums_) {
+        const i32 n = i32(s.spans.size());
+        for (i32 i = 0; i < n; ++i) {
+            // RmsOfSpan: a span made for another count is made afresh.
+            const CBandSpan& given = s.spans[size_t(i)];
+            const CBandSpan span = given.count == lines ? given : CFloatArray::BandSpan(lines, given.f1, given.f2);
+            if (span.IsEmpty()) continue;
+            for (i32 channel = 0; channel < 2; ++channel) {
+                const i32 at = offset(s.frame, channel);
+                if (at < 0) continue;
+                chains_.push_back({s.sum + channel * n + i, true, at + 4 * span.first, at + 4 * span.last, span.wFirst,
+                                   span.wLast, at + 4 * (span.first + 1), std::max(span.last - span.first - 1, 0)});
+            }
+        }
+    }
+    planned_ = layout;
+    hasPlan_ = true;
+}
+
+namespace {
+
+// GCC turns the side-by-side sums into vector additions of transposed
+// lines, which costs more instructions than it saves; plain additions
+// straight from the blocks are what the loop wants.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TAV_PLAIN_LOOPS __attribute__((optimize("no-tree-vectorize")))
+#else
+#define TAV_PLAIN_LOOPS
+#endif
+
+float lineAt(const u8* p) {
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace
+
+// Every sum over W blocks, each in its own order, the W additions of a line
+// side by side; the RMS of sum s of block j into rms[s * kPointsAtOnce + j].
+template <int W>
+TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float* rms) const {
+    for (const Chain& c : chains_) {
+        float s[W];
+        const u8* d[W];
+        for (int j = 0; j < W; ++j) {
+            const u8* const block = first + size_t(j) * stride;
+            s[j] = c.edges ? c.wFirst * lineAt(block + c.first) + c.wLast * lineAt(block + c.last) : 0.0f;
+            d[j] = block + c.inner;
+        }
+        for (i32 k = 0; k < c.n; ++k)
+            for (int j = 0; j < W; ++j) s[j] += lineAt(d[j] + 4 * size_t(k));
+        float* const out = rms + size_t(c.sum) * kPointsAtOnce;
+        for (int j = 0; j < W; ++j) out[j] = rmsOfSum(s[j]);
+    }
+}
+
+void CBandSums::RunBlocks(const CPowerLayout& layout, const u8* first, size_t stride, const i32* points, i32 count) {
+    if (count <= 0) return;
+    count = std::min(count, kPointsAtOnce);
+    if (!hasPlan_ || !(planned_ == layout)) planBlocks(layout);
+    using Run = void (CBandSums::*)(const u8*, size_t, float*) const;
+    static constexpr Run runs[kPointsAtOnce] = {
+        &CBandSums::runChains<1>, &CBandSums::runChains<2>, &CBandSums::runChains<3>, &CBandSums::runChains<4>,
+        &CBandSums::runChains<5>, &CBandSums::runChains<6>, &CBandSums::runChains<7>, &CBandSums::runChains<8>};
+    float* const rms = blockRms_.data();
+    (this->*runs[count - 1])(first, stride, rms);
+    // Every array has the grid's points but in a damaged file.
+    const bool checked = *std::max_element(points, points + count) >= minSize_;
+    for (const Target& t : targets_) {
+        const float* const r = rms + size_t(t.sum) * kPointsAtOnce;
+        for (i32 j = 0; j < count; ++j)
+            if (!checked || points[j] < t.size) t.values[points[j]] = r[j] * t.factor;
+    }
 }

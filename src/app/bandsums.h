@@ -5,12 +5,25 @@
 // spectra then only run the sums and store the results. The sums add up in
 // CFloatArray's own order (RmsOfLines, RmsOfSpan), so the values are theirs,
 // bit for bit; the independent sums of both channels and of several bands
-// run side by side.
+// run side by side. Points whose blocks lie one after the other in memory
+// run together: each sum of up to eight points side by side.
 #include <algorithm>
 #include <vector>
 
 #include "common/array.h"
 #include "platform/base/types.h"
+
+// Where a point's block, as the file holds it, has its power spectra: frame
+// f's `lines` floats of channel B from f * frameBytes + powerB, of channel A
+// (powerA >= 0) from f * frameBytes + powerA; any alignment.
+struct CPowerLayout {
+    i32 lines = 0;
+    i32 frames = 0;
+    i32 frameBytes = 0;
+    i32 powerB = 0;
+    i32 powerA = -1;
+    bool operator==(const CPowerLayout&) const = default;
+};
 
 class CBandSums {
 public:
@@ -42,6 +55,16 @@ public:
     // The targets' values of point p from the last Run, and the copies.
     void Store(i32 p) const;
 
+    // The most points RunBlocks takes at once.
+    static constexpr i32 kPointsAtOnce = 8;
+    // For j < count (at most kPointsAtOnce): the targets' values of point
+    // points[j] from the power spectra of the block at first + j * stride,
+    // as Run over that block's spectra and Store(points[j]) would give them;
+    // the copies are left to StoreCopies.
+    void RunBlocks(const CPowerLayout& layout, const u8* first, size_t stride, const i32* points, i32 count);
+    // The copies of point p (what Store does besides the targets).
+    void StoreCopies(i32 p) const;
+
 private:
     struct Lines {
         i32 frame, first, last, sum;
@@ -62,7 +85,19 @@ private:
         i32 size;
         const T* from;   // the value of the point's line
     };
+    // One sum of a block: the weighted edge lines (spans), then `n` lines
+    // upwards from `inner`, as byte offsets into the block.
+    struct Chain {
+        i32 sum;
+        bool edges;
+        i32 first, last;
+        float wFirst, wLast;
+        i32 inner, n;
+    };
     void sized(i32 size) { minSize_ = std::min(minSize_, size); }
+    void planBlocks(const CPowerLayout& layout);
+    template <int W>
+    void runChains(const u8* first, size_t stride, float* rms) const;
     i32 frames_;
     bool two_;
     std::vector<Lines> lineSums_;
@@ -72,4 +107,10 @@ private:
     std::vector<Copy<float>> floatCopies_;
     i32 minSize_ = 0x7FFFFFFF;   // of the arrays written: below it every point is written
     std::vector<float> rms_;
+    // RunBlocks: the chains for the layout planned, and the RMS of sum s of
+    // the j-th point at s * kPointsAtOnce + j.
+    CPowerLayout planned_{};
+    bool hasPlan_ = false;
+    std::vector<Chain> chains_;
+    std::vector<float> blockRms_;
 };

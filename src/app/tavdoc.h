@@ -124,7 +124,7 @@ public:
     // the area averages (as means), the per-frame RMS records, the band area
     // and the directory on disk are brought up to date and the file flushed,
     // so that a file left by a killed program opens with every point stored
-    // before that update. The document's own sums are not changed. True when
+    // before that update; the disk then starts writing it, unwaited for. The document's own sums are not changed. True when
     // it wrote; a failing write throws IDS_SCAN_FILE_WRITE_FAILED.
     bool SyncScanFile(bool rowEnd, i64 now);
     void PrepareNewScan();

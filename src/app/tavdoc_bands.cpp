@@ -71,10 +71,16 @@ public:
         }
         return buffer_.data() + size_t(index - first_) * size_t(size_);
     }
+    // True when Block(index) needs no read: its block follows those given
+    // out since the last read.
+    bool Holds(i32 index) const { return index >= first_ && index < first_ + count_; }
+    size_t BlockBytes() const { return size_t(size_); }
 
 private:
-    // Pieces that stay in the processor's cache while they are evaluated.
-    static constexpr i64 kChunkBytes = 1 << 20;
+    // Pieces that stay in a core's own cache while they are evaluated: the
+    // read passes the file's bytes through it as well, so a piece is a
+    // quarter of a megabyte rather than the size of the cache.
+    static constexpr i64 kChunkBytes = 1 << 18;
     CBinIStream& in_;
     i64 base_;
     i32 size_;
@@ -116,6 +122,10 @@ void decodeForBands(const u8* block, CAdc& adc, const BlockLines& need) {
     const auto power = [&](const u8* frame, i32 powerOffset, i32 spectrumOffset, CFloatArray& out) {
         out.SetSize(n);
         for (const auto& [first, last] : need.power) {
+            if (v && first == last) {   // a peak line: no call for four bytes
+                out[first] = floatAt(frame + powerOffset + 4 * first);
+                continue;
+            }
             if (v) {
                 std::memcpy(out.GetData() + first, frame + powerOffset + 4 * first, size_t(last - first + 1) * 4);
                 continue;
@@ -269,20 +279,23 @@ std::vector<std::array<i32, 3>> CTavDoc::bandLines() const {
     return lines;
 }
 
-// What the computation takes of each block: the power lines (first, last)
-// the bands add up, and the lines whose complex values they keep.
+// What the computation takes of each block into the point buffers: the
+// power lines (first, last) the bands copy and, when the block holds no
+// power, those the sums add up; and the lines whose complex values they keep.
 BlockLines CTavDoc::blockLines(bool bands, bool thirds) const {
     BlockLines need;
     const i32 n = m_pAdc->m_nStoredLines;
     if (n < 1) return need;
-    if (thirds) need.power.push_back({0, n - 1});
+    const bool stored = m_pAdc->GetEffectiveAverageMode() != CAdc::AVERAGE_OFF;
+    const bool all = thirds && !stored;
+    if (all) need.power.push_back({0, n - 1});
     if (!bands) return need;
     const auto lines = bandLines();
     for (i32 b = 0; b < m_Bands.GetBandCount(); ++b) {
         if (m_Bands.Record(b, 0).IsComputed()) continue;
         const auto [i1, i2, ip] = lines[size_t(b)];
-        if (!thirds) {
-            need.power.push_back({std::min(i1, i2), std::max(i1, i2)});
+        if (!all) {
+            if (!stored) need.power.push_back({std::min(i1, i2), std::max(i1, i2)});
             need.power.push_back({ip, ip});
         }
         if (std::find(need.peaks.begin(), need.peaks.end(), ip) == need.peaks.end()) need.peaks.push_back(ip);
@@ -300,6 +313,15 @@ void CTavDoc::ComputeBandValues() {
         progress.m_Progress.setRange(0, range);
         progress.m_Progress.setStep(1);
         progress.m_Progress.setPos(0);
+        // The sums point into this computation's records: they end with it,
+        // also when a read error ends it.
+        struct EndOfSums {
+            CTavDoc& doc;
+            ~EndOfSums() {
+                doc.m_pBandSums.reset();
+                doc.m_pLevelSums.reset();
+            }
+        } endOfSums{*this};
         // Grid order is measurement order: the data area is read from its
         // start to its end, each point's block once.
         BlockReader blocks(*m_pInFile, m_nSpectraBase, m_pAdc->m_nSpectrumSize, m_Grid.GetSelectedCount());
@@ -307,22 +329,49 @@ void CTavDoc::ComputeBandValues() {
         // The bar moves by whole pixels: a step per point, or more than one
         // per pixel of the bar, would only repaint.
         const i32 stride = std::max(1, range / std::clamp(progress.m_Progress.clientRect().width(), 1, 400));
+        // Where the blocks hold the power spectra, the sums read them there,
+        // for runs of points whose blocks follow one another in the buffer;
+        // otherwise each point's squared magnitudes are decoded first.
+        const CAdc& adc = *m_pAdc;
+        const bool inBlocks = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF;
+        const CPowerLayout layout{adc.m_nStoredLines, adc.GetFrameSlots(), adc.m_nFrameBlockSize, adc.m_nPowerOffsetB,
+                                  adc.IsTwoChannel() ? adc.m_nPowerOffsetA : -1};
+        const bool bandValues = bands && adc.m_nStoredLines > 0 && m_Bands.GetFramesPerBand() > 0;
+        const bool bandLevels = thirds && m_ThirdOctaveBands.GetFramesPerBand() > 0;
+        i32 run[CBandSums::kPointsAtOnce];
+        i32 inRun = 0, lastIndex = -1;
+        const u8* runFirst = nullptr;
+        const auto finishRun = [&] {
+            if (inRun == 0) return;
+            if (bandValues) m_pBandSums->RunBlocks(layout, runFirst, blocks.BlockBytes(), run, inRun);
+            if (bandLevels) m_pLevelSums->RunBlocks(layout, runFirst, blocks.BlockBytes(), run, inRun);
+            inRun = 0;
+        };
         i32 done = 0;
         for (i32 p = 0; p < m_Grid.GetCount(); ++p) {
             const i32 index = m_Grid.GetMeasurementIndex(p);
             if (index < 0) continue;
-            decodeForBands(blocks.Block(index), *m_pAdc, need);
+            // A read for this block would move the run's blocks.
+            if (inRun == CBandSums::kPointsAtOnce || index != lastIndex + 1 || !blocks.Holds(index)) finishRun();
+            const u8* block = blocks.Block(index);
+            decodeForBands(block, *m_pAdc, need);
             // The sums are worked out once, for the buffers as the first
             // point's decoding left them.
             if (bands && !m_pBandSums) m_pBandSums = makeBandSums(m_pAdc->m_spectraB.GetSize());
             if (thirds && !m_pLevelSums) m_pLevelSums = makeLevelSums();
-            if (bands) ComputePointBandValues(p);
-            if (thirds) ComputePointBandLevels(p);
+            if (inBlocks) {
+                if (inRun == 0) runFirst = block;
+                run[inRun++] = p;
+                lastIndex = index;
+                if (bandValues) m_pBandSums->StoreCopies(p);
+            } else {
+                if (bands) ComputePointBandValues(p);
+                if (thirds) ComputePointBandLevels(p);
+            }
             if (++done % stride == 0) progress.m_Progress.setPos(done);
         }
+        finishRun();
         progress.m_Progress.setPos(range);
-        m_pBandSums.reset();
-        m_pLevelSums.reset();
         // A fill goes through every record and point; with nothing to fill
         // it is left out.
         if (anyPointWith(m_Grid, kUnmeasured)) {

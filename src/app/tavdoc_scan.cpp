@@ -43,14 +43,28 @@ std::optional<u64> freeBytes(const std::string& folder) {
 // (the root '/' for an absolute path).
 char driveOf(const std::string& path) { return path.empty() ? '?' : path[0]; }
 
-// a + the real value v, both in rectangular form, back to polar form. The
-// sums of the area averages only ever add magnitudes: they stay at phase 0,
-// where the sum is that of the magnitudes (the round trip through the
+// sum + the real value v, both in rectangular form, back to polar form, in
+// place. The sums of the area averages only ever add magnitudes: they stay at
+// phase 0, where the sum is that of the magnitudes (the round trip through the
 // rectangular form gives the same float), without the arc tangent.
-CPolarComplex addReal(const CPolarComplex& a, float v) {
-    if (a.GetPhase().GetUnits() == 0 && v >= 0.0f) return CPolarComplex::FromPolar(a.GetMagnitude() + v, CAngle(0));
+inline void addReal(CPolarComplex& sum, float v) {
+    if (sum.GetPhase().GetUnits() == 0 && v >= 0.0f) {
+        sum.SetMagnitude(sum.GetMagnitude() + v);
+        return;
+    }
     const CPolarComplex b = CPolarComplex::FromReal(v);
-    return CPolarComplex(a.GetRe() + b.GetRe(), a.GetIm() + b.GetIm());
+    sum = CPolarComplex(sum.GetRe() + b.GetRe(), sum.GetIm() + b.GetIm());
+}
+
+// One channel's lines of a point into its area sums: w x the magnitudes into
+// `sums`, w x the powers (when there are any) into `powerSums`. On the arrays'
+// own memory: a point of 6400 lines and several frames adds tens of thousands
+// of values, once per point of the scan.
+void addWeighted(CPolarComplex* sums, float* powerSums, const CPolarComplex* values, const float* powers, i32 lines,
+                 float w) {
+    if (powers)
+        for (i32 l = 0; l < lines; ++l) powerSums[l] += powers[l] * w;
+    for (i32 l = 0; l < lines; ++l) addReal(sums[l], w * values[l].GetMagnitude());
 }
 
 void scaleArray(CPolarComplexArray& a, float factor) {
@@ -470,21 +484,22 @@ void CTavDoc::AccumulateAreaAverages(i32 level) {
     for (i32 f = 0; f < slots; ++f) {
         const CPolarComplexArray& b = adc.m_spectraB[f];
         const i32 lines = std::min({b.GetSize(), m_AvgSpectrumB[f].GetSize(), m_AvgPowerB[f].GetSize()});
+        if (lines <= 0) continue;
         const bool power = f < adc.m_powerB.GetSize() && adc.m_powerB[f].GetSize() >= lines;
-        for (i32 l = 0; l < lines; ++l) {
-            if (power) m_AvgPowerB[f][l] += adc.m_powerB[f][l] * w;
-            m_AvgSpectrumB[f][l] = addReal(m_AvgSpectrumB[f][l], w * b[l].GetMagnitude());
-        }
+        addWeighted(m_AvgSpectrumB[f].GetData(), m_AvgPowerB[f].GetData(), b.GetData(),
+                    power ? adc.m_powerB[f].GetData() : nullptr, lines, w);
         if (!two || f >= adc.m_spectraA.GetSize() || f >= m_AvgSpectrumA.GetSize()) continue;
         const CPolarComplexArray& a = adc.m_spectraA[f];
         const i32 linesA = std::min({lines, a.GetSize(), m_AvgSpectrumA[f].GetSize(), m_AvgRatio[f].GetSize(),
                                      m_AvgPowerA[f].GetSize()});
+        if (linesA <= 0) continue;
         const bool powerA = f < adc.m_powerA.GetSize() && adc.m_powerA[f].GetSize() >= linesA;
+        addWeighted(m_AvgSpectrumA[f].GetData(), m_AvgPowerA[f].GetData(), a.GetData(),
+                    powerA ? adc.m_powerA[f].GetData() : nullptr, linesA, w);
+        CPolarComplex* ratio = m_AvgRatio[f].GetData();
         for (i32 l = 0; l < linesA; ++l) {
-            if (powerA) m_AvgPowerA[f][l] += adc.m_powerA[f][l] * w;
             const float magA = a[l].GetMagnitude();
-            m_AvgSpectrumA[f][l] = addReal(m_AvgSpectrumA[f][l], w * magA);
-            if (magA > 0.0f) m_AvgRatio[f][l] = addReal(m_AvgRatio[f][l], w * b[l].GetMagnitude() / magA);
+            if (magA > 0.0f) addReal(ratio[l], w * b[l].GetMagnitude() / magA);
         }
     }
     m_nAvgCount += 1;
@@ -635,7 +650,9 @@ void CTavDoc::syncScanFile() {
         throw;
     }
     writeDirectory();
-    out.Flush();
+    // The disk writes what the scan has stored while the scan goes on, so
+    // that the scan's end does not wait for the whole file.
+    out.StartWriteBack();
 }
 
 namespace {

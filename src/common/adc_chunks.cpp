@@ -38,35 +38,26 @@ i32 filePosition(i64 base, i64 index, i64 size, i64 offset = 0) {
     return i32(p);
 }
 
-void put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = u8(v >> (8 * i));
-}
-
 u32 get32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 i16 get16(const u8* p) { return i16(u16(p[0] | (p[1] << 8))); }
 
-// Writes exactly n polar elements (6 bytes each): the array's, then zeros
+// The point blocks are written straight from the arrays: a polar value and a
+// float are laid out in memory as in the file (little-endian, a polar value
+// packed into 6 bytes).
+static_assert(std::endian::native == std::endian::little && sizeof(CPolarComplex) == 6 && sizeof(float) == 4);
+
+// Writes exactly n elements (of `size` bytes each): the array's, then zeros
 // should the array be shorter, so that a block never changes its size.
-void writePolar(CBinOStream& out, const CPolarComplexArray* a, i32 n) {
-    std::vector<u8> bytes(size_t(n) * 6, 0);
-    const i32 have = a ? std::min(n, a->GetSize()) : 0;
-    for (i32 i = 0; i < have; ++i) {
-        const CPolarComplex& c = (*a)[i];
-        u8* p = &bytes[size_t(i) * 6];
-        put32(p, std::bit_cast<u32>(c.GetMagnitude()));
-        const u16 units = c.GetPhase().GetUnits();
-        p[4] = u8(units);
-        p[5] = u8(units >> 8);
-    }
-    if (n > 0) out.WriteBytes(bytes.data(), bytes.size());
+template <class Array>
+void writeElements(CBinOStream& out, const Array* a, i32 n, size_t size) {
+    const i32 have = a ? std::clamp(a->GetSize(), 0, std::max(n, 0)) : 0;
+    if (have > 0) out.WriteBytes(a->GetData(), size_t(have) * size);
+    if (n > have) out.WriteZeros(size_t(n - have) * size);
 }
 
-void writeFloats(CBinOStream& out, const CFloatArray* a, i32 n) {
-    std::vector<u8> bytes(size_t(n) * 4, 0);
-    const i32 have = a ? std::min(n, a->GetSize()) : 0;
-    for (i32 i = 0; i < have; ++i) put32(&bytes[size_t(i) * 4], std::bit_cast<u32>((*a)[i]));
-    if (n > 0) out.WriteBytes(bytes.data(), bytes.size());
-}
+void writePolar(CBinOStream& out, const CPolarComplexArray* a, i32 n) { writeElements(out, a, n, 6); }
+
+void writeFloats(CBinOStream& out, const CFloatArray* a, i32 n) { writeElements(out, a, n, 4); }
 
 void readPolar(CBinIStream& in, i32 pos, CPolarComplexArray& a, i32 n) {
     in.Seek(pos);

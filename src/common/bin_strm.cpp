@@ -71,6 +71,10 @@ void CBinOStream::Flush() {
     if (!IsOpen() || !file_->flush()) plat::throwId(writeErrorId_);
 }
 
+void CBinOStream::StartWriteBack() {
+    if (!IsOpen() || !file_->startWriteBack()) plat::throwId(writeErrorId_);
+}
+
 void CBinOStream::put(const void* data, size_t size) {
     if (!IsOpen()) plat::throwId(writeErrorId_);
     if (static_cast<u64>(file_->tell()) + size > static_cast<u64>(kMaxPosition)) plat::throwId(writeErrorId_);

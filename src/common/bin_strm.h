@@ -70,6 +70,8 @@ public:
     void Seek(i32 position);        // past the end is fine: the next write extends the file
     void SeekToEnd();
     void Flush();
+    // Flush, and the disk starts writing the file without being waited for.
+    void StartWriteBack();
 
     void WriteChunkBegin(u32 formatVersion, u32 chunkId, u32 chunkVersion);
     void WriteChunkEnd();

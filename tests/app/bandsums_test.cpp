@@ -3,6 +3,9 @@
 // one channel.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/bandsums.h"
@@ -98,6 +101,99 @@ TEST(BandSums, TargetsAndCopiesKeepToTheirArrays) {
     }
     EXPECT_EQ(shorter.GetSize(), 2);
     EXPECT_EQ(shorter[1], a[0].RmsOfLines(1, 3));
+}
+
+// Blocks as a file holds them: `frames` frames of `lines` power lines of
+// channel B and then A after `lead` bytes of other data each, the blocks one
+// after the other from an odd address.
+struct Blocks {
+    CPowerLayout layout;
+    size_t stride = 0;
+    std::vector<u8> bytes;
+    CFloatFrameArray b, a;   // the power lines of the last block written
+    const u8* First() const { return bytes.data() + 1; }
+};
+
+Blocks MakeBlocks(i32 count, i32 frames, i32 lines, i32 lead, bool withA) {
+    Blocks k;
+    const i32 frameBytes = lead + 4 * lines * (withA ? 2 : 1);
+    k.layout = {lines, frames, frameBytes, lead, withA ? lead + 4 * lines : -1};
+    k.stride = size_t(frames * frameBytes + 2);
+    k.bytes.assign(1 + size_t(count) * k.stride, 0xAB);
+    return k;
+}
+
+// The power lines of block j, into the block and into b and a.
+void FillBlock(Blocks& k, i32 j) {
+    const CPowerLayout& l = k.layout;
+    k.b = Spectra(l.frames, l.lines, 1.0f + 0.37f * float(j));
+    k.a = Spectra(l.frames, l.lines, 0.5f + 0.11f * float(j));
+    u8* block = k.bytes.data() + 1 + size_t(j) * k.stride;
+    for (i32 f = 0; f < l.frames && l.lines > 0; ++f) {
+        std::memcpy(block + f * l.frameBytes + l.powerB, k.b[f].GetData(), size_t(l.lines) * 4);
+        if (l.powerA >= 0) std::memcpy(block + f * l.frameBytes + l.powerA, k.a[f].GetData(), size_t(l.lines) * 4);
+    }
+}
+
+// Sums of every kind over frames 0 and 1 (and a missing one), both
+// channels, each with a target of its own; the last target is shorter than
+// the grid, as in a damaged file.
+std::vector<CFloatArray> AddEverySum(CBandSums& sums, i32 lines, i32 points) {
+    std::vector<i32> made;
+    for (const auto& [frame, first, last] : std::vector<std::array<i32, 3>>{
+             {0, 0, lines - 1}, {0, 3, 17}, {1, 5, 5}, {0, -4, 2}, {1, 30, 90}, {0, 9, 8}, {2, 1, 4}, {-1, 1, 4}}) {
+        const i32 s = sums.AddLines(frame, first, last);
+        made.push_back(s);
+        made.push_back(s + 1);
+    }
+    std::vector<CBandSpan> spans;
+    for (const auto& [f1, f2] : std::vector<std::pair<float, float>>{
+             {-3.0f, -1.0f}, {-0.7f, 0.2f}, {0.3f, 0.4f}, {1.2f, 6.8f}, {6.8f, 17.1f}, {17.1f, 38.0f}, {30.5f, 50.0f}})
+        spans.push_back(CFloatArray::BandSpan(40, f1, f2));   // made for 40 lines
+    for (i32 frame = 0; frame < 2; ++frame) {
+        const i32 s = sums.AddSpans(frame, spans);
+        for (i32 i = 0; i < 2 * i32(spans.size()); ++i) made.push_back(s + i);
+    }
+    std::vector<CFloatArray> values(made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        values[i] = Values(i + 1 < made.size() ? points : points - 2, -1.0f);
+        sums.AddTarget(values[i], made[i], 1.5f);
+    }
+    return values;
+}
+
+TEST(BandSums, BlocksGiveTheValuesOfTheirSpectraBitForBit) {
+    struct Case {
+        i32 points, frames, lines, lead;
+        bool twoChannels, withA;
+    };
+    const Case cases[] = {
+        {11, 2, 40, 6, true, true},    // a run of eight and one of three
+        {5, 1, 40, 0, true, true},     // fewer frames than the sums
+        {8, 2, 33, 10, true, true},    // spans made for another count
+        {3, 2, 40, 2, false, true},    // one channel
+        {4, 2, 40, 2, true, false},    // blocks without channel A
+        {2, 2, 0, 2, true, true},      // no lines
+    };
+    for (const Case& c : cases) {
+        CBandSums byBlocks(2, c.twoChannels), byArrays(2, c.twoChannels);
+        std::vector<CFloatArray> blockValues = AddEverySum(byBlocks, c.lines, c.points);
+        std::vector<CFloatArray> arrayValues = AddEverySum(byArrays, c.lines, c.points);
+        Blocks k = MakeBlocks(c.points, c.frames, c.lines, c.lead, c.withA);
+        std::vector<i32> points;
+        for (i32 j = 0; j < c.points; ++j) {
+            FillBlock(k, j);
+            byArrays.Run(k.b, c.withA ? k.a : CFloatFrameArray());
+            byArrays.Store(c.points - 1 - j);   // the grid order may run backwards
+            points.push_back(c.points - 1 - j);
+        }
+        for (i32 j = 0; j < c.points; j += CBandSums::kPointsAtOnce)
+            byBlocks.RunBlocks(k.layout, k.First() + size_t(j) * k.stride, k.stride, points.data() + j,
+                               std::min(CBandSums::kPointsAtOnce, c.points - j));
+        for (size_t t = 0; t < blockValues.size(); ++t)
+            for (i32 p = 0; p < blockValues[t].GetSize(); ++p)
+                EXPECT_EQ(blockValues[t][p], arrayValues[t][p]) << c.points << " " << c.lines << " " << t << " " << p;
+    }
 }
 
 } // namespace

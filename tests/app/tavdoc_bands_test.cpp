@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <limits>
 
 #include "app/support/doc_fixture.h"
@@ -250,6 +251,45 @@ TEST_F(BandEvaluationTest, FileKeepsMeasuredValuesOfInvalidatedPoints) {
     FillPointValues(app.adc, 1);
     EXPECT_EQ(fileBands.Record(0, 0).SpectrumB()[1].GetMagnitude(), app.adc.m_spectraB[0][2].GetMagnitude());
     EXPECT_NE(again->m_Bands.Record(0, 0).SpectrumB()[1].GetMagnitude(), app.adc.m_spectraB[0][2].GetMagnitude());
+}
+
+// Over a data area of several pieces every point gets its own block's
+// values; a read error in the middle of the area ends the computation, and
+// the next one works out its own sums for the records it then has.
+TEST_F(BandEvaluationTest, ManyPiecesAndAComputationAfterAReadError) {
+    // More points than the reader takes in one piece.
+    const i32 side = 30;
+    const std::string path = tempPath("cut.arz");
+    ASSERT_TRUE(StartScan(path, side, side));
+    for (i32 p = 0; p < side * side; ++p) MeasurePoint(p, 1, p % side == side - 1);
+    doc->WriteScanResults();
+    auto stored = OpenStored(path);
+    ASSERT_TRUE(stored);
+    CTavDoc& d = *stored;
+    ASSERT_GT(i64(side) * side * d.m_Adc.m_nSpectrumSize, i64(1) << 18);
+    const i32 last = d.m_Adc.m_nStoredLines - 1;
+    const auto line = [&](float f) { return std::clamp(d.BandLine(f), 0, last); };
+    d.m_Bands.InsertBand(5.0f, 35.0f, 20.0f);
+    d.ComputeBandValues();
+    for (i32 p = 0; p < side * side; ++p) {
+        FillPointValues(app.adc, p);
+        EXPECT_EQ(d.m_Bands.Record(0, 0).MagnitudeA()[p],
+                  app.adc.m_powerA[0].RmsOfLines(line(5.0f), line(35.0f)) * d.m_Adc.m_windowA.GetFactor())
+            << p;
+    }
+    std::filesystem::resize_file(path, u64(d.m_nSpectraBase) + (u64(side) * side - 10) * u64(d.m_Adc.m_nSpectrumSize));
+    d.m_Bands.InsertBand(10.0f, 20.0f, 15.0f);
+    EXPECT_THROW(d.ComputeBandValues(), plat::ErrorId);
+    // Other records, in other storage, for the next computation.
+    d.m_Bands.RemoveAll();
+    d.m_Bands.Init(side * side, 1, 1, 1, 1, d.m_Adc.GetFrameSlots());
+    d.m_Bands.InsertBand(25.0f, 30.0f, 25.0f);
+    EXPECT_THROW(d.ComputeBandValues(), plat::ErrorId);
+    FillPointValues(app.adc, 0);
+    const CFloatArray& pb = app.adc.m_powerB[0];
+    EXPECT_EQ(d.m_Bands.Record(0, 0).MagnitudeB()[0],
+              pb.RmsOfLines(line(25.0f), line(30.0f)) * d.m_Adc.m_windowB.GetFactor());
+    EXPECT_EQ(d.m_Bands.Record(0, 0).SpectrumB()[0], app.adc.m_spectraB[0][line(25.0f)]);
 }
 
 TEST_F(BandEvaluationTest, ReadOnlyFileIsNotWritten) {

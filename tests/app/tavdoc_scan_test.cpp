@@ -3,6 +3,7 @@
 // the program dies in the middle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <csignal>
 #include <sys/wait.h>
@@ -326,6 +327,32 @@ TEST_F(AreaScanFileTest, AveragesAreWeightedByTheLevelOfThePoint) {
             const float r1 = p1.m_spectraB[f][l].GetMagnitude() / p1.m_spectraA[f][l].GetMagnitude();
             EXPECT_NEAR(doc->m_AvgRatio[f][l].GetMagnitude(), (0.05f * r0 + 3.0f * r1) / 3.05f, 1e-4f);
         }
+}
+
+// The sums only ever add magnitudes, so they stay at phase 0 and add as plain
+// floats; a sum with a phase (a file's averages, continued) adds the real
+// value in rectangular form.
+TEST_F(AreaScanFileTest, AverageSumsAtPhaseZeroAddMagnitudesOthersAddInRectangularForm) {
+    ASSERT_TRUE(StartScan(tempPath("phase.arz"), 2, 1));
+    MeasurePoint(0, 1, false);
+    const CPolarComplex plain = doc->m_AvgSpectrumB[0][3];
+    ASSERT_EQ(plain.GetPhase().GetUnits(), 0);
+    doc->m_AvgSpectrumB[0][2] = CPolarComplex::FromPolar(1.0f, CAngle(0x4000));   // +j
+    doc->m_AvgRatio[0][2] = CPolarComplex::FromPolar(1.0f, CAngle(0x8000));        // -1
+    FillPointValues(app.adc, 1);
+    const float b2 = app.adc.m_spectraB[0][2].GetMagnitude(), a2 = app.adc.m_spectraA[0][2].GetMagnitude();
+    const float b3 = app.adc.m_spectraB[0][3].GetMagnitude();
+    doc->AccumulateAreaAverages(2);
+
+    EXPECT_EQ(doc->m_AvgSpectrumB[0][3], CPolarComplex::FromPolar(plain.GetMagnitude() + 2.0f * b3, CAngle(0)));
+    // j + 2 b2: magnitude and phase of the sum in the complex plane.
+    const CPolarComplex sum = doc->m_AvgSpectrumB[0][2];
+    EXPECT_NEAR(sum.GetMagnitude(), std::hypot(2.0f * b2, 1.0f), 1e-3f);
+    EXPECT_NEAR(sum.GetPhase().GetDegrees(), std::atan2(1.0, 2.0 * b2) * 180.0 / M_PI, 0.05);
+    // -1 + 2 b2 / a2 (= 3): back on the positive real axis.
+    const CPolarComplex ratio = doc->m_AvgRatio[0][2];
+    EXPECT_NEAR(ratio.GetMagnitude(), 2.0f * b2 / a2 - 1.0f, 1e-3f);
+    EXPECT_LE(std::abs(i16(ratio.GetPhase().GetUnits())), 8);
 }
 
 TEST_F(AreaScanFileTest, ZeroReferenceAtALineLeavesTheRatioButCountsThePoint) {

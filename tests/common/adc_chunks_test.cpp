@@ -643,6 +643,32 @@ TEST(AdcPointBlocks, PointsLieAtBasePlusMeasurementIndexTimesBlockSize) {
     EXPECT_THROW(back.ReadPointSpectra(in, base, 5), plat::ErrorId);
 }
 
+// A point's block on disk, byte by byte: every value as the little-endian
+// magnitude then phase (a power as its float), an array shorter than the
+// stored lines padded with zeros, so that the block keeps its size.
+TEST(AdcPointBlocks, BlockBytesAreTheValuesInFileOrderAndZerosForAShortArray) {
+    CAdc adc = pointRecord();
+    fill(adc, 2);
+    setElement(adc.m_spectraB[1], 4, 1.5f, 0x1234);
+    adc.m_powerA[1][7] = -2.25f;
+    adc.m_crossSpectra[0].SetSize(3);   // shorter than the 25 stored lines
+    const Bytes b = produce("block.bin", [&](CBinOStream& out) { adc.WritePointSpectra(out, 0, 0); });
+    ASSERT_EQ(b.size(), size_t(adc.m_nSpectrumSize));
+
+    const size_t frame1 = size_t(adc.m_nFrameBlockSize);
+    const size_t specB = frame1 + size_t(adc.m_nSpectrumOffsetB) + 4 * 6;
+    EXPECT_EQ(get32(b, specB), 0x3FC00000u);   // 1.5f
+    EXPECT_EQ(b[specB + 4], 0x34);
+    EXPECT_EQ(b[specB + 5], 0x12);
+    EXPECT_EQ(get32(b, frame1 + size_t(adc.m_nPowerOffsetA) + 7 * 4), 0xC0100000u);   // -2.25f
+    const size_t cross = size_t(adc.m_nCrossOffset);
+    u32 magnitude = 0;
+    const float kept = mag(adc.m_crossSpectra[0], 2);
+    std::memcpy(&magnitude, &kept, 4);
+    EXPECT_EQ(get32(b, cross + 2 * 6), magnitude);
+    for (size_t i = 3 * 6; i < 25 * 6; ++i) ASSERT_EQ(b[cross + i], 0) << "byte " << i << " of the short array";
+}
+
 TEST(AdcPointBlocks, WithoutAveragingPowerAndCrossAreDerived) {
     CAdc adc = pointRecord();
     adc.m_fastScan.m_bOn = 1;   // the band's averaging (off) decides

@@ -150,22 +150,50 @@ TEST_F(BinaryFileTest, TwoObjectsOnOneFileStayCoherent) {
     EXPECT_EQ(fileBytes(), "01234X6789ab");
 }
 
-// A full disk shows up where the buffered bytes go out: at close at the latest.
-TEST_F(BinaryFileTest, FailedBufferedWriteIsReportedAtClose) {
+// A full disk shows up where the buffered bytes go out: at a flush, at the
+// start of the disk's writing, at close at the latest.
+TEST_F(BinaryFileTest, FailedBufferedWriteIsReportedWhereTheBytesGoOut) {
+    struct Case {
+        const char* what;
+        bool (*out)(BinaryFile&);
+    };
+    const Case cases[] = {
+        {"close", [](BinaryFile& f) { return f.close(); }},
+        {"flush", [](BinaryFile& f) { return f.flush(); }},
+        {"startWriteBack", [](BinaryFile& f) { return f.startWriteBack(); }},
+    };
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        BinaryFile f(path_, BinaryFile::Mode::CreateTruncate);
+        const std::string bytes(1000, 'x');
+        const bool written = f.write(bytes.data(), bytes.size());   // may still be buffered
+        const bool out = c.out(f);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(out);
+        EXPECT_TRUE(f.failureReported());
+    }
+}
+
+// Starting the disk's writing puts the buffered bytes into the file first;
+// the file stays open for more.
+TEST_F(BinaryFileTest, StartWriteBackWritesOutPendingBytes) {
     BinaryFile f(path_, BinaryFile::Mode::CreateTruncate);
-    const std::string bytes(1000, 'x');
-    const bool written = f.write(bytes.data(), bytes.size());   // may still be buffered
-    const bool closed = f.close();
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_TRUE(written);
-    EXPECT_FALSE(closed);
-    EXPECT_TRUE(f.failureReported());
+    ASSERT_TRUE(f.write("abc", 3));
+    EXPECT_EQ(fileBytes(), "");   // still buffered
+    EXPECT_TRUE(f.startWriteBack());
+    EXPECT_EQ(fileBytes(), "abc");
+    ASSERT_TRUE(f.write("d", 1));
+    EXPECT_TRUE(f.startWriteBack());
+    EXPECT_EQ(fileBytes(), "abcd");
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(f.startWriteBack());
 }
 
 TEST_F(BinaryFileTest, SharedHandleSharesPosition) {

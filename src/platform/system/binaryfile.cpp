@@ -199,6 +199,14 @@ bool BinaryFile::flush() {
     return !failed_;
 }
 
+bool BinaryFile::startWriteBack() {
+    if (!flush()) return false;
+    // Only a hint: the data is the system's already, and a later write or
+    // sync reports what the disk refuses.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
 bool BinaryFile::close() {
     if (fd_ < 0) return !failed_;
     const bool ok = writeOut();

@@ -52,6 +52,12 @@ public:
     i64 size();
     // Writes out pending data. False when a write has failed.
     bool flush();
+    // Writes out pending data and has the system start writing the file's
+    // data to the disk, without waiting for it: a file written for a long
+    // time then never leaves gigabytes for a final sync. False when a write
+    // has failed; a file system that cannot start the writing early is no
+    // failure.
+    bool startWriteBack();
     // Flushes and closes. False when a write has failed. Closing twice is harmless.
     bool close();
     // True once write, flush or close has returned false: the failure has been
