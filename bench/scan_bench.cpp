@@ -656,6 +656,10 @@ int main(int argc, char** argv) {
             summaryRow("scan", "scan engine / hardware time per point, fastest fast scan (" +
                                    std::to_string(side * side) + " points)",
                        engine, "us", hw, "ratio < 0.01", hw > 0 && engine / hw < 0.01);
+            summaryRow("scan", "  the same on processor time (lower bound; " +
+                                   std::to_string(int(100 * reporter.counter(run, "waited_share") + 0.5)) +
+                                   " % of the rounds' time spent waiting for a processor)",
+                       reporter.counter(run, "engine_low_us_per_point"), "us", hw);
             summaryRow("scan", "scan engine once per scan (file, results), fastest fast scan (" +
                                    std::to_string(side * side) + " points)",
                        reporter.counter(run, "once_per_scan_ms"), "ms");
