@@ -76,10 +76,13 @@ bool CBeamCtrlBar::Create(plat::FrameWindow& parent) {
     if (!create(&parent, plat::Rect(0, 0, size.cx, size.cy), plat::ws::Child | plat::ws::Visible, 0xE800))
         return false;
     setBackground(plat::sysColor(plat::SysColor::BtnFace));
+    // Its buttons, pictures and angles are drawn sharp at 200 % too.
+    setPaintsAtScreenScale(true);
     if (!m_wndGauge.create(this, plat::Rect(-kGaugeWidth, -kGaugeHeight, 0, 0), plat::ws::Child,
                            int(kItemIds[kGauge])))
         return false;
     m_wndGauge.m_nMax = kGaugeMax;
+    m_wndGauge.setPaintsAtScreenScale(true);
     // The gauge keeps its size; it moves under its item.
     const plat::Rect g = m_itemRects[kGauge];
     m_wndGauge.setWindowPos(plat::Rect(g.left, g.top + kPaneDrop, g.left + kGaugeWidth, g.top + kPaneDrop + kGaugeHeight));

@@ -12,7 +12,10 @@
 #include "platform/ui/control.h"
 
 CColorGaugeBar::CColorGaugeBar(const CColorPalettes* palettes)
-    : m_pPalettes(palettes), m_BkColor(plat::sysColor(plat::SysColor::BtnFace)) {}
+    : m_pPalettes(palettes), m_BkColor(plat::sysColor(plat::SysColor::BtnFace)) {
+    // The scale and its unit are drawn sharp at 200 % too.
+    setPaintsAtScreenScale(true);
+}
 
 plat::LogFont CColorGaugeBar::GaugeFont(int charHeight) {
     plat::LogFont lf = plat::makeLogFont("MS Sans Serif", -charHeight, 400);

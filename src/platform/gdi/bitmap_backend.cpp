@@ -35,7 +35,13 @@ public:
         BitmapBackend::finish();
         if (!onDone_) return;
         const Rect t = touched();
-        onDone_(t.isEmpty() ? Rect() : intersect(t, dc_.surfaceRect()));
+        if (t.isEmpty()) {
+            onDone_(Rect());
+            return;
+        }
+        const Rect onSurface = intersect(t, dc_.surfaceRect());
+        const int k = dc_.pixelScale;
+        onDone_(Rect(onSurface.left / k, onSurface.top / k, (onSurface.right + k - 1) / k, (onSurface.bottom + k - 1) / k));
     }
 
 private:

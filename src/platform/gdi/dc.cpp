@@ -31,23 +31,43 @@ bool referenceRaster() { return gReference; }
 
 Point Dc::Impl::toDevice(Point p) const {
     if (identity()) return p;
-    return {int(std::floor((p.x - s.windowOrg.x) * scaleX() + 0.5)) + s.viewportOrg.x,
-            int(std::floor((p.y - s.windowOrg.y) * scaleY() + 0.5)) + s.viewportOrg.y};
+    return {(int(std::floor((p.x - s.windowOrg.x) * scaleX() + 0.5)) + s.viewportOrg.x) * pixelScale,
+            (int(std::floor((p.y - s.windowOrg.y) * scaleY() + 0.5)) + s.viewportOrg.y) * pixelScale};
 }
 
 Point Dc::Impl::toLogical(Point p) const {
-    return {int(std::floor((p.x - s.viewportOrg.x) / scaleX() + 0.5)) + s.windowOrg.x,
-            int(std::floor((p.y - s.viewportOrg.y) / scaleY() + 0.5)) + s.windowOrg.y};
+    const double x = std::floor(double(p.x) / pixelScale), y = std::floor(double(p.y) / pixelScale);
+    return {int(std::floor((x - s.viewportOrg.x) / scaleX() + 0.5)) + s.windowOrg.x,
+            int(std::floor((y - s.viewportOrg.y) / scaleY() + 0.5)) + s.windowOrg.y};
 }
 
-int Dc::Impl::lengthX(int v) const { return int(std::floor(std::abs(v * scaleX()) + 0.5)); }
-int Dc::Impl::lengthY(int v) const { return int(std::floor(std::abs(v * scaleY()) + 0.5)); }
-int Dc::Impl::toLogicalX(int v) const { return int(std::floor(std::abs(v / scaleX()) + 0.5)); }
-int Dc::Impl::toLogicalY(int v) const { return int(std::floor(std::abs(v / scaleY()) + 0.5)); }
+int Dc::Impl::lengthX(int v) const { return int(std::floor(std::abs(v * scaleX()) + 0.5)) * pixelScale; }
+int Dc::Impl::lengthY(int v) const { return int(std::floor(std::abs(v * scaleY()) + 0.5)) * pixelScale; }
+int Dc::Impl::toLogicalX(int v) const { return int(std::floor(std::abs(v / (scaleX() * pixelScale)) + 0.5)); }
+int Dc::Impl::toLogicalY(int v) const { return int(std::floor(std::abs(v / (scaleY() * pixelScale)) + 0.5)); }
 
-int Dc::Impl::penWidth() const {
+int Dc::Impl::unitPenWidth() const {
     if (s.pen.width <= 0) return 1;
-    return std::max(1, lengthX(s.pen.width));
+    return std::max(1, int(std::floor(std::abs(s.pen.width * scaleX()) + 0.5)));
+}
+
+int Dc::Impl::penWidth() const { return unitPenWidth() * pixelScale; }
+
+int Dc::Impl::penShift() const {
+    // The backends centre a pen on the pixel a point names (even widths half
+    // a pixel up and left); a unit's point names the top left pixel of its
+    // block, so the pen is moved to cover the blocks its 100 % line covers.
+    const int u = unitPenWidth(), k = pixelScale;
+    return u * k / 2 - k * (u / 2);
+}
+
+Region Dc::Impl::fromSurface(const Region& r) const {
+    if (pixelScale == 1) return r;
+    const auto down = [k = pixelScale](int v) { return int(std::floor(double(v) / k)); };
+    const auto up = [k = pixelScale](int v) { return int(std::ceil(double(v) / k)); };
+    Region out;
+    for (const Rect& c : r.rects()) out |= Region(Rect(down(c.left), down(c.top), up(c.right), up(c.bottom)));
+    return out;
 }
 
 int Dc::Impl::deviceFontHeight() const {
@@ -163,11 +183,16 @@ DrawRecord Dc::Impl::record(DrawRecord::Kind k) const {
 
 Dc::Dc(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 
-Dc::Dc(QImage& image, const Rect& clip, std::function<void(const Rect&)> onDone) : d_(std::make_unique<Impl>()) {
+Dc::Dc(QImage& image, const Rect& clip, std::function<void(const Rect&)> onDone, int pixelScale)
+    : d_(std::make_unique<Impl>()) {
     if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
         image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_RGB32);
-    d_->backend = detail::makeWindowBackend(*d_, image, clip.normalised(), std::move(onDone));
+    d_->pixelScale = std::max(1, pixelScale);
+    const int k = d_->pixelScale;
+    const Rect limit = clip.normalised();
+    d_->backend = detail::makeWindowBackend(*d_, image, Rect(limit.left * k, limit.top * k, limit.right * k, limit.bottom * k),
+                                            std::move(onDone));
 }
 
 Dc::Dc(Bitmap& bitmap) : d_(std::make_unique<Impl>()) {
@@ -302,15 +327,19 @@ Size Dc::setViewportExt(Size s) {
 }
 Size Dc::viewportExt() const { return d_->s.viewportExt; }
 
-Point Dc::lpToDp(Point p) const { return d_->toDevice(p); }
-Rect Dc::lpToDp(const Rect& r) const { return Rect(d_->toDevice(r.topLeft()), d_->toDevice(r.bottomRight())); }
-Point Dc::dpToLp(Point p) const { return d_->toLogical(p); }
-Rect Dc::dpToLp(const Rect& r) const { return Rect(d_->toLogical(r.topLeft()), d_->toLogical(r.bottomRight())); }
+// Device units as the callers see them (surface pixels over the scale).
+Point Dc::lpToDp(Point p) const {
+    const Point d = d_->toDevice(p);
+    return {d.x / d_->pixelScale, d.y / d_->pixelScale};
+}
+Rect Dc::lpToDp(const Rect& r) const { return Rect(lpToDp(r.topLeft()), lpToDp(r.bottomRight())); }
+Point Dc::dpToLp(Point p) const { return d_->toLogical({p.x * d_->pixelScale, p.y * d_->pixelScale}); }
+Rect Dc::dpToLp(const Rect& r) const { return Rect(dpToLp(r.topLeft()), dpToLp(r.bottomRight())); }
 
 // ------------------------------------------------------------------ clipping
 
 void Dc::selectClipRegion(const Region& deviceRegion) {
-    d_->s.clip = deviceRegion;
+    d_->s.clip = d_->toSurface(deviceRegion);
     d_->clipChanged();
 }
 
@@ -334,13 +363,13 @@ void Dc::excludeClipRect(const Rect& logical) {
 Region Dc::clipRegion() const {
     Region r;
     for (const Rect& c : d_->clip()) r |= Region(c);
-    return r;
+    return d_->fromSurface(r);
 }
 
 Rect Dc::clipBox() const {
     Rect box;
     for (const Rect& c : d_->clip()) box = unite(box, c);
-    return dpToLp(box);
+    return Rect(d_->toLogical(box.topLeft()), d_->toLogical(box.bottomRight()));
 }
 
 bool Dc::ptVisible(Point logical) const {
@@ -351,7 +380,7 @@ bool Dc::ptVisible(Point logical) const {
 // ------------------------------------------------------------------ device
 
 int Dc::deviceCaps(DeviceCap cap) const {
-    const Size sz = d_->surface();
+    const Size sz = surfaceSize();
     const DeviceInfo* dev = d_->backend->device();
     const bool raster = !dev;
     const int dpiX = raster ? 96 : std::max(1, dev->dpiX), dpiY = raster ? 96 : std::max(1, dev->dpiY);
@@ -374,7 +403,10 @@ bool Dc::isPrinting() const {
     const DeviceInfo* dev = d_->backend->device();
     return dev && dev->printing;
 }
-Size Dc::surfaceSize() const { return d_->surface(); }
+Size Dc::surfaceSize() const {
+    const Size sz = d_->surface();
+    return {sz.cx / d_->pixelScale, sz.cy / d_->pixelScale};
+}
 
 // ------------------------------------------------------------------ drawing
 
@@ -391,7 +423,7 @@ void Dc::lineTo(Point p) {
 
 namespace {
 // The points in device units, in a buffer the context keeps for the next call.
-const std::vector<Point>& devicePoints(Dc::Impl& d, const Point* points, int count) {
+std::vector<Point>& devicePoints(Dc::Impl& d, const Point* points, int count) {
     std::vector<Point>& dp = d.points;
     dp.resize(static_cast<std::size_t>(count));
     if (d.identity()) std::copy_n(points, count, dp.begin());
@@ -403,7 +435,11 @@ const std::vector<Point>& devicePoints(Dc::Impl& d, const Point* points, int cou
 
 void Dc::polyline(const Point* points, int count) {
     if (!points || count < 2) return;
-    d_->backend->polyline(devicePoints(*d_, points, count));
+    std::vector<Point>& dp = devicePoints(*d_, points, count);
+    // (A one-unit pen is drawn block by block from the points as they are.)
+    if (const int shift = d_->penShift(); shift != 0 && d_->unitPenWidth() > 1)
+        for (Point& q : dp) q.offset(shift, shift);
+    d_->backend->polyline(dp);
 }
 
 void Dc::polygon(const Point* points, int count) {
@@ -412,8 +448,20 @@ void Dc::polygon(const Point* points, int count) {
 }
 
 void Dc::rectangle(const Rect& r0) {
-    const Rect r = d_->toDeviceRect(r0);
+    Rect r = d_->toDeviceRect(r0);
     if (r.isEmpty()) return;
+    if (const int k = d_->pixelScale; k > 1) {
+        // The blocks of the 100 % rectangle: its border (or, without a pen,
+        // the one unit smaller fill) on whole blocks.
+        if (d_->penNull()) {
+            r.right -= k - 1;
+            r.bottom -= k - 1;
+        } else {
+            const int u = d_->unitPenWidth(), w = u * k;
+            const int near = d_->penShift(), far = k * ((u - 1) / 2) - (w - 1) / 2;
+            r = Rect(r.left + near, r.top + near, r.right + far, r.bottom + far);
+        }
+    }
     d_->backend->rectangle(r);
 }
 
@@ -433,20 +481,20 @@ void Dc::fillRect(const Rect& r0, const Brush& brush) {
 
 void Dc::fillRegion(const Region& deviceRegion, const Brush& brush) {
     if (brush.kind == Brush::Kind::Null) return;
-    d_->backend->fillRegion(deviceRegion, brush);
+    d_->backend->fillRegion(d_->toSurface(deviceRegion), brush);
 }
 
 void Dc::frameRect(const Rect& r0, const Brush& brush) {
     const Rect r = d_->toDeviceRect(r0);
-    if (r.isEmpty()) return;
+    if (r.isEmpty() || brush.kind == Brush::Kind::Null) return;
     Rect inner = r;
-    inner.deflate(1, 1);
-    fillRegion(Region::combine(Region(r), Region(inner), Region::Op::Diff), brush);
+    inner.deflate(d_->pixelScale, d_->pixelScale);
+    d_->backend->fillRegion(Region::combine(Region(r), Region(inner), Region::Op::Diff), brush);
 }
 
-void Dc::invertRect(const Rect& r0) { invertRegion(Region(d_->toDeviceRect(r0))); }
+void Dc::invertRect(const Rect& r0) { d_->backend->invertRegion(Region(d_->toDeviceRect(r0))); }
 
-void Dc::invertRegion(const Region& deviceRegion) { d_->backend->invertRegion(deviceRegion); }
+void Dc::invertRegion(const Region& deviceRegion) { d_->backend->invertRegion(d_->toSurface(deviceRegion)); }
 
 void Dc::drawFocusRect(const Rect& r0) {
     const Rect r = d_->toDeviceRect(r0);
@@ -464,7 +512,14 @@ void Dc::patBlt(const Rect& r, BlitOp op) {
     d_->backend->blit(dr, *d_->backend, Rect(), op);
 }
 
-void Dc::setPixel(Point p, ColorRef color) { d_->backend->setPixel(d_->toDevice(p), color); }
+void Dc::setPixel(Point p, ColorRef color) {
+    const Point dp = d_->toDevice(p);
+    const int k = d_->pixelScale;
+    if (k == 1) d_->backend->setPixel(dp, color);
+    else
+        for (int y = 0; y < k; ++y)
+            for (int x = 0; x < k; ++x) d_->backend->setPixel({dp.x + x, dp.y + y}, color);
+}
 
 ColorRef Dc::getPixel(Point p) const {
     const Point dp = d_->toDevice(p);
@@ -494,7 +549,7 @@ void Dc::stretchBlt(const Rect& dst, const Dc& src, const Rect& srcRect, BlitOp 
 }
 
 void Dc::drawIcon(Point p, int iconId) {
-    const QImage* icon = detail::iconImage(iconId);
+    const QImage* icon = detail::iconImage(iconId, d_->pixelScale);
     if (!icon) return;
     d_->backend->drawIcon(d_->toDevice(p), *icon);
 }

@@ -74,8 +74,12 @@ class Dc {
 public:
     // Draws on `image` (32-bit), clipped to `clip` (device units) when it is
     // not empty; a reset of the clip region keeps that limit. `onDone` runs
-    // when the context ends, with the device rectangle drawn on.
-    Dc(QImage& image, const Rect& clip, std::function<void(const Rect&)> onDone = {});
+    // when the context ends, with the device rectangle drawn on. With a
+    // `pixelScale` of n every device unit is n x n pixels of the image (a
+    // window painted at the screen's scale): lines, text and icons are
+    // drawn at that resolution, and all sizes the context answers are in
+    // units.
+    Dc(QImage& image, const Rect& clip, std::function<void(const Rect&)> onDone = {}, int pixelScale = 1);
     // A memory context on a 32-bit bitmap.
     explicit Dc(Bitmap& bitmap);
     // A memory context on an 8-bit index bitmap with `palette` selected.

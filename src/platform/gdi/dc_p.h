@@ -79,14 +79,22 @@ struct Dc::Impl {
     mutable std::vector<Rect> clipRects;
     mutable bool clipDirty = true;
     std::vector<Point> points;   // device points of the current call
+    // Surface pixels to a device unit: a window painted at the screen's
+    // scale has 2 at 200 %. What the context's callers call device units
+    // (clip regions, the surface size) stays in units; the backends draw in
+    // surface pixels.
+    int pixelScale = 1;
 
     // ---- mapping
     double scaleX() const { return double(s.viewportExt.cx) / double(s.windowExt.cx); }
     double scaleY() const { return double(s.viewportExt.cy) / double(s.windowExt.cy); }
     bool identity() const {
-        return s.windowOrg == Point{} && s.viewportOrg == Point{} && s.viewportExt.cx == s.windowExt.cx &&
-               s.viewportExt.cy == s.windowExt.cy;
+        return pixelScale == 1 && s.windowOrg == Point{} && s.viewportOrg == Point{} &&
+               s.viewportExt.cx == s.windowExt.cx && s.viewportExt.cy == s.windowExt.cy;
     }
+    // A region in the callers' device units on the surface, and back.
+    Region toSurface(const Region& r) const { return r.scaled(pixelScale); }
+    Region fromSurface(const Region& r) const;
     Point toDevice(Point p) const;
     Point toLogical(Point p) const;
     Rect toDeviceRect(const Rect& r) const { return Rect(toDevice(r.topLeft()), toDevice(r.bottomRight())).normalised(); }
@@ -94,7 +102,11 @@ struct Dc::Impl {
     int lengthY(int v) const;
     int toLogicalX(int v) const;
     int toLogicalY(int v) const;
-    int penWidth() const;
+    int penWidth() const;   // surface pixels
+    int unitPenWidth() const;
+    // How far a line's surface points move so that its pen covers whole
+    // blocks of pixels (0 at one pixel to a unit).
+    int penShift() const;
     bool penNull() const { return s.pen.style == PenStyle::Null; }
     int deviceFontHeight() const;
     void adjustIsotropic();

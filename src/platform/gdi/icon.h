@@ -9,6 +9,10 @@ namespace plat {
 
 // False (nothing registered) for a side that is not positive or no pixels.
 bool registerIcon(int iconId, int width, int height, const u32* argb);
+// The same icon drawn for a surface with `pixelScale` pixels to a unit (a
+// window painted at 200 %: 2, width and height twice the icon's). Registering
+// the icon itself again drops its variants.
+bool registerIconVariant(int iconId, int pixelScale, int width, int height, const u32* argb);
 bool hasIcon(int iconId);
 Size iconSize(int iconId);   // 0 x 0 when not registered
 

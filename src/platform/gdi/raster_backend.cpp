@@ -544,6 +544,10 @@ struct RasterBackend<Fmt>::Impl {
         if (dc.penNull() || dp.size() < 2) return;
         const int w = dc.penWidth();
         const Ink pen = solid(dc.s.pen.color, dc.s.rop);
+        if (dc.pixelScale > 1 && dc.unitPenWidth() == 1) {
+            blockStroke(dp, closed, pen);
+            return;
+        }
         if (w <= 1 && dc.s.pen.style == PenStyle::Solid) {
             for (std::size_t i = 0; i + 1 < dp.size(); ++i) line(dp[i], dp[i + 1], pen);
             if (closed) line(dp.back(), dp.front(), pen);
@@ -563,6 +567,28 @@ struct RasterBackend<Fmt>::Impl {
         }
         wideOutline(dp, closed, w, spans);
         paintSpans(spans, pen);
+    }
+    // A one-unit pen on a surface of k x k pixels to a unit: the pixels of
+    // its line at one pixel to a unit, each as its block.
+    void blockStroke(const std::vector<Point>& dp, bool closed, const Ink& pen) {
+        const int k = dc.pixelScale;
+        const auto unit = [k](Point p) {
+            return Point{int(std::floor(double(p.x) / k)), int(std::floor(double(p.y) / k))};
+        };
+        StyleCursor style(dc.s.pen.style);
+        spans.clear();
+        spans2.clear();
+        auto seg = [&](Point a, Point b) {
+            stepLine(unit(a), unit(b), [&](int x, int y) {
+                std::vector<Span>& out = style.next() ? spans : spans2;
+                for (int r = 0; r < k; ++r) out.push_back({y * k + r, x * k, x * k + k});
+            });
+        };
+        for (std::size_t i = 0; i + 1 < dp.size(); ++i) seg(dp[i], dp[i + 1]);
+        if (closed) seg(dp.back(), dp.front());
+        paintSpans(spans, pen);
+        if (dc.s.pen.style != PenStyle::Solid && dc.s.bkMode == BkMode::Opaque && !spans2.empty())
+            paintSpans(spans2, solid(dc.s.bk, dc.s.rop));
     }
     void wideOutline(const std::vector<Point>& dp, bool closed, int w, std::vector<Span>& out) {
         out.clear();

@@ -179,4 +179,12 @@ void Region::offset(int dx, int dy) {
     for (Rect& r : rects_) r.offset(dx, dy);
 }
 
+Region Region::scaled(int factor) const {
+    Region out = *this;
+    if (factor <= 1) return out;
+    // Blocks of disjoint rectangles stay disjoint and in the same order.
+    for (Rect& r : out.rects_) r = Rect(r.left * factor, r.top * factor, r.right * factor, r.bottom * factor);
+    return out;
+}
+
 } // namespace plat

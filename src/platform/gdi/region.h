@@ -39,6 +39,9 @@ public:
     // The bounding rectangle (all zero when empty).
     Rect box() const;
     void offset(int dx, int dy);
+    // The same pixels on a surface with `factor` device pixels to a unit
+    // (factor >= 1): every pixel becomes a factor x factor block.
+    Region scaled(int factor) const;
     // Disjoint rectangles, sorted by top, then left.
     const std::vector<Rect>& rects() const { return rects_; }
     bool operator==(const Region& o) const { return rects_ == o.rects_; }

@@ -154,6 +154,8 @@ MnemonicText parseMnemonic(const std::string& text);
 
 class Static : public Control {
 public:
+    // Texts and pictures are drawn sharp at 200 % too.
+    Static() { setPaintsAtScreenScale(true); }
     const char* className() const override { return "Static"; }
     // '&' marks the mnemonic, as on buttons and menus: the letter is
     // underlined and Alt with it focuses the control that follows.

@@ -21,6 +21,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 #include "platform/ui/guard.h"
@@ -90,9 +91,17 @@ void HostWidget::paintEvent(QPaintEvent* event) {
     if (!owner) return;
     Window::Impl& d = owner->impl();
     if (!d.update.isEmpty() && !d.inPaint) d.paintPending();
+    if (d.wantedScale() != d.pixelScale) {
+        // Moved to a screen of another scale: painted afresh at that one.
+        d.resizeBacking(d.rect.size());
+        d.update = Rect(0, 0, d.rect.width(), d.rect.height());
+        d.updateErase = true;
+        d.paintPending();
+    }
     QPainter p(this);
     const QRect r = event->rect();
-    if (!d.backing.isNull()) p.drawImage(r, d.backing, r);
+    const int k = d.pixelScale;
+    if (!d.backing.isNull()) p.drawImage(r, d.backing, QRect(r.topLeft() * k, r.size() * k));
 }
 
 void HostWidget::resizeEvent(QResizeEvent*) {
@@ -238,19 +247,26 @@ void HostWidget::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------- Impl
 
+int Window::Impl::wantedScale() const {
+    if (!screenScale || !widget) return 1;
+    return std::max(1, int(std::lround(widget->devicePixelRatioF())));
+}
+
 void Window::Impl::resizeBacking(Size size) {
-    const int w = std::max(0, size.cx), h = std::max(0, size.cy);
-    if (!backing.isNull() && backing.width() == w && backing.height() == h) return;
+    const int k = wantedScale();
+    const int w = std::max(0, size.cx) * k, h = std::max(0, size.cy) * k;
+    if (!backing.isNull() && backing.width() == w && backing.height() == h && k == pixelScale) return;
     QImage next;
     if (w > 0 && h > 0) {
         next = QImage(w, h, QImage::Format_RGB32);
         next.fill(toQ(background));
         if (!backing.isNull()) {
             QPainter p(&next);
-            p.drawImage(0, 0, backing);
+            p.drawImage(QRect(0, 0, backing.width() * k / pixelScale, backing.height() * k / pixelScale), backing);
         }
     }
     backing = std::move(next);
+    pixelScale = k;
 }
 
 void Window::Impl::paintPending() {
@@ -262,9 +278,11 @@ void Window::Impl::paintPending() {
     if (r.isEmpty() || backing.isNull()) return;
     inPaint = true;
     {
-        Dc dc(backing, r, [this](const Rect& touched) {
-            if (widget) widget->update(QRect(0, 0, rect.width(), rect.height()));
-        });
+        Dc dc(
+            backing, r, [this](const Rect&) {
+                if (widget) widget->update(QRect(0, 0, rect.width(), rect.height()));
+            },
+            pixelScale);
         if (erase) self->onEraseBackground(dc);
         self->onPaint(dc);
     }
@@ -630,23 +648,38 @@ void Window::redrawNow(bool erase) {
 
 Dc Window::windowDc() {
     if (d_->backing.isNull()) d_->resizeBacking(Size{std::max(1, d_->rect.width()), std::max(1, d_->rect.height())});
-    return Dc(d_->backing, Rect(), [this](const Rect&) {
-        if (d_->widget) d_->widget->update();
-    });
+    return Dc(
+        d_->backing, Rect(),
+        [this](const Rect&) {
+            if (d_->widget) d_->widget->update();
+        },
+        d_->pixelScale);
 }
 
 void Window::setBackground(ColorRef color) { d_->background = color; }
 ColorRef Window::background() const { return d_->background; }
 
 ColorRef Window::pixel(Point p) const {
-    if (d_->backing.isNull() || p.x < 0 || p.y < 0 || p.x >= d_->backing.width() || p.y >= d_->backing.height())
+    const int k = d_->pixelScale;
+    if (d_->backing.isNull() || p.x < 0 || p.y < 0 || p.x * k >= d_->backing.width() ||
+        p.y * k >= d_->backing.height())
         return 0xFFFFFFFF;
-    const QRgb c = d_->backing.pixel(p.x, p.y);
+    const QRgb c = d_->backing.pixel(p.x * k, p.y * k);
     return rgb(u8(qRed(c)), u8(qGreen(c)), u8(qBlue(c)));
 }
 
-Size Window::backingSize() const { return {d_->backing.width(), d_->backing.height()}; }
+Size Window::backingSize() const { return {d_->backing.width() / d_->pixelScale, d_->backing.height() / d_->pixelScale}; }
 const QImage& Window::backingStore() const { return d_->backing; }
+
+void Window::setPaintsAtScreenScale(bool on) {
+    if (d_->screenScale == on) return;
+    d_->screenScale = on;
+    if (!d_->created) return;
+    d_->resizeBacking(d_->rect.size());
+    invalidate(true);
+}
+
+int Window::paintScale() const { return d_->pixelScale; }
 
 void Window::setCapture() {
     if (!d_->created || gCapture == this) return;

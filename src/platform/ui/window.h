@@ -115,10 +115,17 @@ public:
     Dc windowDc();
     void setBackground(ColorRef color);
     ColorRef background() const;
-    // The backing store (tests read its pixels).
+    // The backing store (tests read its pixels); pixel() and backingSize()
+    // in client units.
     ColorRef pixel(Point p) const;
     Size backingSize() const;
     const QImage& backingStore() const;
+    // Paints at the screen's scale (2 x 2 pixels to a unit at 200 %), so
+    // that lines, text and pictures stay sharp; off, the window is painted
+    // at 100 % and enlarged. For windows that paint only through their Dc.
+    void setPaintsAtScreenScale(bool on);
+    // Pixels of the backing store to a unit of the client area.
+    int paintScale() const;
 
     // Input.
     void setCapture();

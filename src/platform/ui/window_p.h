@@ -63,6 +63,11 @@ struct Window::Impl {
     std::string text;
     int icon = 0;
     QImage backing;
+    // Painted at the screen's scale: the backing store has pixelScale x
+    // pixelScale pixels to a unit of the client area.
+    bool screenScale = false;
+    int pixelScale = 1;
+    int wantedScale() const;
     ColorRef background = rgb(255, 255, 255);
     Rect update;
     bool updateErase = false;
