@@ -76,29 +76,80 @@ double secondsPerReading() {
     return (cpuSeconds() - t) / n;
 }
 
-// A driver that forwards every call and adds up the time spent in it.
+// The steady clock in seconds: a read costs some 20 ns, where one of the
+// thread's processor clock is a system call (here up to 1 us).
+double steadySeconds() { return std::chrono::duration<double>(WallClock::now().time_since_epoch()).count(); }
+
+// A driver that forwards every call and adds up the calls and the time spent
+// in them: processor time, or (steady) the steady clock's, cheap enough to
+// time every call of a scan point; what the timing itself adds to the
+// caller's side of a call is measured by timingLeak().
 class CTimedDriver : public plat::DeviceDriver {
 public:
-    CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, double* seconds) : inner_(std::move(inner)), seconds_(seconds) {}
+    struct Totals {
+        double seconds = 0;
+        i64 calls = 0;
+        bool steady = false;
+    };
+    CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, Totals* totals) : inner_(std::move(inner)), totals_(totals) {}
     bool open(u32& error) override { return inner_->open(error); }
     void close() override { inner_->close(); }
     bool ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) override {
-        const double t = cpuSeconds();
+        const double t = now();
         const bool ok = inner_->ioControl(code, in, out, returned, error);
-        *seconds_ += cpuSeconds() - t;
+        totals_->seconds += now() - t;
+        totals_->calls += 1;
         return ok;
     }
 
 private:
+    double now() const { return totals_->steady ? steadySeconds() : cpuSeconds(); }
     std::shared_ptr<plat::DeviceDriver> inner_;
-    double* seconds_;
+    Totals* totals_;
 };
+
+// A device that does nothing: the yardstick of the timing's own cost.
+class CNullDriver : public plat::DeviceDriver {
+public:
+    bool ioControl(u32, std::span<const u8>, std::span<u8>, u32& returned, u32&) override {
+        returned = 0;
+        return true;
+    }
+};
+
+// Processor seconds that timing one device call adds to the caller's side of
+// the call (outside the time it books as the device's): calls through a
+// timed and through a bare null device, the better of three tries.
+double timingLeak() {
+    const auto callsCost = [](plat::DeviceDriver& driver, int n) {
+        u8 byte = 0;
+        u32 returned = 0, error = 0;
+        const double t = cpuSeconds();
+        for (int i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(driver.ioControl(1, {&byte, 1}, {&byte, 1}, returned, error));
+            benchmark::ClobberMemory();
+        }
+        return cpuSeconds() - t;
+    };
+    const int n = 200'000;
+    double best = 1;
+    for (int k = 0; k < 3; ++k) {
+        CTimedDriver::Totals totals;
+        totals.steady = true;
+        CTimedDriver timed(std::make_shared<CNullDriver>(), &totals);
+        CNullDriver bare;
+        const double with = callsCost(timed, n);
+        const double without = callsCost(bare, n);
+        best = std::min(best, std::max(0.0, (with - totals.seconds - without) / n));
+    }
+    return best;
+}
 
 // Puts a timed driver behind an open handle (the new handle first, so that
 // the simulated device never sees its last handle closed).
-void timeDevice(const char* name, plat::DeviceHandle& handle, double* seconds) {
+void timeDevice(const char* name, plat::DeviceHandle& handle, CTimedDriver::Totals* totals) {
     if (handle == plat::kInvalidDevice) return;
-    plat::registerDriver(name, std::make_shared<CTimedDriver>(plat::findDriver(name), seconds));
+    plat::registerDriver(name, std::make_shared<CTimedDriver>(plat::findDriver(name), totals));
     const plat::DeviceHandle timed = plat::openDevice(name);
     plat::closeDevice(handle);
     handle = timed;
@@ -106,7 +157,7 @@ void timeDevice(const char* name, plat::DeviceHandle& handle, double* seconds) {
 
 struct Station {
     std::unique_ptr<CTavApp> app;
-    double deviceSeconds = 0;
+    CTimedDriver::Totals devices;   // the simulated board's and D/A board's calls
 };
 
 Station* g_station = nullptr;
@@ -130,8 +181,11 @@ Station& station() {
         st.app->OnViewAcquisition();
         // Only the engine runs: the vibrometer's status poll is not its work.
         st.app->m_pMainFrame->killTimer(ID_TIMER_VIB_STATUS);
-        timeDevice(sim::SimPc430::kDeviceName, st.app->m_pAdcBoard->m_hDevice, &st.deviceSeconds);
-        timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.deviceSeconds);
+        timeDevice(sim::SimPc430::kDeviceName, st.app->m_pAdcBoard->m_hDevice, &st.devices);
+        timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.devices);
+        // The window's first paint and the first round of every timer are
+        // done before anything is measured.
+        plat::pumpFor(Clock::fromMs(2000));
     }
     return *g_station;
 }
@@ -204,16 +258,18 @@ bool setNormalScan(CAdcBoard& board, i32 lines, i32 channels, i32 mode, double b
 // What one scan cost, as the benchmarks report it.
 struct ScanRun {
     double cpu = 0;         // processor s, the whole scan
-    double device = 0;      // processor s in the simulated devices
+    double wall = 0;        // steady-clock s, the whole scan
+    double device = 0;      // s in the simulated devices (by their Totals' clock)
     double clock = 0;       // s of clock (hardware) time
     double spin = 0;        // processor s the busy waits' clock readings took
     // s, the longest round of the message loop (computed or clock, the
     // longer) but the last, which ends the scan (its beep, its message).
     double longestRound = 0;
     int points = 0;
-    // The rounds but the last: processor s, of them in the devices and in
-    // the busy waits, and the points done in them.
-    double steady = 0, steadyDevice = 0, steadySpin = 0;
+    // The steady rounds (see runScan): processor s and steady-clock s, of
+    // them in the devices and in the busy waits, and the points done in them.
+    double steady = 0, steadyWall = 0, steadyDevice = 0, steadySpin = 0;
+    i64 steadyCalls = 0, calls = 0;   // device calls in them, in the whole scan
     int steadyPoints = 0, donePoints = 0;
 };
 
@@ -235,41 +291,61 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
         for (int i = 0; i < grid.GetCount(); ++i) grid.SetStatus(i, 0);
         for (int p : only) grid.SetStatus(p, SPS_SELECTED);
     }
+    // The grid's new picture is drawn before the scan starts, as it is when
+    // a person picks the grid and then starts the scan.
+    plat::pumpFor(Clock::fromMs(100));
     ScanRun run;
-    st.deviceSeconds = 0;
+    st.devices.seconds = 0;
+    st.devices.calls = 0;
     const i64 v0 = Clock::now();
-    const double c0 = cpuSeconds();
+    const double c0 = cpuSeconds(), s0 = steadySeconds();
     plat::ModalScript script;
     script.answerFile(g_root + "/scan.arz").answerMessage(plat::id::Yes).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
     app.OnStartAreaScan();
     // The first tick runs inside the command, with the file's creation.
-    const int first = pointsDone(app, nx, ny);
+    int first = pointsDone(app, nx, ny);
     run.donePoints = first;
     // pumpUntil asks before and after every round (and moves the clock to
-    // the next timer between rounds). The rounds before the last one, which
+    // the next timer between rounds). The rounds between the first, which
+    // shows the window's new state (menus, bars, panes), and the last, which
     // ends the scan and writes its results, are the engine's steady work.
     bool before = true;
+    int rounds = 0;
     i64 v = 0;
-    double w = 0, device = 0, last = 0, lastDevice = 0, lastSpin = 0, lastRound = 0;
+    double w = 0, wall = 0, device = 0, last = 0, lastWall = 0, lastDevice = 0, lastSpin = 0, lastRound = 0;
+    i64 calls = 0, lastCalls = 0;
     plat::pumpUntil(
         [&] {
             if (before) {
                 v = Clock::now();
                 w = cpuSeconds();
-                device = st.deviceSeconds;
+                wall = steadySeconds();
+                device = st.devices.seconds;
+                calls = st.devices.calls;
             } else {
                 // On the station's own clock a round lasts what it waited for
                 // the hardware, or what it computed when that took longer.
                 const i64 ticks = Clock::now() - v;
                 const double cpu = cpuSeconds() - w;
+                const double elapsed = steadySeconds() - wall;
                 run.longestRound = std::max(run.longestRound, lastRound);
                 lastRound = std::max(cpu, double(ticks) / double(Clock::kFrequency));
-                run.steady += last;
-                run.steadyDevice += lastDevice;
-                run.steadySpin += lastSpin;
-                run.steadyPoints = run.donePoints;
+                // The previous round's figures, once it is known not to be
+                // the last; the first round's never.
+                if (rounds == 1) first = run.donePoints;
+                if (rounds >= 2) {
+                    run.steady += last;
+                    run.steadyWall += lastWall;
+                    run.steadyDevice += lastDevice;
+                    run.steadySpin += lastSpin;
+                    run.steadyCalls += lastCalls;
+                    run.steadyPoints = run.donePoints;
+                }
+                ++rounds;
                 last = cpu;
-                lastDevice = st.deviceSeconds - device;
+                lastWall = elapsed;
+                lastDevice = st.devices.seconds - device;
+                lastCalls = st.devices.calls - calls;
                 lastSpin = double(ticks / kReadStep) * perReading;
                 run.donePoints = pointsDone(app, nx, ny);
             }
@@ -277,42 +353,83 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
             return !app.m_bRunning;
         },
         Clock::fromMs(3600 * 1000));
-    run.steadyPoints -= first;
+    run.steadyPoints = std::max(0, run.steadyPoints - first);
     const i64 elapsed = Clock::now() - v0;
     run.cpu = cpuSeconds() - c0;
-    run.device = st.deviceSeconds;
+    run.wall = steadySeconds() - s0;
+    run.device = st.devices.seconds;
+    run.calls = st.devices.calls;
     run.clock = double(elapsed) / double(Clock::kFrequency);
     run.spin = double(elapsed / kReadStep) * perReading;
     run.points = nx * ny;
     return run;
 }
 
-// The fastest fast scan on a plate whose recording costs nothing: the
-// engine's own time per point (all but the busy waits, which stand for
-// hardware time), from 100 to 262,144 points (the largest grid a file takes).
+// The fastest fast scan (40 kHz centre, the widest band: the shortest
+// record) on a plate without modes, whose recording costs little: the
+// engine's own time per point, from 100 to 262,144 points (the largest grid
+// a file takes). How it is measured:
+//  - the rounds of the message loop while the scan runs, but the first,
+//    which shows the window's new state, and the last, which ends the scan
+//    and writes its results (the first tick, which creates the file, runs
+//    in the command and is not among them either): the engine's work and
+//    what it makes the window do;
+//  - less the time inside the simulated devices' calls, on the steady clock
+//    around each call, and what timing them adds to each call
+//    (timingLeak());
+//  - less the busy waits, which stand for hardware time: their clock
+//    readings times the cost of one (each reading moves the virtual clock
+//    by kReadStep; the D/A board's writes move it too and count as readings,
+//    so the figure errs low by at most their number, some 100 per point on
+//    the coarsest grid, times a few ns).
+// The figure takes the rounds' steady-clock time: when the machine is busy,
+// the time this thread waits for a processor falls outside the devices'
+// calls as well and makes the figure err high, never low. The rounds'
+// processor time gives the lower bound (engine_low_us_per_point: it errs
+// low by what of that waiting fell inside the devices' calls); the two
+// agree on an idle machine. The scan's once-per-scan work is its own
+// figure: the whole scan's cost less the steady cost of its points.
 void BM_ScanEngine(benchmark::State& state) {
+    static const double leak = timingLeak();
     Station& st = station();
     useRig(false);
+    st.devices.steady = true;
     CAdcBoard& board = *st.app->m_pAdcBoard;
-    setFastScan(board, 10000);
+    setFastScan(board, 40000);
     const int side = int(state.range(0));
-    double engine = 0, points = 0;
+    double engine = 0, low = 0, waited = 0, rounds = 0, points = 0, calls = 0, whole = 0, allPoints = 0;
     for (auto _ : state) {
         const ScanRun run = runScan(st, side, side);
-        // Without the recording and the busy waits, and without creating the
-        // file and writing its results (once per scan).
-        const double own = std::max(0.0, run.steady - run.steadyDevice - run.steadySpin);
+        const double devices = run.steadyDevice + run.steadySpin + leak * double(run.steadyCalls);
+        const double own = std::max(0.0, run.steadyWall - devices);
         state.SetIterationTime(std::max(own, 1e-9));
         engine += own;
+        low += std::max(0.0, run.steady - devices);
+        waited += std::max(0.0, run.steadyWall - run.steady);
+        rounds += run.steadyWall;
         points += run.steadyPoints;
+        calls += double(run.steadyCalls);
+        whole += run.wall - run.device - run.spin - leak * double(run.calls);
+        allPoints += run.points;
     }
     const double record = board.m_fastScan.GetSampleCount() / double(board.m_fastScan.m_fSampleRate);
+    const double perPoint = points > 0 ? engine / points : 0;
     state.counters["hw_us_per_point"] = (kFastSettleSeconds + record) * 1e6;
-    state.counters["engine_us_per_point"] = points > 0 ? engine / points * 1e6 : 0;
+    state.counters["engine_us_per_point"] = perPoint * 1e6;
+    state.counters["engine_low_us_per_point"] = points > 0 ? low / points * 1e6 : 0;
+    state.counters["waited_share"] = rounds > 0 ? waited / rounds : 0;
+    state.counters["once_per_scan_ms"] = (whole - perPoint * allPoints) / double(state.iterations()) * 1e3;
+    state.counters["device_calls_per_point"] = points > 0 ? calls / points : 0;
+    state.counters["timing_leak_ns"] = leak * 1e9;
     state.counters["steady_points"] = points;
+    st.devices.steady = false;
     useRig(true);
 }
-BENCHMARK(BM_ScanEngine)->Arg(10)->Arg(32)->Arg(100)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// The small grids scan several times: a 100-point scan lasts moments, and a
+// busy machine would otherwise make its figure.
+BENCHMARK(BM_ScanEngine)->Arg(10)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEngine)->Arg(32)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEngine)->Arg(100)->Arg(512)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Scans the grid (see runScan) once per iteration and reports the simulated
 // station's CPU time per second of clock time and the longest round of the
@@ -554,6 +671,11 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
     setenv("TAV_MACHINE_SETTINGS", (g_root + "/machine.reg").c_str(), 1);
     setenv("TAV_USER_SETTINGS", (g_root + "/config/user.reg").c_str(), 1);
+    // Its own instance lock too: a program running beside the benchmark must
+    // not make it the second instance.
+    std::filesystem::create_directories(g_root + "/run");
+    std::filesystem::permissions(g_root + "/run", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     sim::writeBoardFiles(plat::programDirectory());
 
@@ -570,6 +692,13 @@ int main(int argc, char** argv) {
             summaryRow("scan", "scan engine / hardware time per point, fastest fast scan (" +
                                    std::to_string(side * side) + " points)",
                        engine, "us", hw, "ratio < 0.01", hw > 0 && engine / hw < 0.01);
+            summaryRow("scan", "  the same on processor time (lower bound; " +
+                                   std::to_string(int(100 * reporter.counter(run, "waited_share") + 0.5)) +
+                                   " % of the rounds' time spent waiting for a processor)",
+                       reporter.counter(run, "engine_low_us_per_point"), "us", hw);
+            summaryRow("scan", "scan engine once per scan (file, results), fastest fast scan (" +
+                                   std::to_string(side * side) + " points)",
+                       reporter.counter(run, "once_per_scan_ms"), "ms");
             fewest = fewest == 0 ? engine : std::min(fewest, engine);
             most = std::max(most, engine);
         }

@@ -1,4 +1,5 @@
 // Averaging of successive acquisitions and the spectra of one scan point.
+#include <algorithm>
 #include <cmath>
 
 #include "acquisition/adcboard.h"
@@ -181,31 +182,48 @@ void CAdcBoard::ProcessSpectra(i32 final) {
     } else if (m_bFrequencyDomain) {
         const bool trigger = HasTrigger();
         const i32 first = GetFirstLine();
+        const auto put = [&](i32 f, i32 j, Line b, Line a) {
+            const float mB = magnitudeOf(powerOf(b));
+            const CAngle pB = phaseOf(b.re, b.im);
+            if (two) {
+                const float mA = magnitudeOf(powerOf(a));
+                const CAngle pA = phaseOf(a.re, a.im);
+                if (trigger) {
+                    m_spectraB[f][j] = CPolarComplex::FromPolar(mB, pB);
+                    m_spectraA[f][j] = CPolarComplex::FromPolar(mA, pA);
+                } else {
+                    m_spectraB[f][j] = CPolarComplex::FromPolar(mB, pB - pA);
+                    m_spectraA[f][j] = CPolarComplex::FromPolar(mA, CAngle(0));
+                }
+                m_crossSpectra[f][j] = CPolarComplex::FromPolar(mA * mB, pB - pA);
+                m_powerA[f][j] = mA * mA;
+                sumA[f] += m_powerA[f][j];
+            } else {
+                m_spectraB[f][j] = CPolarComplex::FromPolar(mB, trigger ? pB : CAngle(0));
+            }
+            m_powerB[f][j] = mB * mB;
+            sumB[f] += m_powerB[f][j];
+        };
         for (i32 f = 0; f < slots; ++f) {
             if (!outputsFit(f) || f >= m_fftBufferB.GetSize() || (two && f >= m_fftBufferA.GetSize())) break;
-            for (i32 j = 0; j < lines; ++j) {
-                const Line b = lineOf(m_fftBufferB[f], first + j);
-                const float mB = magnitudeOf(powerOf(b));
-                const CAngle pB = phaseOf(b.re, b.im);
-                if (two) {
-                    const Line a = lineOf(m_fftBufferA[f], first + j);
-                    const float mA = magnitudeOf(powerOf(a));
-                    const CAngle pA = phaseOf(a.re, a.im);
-                    if (trigger) {
-                        m_spectraB[f][j] = CPolarComplex::FromPolar(mB, pB);
-                        m_spectraA[f][j] = CPolarComplex::FromPolar(mA, pA);
-                    } else {
-                        m_spectraB[f][j] = CPolarComplex::FromPolar(mB, pB - pA);
-                        m_spectraA[f][j] = CPolarComplex::FromPolar(mA, CAngle(0));
-                    }
-                    m_crossSpectra[f][j] = CPolarComplex::FromPolar(mA * mB, pB - pA);
-                    m_powerA[f][j] = mA * mA;
-                    sumA[f] += m_powerA[f][j];
-                } else {
-                    m_spectraB[f][j] = CPolarComplex::FromPolar(mB, trigger ? pB : CAngle(0));
-                }
-                m_powerB[f][j] = mB * mB;
-                sumB[f] += m_powerB[f][j];
+            // Lines past the end of the buffers read as 0 and all give the
+            // same values (a fast scan keeps one line of a short record but
+            // the whole stored range): worked out once and copied.
+            const i32 buffered = two ? std::min(m_fftBufferB[f].GetSize(), m_fftBufferA[f].GetSize()) : m_fftBufferB[f].GetSize();
+            const i32 inside = std::clamp(buffered - first, 0, lines);
+            for (i32 j = 0; j < inside; ++j)
+                put(f, j, lineOf(m_fftBufferB[f], first + j), two ? lineOf(m_fftBufferA[f], first + j) : Line{});
+            if (inside == lines) continue;
+            put(f, inside, Line{}, Line{});
+            const auto fill = [&](auto& frames) {
+                std::fill(frames[f].GetData() + inside + 1, frames[f].GetData() + lines, frames[f][inside]);
+            };
+            fill(m_spectraB);
+            fill(m_powerB);
+            if (two) {
+                fill(m_spectraA);
+                fill(m_crossSpectra);
+                fill(m_powerA);
             }
         }
     } else {

@@ -135,6 +135,13 @@ public:
 protected:
     // One position to the output device, after inversion and swap.
     void OutputPosition(int p, int q);
+
+private:
+    // The weights of a raised-cosine ramp of n outputs, kept for the next
+    // ramp: a scan's steps between neighbours all have the same length.
+    const std::vector<double>& RampWeights(int n);
+    std::vector<double> m_rampWeights;
+    int m_nRampOutputs = 0;
 };
 
 class CLiveVideo : public CVideoImage {

@@ -65,17 +65,22 @@ void CVideoImage::MoveBeamTo(int x, int y) {
     m_nSettleTime = settle;
 
     m_nMoveTimeStamp = plat::Clock::counter();
-    if (n > 1) {
-        const double step = kPi / n;
-        for (double phi = kPi; phi > 0.0001; phi -= step) {
-            const double w = (std::cos(phi) + 1.0) / 2.0;
-            OutputPosition(m_nBeamX + int(dx * w), m_nBeamY + int(dy * w));
-        }
-    }
+    if (n > 1)
+        for (const double w : RampWeights(n)) OutputPosition(m_nBeamX + int(dx * w), m_nBeamY + int(dy * w));
     m_nBeamX = x;
     m_nBeamY = y;
     OutputPosition(x, y);
     UpdateAngleCorrection();
+}
+
+const std::vector<double>& CVideoImage::RampWeights(int n) {
+    if (n != m_nRampOutputs) {
+        m_rampWeights.clear();
+        const double step = kPi / n;
+        for (double phi = kPi; phi > 0.0001; phi -= step) m_rampWeights.push_back((std::cos(phi) + 1.0) / 2.0);
+        m_nRampOutputs = n;
+    }
+    return m_rampWeights;
 }
 
 void CVideoImage::StepBeam(int direction, int n) {

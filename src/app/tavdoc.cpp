@@ -52,6 +52,7 @@ void CTavDoc::closeOutFile() {
     } catch (const plat::ErrorId&) {
     }
     m_pOutFile.reset();
+    m_SyncImage = {};
 }
 
 void CTavDoc::redrawFirstView() {

@@ -298,4 +298,25 @@ private:
     bool m_bMakingFrame = false;  // a window of the document is being created
     bool m_bLockInScan = false;   // the open scan file is a lock-in scan's
     i64 m_nLastSync = 0;          // clock counter of the last SyncScanFile update
+
+    // What the last file update of a running scan wrote, so that the next
+    // one rewrites only what the points since can have changed: the grid as
+    // written, where the grid's records and the band records' arrays lie,
+    // the band records' headers, and the span of points stored since.
+    struct SyncImage {
+        const CBinOStream* file = nullptr;   // none: the next update writes everything
+        std::vector<ScanPointRecord> grid;
+        i32 gridRecords = -1;
+        std::vector<i32> frameRms, bands, thirds;   // arrays positions of the records
+        CBandDataArray writtenRms, writtenBands, writtenThirds;   // what the file holds
+        i32 thirdsPosition = 0;
+        std::vector<double> layout;
+        i32 storedFirst = 0, storedLast = -1;   // none stored when first > last
+        i32 storedX0 = 0, storedX1 = 0, storedY0 = 0, storedY1 = 0;
+    };
+    SyncImage m_SyncImage;
+    std::vector<double> syncLayout() const;
+    void syncWholeScanFile();
+    bool syncChangedPoints();
+    void noteStoredPoint(i32 p);
 };

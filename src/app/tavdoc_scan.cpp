@@ -2,6 +2,7 @@
 // one point at a time, the area averages, the results at Stop and at the end,
 // and the regular updates that keep a running scan's file readable.
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <ctime>
 
@@ -429,6 +430,7 @@ void CTavDoc::writeLockInScanFile() {
 
 void CTavDoc::StorePointResult(i32 p) {
     if (p < 0 || p >= m_Grid.GetCount()) return;
+    noteStoredPoint(p);
     const CAdc& adc = *m_pAdc;
     const bool two = adc.IsTwoChannel();
     if (adc.m_fastScan.m_bOn) {
@@ -468,6 +470,7 @@ void CTavDoc::StorePointResult(i32 p) {
 
 void CTavDoc::StorePolarValue(i32 p, CPolarComplex value) {
     if (m_Bands.GetSize() < 1) return;
+    noteStoredPoint(p);
     CPolarComplexArray& b = m_Bands[0].SpectrumB();
     if (p >= 0 && p < b.GetSize()) b[p] = value;
 }
@@ -592,6 +595,7 @@ void CTavDoc::writeAverages(CBinOStream out, u32 offset, bool keepSums) {
 
 void CTavDoc::WriteScanResults() {
     if (!m_pOutFile) return;
+    m_SyncImage = {};
     plat::WaitCursor wait;
     CBinOStream& out = *m_pOutFile;
     WriteAreaAverages(out, m_nAveragesOffset);
@@ -612,6 +616,7 @@ void CTavDoc::WriteScanResults() {
 
 void CTavDoc::WriteLockInScanResults() {
     if (!m_pOutFile) return;
+    m_SyncImage = {};
     CBinOStream& out = *m_pOutFile;
     out.Seek(i32(m_nGridOffset));
     m_Grid.Write(out);
@@ -635,28 +640,143 @@ void CTavDoc::syncScanFile() {
     CBinOStream& out = *m_pOutFile;
     // The points' blocks go out before the grid that says they are there.
     out.Flush();
-    if (!m_bLockInScan) {
-        writeAverages(out, m_nAveragesOffset, true);
-        if (m_nFrameRmsOffset != 0) {
-            CBandDataArray rms(m_FrameRms);
-            rms.InterpolateUnmeasured(m_Grid);
-            rms.Save(out, i32(m_nFrameRmsOffset), 0);
-        }
-    }
-    out.Seek(i32(m_nGridOffset));
-    m_Grid.Write(out);
-    // What a Stop would write now, from copies: the document's arrays keep
-    // the measured values only.
-    if (m_nBandsOffset != 0) {
-        CBandDataArray bands(m_Bands);
-        bands.InterpolateUnmeasured(m_Grid);
-        bands.Save(out, i32(m_nBandsOffset), 1);
-        CBandDataArray thirds(m_ThirdOctaveBands);
-        if (!m_bLockInScan) thirds.InterpolateUnmeasured(m_Grid);
-        thirds.Save(out, out.GetPosition(), 0);
+    if (!m_bLockInScan) writeAverages(out, m_nAveragesOffset, true);
+    try {
+        if (m_SyncImage.file != m_pOutFile.get() || m_SyncImage.layout != syncLayout() || !syncChangedPoints())
+            syncWholeScanFile();
+    } catch (...) {
+        // Whatever did not reach the file, the next update writes in full.
+        m_SyncImage = {};
+        throw;
     }
     writeDirectory();
     // The disk writes what the scan has stored while the scan goes on, so
     // that the scan's end does not wait for the whole file.
     out.StartWriteBack();
+}
+
+namespace {
+
+// Whatever decides where the band records' arrays lie in the file and what
+// their headers say.
+std::vector<double> bandLayout(std::initializer_list<const CBandDataArray*> arrays, i32 points) {
+    std::vector<double> layout;
+    for (const CBandDataArray* a : arrays) {
+        layout.push_back(a->GetSize());
+        for (i32 i = 0; i < a->GetSize(); ++i) {
+            const CBandFrameData& r = (*a)[i];
+            layout.insert(layout.end(), {double(r.GetPointCount()), r.GetStart(), r.GetEnd(), r.GetPeak(),
+                                         double(r.IsComputed())});
+            for (i32 k = 0; k < CBandFrameData::KIND_COUNT; ++k) layout.push_back(r.Has(CBandFrameData::Kind(k)));
+        }
+    }
+    layout.push_back(points);
+    return layout;
+}
+
+} // namespace
+
+std::vector<double> CTavDoc::syncLayout() const {
+    return bandLayout({&m_FrameRms, &m_Bands, &m_ThirdOctaveBands}, m_Grid.GetCount());
+}
+
+void CTavDoc::syncWholeScanFile() {
+    CBinOStream& out = *m_pOutFile;
+    SyncImage& image = m_SyncImage;
+    image = {};
+    // What a Stop would write now, from copies: the document's arrays keep
+    // the measured values only.
+    CBandDataArray rms(m_FrameRms), bands(m_Bands), thirds(m_ThirdOctaveBands);
+    if (!m_bLockInScan && m_nFrameRmsOffset != 0) {
+        rms.InterpolateUnmeasured(m_Grid);
+        rms.Save(out, i32(m_nFrameRmsOffset), 0, &image.frameRms);
+    }
+    out.Seek(i32(m_nGridOffset));
+    image.gridRecords = m_Grid.Write(out);
+    if (m_nBandsOffset != 0) {
+        bands.InterpolateUnmeasured(m_Grid);
+        bands.Save(out, i32(m_nBandsOffset), 1, &image.bands);
+        if (!m_bLockInScan) thirds.InterpolateUnmeasured(m_Grid);
+        image.thirdsPosition = out.GetPosition();
+        thirds.Save(out, image.thirdsPosition, 0, &image.thirds);
+    }
+    // The next update writes only what changes, into the arrays just saved:
+    // the copies must lie as the document's own records would.
+    const auto arraysKnown = [](const std::vector<i32>& arrays) {
+        return std::none_of(arrays.begin(), arrays.end(), [](i32 p) { return p < 0; });
+    };
+    const std::vector<double> copies = bandLayout({&rms, &bands, &thirds}, m_Grid.GetCount());
+    image.layout = syncLayout();
+    if (image.gridRecords < 0 || copies != image.layout || !arraysKnown(image.frameRms) || !arraysKnown(image.bands) ||
+        !arraysKnown(image.thirds))
+        return;
+    image.grid = m_Grid.Records();
+    image.writtenRms = std::move(rms);
+    image.writtenBands = std::move(bands);
+    image.writtenThirds = std::move(thirds);
+    image.file = m_pOutFile.get();
+}
+
+// The points that changed since the last update (stored, or with a new
+// record) and the unmeasured points near enough to them to fill from them:
+// a row's (a column's) points and the rows (columns) around it, where the
+// whole file update would rewrite every point. False when the grid is not
+// the one last written.
+bool CTavDoc::syncChangedPoints() {
+    SyncImage& image = m_SyncImage;
+    const std::vector<ScanPointRecord>& now = m_Grid.Records();
+    const i32 nx = m_Grid.GetNx();
+    if (now.size() != image.grid.size() || nx <= 0) return false;
+    // The box of the points whose records changed, and with the points
+    // stored since, the box of all changes.
+    i32 gx0 = nx, gx1 = -1, gy0 = m_Grid.GetNy(), gy1 = -1;
+    for (i32 i = 0; i < i32(now.size()); ++i) {
+        const ScanPointRecord& a = now[size_t(i)];
+        const ScanPointRecord& b = image.grid[size_t(i)];
+        if (a.status == b.status && a.count == b.count && a.level == b.level) continue;
+        gx0 = std::min(gx0, i % nx), gx1 = std::max(gx1, i % nx);
+        gy0 = std::min(gy0, i / nx), gy1 = std::max(gy1, i / nx);
+    }
+    i32 x0 = gx0, x1 = gx1, y0 = gy0, y1 = gy1;
+    if (image.storedFirst <= image.storedLast) {
+        x0 = std::min(x0, image.storedX0), x1 = std::max(x1, image.storedX1);
+        y0 = std::min(y0, image.storedY0), y1 = std::max(y1, image.storedY1);
+    }
+    image.storedFirst = 0;
+    image.storedLast = -1;
+    if (x0 > x1 || y0 > y1) return true;
+    // In the order of the whole update: per-frame RMS, grid, band area; the
+    // fill around the changes as far as a fill reaches.
+    CBinOStream& out = *m_pOutFile;
+    const i32 reach = CBandFrameData::kFillReach;
+    x0 -= reach, x1 += reach, y0 -= reach, y1 += reach;
+    if (!m_bLockInScan && m_nFrameRmsOffset != 0)
+        m_FrameRms.WritePoints(out, image.frameRms, m_Grid, x0, x1, y0, y1, true, image.writtenRms);
+    if (gx0 <= gx1) {
+        // One write from the first changed record to the last: those in
+        // between that did not change are written as they are.
+        const i32 first = gy0 * nx + gx0, count = gy1 * nx + gx1 - first + 1;
+        m_Grid.WriteRecords(out, image.gridRecords, first, count);
+        std::copy(now.begin() + first, now.begin() + first + count, image.grid.begin() + first);
+    }
+    if (m_nBandsOffset != 0) {
+        m_Bands.WritePoints(out, image.bands, m_Grid, x0, x1, y0, y1, true, image.writtenBands);
+        m_ThirdOctaveBands.WritePoints(out, image.thirds, m_Grid, x0, x1, y0, y1, !m_bLockInScan, image.writtenThirds);
+    }
+    return true;
+}
+
+void CTavDoc::noteStoredPoint(i32 p) {
+    SyncImage& image = m_SyncImage;
+    const i32 nx = std::max(m_Grid.GetNx(), 1), x = p % nx, y = p / nx;
+    if (image.storedFirst > image.storedLast) {
+        image.storedFirst = image.storedLast = p;
+        image.storedX0 = image.storedX1 = x;
+        image.storedY0 = image.storedY1 = y;
+    } else {
+        image.storedFirst = std::min(image.storedFirst, p);
+        image.storedLast = std::max(image.storedLast, p);
+        image.storedX0 = std::min(image.storedX0, x), image.storedX1 = std::max(image.storedX1, x);
+        image.storedY0 = std::min(image.storedY0, y), image.storedY1 = std::max(image.storedY1, y);
+    }
 }

@@ -214,7 +214,7 @@ void CBandFrameData::ReduceToMagnitudes() {
 
 // --- chunk 10014
 
-void CBandFrameData::Save(CBinOStream out) const {
+void CBandFrameData::Save(CBinOStream out, i32* arrays) const {
     out.WriteChunkBegin(kBandFrameFormat, CHUNK_BAND_FRAME, kBandFrameChunkVersion);
     out.WriteFloat(start_);
     out.WriteFloat(end_);
@@ -225,6 +225,15 @@ void CBandFrameData::Save(CBinOStream out) const {
         out.WriteI32(offsets_[k]);
     }
     out.WriteChunkEnd();
+    if (arrays) {
+        const bool exact = (!hasSpectrumB_ || spectrumB_.GetSize() == points_) &&
+                           (!hasSpectrumA_ || spectrumA_.GetSize() == points_) &&
+                           (!hasPowerB_ || powerB_.GetSize() == points_) && (!hasPowerA_ || powerA_.GetSize() == points_) &&
+                           (!hasCross_ || cross_.GetSize() == points_) &&
+                           (!hasMagnitudeB_ || magnitudeB_.GetSize() == points_) &&
+                           (!hasMagnitudeA_ || magnitudeA_.GetSize() == points_);
+        *arrays = exact ? out.GetPosition() : -1;
+    }
     auto raw = [&out](bool present, const auto& array) {
         if (present && array.GetSize() > 0)
             out.WriteBytes(array.GetData(), static_cast<size_t>(array.GetSize()) * sizeof(array[0]));
@@ -423,7 +432,7 @@ void CBandDataArray::CheckPointCounts(i32 gridPoints) const {
 
 // --- chunk 10013
 
-void CBandDataArray::Save(CBinOStream out, i32 position, i32 moreFollows) const {
+void CBandDataArray::Save(CBinOStream out, i32 position, i32 moreFollows, std::vector<i32>* arrays) const {
     if (position == 0) return;
     out.Seek(position);
     out.WriteChunkBegin(kBandArrayFormat, CHUNK_BAND_ARRAY, kBandArrayChunkVersion);
@@ -436,8 +445,15 @@ void CBandDataArray::Save(CBinOStream out, i32 position, i32 moreFollows) const 
     out.WriteI32(framesPerBand_);
     out.WriteI32(moreFollows);
     out.WriteChunkEnd();
-    for (const auto& r : records_) r.Save(CBinOStream(out));
+    if (arrays) arrays->assign(records_.size(), -1);
+    for (size_t i = 0; i < records_.size(); ++i) records_[i].Save(CBinOStream(out), arrays ? &(*arrays)[i] : nullptr);
     out.WriteChunkTail();
+}
+
+void CBandDataArray::WritePoints(CBinOStream out, const std::vector<i32>& arrays, const CScanPoints& grid, i32 x0, i32 x1,
+                                 i32 y0, i32 y1, bool fill, CBandDataArray& written) const {
+    for (size_t i = 0; i < records_.size() && i < arrays.size() && i < written.records_.size(); ++i)
+        records_[i].WritePoints(out, arrays[i], grid, x0, x1, y0, y1, fill, written.records_[i]);
 }
 
 u32 CBandDataArray::Load(CBinIStream in, i32 position, i32* moreFollows) {

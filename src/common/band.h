@@ -32,6 +32,9 @@ public:
         KIND_COUNT
     };
     static constexpr i32 kPolarBytes = 6;
+    // How far (grid steps along either axis) the fill of a point looks for
+    // its sources.
+    static constexpr i32 kFillReach = 4;
     static constexpr i32 kFloatBytes = 4;
     // Smallest chunk 10014: version word, header and the 18 checked words.
     static constexpr i32 kMinChunkBytes = 4 + 20 + 18 * 4;
@@ -56,8 +59,10 @@ public:
     void ComputeOffsets();
     i32 BytesPerPoint() const;
 
-    // Chunk 10014.
-    void Save(CBinOStream out) const;
+    // Chunk 10014. `arrays` (may be nullptr) gets the position of the saved
+    // value arrays, or -1 when an array is not of the record's point count
+    // (its values then do not lie where the offsets say).
+    void Save(CBinOStream out, i32* arrays = nullptr) const;
     void Load(CBinIStream in);
     void ReadHeader(CBinIStream& in);
     void ReadHeaderPrev(CBinIStream& in);
@@ -76,6 +81,13 @@ public:
     void ClearPoint(i32 index);
     void InterpolateUnmeasured(const CScanPoints& grid);
     void InterpolateInvalidated(const CScanPoints& grid);
+    // A running scan's file update of the part of the grid that its latest
+    // points can have changed: `written` is a copy of the record, filled, as
+    // last saved with its arrays at `arrays`; the points in columns x0..x1
+    // of rows y0..y1 take the record's values, filled (InterpolateUnmeasured)
+    // or not, in `written` and in the file.
+    void WritePoints(CBinOStream& out, i32 arrays, const CScanPoints& grid, i32 x0, i32 x1, i32 y0, i32 y1, bool fill,
+                     CBandFrameData& written) const;
 
     // Fields.
     i32 GetPointCount() const { return points_; }
@@ -114,6 +126,9 @@ public:
 
 private:
     void copyValuesFrom(const CBandFrameData& other);
+    // The values of points first .. first + count - 1 of every present kind
+    // (both records of the same layout).
+    void copyPoints(const CBandFrameData& from, i32 first, i32 count);
     void moveFrom(CBandFrameData& other) noexcept;
     void sizeArrays();
     i32* flag(Kind k);
@@ -185,12 +200,18 @@ public:
     i32 AllComputed() const;
     void InterpolateUnmeasured(const CScanPoints& grid);
     void InterpolateInvalidated(const CScanPoints& grid);
+    // CBandFrameData::WritePoints for every record, at the arrays positions
+    // Save gave, with the records of `written`.
+    void WritePoints(CBinOStream out, const std::vector<i32>& arrays, const CScanPoints& grid, i32 x0, i32 x1, i32 y0,
+                     i32 y1, bool fill, CBandDataArray& written) const;
     // 5027 unless the array's points per record and every record's point count
     // equal the grid's point count; a document calls it after loading.
     void CheckPointCounts(i32 gridPoints) const;
 
     // Chunk 10013 (and the headerless first-generation form when reading).
-    void Save(CBinOStream out, i32 position, i32 moreFollows) const;
+    // `arrays` (may be nullptr) gets each record's arrays position (see
+    // CBandFrameData::Save).
+    void Save(CBinOStream out, i32 position, i32 moreFollows, std::vector<i32>* arrays = nullptr) const;
     u32 Load(CBinIStream in, i32 position, i32* moreFollows);
 
     // Band tables as text. The clipboard and message parts go through the

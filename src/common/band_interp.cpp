@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/band.h"
+#include "common/bin_strm.h"
 #include "common/point.h"
 
 namespace {
@@ -142,7 +143,7 @@ namespace {
 
 // For each row (or column) whether a valid point (status bit 0x10) lies within
 // kReach rows (columns) of it: a point without one both ways has no source.
-constexpr i32 kReach = 4;
+constexpr i32 kReach = CBandFrameData::kFillReach;
 
 std::vector<char> validNear(const CScanPoints& grid, bool rows) {
     const i32 nx = grid.GetNx(), ny = grid.GetNy();
@@ -182,4 +183,84 @@ void CBandFrameData::InterpolateInvalidated(const CScanPoints& grid) {
             if (index >= grid.GetCount()) return;
             if (grid.GetStatus(index) & 0x4) InterpolatePoint(grid, x, y);
         }
+}
+
+void CBandFrameData::WritePoints(CBinOStream& out, i32 arrays, const CScanPoints& grid, i32 x0, i32 x1, i32 y0, i32 y1,
+                                 bool fill, CBandFrameData& written) const {
+    const i32 nx = grid.GetNx(), ny = grid.GetNy();
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, nx - 1);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, ny - 1);
+    const i32 limit = std::min({points_, grid.GetCount(), written.points_});
+    if (arrays < 0 || x0 > x1 || y0 > y1 || y0 * nx + x0 >= limit) return;
+    // Rows and columns with a valid point, from kFillReach before the box to
+    // as many after it: a point without one within reach both ways has no
+    // source and is cleared without a search, as InterpolateUnmeasured does.
+    const auto validLines = [&](i32 from, i32 to, bool rows) {
+        std::vector<char> valid(size_t(std::max(0, to - from + 1)), 0);
+        for (i32 l = from; l <= to; ++l)
+            for (i32 k = 0; k < (rows ? nx : ny) && !valid[size_t(l - from)]; ++k) {
+                const i32 i = rows ? l * nx + k : k * nx + l;
+                valid[size_t(l - from)] = i < grid.GetCount() && (grid.GetStatus(i) & 0x10) != 0;
+            }
+        return valid;
+    };
+    const i32 top = std::max(0, y0 - kFillReach), bottom = std::min(ny - 1, y1 + kFillReach);
+    const i32 left = std::max(0, x0 - kFillReach), right = std::min(nx - 1, x1 + kFillReach);
+    const std::vector<char> rowValid = validLines(top, bottom, true), columnValid = validLines(left, right, false);
+    const auto near = [&](const std::vector<char>& valid, i32 from, i32 to, i32 l) {
+        for (i32 r = std::max(from, l - kFillReach); r <= std::min(to, l + kFillReach); ++r)
+            if (valid[size_t(r - from)]) return true;
+        return false;
+    };
+    // The box's points in `written` (what the file holds) become the
+    // record's values, filled: the fill works on the record's own values
+    // and reads valid points only, so it runs on `written`, whose valid
+    // points hold the record's values once the box's own are copied in.
+    for (i32 y = y0; y <= y1; ++y) {
+        const i32 first = y * nx + x0;
+        const i32 count = std::min(x1 - x0 + 1, limit - first);
+        if (count <= 0) break;
+        written.copyPoints(*this, first, count);
+    }
+    for (i32 y = y0; y <= y1 && fill; ++y) {
+        const bool nearRow = near(rowValid, top, bottom, y);
+        for (i32 x = x0; x <= x1; ++x) {
+            const i32 i = y * nx + x;
+            if (i >= limit) break;
+            if (grid.GetStatus(i) & (0x10 | 0x4)) continue;
+            if (nearRow && near(columnValid, left, right, x))
+                written.InterpolatePoint(grid, x, y);
+            else
+                written.ClearPoint(i);
+        }
+    }
+    // One write per kind, from the box's first point to its last.
+    const i32 first = y0 * nx + x0, last = std::min(y1 * nx + x1, limit - 1);
+    const auto put = [&](Kind kind, const auto& array) {
+        if (!Has(kind)) return;
+        out.Seek(arrays + offsets_[kind] + first * i32(sizeof(array[0])));
+        out.WriteBytes(array.GetData() + first, size_t(last - first + 1) * sizeof(array[0]));
+    };
+    put(KIND_SPECTRUM_B, written.spectrumB_);
+    put(KIND_SPECTRUM_A, written.spectrumA_);
+    put(KIND_POWER_B, written.powerB_);
+    put(KIND_POWER_A, written.powerA_);
+    put(KIND_CROSS, written.cross_);
+    put(KIND_MAGNITUDE_B, written.magnitudeB_);
+    put(KIND_MAGNITUDE_A, written.magnitudeA_);
+}
+
+void CBandFrameData::copyPoints(const CBandFrameData& from, i32 first, i32 count) {
+    const auto copy = [&](bool present, auto& to, const auto& source) {
+        if (present) std::copy(source.GetData() + first, source.GetData() + first + count, to.GetData() + first);
+    };
+    copy(hasSpectrumB_, spectrumB_, from.spectrumB_);
+    copy(hasSpectrumA_, spectrumA_, from.spectrumA_);
+    copy(hasPowerB_, powerB_, from.powerB_);
+    copy(hasPowerA_, powerA_, from.powerA_);
+    copy(hasCross_, cross_, from.cross_);
+    copy(hasMagnitudeB_, magnitudeB_, from.magnitudeB_);
+    copy(hasMagnitudeA_, magnitudeA_, from.magnitudeA_);
 }

@@ -1,5 +1,7 @@
 #include "common/point.h"
 
+#include <algorithm>
+
 #include "common/bin_strm.h"
 #include "common/msg_ids.h"
 #include "platform/base/error.h"
@@ -108,7 +110,7 @@ std::string CScanPoints::StatusText(u16 status) {
     return "Unknown";
 }
 
-void CScanPoints::Write(CBinOStream out) const {
+i32 CScanPoints::Write(CBinOStream out) const {
     if (fileVersion_ < 1296) {
         // First-generation form: no version word, no header, status words only.
         out.WriteU32(u32(nx_));
@@ -119,15 +121,30 @@ void CScanPoints::Write(CBinOStream out) const {
             bytes[2 * i + 1] = u8(records_[i].status >> 8);
         }
         if (!bytes.empty()) out.WriteBytes(bytes.data(), bytes.size());
-        return;
+        return -1;
     }
     out.WriteChunkBegin(kFormatVersion1296, CHUNK_SCAN_POINTS, 1296);
     out.WriteU32(u32(nx_));
     out.WriteU32(u32(ny_));
     out.WriteChunkEnd();
-    std::vector<u8> bytes(size_t(count_) * kRecordSize);
-    for (i32 i = 0; i < count_; ++i) {
-        const ScanPointRecord& r = records_[i];
+    const i32 records = out.GetPosition();
+    writeRecords(out, 0, count_);
+    out.WriteChunkTail();
+    return records;
+}
+
+void CScanPoints::WriteRecords(CBinOStream out, i32 records, i32 first, i32 count) const {
+    first = std::max(first, 0);
+    count = std::min(count, count_ - first);
+    if (records < 0 || count <= 0) return;
+    out.Seek(records + first * kRecordSize);
+    writeRecords(out, first, count);
+}
+
+void CScanPoints::writeRecords(CBinOStream& out, i32 first, i32 count) const {
+    std::vector<u8> bytes(size_t(count) * kRecordSize);
+    for (i32 i = 0; i < count; ++i) {
+        const ScanPointRecord& r = records_[first + i];
         u8* p = &bytes[size_t(i) * kRecordSize];
         const u16 f[3] = {r.status, r.count, r.level};
         for (int k = 0; k < 3; ++k) {
@@ -136,7 +153,6 @@ void CScanPoints::Write(CBinOStream out) const {
         }
     }
     if (!bytes.empty()) out.WriteBytes(bytes.data(), bytes.size());
-    out.WriteChunkTail();
 }
 
 i32 CScanPoints::Read(CBinIStream in) {

@@ -63,7 +63,12 @@ public:
 
     // Chunk 10011 (or the headerless first-generation form when the grid was
     // read from such a file). Damaged sizes give 5027.
-    void Write(CBinOStream out) const;
+    // Returns where the point records begin (-1 in the first-generation form,
+    // which has none).
+    i32 Write(CBinOStream out) const;
+    // Rewrites records first .. first + count - 1 in place, in a grid that
+    // Write put at a position whose records begin at `records`.
+    void WriteRecords(CBinOStream out, i32 records, i32 first, i32 count) const;
     i32 Read(CBinIStream in);
     // Builds the grid from one status byte per point of a previous-generation
     // file, read at the stream's position.
@@ -83,7 +88,11 @@ public:
     // -1 for a point that is not selected, or an index outside the grid.
     i32 GetMeasurementIndex(i32 index) const;
 
+    const std::vector<ScanPointRecord>& Records() const { return records_; }
+
 private:
+    void writeRecords(CBinOStream& out, i32 first, i32 count) const;
+
     i32 nx_ = 0;
     i32 ny_ = 0;
     i32 count_ = 0;

@@ -242,3 +242,38 @@ TEST(Integration, ConstantVelocityGivesARampWithoutMean) {
     b.IntegrateTimeB();
     EXPECT_EQ(b.m_timeB[5], 3.0f);
 }
+
+// A fast scan keeps the stored range of the settings while its record is
+// short: the lines past the end of the buffers read as 0, and every one of
+// them is written, whatever the outputs held before.
+TEST_F(Processing, LinesPastTheBuffersReadAsZero) {
+    float cutoff = 0;
+    b.m_fastScan.m_bOn = 1;
+    b.m_fastScan.Validate(40000.0f, 75, &cutoff);
+    b.AllocateDataArrays();
+    const int n = b.m_fftBufferB[0].GetSize();
+    const int first = b.GetFirstLine();
+    ASSERT_LT(n - first, b.m_nStoredLines);
+    const int lastInside = n - 1 - first;
+    for (int j = 0; j < b.m_nStoredLines; ++j) {
+        b.m_spectraB[0][j] = b.m_spectraA[0][j] = b.m_crossSpectra[0][j] = CPolarComplex::FromPolar(7.0f, CAngle(u16(900)));
+        b.m_powerB[0][j] = b.m_powerA[0][j] = 49.0f;
+    }
+    b.m_fftBufferB[0].Zero();
+    b.m_fftBufferA[0].Zero();
+    setLines(0, kA, kB, n - 1);
+    b.ProcessSpectra(1);
+    EXPECT_NEAR(b.m_spectraB[0][lastInside].GetMagnitude(), 10.0, 1e-5);
+    EXPECT_NEAR(b.m_powerA[0][lastInside], 25.0, 1e-4);
+    for (int j = lastInside + 1; j < b.m_nStoredLines; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(b.m_spectraB[0][j].GetMagnitude(), 0.0f);
+        EXPECT_EQ(b.m_spectraB[0][j].GetPhase().GetUnits(), 0);
+        EXPECT_EQ(b.m_spectraA[0][j].GetMagnitude(), 0.0f);
+        EXPECT_EQ(b.m_crossSpectra[0][j].GetMagnitude(), 0.0f);
+        EXPECT_EQ(b.m_powerB[0][j], 0.0f);
+        EXPECT_EQ(b.m_powerA[0][j], 0.0f);
+    }
+    // The band's level: the one line inside, sqrt(100 / 2) x the window's factor.
+    EXPECT_NEAR(b.m_rmsB[0], std::sqrt(50.0) * b.WindowOfB().GetFactor(), 1e-3);
+}

@@ -608,3 +608,129 @@ TEST_F(AreaScanFileTest, OneChannelAveragesRecordPlacesTheAbsentArraysWithoutRoo
 }
 
 } // namespace
+
+// ------------------------------------------- the fill of the file's updates
+
+namespace {
+
+// The values of the fill that a file update writes for one kind of scan:
+// the per-frame RMS of a normal scan, the band value of a fast scan.
+struct FillCase {
+    const char* name;
+    bool fast;
+};
+
+const CFloatArray& FilledValues(CTavDoc& doc, bool fast) {
+    return fast ? doc.m_Bands[0].MagnitudeB() : doc.m_FrameRms[0].MagnitudeB();
+}
+
+} // namespace
+
+// The farthest source a fill takes lies four steps away along a row or a
+// column. An unmeasured point with three such sources (above, left, below)
+// gets its fourth, four steps to its right in its own row, at the update
+// after that point was measured.
+TEST_F(AreaScanFileTest, AFillGetsItsSourceFromFourStepsAwayAtTheNextUpdate) {
+    const i32 nx = 12, ny = 9;
+    const std::string path = tempPath("fill_reach.arz");
+    ASSERT_TRUE(StartScan(path, nx, ny));
+    const auto fileValue = [&](i32 p) {
+        const std::string copy = tempPath("fill_reach_copy.arz");
+        std::filesystem::remove(copy);
+        std::filesystem::copy_file(path, copy);
+        auto stored = OpenStored(copy);
+        return stored ? stored->m_FrameRms[0].MagnitudeB()[p] : -1.0f;
+    };
+    const auto at = [nx](i32 x, i32 y) { return y * nx + x; };
+    for (const i32 p : {at(4, 0), at(0, 4), at(4, 8)}) MeasurePoint(p, 5, true);
+    const i32 target = at(4, 4);
+    EXPECT_EQ(fileValue(target), 0.0f);
+    MeasurePoint(at(8, 4), 5, true);
+    CBandDataArray expected(doc->m_FrameRms);
+    expected.InterpolateUnmeasured(doc->m_Grid);
+    EXPECT_NE(expected[0].MagnitudeB()[target], 0.0f);
+    EXPECT_EQ(fileValue(target), expected[0].MagnitudeB()[target]);
+    // A stored point marked over-range afterwards, with no valid point near
+    // it, reads as cleared, though the document keeps its value.
+    doc->m_Grid.Record(at(4, 0)) = ScanPointRecord{SPS_MEASURED_OVERRANGE, 0, 0};
+    MeasurePoint(at(11, 8), 5, true);
+    EXPECT_NE(doc->m_FrameRms[0].MagnitudeB()[at(4, 0)], 0.0f);
+    EXPECT_EQ(fileValue(at(4, 0)), 0.0f);
+}
+
+// A row end updates the file as a Stop would write it at that moment: the
+// measured points, the unmeasured ones near them filled from one of them,
+// and those with no valid point within four rows or columns cleared. The
+// rows scanned since the last update change the fill of the rows around
+// them only; a point that turns invalid without a new value (an over-range
+// mark) is filled from its neighbours at the next update.
+TEST_F(AreaScanFileTest, RowEndUpdatesFillNearPointsAndClearFarOnes) {
+    for (const FillCase c : {FillCase{"normal scan", false}, FillCase{"fast scan", true}}) {
+        SCOPED_TRACE(c.name);
+        ScanSettings settings;
+        settings.fast = c.fast;
+        ConfigureSettings(app.adc, settings);
+        const i32 nx = 10, ny = 12;
+        const std::string path = tempPath(std::string("fill_") + (c.fast ? "fast" : "normal") + ".arz");
+        ASSERT_TRUE(StartScan(path, nx, ny));
+        const auto measureRows = [&](i32 from, i32 to) {
+            for (i32 y = from; y < to; ++y)
+                for (i32 x = 0; x < nx; ++x) MeasurePoint(y * nx + (y % 2 == 0 ? x : nx - 1 - x), 5, x == nx - 1);
+        };
+        // What a Stop would write for the values: the document's own, filled.
+        const auto expectFileAsStop = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const std::string copy = tempPath("fill_copy.arz");
+            std::filesystem::remove(copy);
+            std::filesystem::copy_file(path, copy);
+            auto stored = OpenStored(copy);
+            ASSERT_TRUE(stored);
+            CBandDataArray expected(c.fast ? doc->m_Bands : doc->m_FrameRms);
+            expected.InterpolateUnmeasured(doc->m_Grid);
+            const CFloatArray& want = expected[0].MagnitudeB();
+            const CFloatArray& got = FilledValues(*stored, c.fast);
+            ASSERT_EQ(got.GetSize(), nx * ny);
+            for (i32 p = 0; p < nx * ny; ++p) EXPECT_EQ(got[p], want[p]) << "point " << p;
+            // (Opening marks the points whose data the file holds.)
+            for (i32 p = 0; p < nx * ny; ++p)
+                EXPECT_EQ(stored->m_Grid.Record(p).status & ~SPS_HAS_DATA, doc->m_Grid.Record(p).status) << p;
+        };
+        const auto valueAt = [&](i32 x, i32 y) {
+            const std::string copy = tempPath("fill_copy.arz");
+            std::filesystem::remove(copy);
+            std::filesystem::copy_file(path, copy);
+            auto stored = OpenStored(copy);
+            return stored ? FilledValues(*stored, c.fast)[y * nx + x] : -1.0f;
+        };
+        const CFloatArray& own = FilledValues(*doc, c.fast);
+
+        measureRows(0, 3);
+        expectFileAsStop("after three rows");
+        // Right below the scanned rows: the value of a measured point nearby.
+        const float below = valueAt(4, 3);
+        bool fromNeighbour = false;
+        for (i32 y = 0; y < 3; ++y)
+            for (i32 x = 0; x < nx; ++x) fromNeighbour = fromNeighbour || (below == own[y * nx + x] && std::abs(x - 4) <= 4 && below != 0);
+        EXPECT_TRUE(fromNeighbour) << below;
+        // Five rows and more below them: no source within reach.
+        for (i32 y = 7; y < ny; ++y) EXPECT_EQ(valueAt(3, y), 0.0f) << y;
+
+        measureRows(3, 6);
+        expectFileAsStop("after six rows");
+        EXPECT_NE(valueAt(3, 7), 0.0f);
+
+        // Marked over-range after it was stored: at the next update the
+        // point reads as a neighbour's value, not its own.
+        const i32 marked = 1 * nx + 5;
+        const float before = own[marked];
+        doc->m_Grid.Record(marked) = ScanPointRecord{SPS_MEASURED_OVERRANGE, 0, 0};
+        measureRows(6, 7);
+        expectFileAsStop("after a point turned invalid");
+        EXPECT_NE(valueAt(5, 1), before);
+
+        doc->WriteScanResults();
+        doc.reset();
+        doc = std::make_unique<CTavDoc>();
+        ASSERT_TRUE(doc->OnNewDocument());
+    }
+}
