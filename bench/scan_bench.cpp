@@ -39,6 +39,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "simulator/board_files.h"
+#include "simulator/excitation.h"
 #include "simulator/sim_pc430.h"
 #include "simulator/rig.h"
 #include "simulator/station.h"
@@ -157,6 +158,13 @@ void useRig(bool plate) {
     sim::setRig(std::make_unique<sim::Rig>(config));
 }
 
+// The generator off, and the clock on until the plate has come to rest, so
+// that the next benchmark starts as if its own drive had never been on.
+void stopDrive() {
+    sim::rig().setExcitation(nullptr);
+    Clock::advance(Clock::fromMs(3000));
+}
+
 void setFastScan(CAdcBoard& board, float centre) {
     board.m_fastScan.m_bOn = 1;
     float cutoff = 0;
@@ -165,6 +173,8 @@ void setFastScan(CAdcBoard& board, float centre) {
     board.m_fastScan.m_nAverages = 1;
     board.m_nTriggerSource = 0;
     board.ValidateSettings();
+    board.m_bTimeDataValid = 0;
+    board.m_bSpectraValid = 0;
     board.Configure();
 }
 
@@ -214,17 +224,16 @@ int pointsDone(const CTavApp& app, int nx, int ny) {
     return x * ny + (x % 2 == 0 ? y : ny - 1 - y);
 }
 
-// Scans an nx x ny grid of the acquisition document (only its first `count`
-// points when count > 0: neighbours, a beam step apart), round by round of
-// the message loop.
-ScanRun runScan(Station& st, int nx, int ny, int count = 0) {
+// Scans an nx x ny grid of the acquisition document (only the points of
+// `only` when it names any), round by round of the message loop.
+ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) {
     static const double perReading = secondsPerReading();
     CTavApp& app = *st.app;
     selectGrid(app, nx, ny);
-    if (count > 0) {
+    if (!only.empty()) {
         CScanPoints& grid = app.m_pAcqDoc->m_Grid;
         for (int i = 0; i < grid.GetCount(); ++i) grid.SetStatus(i, 0);
-        for (int k = 0; k < count; ++k) grid.SetStatus(app.m_bMainDirX ? k : k * nx, SPS_SELECTED);
+        for (int p : only) grid.SetStatus(p, SPS_SELECTED);
     }
     ScanRun run;
     st.deviceSeconds = 0;
@@ -308,10 +317,10 @@ BENCHMARK(BM_ScanEngine)->Arg(10)->Arg(32)->Arg(100)->Arg(512)->UseManualTime()-
 // Scans the grid (see runScan) once per iteration and reports the simulated
 // station's CPU time per second of clock time and the longest round of the
 // message loop.
-void measureStation(benchmark::State& state, Station& st, int nx, int ny, int count = 0) {
+void measureStation(benchmark::State& state, Station& st, int nx, int ny, const std::vector<int>& path = {}) {
     double device = 0, clock = 0, longest = 0;
     for (auto _ : state) {
-        const ScanRun run = runScan(st, nx, ny, count);
+        const ScanRun run = runScan(st, nx, ny, path);
         state.SetIterationTime(run.cpu);
         device += run.device;
         clock += run.clock;
@@ -323,19 +332,32 @@ void measureStation(benchmark::State& state, Station& st, int nx, int ny, int co
 
 // The simulated station's cost against the hardware time it stands for, and
 // the longest round of the message loop, in a fast scan on the plate
-// (argument: the band's centre frequency, Hz; the band as wide as it; the
-// higher, the shorter the record).
+// (arguments: the band's centre frequency, Hz, the band as wide as it, the
+// higher, the shorter the record; the shaker's drive, 0: the generator off,
+// 1: the generator's sine at the centre frequency).
 void BM_FastScanStation(benchmark::State& state) {
     Station& st = station();
     CAdcBoard& board = *st.app->m_pAdcBoard;
     setFastScan(board, float(state.range(0)));
+    if (state.range(1)) {
+        sim::rig().setExcitation(std::make_shared<sim::SineExcitation>(double(state.range(0)), 0.5));
+        runScan(st, 1, 1);   // the plate's first response, as for the normal scan
+    }
     measureStation(state, st, 10, 10);
+    stopDrive();
 }
-BENCHMARK(BM_FastScanStation)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FastScanStation)
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-// The same for a normal scan of three neighbouring points of a 30 x 30 grid,
-// two averages each: arguments
-// FFT lines, two channels (1) or one (0), averaging mode, bandwidth (Hz).
+// The same for a normal scan of three points of a 30 x 30 grid, two
+// averages each: arguments FFT lines, two channels (1) or one (0), averaging
+// mode, bandwidth (Hz), the path (0: neighbours, a beam step apart; 1: a far
+// jump across the grid to the second point, whose settling lasts half a
+// second, then its neighbour) and the shaker's drive (0: the generator off,
+// the plate at rest; 1: the generator's white noise).
 void BM_NormalScanStation(benchmark::State& state) {
     Station& st = station();
     CAdcBoard& board = *st.app->m_pAdcBoard;
@@ -343,13 +365,27 @@ void BM_NormalScanStation(benchmark::State& state) {
         state.SkipWithError("the board does not take these settings");
         return;
     }
-    measureStation(state, st, 30, 30, 3);
+    const int side = 30;
+    // Along the main direction the grid's index steps by 1 (X) or by `side` (Y).
+    const int step = st.app->m_bMainDirX ? 1 : side;
+    const std::vector<int> path = state.range(4) ? std::vector<int>{0, side * side - 1, side * side - 1 - step}
+                                                 : std::vector<int>{0, step, 2 * step};
+    if (state.range(5)) {
+        sim::rig().setExcitation(std::make_shared<sim::NoiseExcitation>(200000.0, 0.3));
+        // The plate has been driven for a while when a scan starts: its
+        // first response (the motion built up over the last 30 time constants
+        // of the slowest mode) is worked out before, in a point of its own.
+        runScan(st, side, side, {path[0]});
+    }
+    measureStation(state, st, side, side, path);
+    stopDrive();
 }
 BENCHMARK(BM_NormalScanStation)
-    ->ArgsProduct({{400, 1600, 6400}, {0, 1}, {CAdc::AVERAGE_OFF, CAdc::AVERAGE_MAGNITUDE, CAdc::AVERAGE_COMPLEX}, {10000}})
-    ->Args({6400, 1, CAdc::AVERAGE_MAGNITUDE, 1000})
-    ->Args({6400, 1, CAdc::AVERAGE_MAGNITUDE, 50000})
-    ->Args({6400, 1, CAdc::AVERAGE_MAGNITUDE, 200000})
+    ->ArgsProduct({{400, 1600, 6400}, {0, 1}, {CAdc::AVERAGE_OFF, CAdc::AVERAGE_MAGNITUDE, CAdc::AVERAGE_COMPLEX}, {10000}, {0}, {0}})
+    ->ArgsProduct({{6400}, {1}, {CAdc::AVERAGE_MAGNITUDE}, {1000, 50000, 200000}, {0}, {0}})
+    ->ArgsProduct({{400, 6400}, {1}, {CAdc::AVERAGE_MAGNITUDE}, {10000}, {1}, {0}})
+    ->ArgsProduct({{6400}, {1}, {CAdc::AVERAGE_MAGNITUDE}, {200000}, {1}, {0}})
+    ->ArgsProduct({{400, 6400}, {1}, {CAdc::AVERAGE_MAGNITUDE}, {1000, 10000, 50000, 200000}, {0}, {1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
@@ -541,16 +577,23 @@ int main(int argc, char** argv) {
             summaryRow("scan", "simulated station CPU / clock time, " + what,
                        reporter.counter(run, "station_per_clock"), "", 0, "<= 0.1",
                        reporter.counter(run, "station_per_clock") <= 0.1);
-            summaryRow("scan", "longest round of the message loop, " + what, reporter.counter(run, "longest_round_ms"),
-                       "ms", 0, "< 50", reporter.counter(run, "longest_round_ms") < 50);
+            // 0: the scan ended within the command and its first round.
+            const double longest = reporter.counter(run, "longest_round_ms");
+            summaryRow("scan", "longest round of the message loop, " + what, longest, "ms", 0, "< 50",
+                       longest > 0 ? longest < 50 : -1);
         };
-        if (run.rfind("BM_FastScanStation/", 0) == 0) station("fast scan at " + args + " Hz");
+        if (run.rfind("BM_FastScanStation/", 0) == 0) {
+            int centre = 0, driven = 0;
+            std::sscanf(args.c_str(), "%d/%d", &centre, &driven);
+            station("fast scan at " + std::to_string(centre) + " Hz" + (driven ? ", generator sine" : ", generator off"));
+        }
         if (run.rfind("BM_NormalScanStation/", 0) == 0) {
             static const char* const modes[] = {"no averaging", "magnitude averaging", "complex averaging"};
-            int lines = 0, two = 0, mode = 0, bandwidth = 0;
-            std::sscanf(args.c_str(), "%d/%d/%d/%d", &lines, &two, &mode, &bandwidth);
+            int lines = 0, two = 0, mode = 0, bandwidth = 0, far = 0, driven = 0;
+            std::sscanf(args.c_str(), "%d/%d/%d/%d/%d/%d", &lines, &two, &mode, &bandwidth, &far, &driven);
             station(std::to_string(lines) + " lines, " + (two ? "two channels, " : "one channel, ") +
-                    modes[std::clamp(mode, 0, 2)] + ", " + std::to_string(bandwidth / 1000) + " kHz");
+                    modes[std::clamp(mode, 0, 2)] + ", " + std::to_string(bandwidth / 1000) + " kHz" +
+                    (far ? ", far beam jump" : "") + (driven ? ", generator noise" : ", generator off"));
         }
         if (run.rfind("BM_WriteAndReopen10000PointFile", 0) == 0) {
             const double plain = reporter.counter(run, "sequential_write_s");

@@ -142,6 +142,12 @@ public:
     void RepeatScanPoint();
     void PollAreaScan();
     void PollFastScan();
+    // Arms the board for the current point once the beam has settled there:
+    // at once when the settling ends within the slice that began at
+    // `sliceStart` (waiting out the rest), otherwise at a later tick
+    // (m_bArmPending), so that a far jump never holds the message loop.
+    // False when arming failed (reported, and the scan stopped).
+    bool ArmSettledPoint(u32 sliceStart);
 
     // What start-up, the modes and the hooks did, in order (the debug trace).
     const std::vector<std::string>& Trace() const { return m_trace; }
@@ -178,6 +184,9 @@ public:
     int m_nRepeatCount = 0;
     int m_nSettleTime = 0;
     i64 m_nMoveStamp = 0;
+    // The beam is settling on the current point; the board is armed for it
+    // at a tick after the settling.
+    bool m_bArmPending = false;
     i64 m_nLockInSettle = 0;     // microseconds; long time constants pass 2^31
     int m_nVibLevel = 0;
     bool m_bOverRange = false;
@@ -225,8 +234,11 @@ private:
         bool overRange = false;
     };
     ScanMemo RememberPoint() const;
-    bool AreaDataReady(const ScanMemo& point);   // false: the scan ended or stopped
-    bool AreaNotReady(const ScanMemo& point);
+    // A pass of the slice that began at `sliceStart`; false: the scan ended or stopped.
+    bool AreaDataReady(const ScanMemo& point, u32 sliceStart);
+    bool AreaNotReady(const ScanMemo& point, u32 sliceStart);
+    // Milliseconds to the next area-scan tick.
+    int NextTickMs() const;
     bool FastDataReady(const ScanMemo& point);
     bool LockInPass();
     void StartScanTicks(bool newScan);

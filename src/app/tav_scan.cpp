@@ -347,8 +347,7 @@ void CTavApp::StartScanTicks(bool newScan) {
     }
     m_pAdcBoard->ResetAverages();
     // The first point is measured only once the beam has settled on it.
-    WaitMicrosecondsSince(m_nSettleTime, u32(m_nMoveStamp));
-    if (!PrepareCurrentPoint(true)) return;
+    if (!ArmSettledPoint(u32(plat::Clock::counter()))) return;
     if (newScan) {
         RefreshLiveVideo();
         if (m_pAdcBoard->m_fastScan.m_bOn && m_pMainFrame) m_pMainFrame->HideBeamControl();
@@ -444,6 +443,7 @@ void CTavApp::StopMeasurement(bool reportFileError) {
             m_pMainFrame->killTimer(ID_TIMER_AREA_SCAN);
         }
         m_bScanStopped = m_bScanFinished = true;
+        m_bArmPending = false;
         SetMeasureState(1);
         if (m_pAcqDoc) {
             // The current point, and a finished point whose data never

@@ -25,6 +25,10 @@ namespace {
 constexpr int kSliceMs = 30;
 constexpr int kFastSliceMs = 30;
 constexpr int kEmptyPassUs = 500;
+// The longest wait for the beam's settling past the end of a slice; a longer
+// settling (a far jump: half a second) ends the slice, and a later tick arms
+// the board.
+constexpr int kHoldPastSliceMs = 10;
 constexpr int kFastSettleUs = 3500;
 
 // The slice budget in counter ticks (ms x frequency / 1000, rounded), on the
@@ -51,7 +55,24 @@ void CTavApp::AreaScanTick() {
         else
             PollAreaScan();
     });
-    if (m_bRunning) m_pMainFrame->setTimer(ID_TIMER_AREA_SCAN, m_nTimerPeriod);
+    if (m_bRunning) m_pMainFrame->setTimer(ID_TIMER_AREA_SCAN, NextTickMs());
+}
+
+int CTavApp::NextTickMs() const {
+    if (!m_bArmPending) return m_nTimerPeriod;
+    // While the beam settles: the tick when it has settled.
+    const i64 left = m_nMoveStamp + plat::Clock::fromUs(m_nSettleTime) - plat::Clock::counter();
+    return std::max<int>(m_nTimerPeriod, int((left * 1000 + plat::Clock::kFrequency - 1) / plat::Clock::kFrequency));
+}
+
+bool CTavApp::ArmSettledPoint(u32 sliceStart) {
+    const u32 sliceLeft = sliceTicks(kSliceMs) - std::min(sliceTicks(kSliceMs), ticksSince(sliceStart));
+    const u32 settled = ticksSince(u32(m_nMoveStamp));
+    const u32 settle = u32(plat::Clock::fromUs(m_nSettleTime));
+    m_bArmPending = settled < settle && settle - settled > sliceLeft + sliceTicks(kHoldPastSliceMs);
+    if (m_bArmPending) return true;
+    WaitMicrosecondsSince(m_nSettleTime, u32(m_nMoveStamp));
+    return PrepareCurrentPoint(true);
 }
 
 void CTavApp::PollAreaScan() {
@@ -59,14 +80,15 @@ void CTavApp::PollAreaScan() {
     const u32 start = u32(plat::Clock::counter());
     const u32 budget = sliceTicks(kSliceMs);
     do {
+        if (m_bArmPending && (!ArmSettledPoint(start) || m_bArmPending)) return;
         const ScanMemo point = RememberPoint();
-        const bool goOn = m_pAdcBoard->IsDataReady() ? AreaDataReady(point) : AreaNotReady(point);
+        const bool goOn = m_pAdcBoard->IsDataReady() ? AreaDataReady(point, start) : AreaNotReady(point, start);
         // A stop inside the pass (a failed arming, a board time-out) ends it.
         if (!goOn || !m_bRunning) return;
     } while (ticksSince(start) < budget);
 }
 
-bool CTavApp::AreaDataReady(const ScanMemo& point) {
+bool CTavApp::AreaDataReady(const ScanMemo& point, u32 sliceStart) {
     CAdcBoard& board = *m_pAdcBoard;
     CVibStatusWnd& pane = m_pMainFrame->StatusPane();
     pane.SetWaitingForTrigger(false);
@@ -140,8 +162,7 @@ bool CTavApp::AreaDataReady(const ScanMemo& point) {
     if (!last && !skip) {
         if (!PrepareCurrentPoint(true)) return false;
     } else if (more) {
-        WaitMicrosecondsSince(m_nSettleTime, u32(m_nMoveStamp));
-        if (!PrepareCurrentPoint(true)) return false;
+        if (!ArmSettledPoint(sliceStart)) return false;
     }
     if (!skip) {
         board.AverageSpectra();
@@ -168,7 +189,7 @@ bool CTavApp::AreaDataReady(const ScanMemo& point) {
     return true;
 }
 
-bool CTavApp::AreaNotReady(const ScanMemo& point) {
+bool CTavApp::AreaNotReady(const ScanMemo& point, u32 sliceStart) {
     CAdcBoard& board = *m_pAdcBoard;
     if (!board.IsTriggerTimeout()) {
         m_pMainFrame->StatusPane().SetWaitingForTrigger(board.IsWaitingForTrigger() != 0);
@@ -194,8 +215,7 @@ bool CTavApp::AreaNotReady(const ScanMemo& point) {
         return false;
     }
     KeepFileCurrent(point);
-    WaitMicrosecondsSince(m_nSettleTime, u32(m_nMoveStamp));
-    return PrepareCurrentPoint(true);
+    return ArmSettledPoint(sliceStart);
 }
 
 void CTavApp::PollFastScan() {
@@ -205,6 +225,7 @@ void CTavApp::PollFastScan() {
     const u32 start = u32(plat::Clock::counter());
     const u32 budget = sliceTicks(kFastSliceMs);
     do {
+        if (m_bArmPending && (!ArmSettledPoint(start) || m_bArmPending)) return;
         if (m_pAdcBoard->IsDataReady()) {
             if (!FastDataReady(RememberPoint()) || !m_bRunning) return;
         } else {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "simulator/dot_product.h"
+
 namespace sim {
 
 namespace {
@@ -76,6 +78,8 @@ void FrontEndStream::extendTo(size_t count) {
     if (count <= b.size()) return;
     const size_t os = size_t(fe_.oversampling);
     const size_t need = (count - 1) * os + 2 * half_ + 1;
+    rawA_.reserve(need);
+    rawB_.reserve(need);
     while (rawB_.size() < need) {
         const int chunk = int(std::min<size_t>(need - rawB_.size(), size_t(1) << 16));
         RigBlock blk = rig_.record(rawStart_ + double(rawB_.size()) / adcRate_, adcRate_, chunk);
@@ -85,17 +89,13 @@ void FrontEndStream::extendTo(size_t count) {
         overRange = overRange || blk.overRange;
     }
     const std::vector<double>& h = fe_.fir;
+    a.reserve(count);
+    b.reserve(count);
     for (size_t j = b.size(); j < count; ++j) {
         const size_t base = j * os;
-        double sa = 0, sb = 0;
-        if (base + h.size() <= rawB_.size()) {
-            for (size_t k = 0; k < h.size(); ++k) {
-                sa += h[k] * rawA_[base + k];
-                sb += h[k] * rawB_[base + k];
-            }
-        }
-        a.push_back(float(sa));
-        b.push_back(float(sb));
+        const bool recorded = base + h.size() <= rawB_.size();
+        a.push_back(recorded ? float(dotProduct(h.data(), rawA_.data() + base, h.size())) : 0.0f);
+        b.push_back(recorded ? float(dotProduct(h.data(), rawB_.data() + base, h.size())) : 0.0f);
     }
 }
 

@@ -56,7 +56,7 @@ private:
     double t0_, rate_, adcRate_, rawStart_;
     FrontEnd fe_;
     size_t half_;
-    std::vector<float> rawA_, rawB_;
+    std::vector<double> rawA_, rawB_;   // the converters' samples
 };
 
 } // namespace sim

@@ -50,7 +50,13 @@ double SweepExcitation::voltage(double t) const {
 
 double NoiseExcitation::voltage(double t) const {
     if (rate_ <= 0) return 0.0;
-    return rms_ * gaussianHash(seed_, (long long)std::floor(t * rate_));
+    // Sampled many times per step: the step's value is worked out once.
+    const long long step = (long long)std::floor(t * rate_);
+    if (step != lastStep_) {
+        lastStep_ = step;
+        lastValue_ = rms_ * gaussianHash(seed_, step);
+    }
+    return lastValue_;
 }
 
 PeriodicRandomExcitation::PeriodicRandomExcitation(double period, double maxFrequency, double rms, unsigned seed)

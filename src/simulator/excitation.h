@@ -57,6 +57,9 @@ public:
 private:
     double rate_, rms_;
     unsigned seed_;
+    // The last step asked for and its value (the simulator runs on one thread).
+    mutable long long lastStep_ = -1LL << 62;
+    mutable double lastValue_ = 0.0;
 };
 
 // Periodic pseudo-random signal: equal-amplitude cosines at every multiple of

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "platform/base/types.h"
+#include "simulator/dot_product.h"
 #include "simulator/modal_group.h"
 #include "platform/system/settings.h"
 
@@ -17,6 +17,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kFullScaleVolts = 10.0;
 constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
 constexpr double kMinLevel = 0.02;
+constexpr double kRestState = 1e-20;    // m/s of modal state: at rest
 constexpr double kSubSteps = 32.0;      // grid points per period of a mode, at least
 constexpr int kMaxSubSteps = 16;        // per sample
 constexpr i64 kWorkBudget = 40'000'000; // mode steps per block
@@ -47,25 +48,6 @@ const std::vector<double>& forceAntiAliasFilter() {
         return h;
     }();
     return fir;
-}
-
-// sum a[j] b[j] over j < n, in four sums side by side (a[j] in the sum of
-// j mod 4), added up at the end; the same numbers with any vector unit.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Four __attribute__((vector_size(4 * sizeof(double))));
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-double dotProduct(const double* a, const double* b, size_t n) {
-    Four sum = {};
-    size_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        Four x, y;
-        std::memcpy(&x, a + j, sizeof x);
-        std::memcpy(&y, b + j, sizeof y);
-        sum += x * y;
-    }
-    double tail = 0.0;
-    for (; j < n; ++j) tail += a[j] * b[j];
-    return ((sum[0] + sum[1]) + (sum[2] + sum[3])) + tail;
 }
 
 // The filtered force at start + s T (s < n).
@@ -219,6 +201,27 @@ void Rig::reset(double t) {
     stateTime_ = t;
 }
 
+void Rig::toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity) {
+    const PlatePoint p = aimedPoint();
+    const double level = signalLevel(p);
+    const double toVolts = 1.0 / (rangeMmsV_ * 0.001);
+    const double vNoise = cfg_.velocityNoise / std::max(level, kMinLevel);
+    for (size_t s = 0; s < out.force.size(); ++s) {
+        double a = force[s];
+        if (cfg_.forceNoise > 0) a += cfg_.forceNoise * gaussianHash(cfg_.seed * 2u + 2u, noiseIndex_);
+        double v = level > 0 ? velocity[s] : 0.0;
+        if (vNoise > 0) v += vNoise * gaussianHash(cfg_.seed * 2u + 1u, noiseIndex_);
+        ++noiseIndex_;
+        double bv = v * toVolts;
+        if (std::fabs(bv) > kFullScaleVolts) {
+            out.overRange = true;
+            bv = std::copysign(kFullScaleVolts, bv);
+        }
+        out.force[s] = float(a * cfg_.forceSensitivity);
+        out.velocity[s] = float(bv);
+    }
+}
+
 RigBlock Rig::record(double start, double sampleRate, int count) {
     RigBlock out;
     if (count <= 0 || !(sampleRate > 0) || !std::isfinite(sampleRate)) return out;
@@ -227,6 +230,23 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     const size_t n = size_t(count);
     out.force.assign(n, 0.0f);
     out.velocity.assign(n, 0.0f);
+
+    // A silent shaker: the motion decays freely up to the block (exactly
+    // e^(pole t) per mode), and a plate at rest has nothing to integrate.
+    const bool silent = dynamic_cast<const SilentExcitation*>(source_.get()) != nullptr;
+    if (silent) {
+        for (size_t i = 0; i < modes_.size(); ++i) {
+            if (state_[i] == 0.0) continue;
+            state_[i] *= std::exp(pole_[i] * (start - stateTime_));
+            if (std::abs(state_[i]) < kRestState) state_[i] = 0.0;
+        }
+        stateTime_ = start;
+    }
+    if (silent && std::all_of(state_.begin(), state_.end(), [](std::complex<double> z) { return z == 0.0; })) {
+        stateTime_ = start + double(n - 1) * T;
+        toChannels(out, std::vector<double>(n, 0.0), std::vector<double>(n, 0.0));
+        return out;
+    }
 
     size_t active = 0;
     while (active < modes_.size() && modes_[active].frequency < 0.5 * sampleRate) ++active;
@@ -312,23 +332,12 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     }
     stateTime_ = start + double(n - 1) * T;
 
-    const double level = signalLevel(p);
-    const double toVolts = 1.0 / (rangeMmsV_ * 0.001);
-    const double vNoise = cfg_.velocityNoise / std::max(level, kMinLevel);
-    for (size_t s = 0; s < n; ++s) {
-        double a = blockForce[s];
-        if (cfg_.forceNoise > 0) a += cfg_.forceNoise * gaussianHash(cfg_.seed * 2u + 2u, noiseIndex_);
-        double v = level > 0 ? vel[s] : 0.0;
-        if (vNoise > 0) v += vNoise * gaussianHash(cfg_.seed * 2u + 1u, noiseIndex_);
-        ++noiseIndex_;
-        double bv = v * toVolts;
-        if (std::fabs(bv) > kFullScaleVolts) {
-            out.overRange = true;
-            bv = std::copysign(kFullScaleVolts, bv);
-        }
-        out.force[s] = float(a * cfg_.forceSensitivity);
-        out.velocity[s] = float(bv);
-    }
+    // Without a drive the motion dies away; what has decayed far below the
+    // noise floor is rest, which the next silent block need not integrate.
+    if (silent)
+        for (std::complex<double>& z : state_)
+            if (std::abs(z) < kRestState) z = 0.0;
+    toChannels(out, blockForce, vel);
     return out;
 }
 

@@ -145,6 +145,10 @@ public:
     PlatePoint pointFromCounts(int x, int y) const;
 
 private:
+    // The block's channels from the force and the velocity at the aimed
+    // point: sensor and vibrometer noise, volts, clipping.
+    void toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity);
+
     RigConfig cfg_;
     std::vector<Mode> modes_;
     std::vector<std::complex<double>> pole_;      // s-plane pole of each mode

@@ -104,8 +104,9 @@ TEST(GridTextTest, ReadsDigitsAndSaturatesLongNumbers) {
 namespace {
 
 // The bar is two buttons wide: Define Grid beside Undo, each select tool
-// beside its deselect tool, the boxes on rows of their own; the boxes are in
-// the GUI font, 3 pixels below their row's top; floating, it has no close box.
+// beside its deselect tool, the boxes on rows of their own, each followed by
+// a line across the bar; the boxes are in the GUI font, 3 pixels below their
+// row's top; floating, it has no close box.
 TEST_F(PointSelBarTest, TwoButtonsWideWithTheBoxesInTheGuiFontAndNoCloseBox) {
     const auto index = [this](u32 command) { return bar.commandToIndex(command); };
     const auto top = [this, &index](u32 command) { return bar.buttonRect(index(command)).top; };
@@ -120,11 +121,19 @@ TEST_F(PointSelBarTest, TwoButtonsWideWithTheBoxesInTheGuiFontAndNoCloseBox) {
     EXPECT_LT(top(ID_GRID_SIZE_X), top(ID_GRID_SIZE_Y));
     EXPECT_LT(top(ID_GRID_SIZE_Y), top(0x80DC));
     EXPECT_LT(top(0x80DC), top(0x80C5));
+    const int rowGap = top(0x80C5) - bar.buttonRect(index(0x80DC)).bottom;
+    int rowAboveBottom = bar.buttonRect(index(0xE12B)).bottom;
     for (plat::ComboBox* box : {&bar.BoxX(), &bar.BoxY()}) {
         EXPECT_EQ(box->font().logFont().face(), "MS Sans Serif");
         EXPECT_EQ(box->font().logFont().height, -11);
-        // The separator beside it spans the row from its top.
-        EXPECT_EQ(box->windowRect().top, bar.buttonRect(bar.commandToIndex(u32(box->id())) + 1).top + 3);
+        EXPECT_EQ(box->windowRect().top, rowAboveBottom + rowGap + 3);
+        // The separator after it is a line across both columns below it.
+        const plat::Rect sep = bar.buttonRect(index(u32(box->id())) + 1);
+        EXPECT_LT(sep.height(), sep.width());
+        EXPECT_GE(sep.top, box->windowRect().bottom);
+        EXPECT_LE(sep.left, bar.buttonRect(index(0x80C3)).left);
+        EXPECT_GE(sep.right, bar.buttonRect(index(0xE12B)).right);
+        rowAboveBottom = sep.bottom;
     }
     EXPECT_FALSE(bar.hasCloseBox());
 }

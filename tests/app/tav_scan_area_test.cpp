@@ -316,9 +316,9 @@ TEST_F(AreaScanTest, FastScanTakesOneBandValuePerPoint) {
 // --- the faults of the tick, mended ----------------------------------------------
 
 // While a scan runs the window answers: no round of the message loop takes
-// more than 50 ms of clock time in a fast scan (the last one ends the scan
-// with its beep). A normal scan still holds one round for the beam's settling
-// after a far jump, so it has no case here yet.
+// more than 50 ms of clock time (the last one ends the scan with its beep),
+// neither with long records, whose beam jumps far at every new column and
+// settles while the loop runs, nor in a fast scan.
 struct RoundCase {
     const char* what;
     int lines;   // of a record at 1 kHz
@@ -360,7 +360,7 @@ TEST_P(RoundTest, EveryRoundOfTheMessageLoopDuringAScanIsShort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, RoundTest,
-                         ::testing::Values(RoundCase{"fast scan", 200, true}),
+                         ::testing::Values(RoundCase{"long records", 1600, false}, RoundCase{"fast scan", 200, true}),
                          [](const ::testing::TestParamInfo<RoundCase>& i) {
                              return std::string(i.param.fast ? "FastScan" : "LongRecords");
                          });
@@ -473,6 +473,9 @@ TEST_F(AreaScanTest, AnArmingErrorStopsThePassAtOnce) {
     EnterAcquisition(false, 3, 1);
     Configure(FftSetup{});
     Excite();
+    // Only the scan asks the controller: its status poll, which runs while
+    // the beam settles on point 2, must not meet the silence first.
+    app->m_pMainFrame->killTimer(ID_TIMER_VIB_STATUS);
     // The controller falls silent as point 2 is armed after point 1's last
     // data set: Cancel in the bus's box, then 5021.
     // The controller is asked five times before the box comes.
@@ -496,16 +499,17 @@ TEST_F(AreaScanTest, AnArmingErrorStopsThePassAtOnce) {
     EXPECT_TRUE(plat::beepLog().empty());
     EXPECT_FALSE(app->m_bRunning);
     EXPECT_FALSE(Board()->running());
-    // Nothing changed after the stop wrote the file: point 1, whose data
-    // were read but not stored, is unmeasured in both.
+    // Nothing changed after the stop wrote the file: the points are far
+    // apart, so point 2 is armed only once the beam has settled there, when
+    // point 1's data are stored; point 2 is unmeasured in both.
     EXPECT_EQ(Grid().GetStatus(0), SPS_MEASURED);
-    EXPECT_EQ(Grid().GetStatus(1), SPS_SELECTED);
+    EXPECT_EQ(Grid().GetStatus(1), SPS_MEASURED);
     EXPECT_EQ(Grid().GetStatus(2), SPS_SELECTED);
     auto stored = OpenStored(app->m_strLastFile);
     ASSERT_TRUE(stored);
     for (int p = 0; p < 3; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, Grid().GetStatus(p)) << p;
-    EXPECT_EQ(stored->m_nAvgCount, 1);
-    EXPECT_EQ(app->m_pAcqDoc->m_nAvgCount, 1);
+    EXPECT_EQ(stored->m_nAvgCount, 2);
+    EXPECT_EQ(app->m_pAcqDoc->m_nAvgCount, 2);
 }
 
 // --- what the tick decides for a bad point ------------------------------------

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QToolButton>
 #include <QWidget>
 #include <clocale>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -124,6 +126,55 @@ TEST_F(BarsTest, WrapsChangeAtRunTimeAndAHostedWindowSitsItsDropBelowTheRowTop) 
     // The separator of the same row spans it from the row's top.
     EXPECT_EQ(child.windowRect().top, bar.buttonRect(1).top + 3);
     EXPECT_EQ(child.windowRect().height(), 20);
+}
+
+// Rows "Go Stop", "[80-pixel box] |", "Hold | Go": the separator that ends
+// the second row parts it from the third, the one between Hold and Go stands
+// between them; docked at a side, every separator lies between rows.
+TEST_F(BarsTest, ASeparatorEndingARowLiesAcrossTheBarAndOneWithinARowStandsUpright) {
+    using B = res::ToolButtonDef;
+    res::ToolbarDef def;
+    def.buttons = {B{ID_GO, B::Button, 0, false, "Go"},  B{ID_STOP, B::Button, 0, true, "Stop"},
+                   B{0, B::Placeholder, 80},              B{0, B::Separator, 0, true},
+                   B{ID_HOLD, B::Button, 0, false, "Hold"}, B{0, B::Separator},
+                   B{ID_GO, B::Button, 0, false, "Go"}};
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, def));
+    const auto r = [&bar](int i) { return bar.buttonRect(i); };
+    EXPECT_LT(r(3).height(), r(3).width());
+    EXPECT_GE(r(3).top, r(2).bottom);
+    EXPECT_LE(r(3).bottom, r(4).top);
+    EXPECT_LE(r(3).left, r(0).left);
+    EXPECT_GE(r(3).right, std::max(r(1).right, r(2).right));
+    EXPECT_LT(r(5).width(), r(5).height());
+    EXPECT_EQ(r(5).top, r(4).top);
+    EXPECT_GE(r(5).left, r(4).right);
+    EXPECT_LE(r(5).right, r(6).left);
+
+    bar.dock(DockSide::Left);
+    for (int sep : {3, 5}) {
+        EXPECT_LT(r(sep).height(), r(sep).width()) << sep;
+        EXPECT_GE(r(sep).top, r(sep - 1).bottom) << sep;
+        EXPECT_LE(r(sep).bottom, r(sep + 1).top) << sep;
+    }
+}
+
+// Qt shows tips only in the active window or in a window that asks for them
+// always; a floating bar is a window of its own that never becomes active.
+TEST_F(BarsTest, ButtonTipsShowAlsoWhileTheirWindowIsInactive) {
+    ToolBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    const auto tipsAlways = [&bar] {
+        const QList<QToolButton*> buttons = bar.widget()->findChildren<QToolButton*>();
+        EXPECT_FALSE(buttons.isEmpty());
+        for (QToolButton* b : buttons)
+            if (!b->window()->testAttribute(Qt::WA_AlwaysShowToolTips)) return false;
+        return true;
+    };
+    EXPECT_TRUE(tipsAlways());
+    bar.floatAt({100, 100});
+    ASSERT_TRUE(bar.widget()->isWindow());
+    EXPECT_TRUE(tipsAlways());
 }
 
 TEST_F(BarsTest, AFloatingBarWithoutCloseBoxHasNone) {

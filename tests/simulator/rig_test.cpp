@@ -151,6 +151,33 @@ TEST(RigResponse, MotionIsContinuousAcrossBlocksGapsAndRates) {
     EXPECT_NEAR(r.velocity[0], w.velocity[2048], 0.02 * peak);
 }
 
+// With the shaker switched off the plate rings down at its modes' own decay
+// (the first mode, driven at its resonance, dominates), and once the motion
+// has died away the plate is at rest: nothing but its noise floor.
+TEST(RigResponse, AnUndrivenPlateRingsDownAndComesToRest) {
+    const double fs = 5120.0;
+    Rig rig(quiet());
+    rig.setBeamCounts(1000, 1000);
+    const Mode first = rig.modes()[0];
+    rig.setExcitation(std::make_shared<SineExcitation>(first.frequency, 1.0));
+    rig.record(0.0, fs, 8192);   // 1.6 s: near the steady state
+    rig.setExcitation(nullptr);
+    const double off = rig.stateTime();
+    const double dt = 0.1;   // the blocks follow each other (512 samples)
+    const RigBlock early = rig.record(off + 0.02, fs, 512);
+    const RigBlock late = rig.record(off + 0.02 + dt, fs, 512);
+    const double fd = first.frequency * std::sqrt(1 - first.damping * first.damping);
+    const double a0 = std::abs(phasor(early.velocity, fd, fs, 0.0));
+    const double a1 = std::abs(phasor(late.velocity, fd, fs, 0.0));
+    ASSERT_GT(a0, 1e-3);
+    EXPECT_NEAR(a1 / a0, std::exp(-first.damping * 2 * kPi * first.frequency * dt), 0.02);
+    // 30 time constants of the first mode later.
+    const double rest = off + 30.0 / (first.damping * 2 * kPi * first.frequency);
+    for (double t = late.velocity.size() / fs + off + 0.1; t < rest; t += 0.1) rig.record(t, fs, 512);
+    const RigBlock still = rig.record(rest + 0.1, fs, 512);
+    for (float v : still.velocity) ASSERT_LT(std::fabs(v), 1e-9f);
+}
+
 // The force channel passes its analog anti-alias filter: a stepped waveform
 // (the generator's arbitrary waveforms) keeps its true harmonics below the
 // band edge instead of gaining the images of its steps folded back, and a

@@ -26,6 +26,8 @@ namespace {
 
 // The side of a button's picture in pixels at 100 %.
 constexpr int kPictureSize = 16;
+// The breadth of a separator's strip.
+constexpr int kSeparatorBreadth = 6;
 
 // A frame's entry lives while the frame has bars: a frame created later at
 // the same address must not inherit the reserved space or the resize filter
@@ -91,6 +93,19 @@ std::string buttonTip(const res::ToolButtonDef& b) {
     return tip.empty() ? b.tip : tip;
 }
 
+// A separator between buttons of a row is an upright line; one between rows
+// lies across the bar.
+void shapeSeparator(QWidget* cell, bool upright) {
+    auto* f = qobject_cast<QFrame*>(cell);
+    if (!f) return;   // a window hosted in its place
+    f->setFrameShape(upright ? QFrame::VLine : QFrame::HLine);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setMinimumSize(0, 0);
+    f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (upright) f->setFixedWidth(kSeparatorBreadth);
+    else f->setFixedHeight(kSeparatorBreadth);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- ControlBar
@@ -108,6 +123,11 @@ void ControlBar::attach(FrameWindow& frame, DockSide side) {
         frame.widget()->installEventFilter(fb.filter);
     }
     adoptIntoFrame(barWindow(), frame);
+    // Qt shows a tip only in the active window or in a window that asks for
+    // tips always: the frame, and the bar itself once it floats as a window
+    // of its own (tool windows never become the active one).
+    if (frame.widget()) frame.widget()->window()->setAttribute(Qt::WA_AlwaysShowToolTips);
+    if (barWindow().widget()) barWindow().widget()->setAttribute(Qt::WA_AlwaysShowToolTips);
     if (Application* app = Application::instance())
         updateToken_ = app->addUpdateClient([this] {
             if (visible_ && barWindow().isCreated()) updateCommandUi();
@@ -266,10 +286,7 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
         const res::ToolButtonDef& b = def.buttons[i];
         QWidget* cell = nullptr;
         if (b.kind == res::ToolButtonDef::Separator) {
-            auto* f = new QFrame(host);
-            f->setFrameShape(QFrame::VLine);
-            f->setFixedWidth(6);
-            cell = f;
+            cell = new QFrame(host);   // its line's direction comes with its place
         } else if (b.kind == res::ToolButtonDef::Placeholder) {
             cell = new QWidget(host);
             cell->setFixedWidth(std::max(1, b.width));
@@ -279,7 +296,6 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
             tb->setCheckable(b.kind == res::ToolButtonDef::Check);
             const std::string tip = buttonTip(b);
             tb->setToolTip(QString::fromStdString(tip));
-            tb->setAttribute(Qt::WA_AlwaysShowToolTips);   // also on a floating bar
             tb->installEventFilter(new PromptFilter(*this, b.command, tb));
             const QIcon icon = detail::svgIcon(res::toolPicture(b.command));
             if (!icon.isNull()) {
@@ -312,6 +328,18 @@ void ToolBar::placeButtons(bool horizontal) {
     int row = 0, col = 0;
     for (int r = 0; r < t_->grid->rowCount(); ++r) t_->grid->setRowMinimumHeight(r, 0);
     for (std::size_t i = 0; i < t_->cells.size(); ++i) {
+        const bool wrap = horizontal ? t_->def.buttons[i].wrap : true;
+        const bool separator = t_->def.buttons[i].kind == res::ToolButtonDef::Separator;
+        if (separator) shapeSeparator(t_->cells[i], !wrap);
+        if (separator && wrap) {
+            // A separator that ends a row parts that row from the next: a
+            // line across the whole bar on a row of its own.
+            if (col > 0) ++row;
+            t_->grid->addWidget(t_->cells[i], row++, 0, 1, -1);
+            t_->cells[i]->show();
+            col = 0;
+            continue;
+        }
         const int drop = t_->drops[i];
         if (drop > 0) {
             // Bottom-aligned in a row that much higher than the window.
@@ -321,7 +349,6 @@ void ToolBar::placeButtons(bool horizontal) {
             t_->grid->addWidget(t_->cells[i], row, col);
         }
         t_->cells[i]->show();
-        const bool wrap = horizontal ? t_->def.buttons[i].wrap : true;
         if (wrap) {
             ++row;
             col = 0;
