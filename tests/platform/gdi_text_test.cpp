@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc_p.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dibsection.h"
 #include "platform/gdi/font.h"
@@ -112,6 +113,52 @@ TEST(TextOut, TransparentTextLeavesTheBackground) {
         }
     EXPECT_GT(ink, 10);
     EXPECT_EQ(other, 0);   // no anti-aliasing: only the two colours
+}
+
+// Lit pixels left, right, above and below the unlit centre of the ink's box.
+bool isRing(const Bitmap& b, ColorRef ink) {
+    const Rect box = boxOf(b, ink);
+    if (box.width() < 3 || box.height() < 3) return false;
+    const int cx = box.left + box.width() / 2, cy = box.top + box.height() / 2;
+    auto litBetween = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (b.pixel(x, y) == ink) return true;
+        return false;
+    };
+    return b.pixel(cx, cy) != ink && litBetween(box.left, cx, cy, cy + 1) && litBetween(cx + 1, box.right, cy, cy + 1) &&
+           litBetween(cx, cx + 1, box.top, cy) && litBetween(cx, cx + 1, cy + 1, box.bottom);
+}
+
+TEST(TextOut, DegreeSignReadsAsARingAtSmallSizes) {
+    struct Case {
+        int height;
+        bool reference;
+    };
+    // 8 px is the colour gauge's text; the reference rules paint every text.
+    const Case cases[] = {{8, false}, {8, true}, {11, false}, {11, true}};
+    for (const Case& c : cases) {
+        const bool before = detail::setReferenceRaster(c.reference);
+        Bitmap b(40, 30, kGrey);
+        {
+            Dc dc(b);
+            dc.setFont("MS Sans Serif", -c.height);
+            dc.setBkTransparent(true);
+            dc.setTextColor(kBlack);
+            dc.textOut({5, 5}, "25\xc2\xb0");
+        }
+        detail::setReferenceRaster(before);
+        // Only the sign: the digits' pixels are left of its advance.
+        Bitmap sign(40, 30, kGrey);
+        {
+            Dc dc(b);
+            dc.setFont("MS Sans Serif", -c.height);
+            const int x = 5 + dc.textExtent("25").cx;
+            for (int y = 0; y < 30; ++y)
+                for (int col = x; col < 40; ++col) sign.setPixel(col, y, b.pixel(col, y));
+        }
+        EXPECT_TRUE(isRing(sign, kBlack)) << c.height << (c.reference ? " reference" : "");
+    }
 }
 
 TEST(TextOut, RotatedCaptionOccupiesAColumnRightOfItsReferencePoint) {

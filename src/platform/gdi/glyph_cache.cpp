@@ -1,5 +1,7 @@
 #include "platform/gdi/glyph_cache.h"
 
+#include "platform/gdi/degree_ring.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -68,7 +70,7 @@ const GlyphMask* GlyphCache::glyph(Face& face, char16_t c) {
             p.setRenderHint(QPainter::TextAntialiasing, false);
             p.setFont(face.font);
             p.setPen(QColor(255, 0, 0));
-            p.drawText(QPointF(padX, padY + face.ascent), s);
+            drawLayerText(p, QPointF(padX, padY + face.ascent), s);
         }
         g->left = -padX;
         g->top = -(padY + face.ascent);

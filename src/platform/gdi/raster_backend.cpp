@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/font_p.h"
+#include "platform/gdi/degree_ring.h"
 #include "platform/gdi/glyph_cache.h"
 
 namespace plat::detail {
@@ -1091,7 +1092,7 @@ struct RasterBackend<Fmt>::Impl {
             if (bkBox) p.fillRect(cell, QColor(0, 0, 255));
             p.setFont(t.font);
             p.setPen(QColor(255, 0, 0));
-            p.drawText(QPointF(t.ax, t.ay + t.ascent), t.text);
+            drawLayerText(p, QPointF(t.ax, t.ay + t.ascent), t.text);
         }
         for (int y = 0; y < m.height(); ++y) {
             const QRgb* mr = reinterpret_cast<const QRgb*>(m.constScanLine(y));
