@@ -141,39 +141,50 @@ void CBandFrameData::InterpolatePoint(const CScanPoints& grid, i32 x, i32 y) {
 
 namespace {
 
-// For each row (or column) whether a valid point (status bit 0x10) lies within
-// kReach rows (columns) of it: a point without one both ways has no source.
+// For each row (or column) from..to whether a valid point (status bit 0x10)
+// lies within kReach rows (columns) of it: a point without one both ways has
+// no source. Only the lines within reach of from..to are looked at, so a
+// running scan's update of a few rows costs what those rows cost.
 constexpr i32 kReach = CBandFrameData::kFillReach;
 
-std::vector<char> validNear(const CScanPoints& grid, bool rows) {
+std::vector<char> validNear(const CScanPoints& grid, bool rows, i32 from, i32 to) {
     const i32 nx = grid.GetNx(), ny = grid.GetNy();
-    const i32 lines = rows ? ny : nx;
-    std::vector<char> valid(size_t(std::max(lines, 0)), 0);
-    for (i32 i = 0; i < std::min(nx * ny, grid.GetCount()); ++i)
-        if (grid.GetStatus(i) & 0x10) valid[size_t(rows ? i / nx : i % nx)] = 1;
-    std::vector<char> near(valid.size(), 0);
-    for (i32 l = 0; l < lines; ++l)
-        for (i32 k = std::max(0, l - kReach); k <= std::min(lines - 1, l + kReach) && !near[size_t(l)]; ++k)
-            near[size_t(l)] = valid[size_t(k)];
+    const i32 lines = rows ? ny : nx, across = rows ? nx : ny;
+    const i32 lo = std::max(0, from - kReach), hi = std::min(lines - 1, to + kReach);
+    std::vector<char> valid(size_t(std::max(0, hi - lo + 1)), 0);
+    for (i32 l = lo; l <= hi; ++l)
+        for (i32 k = 0; k < across && !valid[size_t(l - lo)]; ++k) {
+            const i32 i = rows ? l * nx + k : k * nx + l;
+            valid[size_t(l - lo)] = i < grid.GetCount() && (grid.GetStatus(i) & 0x10) != 0;
+        }
+    std::vector<char> near(size_t(std::max(0, to - from + 1)), 0);
+    for (i32 l = from; l <= to; ++l)
+        for (i32 r = std::max(lo, l - kReach); r <= std::min(hi, l + kReach) && !near[size_t(l - from)]; ++r)
+            near[size_t(l - from)] = valid[size_t(r - lo)];
     return near;
+}
+
+// Fills (or clears, far from every valid point, where the search would find
+// nothing) the unmeasured points of columns x0..x1 of rows y0..y1 below
+// `limit`.
+void fillUnmeasured(CBandFrameData& data, const CScanPoints& grid, i32 x0, i32 x1, i32 y0, i32 y1, i32 limit) {
+    const std::vector<char> nearRow = validNear(grid, true, y0, y1), nearColumn = validNear(grid, false, x0, x1);
+    for (i32 y = y0; y <= y1; ++y)
+        for (i32 x = x0; x <= x1; ++x) {
+            const i32 index = y * grid.GetNx() + x;
+            if (index >= limit) return;
+            if (grid.GetStatus(index) & (0x10 | 0x4)) continue;
+            if (nearRow[size_t(y - y0)] && nearColumn[size_t(x - x0)])
+                data.InterpolatePoint(grid, x, y);
+            else
+                data.ClearPoint(index);
+        }
 }
 
 } // namespace
 
 void CBandFrameData::InterpolateUnmeasured(const CScanPoints& grid) {
-    // Far from every valid point the search would find nothing and clear the
-    // point: a running scan's file update fills a large grid in moments.
-    const std::vector<char> nearRow = validNear(grid, true), nearColumn = validNear(grid, false);
-    for (i32 y = 0; y < grid.GetNy(); ++y)
-        for (i32 x = 0; x < grid.GetNx(); ++x) {
-            const i32 index = y * grid.GetNx() + x;
-            if (index >= grid.GetCount()) return;
-            if (grid.GetStatus(index) & (0x10 | 0x4)) continue;
-            if (nearRow[size_t(y)] && nearColumn[size_t(x)])
-                InterpolatePoint(grid, x, y);
-            else
-                ClearPoint(index);
-        }
+    fillUnmeasured(*this, grid, 0, grid.GetNx() - 1, 0, grid.GetNy() - 1, grid.GetCount());
 }
 
 void CBandFrameData::InterpolateInvalidated(const CScanPoints& grid) {
@@ -194,26 +205,6 @@ void CBandFrameData::WritePoints(CBinOStream& out, i32 arrays, const CScanPoints
     y1 = std::min(y1, ny - 1);
     const i32 limit = std::min({points_, grid.GetCount(), written.points_});
     if (arrays < 0 || x0 > x1 || y0 > y1 || y0 * nx + x0 >= limit) return;
-    // Rows and columns with a valid point, from kFillReach before the box to
-    // as many after it: a point without one within reach both ways has no
-    // source and is cleared without a search, as InterpolateUnmeasured does.
-    const auto validLines = [&](i32 from, i32 to, bool rows) {
-        std::vector<char> valid(size_t(std::max(0, to - from + 1)), 0);
-        for (i32 l = from; l <= to; ++l)
-            for (i32 k = 0; k < (rows ? nx : ny) && !valid[size_t(l - from)]; ++k) {
-                const i32 i = rows ? l * nx + k : k * nx + l;
-                valid[size_t(l - from)] = i < grid.GetCount() && (grid.GetStatus(i) & 0x10) != 0;
-            }
-        return valid;
-    };
-    const i32 top = std::max(0, y0 - kFillReach), bottom = std::min(ny - 1, y1 + kFillReach);
-    const i32 left = std::max(0, x0 - kFillReach), right = std::min(nx - 1, x1 + kFillReach);
-    const std::vector<char> rowValid = validLines(top, bottom, true), columnValid = validLines(left, right, false);
-    const auto near = [&](const std::vector<char>& valid, i32 from, i32 to, i32 l) {
-        for (i32 r = std::max(from, l - kFillReach); r <= std::min(to, l + kFillReach); ++r)
-            if (valid[size_t(r - from)]) return true;
-        return false;
-    };
     // The box's points in `written` (what the file holds) become the
     // record's values, filled: the fill works on the record's own values
     // and reads valid points only, so it runs on `written`, whose valid
@@ -224,18 +215,7 @@ void CBandFrameData::WritePoints(CBinOStream& out, i32 arrays, const CScanPoints
         if (count <= 0) break;
         written.copyPoints(*this, first, count);
     }
-    for (i32 y = y0; y <= y1 && fill; ++y) {
-        const bool nearRow = near(rowValid, top, bottom, y);
-        for (i32 x = x0; x <= x1; ++x) {
-            const i32 i = y * nx + x;
-            if (i >= limit) break;
-            if (grid.GetStatus(i) & (0x10 | 0x4)) continue;
-            if (nearRow && near(columnValid, left, right, x))
-                written.InterpolatePoint(grid, x, y);
-            else
-                written.ClearPoint(i);
-        }
-    }
+    if (fill) fillUnmeasured(written, grid, x0, x1, y0, y1, limit);
     // One write per kind, from the box's first point to its last.
     const i32 first = y0 * nx + x0, last = std::min(y1 * nx + x1, limit - 1);
     const auto put = [&](Kind kind, const auto& array) {
