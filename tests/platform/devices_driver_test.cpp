@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "platform/devices/driver.h"
 #include "platform/devices/lebytes.h"
@@ -76,6 +78,86 @@ TEST_F(DriverRegistry, MissingOrRefusingDeviceCannotBeOpened) {
     EXPECT_EQ(lastDeviceError(), u32(kDevNotReady));
     unregisterDriver("\\\\.\\PC430DEV");
     EXPECT_FALSE(isDriverRegistered("\\\\.\\PC430Dev"));
+}
+
+TEST_F(DriverRegistry, OnlyAnOpenHandleReachesItsDevice) {
+    const DeviceHandle h = openDevice("\\\\.\\PC430Dev");
+    ASSERT_NE(h, kInvalidDevice);
+    ASSERT_TRUE(closeDevice(h));
+    EXPECT_FALSE(closeDevice(h));
+    EXPECT_EQ(lastDeviceError(), u32(kDevInvalidHandle));
+    // A handle once closed stays closed: the next open gets a new one.
+    const DeviceHandle again = openDevice("\\\\.\\PC430Dev");
+    ASSERT_NE(again, kInvalidDevice);
+    EXPECT_NE(again, h);
+    const std::array<u8, 2> in{1, 2};
+    std::array<u8, 2> out{};
+    struct Case { DeviceHandle handle; const char* what; };
+    const Case cases[] = {{h, "closed"}, {kInvalidDevice, "invalid"}, {0, "zero"}, {again + 1, "never opened"}};
+    for (const Case& c : cases) {
+        u32 returned = 99;
+        EXPECT_FALSE(deviceIoControl(c.handle, 1, in, out, &returned)) << c.what;
+        EXPECT_EQ(returned, 0u) << c.what;
+        EXPECT_EQ(lastDeviceError(), u32(kDevInvalidHandle)) << c.what;
+    }
+    u32 returned = 0;
+    EXPECT_TRUE(deviceIoControl(again, 1, in, out, &returned));
+    EXPECT_EQ(returned, 2u);
+    EXPECT_TRUE(closeDevice(again));
+}
+
+namespace {
+
+// Opens handles of its own and closes the one it is called through, so that
+// nothing but the call holds it any more, then goes on with its work (its
+// own members: a driver gone too early is a use after free).
+class ClosingDriver : public DeviceDriver {
+public:
+    struct Counts {
+        int closes = 0, finished = 0;
+    };
+    explicit ClosingDriver(Counts* counts) : counts_(counts) {}
+    DeviceHandle self = kInvalidDevice;
+    void close() override { ++counts_->closes; }
+    bool ioControl(u32, std::span<const u8>, std::span<u8> out, u32& returned, u32&) override {
+        std::vector<DeviceHandle> others;
+        for (int i = 0; i < 20; ++i) others.push_back(openDevice("\\\\.\\DacDev"));
+        EXPECT_TRUE(closeDevice(self));
+        for (DeviceHandle h : others) closeDevice(h);
+        out[0] = 7;
+        returned = 1;
+        ++counts_->finished;
+        return true;
+    }
+
+private:
+    Counts* counts_;
+};
+
+} // namespace
+
+TEST_F(DriverRegistry, ADriverThatClosesItsLastHandleInACallLivesToTheCallsEnd) {
+    ClosingDriver::Counts counts;
+    auto closing = std::make_shared<ClosingDriver>(&counts);
+    registerDriver("\\\\.\\XR470Dev", closing);
+    registerDriver("\\\\.\\DacDev", std::make_shared<EchoDriver>());
+    closing->self = openDevice("\\\\.\\XR470Dev");
+    ASSERT_NE(closing->self, kInvalidDevice);
+    unregisterDriver("\\\\.\\XR470Dev");
+    const DeviceHandle self = closing->self;
+    const std::weak_ptr<ClosingDriver> watch = closing;
+    closing.reset();
+    std::array<u8, 1> out{};
+    u32 returned = 0;
+    EXPECT_TRUE(deviceIoControl(self, 1, {}, out, &returned));
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(returned, 1u);
+    EXPECT_EQ(counts.finished, 1);
+    EXPECT_EQ(counts.closes, 1);
+    // Gone once the call has returned.
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(deviceIoControl(self, 1, {}, out, &returned));
+    EXPECT_EQ(lastDeviceError(), u32(kDevInvalidHandle));
 }
 
 TEST(LittleEndianRecords, FieldsRoundTripAndShortRecordsAreDetected) {

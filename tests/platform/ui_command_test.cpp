@@ -217,6 +217,38 @@ TEST_F(FrameworkTest, UpdateHandlersDecideAndADisabledCommandIsRefused) {
     EXPECT_TRUE(m->item(m->findPopupByFirstCommand(ID_SHARED) == m->subMenu(1) ? 1 : 0).popup->item(2).radio);
 }
 
+// A target's own table, filled by a test.
+class TableTarget : public CommandTarget {
+public:
+    using CommandTarget::onCommand;
+    using CommandTarget::onCommandRange;
+    using CommandTarget::onUpdateUi;
+};
+
+TEST(CommandTableTest, TheLatestEntryAnswersAlsoForIdsAskedBefore) {
+    TableTarget t;
+    std::string ran;
+    const auto run = [&](u32 id) {
+        ran.clear();
+        t.handleOwnCommand(id, nullptr);
+        return ran;
+    };
+    t.onCommandRange(10, 20, [&](u32 id) { ran = "range " + std::to_string(id); });
+    // Asked first (as every idle pass asks), then replaced.
+    EXPECT_TRUE(queryCommand(t, 15).enabled());
+    EXPECT_EQ(run(15), "range 15");
+    t.onCommand(15, [&] { ran = "single"; });
+    EXPECT_EQ(run(15), "single");
+    EXPECT_EQ(run(16), "range 16");
+    t.onUpdateUi(15, [](CmdUI& ui) { ui.enable(false); });
+    EXPECT_FALSE(queryCommand(t, 15).enabled());
+    EXPECT_TRUE(queryCommand(t, 16).enabled());
+    // The update handler does not take the command handler's place.
+    EXPECT_EQ(run(15), "single");
+    EXPECT_FALSE(queryCommand(t, 21).enabled());
+    EXPECT_FALSE(t.handleOwnCommand(21, nullptr));
+}
+
 TEST_F(FrameworkTest, MenusChangeAtRunTime) {
     Menu* signal = main->menu()->findPopupByFirstCommand(0x8100);
     ASSERT_NE(signal, nullptr);

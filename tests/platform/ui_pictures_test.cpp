@@ -3,8 +3,10 @@
 // the screen's scale (sharp at 200 %), not scaled up from 100 %.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -83,6 +85,28 @@ TEST(Pictures, AnIconIsDrawnAtTheScreensScale) {
     EXPECT_NE(icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage(), at100.toImage());
     EXPECT_TRUE(plat::detail::svgIcon("not an svg").isNull());
     EXPECT_TRUE(plat::detail::svgIcon(nullptr).isNull());
+}
+
+TEST(Pictures, EachFormOfAnIconIsDrawnOnce) {
+    plat::ensureGuiApplication();
+    const QIcon icon = plat::detail::svgIcon(res::toolPicture(0xE101));
+    ASSERT_FALSE(icon.isNull());
+    const auto drawn = [&](QIcon::Mode mode, double scale = 1.0) { return icon.pixmap(QSize(16, 16), scale, mode); };
+    // A repaint gets the picture drawn before (the same pixels, shared).
+    EXPECT_EQ(drawn(QIcon::Normal).cacheKey(), drawn(QIcon::Normal).cacheKey());
+    EXPECT_EQ(drawn(QIcon::Disabled).cacheKey(), drawn(QIcon::Disabled).cacheKey());
+    EXPECT_NE(drawn(QIcon::Normal).cacheKey(), drawn(QIcon::Disabled).cacheKey());
+    EXPECT_NE(drawn(QIcon::Normal).cacheKey(), drawn(QIcon::Normal, 2.0).cacheKey());
+    // The greyed form follows a new palette.
+    const QPalette before = QApplication::palette();
+    const QImage greyed = drawn(QIcon::Disabled).toImage();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::Button, Qt::black);
+    QApplication::setPalette(dark);
+    const QPixmap regreyed = drawn(QIcon::Disabled);
+    QApplication::setPalette(before);
+    EXPECT_NE(regreyed.toImage(), greyed);
 }
 
 TEST(Pictures, TheAlignmentCursorPointsAtItsCentre) {

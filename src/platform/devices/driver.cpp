@@ -1,7 +1,9 @@
 #include "platform/devices/driver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
+#include <vector>
 
 namespace plat {
 
@@ -15,17 +17,51 @@ std::string foldName(std::string_view name) {
     return s;
 }
 
+struct OpenHandle {
+    DeviceHandle handle;
+    std::shared_ptr<DeviceDriver> driver;
+};
+
 struct Registry {
     std::map<std::string, std::shared_ptr<DeviceDriver>> drivers;
-    std::map<DeviceHandle, std::shared_ptr<DeviceDriver>> handles;
+    // Handles in the order they were opened, which is the order of their
+    // numbers: a beam ramp is a hundred D/A writes, each one a search here.
+    std::vector<OpenHandle> handles;
     DeviceHandle next = 1;
     u32 lastError = 0;
+    // Device calls in progress, and the drivers whose last handle a call
+    // closed meanwhile: they live until the outermost call has returned.
+    int callsInProgress = 0;
+    std::vector<std::shared_ptr<DeviceDriver>> closedDuringCall;
 };
 
 Registry& reg() {
     static Registry r;
     return r;
 }
+
+OpenHandle* findHandle(Registry& r, DeviceHandle handle) {
+    const auto it = std::lower_bound(r.handles.begin(), r.handles.end(), handle,
+                                     [](const OpenHandle& h, DeviceHandle wanted) { return h.handle < wanted; });
+    return it != r.handles.end() && it->handle == handle ? &*it : nullptr;
+}
+
+// Marks a device call in progress for its whole length, however it ends.
+class CallInProgress {
+public:
+    explicit CallInProgress(Registry& r) : r_(r) { ++r_.callsInProgress; }
+    ~CallInProgress() {
+        if (--r_.callsInProgress > 0 || r_.closedDuringCall.empty()) return;
+        // Out of the registry first: a driver's destructor may use it.
+        const auto closed = std::move(r_.closedDuringCall);
+        r_.closedDuringCall.clear();
+    }
+    CallInProgress(const CallInProgress&) = delete;
+    CallInProgress& operator=(const CallInProgress&) = delete;
+
+private:
+    Registry& r_;
+};
 
 } // namespace
 
@@ -61,23 +97,25 @@ DeviceHandle openDevice(std::string_view deviceName) {
         return kInvalidDevice;
     }
     const DeviceHandle h = r.next++;
-    r.handles[h] = it->second;
+    r.handles.push_back({h, it->second});
     r.lastError = 0;
     return h;
 }
 
 bool closeDevice(DeviceHandle handle) {
     Registry& r = reg();
-    auto it = r.handles.find(handle);
-    if (it == r.handles.end()) {
+    OpenHandle* open = findHandle(r, handle);
+    if (!open) {
         r.lastError = kDevInvalidHandle;
         return false;
     }
-    std::shared_ptr<DeviceDriver> driver = it->second;
-    r.handles.erase(it);
+    std::shared_ptr<DeviceDriver> driver = std::move(open->driver);
+    r.handles.erase(r.handles.begin() + (open - r.handles.data()));
     bool stillOpen = false;
-    for (const auto& [h, d] : r.handles) stillOpen = stillOpen || d == driver;
+    for (const OpenHandle& h : r.handles) stillOpen = stillOpen || h.driver == driver;
     if (!stillOpen) driver->close();
+    // A driver may close a handle from inside one of its calls.
+    if (r.callsInProgress > 0) r.closedDuringCall.push_back(std::move(driver));
     r.lastError = 0;
     return true;
 }
@@ -86,8 +124,8 @@ bool deviceIoControl(DeviceHandle handle, u32 code, const void* in, u32 inSize, 
                      u32* bytesReturned) {
     Registry& r = reg();
     if (bytesReturned) *bytesReturned = 0;
-    auto it = r.handles.find(handle);
-    if (it == r.handles.end()) {
+    const OpenHandle* open = findHandle(r, handle);
+    if (!open) {
         r.lastError = kDevInvalidHandle;
         return false;
     }
@@ -95,10 +133,16 @@ bool deviceIoControl(DeviceHandle handle, u32 code, const void* in, u32 inSize, 
         r.lastError = kDevInvalidParameter;
         return false;
     }
-    std::shared_ptr<DeviceDriver> driver = it->second;   // the call may close handles
+    // The call may open and close handles, this one too: the driver stays
+    // alive until the call has returned (see closeDevice).
+    DeviceDriver& driver = *open->driver;
     u32 returned = 0, error = 0;
-    const bool ok = driver->ioControl(code, {static_cast<const u8*>(in), inSize}, {static_cast<u8*>(out), outSize},
-                                      returned, error);
+    bool ok = false;
+    {
+        const CallInProgress call(r);
+        ok = driver.ioControl(code, {static_cast<const u8*>(in), inSize}, {static_cast<u8*>(out), outSize}, returned,
+                              error);
+    }
     if (!ok) {
         r.lastError = error ? error : kDevGeneralFailure;
         return false;

@@ -11,17 +11,35 @@ CommandTarget::~CommandTarget() = default;
 
 // Later entries win, so that a derived class replaces a handler of its base.
 void CommandTarget::onCommand(u32 id, Handler handler) {
-    entries_.push_back({id, id, [h = std::move(handler)](u32) { h(); }, {}});
+    addEntry({id, id, [h = std::move(handler)](u32) { h(); }, {}});
 }
 
 void CommandTarget::onCommandRange(u32 first, u32 last, RangeHandler handler) {
-    entries_.push_back({first, last, std::move(handler), {}});
+    addEntry({first, last, std::move(handler), {}});
 }
 
-void CommandTarget::onUpdateUi(u32 id, UpdateHandler handler) { entries_.push_back({id, id, {}, std::move(handler)}); }
+void CommandTarget::onUpdateUi(u32 id, UpdateHandler handler) { addEntry({id, id, {}, std::move(handler)}); }
 
 void CommandTarget::onUpdateUiRange(u32 first, u32 last, UpdateHandler handler) {
-    entries_.push_back({first, last, {}, std::move(handler)});
+    addEntry({first, last, {}, std::move(handler)});
+}
+
+void CommandTarget::addEntry(Entry entry) {
+    entries_.push_back(std::move(entry));
+    answers_.clear();
+}
+
+const CommandTarget::Answer& CommandTarget::answerFor(u32 id) {
+    const auto known = answers_.find(id);
+    if (known != answers_.end()) return known->second;
+    Answer a;
+    for (int i = int(entries_.size()) - 1; i >= 0 && (a.update < 0 || a.command < 0); --i) {
+        const Entry& e = entries_[std::size_t(i)];
+        if (id < e.first || id > e.last) continue;
+        if (a.update < 0 && e.update) a.update = i;
+        if (a.command < 0 && e.command) a.command = i;
+    }
+    return answers_.emplace(id, a).first->second;
 }
 
 bool CommandTarget::hasOwnHandler(u32 id) const {
@@ -38,36 +56,26 @@ std::vector<std::pair<u32, u32>> CommandTarget::commandRanges() const {
 }
 
 bool CommandTarget::handleOwnCommand(u32 id, CmdUI* ui) {
+    const Answer a = answerFor(id);
     if (ui) {
         // An update handler wins over the implicit enable of a command handler.
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-            const Entry& e = *it;
-            if (id >= e.first && id <= e.last && e.update) {
-                e.update(*ui);
-                ui->handled = true;
-                return true;
-            }
+        if (a.update >= 0) {
+            entries_[std::size_t(a.update)].update(*ui);
+            ui->handled = true;
+            return true;
         }
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-            const Entry& e = *it;
-            if (id >= e.first && id <= e.last && e.command) {
-                ui->enable(true);
-                ui->handled = true;
-                return true;
-            }
+        if (a.command >= 0) {
+            ui->enable(true);
+            ui->handled = true;
+            return true;
         }
         return false;
     }
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        const Entry& e = *it;
-        if (id >= e.first && id <= e.last && e.command) {
-            // Copy: the handler may change this target's tables.
-            RangeHandler h = e.command;
-            h(id);
-            return true;
-        }
-    }
-    return false;
+    if (a.command < 0) return false;
+    // Copy: the handler may change this target's tables.
+    RangeHandler h = entries_[std::size_t(a.command)].command;
+    h(id);
+    return true;
 }
 
 bool CommandTarget::routeCommand(u32 id, CmdUI* ui) { return handleOwnCommand(id, ui); }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,7 +86,18 @@ private:
         RangeHandler command;
         UpdateHandler update;
     };
+    // The entries that answer one id: the last one with an update handler
+    // and the last one with a command handler (-1: none).
+    struct Answer {
+        int update = -1, command = -1;
+    };
+    void addEntry(Entry entry);
+    const Answer& answerFor(u32 id);
+
     std::vector<Entry> entries_;
+    // Every idle pass asks for each item of the menus and bars: the answers
+    // are found once per id and forgotten when an entry is added.
+    std::unordered_map<u32, Answer> answers_;
 };
 
 // Runs the update handlers for `id` along `target`'s route and, unless they

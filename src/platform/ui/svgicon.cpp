@@ -9,6 +9,8 @@
 #include <QSvgRenderer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace plat::detail {
 namespace {
@@ -29,8 +31,34 @@ public:
     }
 
     // `size` in device pixels (the toolkit has applied `scale`); a disabled
-    // button shows the style's greyed form of the same drawing.
+    // button shows the style's greyed form of the same drawing. A bar
+    // repaints its buttons whenever a command's state changes (a scan's
+    // start and end change dozens): each form is drawn once.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        // The greyed forms follow the palette.
+        const bool greyed = mode == QIcon::Disabled || mode == QIcon::Selected;
+        const qint64 palette = greyed && qApp ? QApplication::palette().cacheKey() : 0;
+        const Form form{size.width(), size.height(), int(mode), int(state), scale, palette};
+        for (const auto& [f, pm] : drawn_)
+            if (f == form) return pm;
+        if (drawn_.size() >= kMostForms) drawn_.clear();
+        drawn_.emplace_back(form, draw(size, mode, scale));
+        return drawn_.back().second;
+    }
+
+    QIconEngine* clone() const override { return new SvgIconEngine(*this); }
+    QString key() const override { return QStringLiteral("tav-svg"); }
+
+private:
+    struct Form {
+        int width, height, mode, state;
+        qreal scale;
+        qint64 palette;
+        bool operator==(const Form&) const = default;
+    };
+    static constexpr std::size_t kMostForms = 16;
+
+    QPixmap draw(const QSize& size, QIcon::Mode mode, qreal scale) const {
         QPixmap pm(size);
         pm.fill(Qt::transparent);
         {
@@ -50,12 +78,9 @@ public:
         return pm;
     }
 
-    QIconEngine* clone() const override { return new SvgIconEngine(*this); }
-    QString key() const override { return QStringLiteral("tav-svg"); }
-
-private:
     QByteArray svg_;
     std::shared_ptr<QSvgRenderer> renderer_;
+    std::vector<std::pair<Form, QPixmap>> drawn_;
 };
 
 } // namespace
