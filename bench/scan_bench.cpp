@@ -303,14 +303,16 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
     script.answerFile(g_root + "/scan.arz").answerMessage(plat::id::Yes).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
     app.OnStartAreaScan();
     // The first tick runs inside the command, with the file's creation.
-    int first = pointsDone(app, nx, ny);
-    run.donePoints = first;
+    run.donePoints = pointsDone(app, nx, ny);
     // pumpUntil asks before and after every round (and moves the clock to
-    // the next timer between rounds). The rounds between the first, which
-    // shows the window's new state (menus, bars, panes), and the last, which
-    // ends the scan and writes its results, are the engine's steady work.
-    bool before = true;
-    int rounds = 0;
+    // the next timer between rounds). The scan's start ends with the first
+    // round that measures a point: the rounds before show the window's new
+    // state (menus and bars change in the first, the toolkit paints them in
+    // the next) and wait for the beam's jump to the first point to settle.
+    // From there to the round before the last, which ends the scan and
+    // writes its results, the rounds are the engine's steady work.
+    bool before = true, started = false, lastSteady = false;
+    int rounds = 0, lastPoints = 0;
     i64 v = 0;
     double w = 0, wall = 0, device = 0, last = 0, lastWall = 0, lastDevice = 0, lastSpin = 0, lastRound = 0;
     i64 calls = 0, lastCalls = 0;
@@ -331,29 +333,31 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
                 run.longestRound = std::max(run.longestRound, lastRound);
                 lastRound = std::max(cpu, double(ticks) / double(Clock::kFrequency));
                 // The previous round's figures, once it is known not to be
-                // the last; the first round's never.
-                if (rounds == 1) first = run.donePoints;
-                if (rounds >= 2) {
+                // the last; the start's never.
+                if (lastSteady) {
                     run.steady += last;
                     run.steadyWall += lastWall;
                     run.steadyDevice += lastDevice;
                     run.steadySpin += lastSpin;
                     run.steadyCalls += lastCalls;
-                    run.steadyPoints = run.donePoints;
+                    run.steadyPoints += lastPoints;
                 }
+                const int done = pointsDone(app, nx, ny);
+                lastPoints = done - run.donePoints;
+                started = started || (rounds >= 1 && lastPoints > 0);
+                lastSteady = started;
                 ++rounds;
                 last = cpu;
                 lastWall = elapsed;
                 lastDevice = st.devices.seconds - device;
                 lastCalls = st.devices.calls - calls;
                 lastSpin = double(ticks / kReadStep) * perReading;
-                run.donePoints = pointsDone(app, nx, ny);
+                run.donePoints = done;
             }
             before = !before;
             return !app.m_bRunning;
         },
         Clock::fromMs(3600 * 1000));
-    run.steadyPoints = std::max(0, run.steadyPoints - first);
     const i64 elapsed = Clock::now() - v0;
     run.cpu = cpuSeconds() - c0;
     run.wall = steadySeconds() - s0;
@@ -369,11 +373,12 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
 // record) on a plate without modes, whose recording costs little: the
 // engine's own time per point, from 100 to 262,144 points (the largest grid
 // a file takes). How it is measured:
-//  - the rounds of the message loop while the scan runs, but the first,
-//    which shows the window's new state, and the last, which ends the scan
-//    and writes its results (the first tick, which creates the file, runs
-//    in the command and is not among them either): the engine's work and
-//    what it makes the window do;
+//  - the rounds of the message loop while the scan runs, but those of its
+//    start, up to the first round that measures a point (the window shows
+//    its new state, the beam settles at the first point), and the last,
+//    which ends the scan and writes its results (the first tick, which
+//    creates the file, runs in the command and is not among them either):
+//    the engine's work and what it makes the window do;
 //  - less the time inside the simulated devices' calls, on the steady clock
 //    around each call, and what timing them adds to each call
 //    (timingLeak());
