@@ -17,6 +17,7 @@
 // and aligns the scanner with the picture by a least-squares fit of
 // calibration points (video_live.cpp).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dib.h"
@@ -138,10 +139,11 @@ protected:
 
 private:
     // The weights of a raised-cosine ramp of n outputs, kept for the next
-    // ramp: a scan's steps between neighbours all have the same length.
+    // ramps: a scan's steps between neighbours have one length, its steps to
+    // the next row another, and a jump a third.
     const std::vector<double>& RampWeights(int n);
-    std::vector<double> m_rampWeights;
-    int m_nRampOutputs = 0;
+    static constexpr std::size_t kKeptRamps = 4;
+    std::vector<std::pair<int, std::vector<double>>> m_ramps;   // oldest first
 };
 
 class CLiveVideo : public CVideoImage {

@@ -74,13 +74,14 @@ void CVideoImage::MoveBeamTo(int x, int y) {
 }
 
 const std::vector<double>& CVideoImage::RampWeights(int n) {
-    if (n != m_nRampOutputs) {
-        m_rampWeights.clear();
-        const double step = kPi / n;
-        for (double phi = kPi; phi > 0.0001; phi -= step) m_rampWeights.push_back((std::cos(phi) + 1.0) / 2.0);
-        m_nRampOutputs = n;
-    }
-    return m_rampWeights;
+    for (const auto& [outputs, weights] : m_ramps)
+        if (outputs == n) return weights;
+    if (m_ramps.size() >= kKeptRamps) m_ramps.erase(m_ramps.begin());
+    std::vector<double> weights;
+    const double step = kPi / n;
+    for (double phi = kPi; phi > 0.0001; phi -= step) weights.push_back((std::cos(phi) + 1.0) / 2.0);
+    m_ramps.emplace_back(n, std::move(weights));
+    return m_ramps.back().second;
 }
 
 void CVideoImage::StepBeam(int direction, int n) {

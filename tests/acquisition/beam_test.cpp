@@ -98,6 +98,24 @@ TEST_F(BeamTest, RampLengthAndSettleTimeFollowTheSizeOfTheJump) {
     }
 }
 
+TEST_F(BeamTest, ARampIsTheSameAfterRampsOfOtherLengths) {
+    // Ramps of 2, 4, 6 and 10 ms, then the first again (a scan's steps
+    // along a row, to the next row and its jumps take turns).
+    const int jumps[] = {200, 400, 2000, 9000, 200, 9000, 3000, 400, 200};
+    std::vector<std::vector<std::pair<int, int>>> ramps;
+    for (const int dx : jumps) {
+        placeBeam(-10000, 0);
+        image.MoveBeamTo(-10000 + dx, 0);
+        ramps.push_back(board->log());
+    }
+    EXPECT_EQ(ramps[4], ramps[0]);
+    EXPECT_EQ(ramps[5], ramps[3]);
+    EXPECT_EQ(ramps[7], ramps[1]);
+    EXPECT_EQ(ramps[8], ramps[0]);
+    EXPECT_EQ(ramps[0].size(), 201u);
+    EXPECT_EQ(ramps[3].size(), 1001u);
+}
+
 TEST_F(BeamTest, SmallJumpIsOneOutputAndFullScaleJumpAtFiftyMicroseconds) {
     placeBeam(0, 0);
     image.MoveBeamTo(164, -164);
