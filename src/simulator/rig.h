@@ -146,8 +146,9 @@ public:
 
 private:
     // The block's channels from the force and the velocity at the aimed
-    // point: sensor and vibrometer noise, volts, clipping.
-    void toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity);
+    // point (null: 0, the plate at rest): sensor and vibrometer noise, volts,
+    // clipping.
+    void toChannels(RigBlock& out, const double* force, const double* velocity);
 
     RigConfig cfg_;
     std::vector<Mode> modes_;
