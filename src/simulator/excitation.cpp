@@ -96,7 +96,7 @@ double gaussianHash(unsigned seed, long long index) {
 }
 
 #pragma GCC diagnostic ignored "-Wpsabi"
-__attribute__((target_clones("arch=x86-64-v3", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void gaussianPairs(unsigned seed, long long index, size_t count, double* first, double* second) {
     for (size_t i = 0; i < count; ++i) normalPair(seed, index + (long long)i, first[i], second[i]);
 }

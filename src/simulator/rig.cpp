@@ -50,6 +50,21 @@ const std::vector<double>& forceAntiAliasFilter() {
     return fir;
 }
 
+} // namespace
+
+double forceFilterGain(double cyclesPerSample) {
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    const double cells = double(fir.size());
+    double gain = 0;
+    for (size_t i = 0; i < fir.size(); ++i) {
+        const double u = (double(i) + 0.5 - 0.5 * cells) / kAntiAliasPoints;   // samples from the centre
+        gain += fir[i] * std::cos(2.0 * kPi * cyclesPerSample * u);
+    }
+    return gain;
+}
+
+namespace {
+
 // The filtered force at start + s T (s < n).
 template <class Force>
 std::vector<double> antiAliasedForce(const Force& force, double start, double T, size_t n) {
@@ -146,6 +161,7 @@ Rig::Rig(const RigConfig& config) : cfg_(config) {
 }
 
 void Rig::setExcitation(std::shared_ptr<const Excitation> source) {
+    endSineDrive();
     source_ = source ? std::move(source) : std::make_shared<SilentExcitation>();
 }
 
@@ -197,14 +213,15 @@ PlatePoint Rig::pointFromCounts(int x, int y) const {
 }
 
 void Rig::reset(double t) {
+    sine_.source.reset();
     std::fill(state_.begin(), state_.end(), std::complex<double>(0.0, 0.0));
     stateTime_ = t;
 }
 
-void Rig::toChannels(RigBlock& out, const double* force, const double* velocity) {
+void Rig::toChannels(RigBlock& out, std::span<const double> force, std::span<const double> velocity) {
     const PlatePoint p = aimedPoint();
     const double level = signalLevel(p);
-    if (!(level > 0)) velocity = nullptr;   // off the plate: only noise
+    if (!(level > 0)) velocity = {};   // off the plate: only noise
     const double toVolts = 1.0 / (rangeMmsV_ * 0.001);
     const double fNoise = cfg_.forceNoise > 0 ? cfg_.forceNoise : 0.0;
     const double vNoise = cfg_.velocityNoise > 0 ? cfg_.velocityNoise / std::max(level, kMinLevel) : 0.0;
@@ -223,8 +240,8 @@ void Rig::toChannels(RigBlock& out, const double* force, const double* velocity)
             std::fill_n(vz, m, 0.0);
             std::fill_n(fz, m, 0.0);
         }
-        const double* f = force ? force + s0 : zeros;
-        const double* v = velocity ? velocity + s0 : zeros;
+        const double* f = force.empty() ? zeros : force.data() + s0;
+        const double* v = velocity.empty() ? zeros : velocity.data() + s0;
         float* a = out.force.data() + s0;
         float* b = out.velocity.data() + s0;
         const double sensitivity = cfg_.forceSensitivity;
@@ -249,6 +266,10 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     const size_t n = size_t(count);
     out.force.assign(n, 0.0f);
     out.velocity.assign(n, 0.0f);
+    if (const auto* sine = dynamic_cast<const SineExcitation*>(source_.get())) {
+        recordSine(*sine, start, sampleRate, out);
+        return out;
+    }
 
     // A silent shaker: the motion decays freely up to the block (exactly
     // e^(pole t) per mode), and a plate at rest has nothing to integrate.
@@ -263,7 +284,7 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     }
     if (silent && std::all_of(state_.begin(), state_.end(), [](std::complex<double> z) { return z == 0.0; })) {
         stateTime_ = start + double(n - 1) * T;
-        toChannels(out, nullptr, nullptr);
+        toChannels(out, {}, {});
         return out;
     }
 
@@ -356,7 +377,7 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     if (silent)
         for (std::complex<double>& z : state_)
             if (std::abs(z) < kRestState) z = 0.0;
-    toChannels(out, blockForce.data(), vel.data());
+    toChannels(out, blockForce, vel);
     return out;
 }
 

@@ -450,7 +450,12 @@ void SimPc430::deliver() {
         if (fft) {
             if (mem(isA ? kWindowFlagA : kWindowFlagB) == 1) {
                 const u32 w = mem(isA ? kWindowAddrA : kWindowAddrB);
-                for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(mem(w + i));
+                if (u64(w) + n <= backedWords_) {
+                    const u32* window = memory_.data() + w;
+                    for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(window[i]);
+                } else {
+                    for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(mem(w + i));
+                }
             }
             transform.Transform(x.data(), i32(n));
             if (!isA && mem(kDisplacementFlag) == 0xFFFFFFFF) integrateSpectrum(x, double(mem(kRate)));

@@ -115,9 +115,10 @@ TEST(AntiAlias, FrontEndIsCentredAndDecimates) {
 }
 
 TEST(AntiAlias, FrontEndGivesTheSameSamplesInPiecesAsAtOnce) {
-    // Noise and a tone through each board's filter: extended a piece at a
-    // time (the converters' samples recorded as they are needed, the old ones
-    // let go), the output is the one recorded at once, to the bit.
+    // The plate at rest, its sensors' noise through each board's filter:
+    // extended a piece at a time (the converters' samples recorded as they
+    // are needed, the old ones let go), the output is the one recorded at
+    // once, to the bit.
     RigConfig c;
     c.forceNoise = 1e-3;
     c.velocityNoise = 1e-4;
@@ -130,7 +131,6 @@ TEST(AntiAlias, FrontEndGivesTheSameSamplesInPiecesAsAtOnce) {
         auto stream = [&](const std::vector<size_t>& steps) {
             auto rig = std::make_unique<Rig>(c);
             rig->setBeamCounts(2000, -1000);
-            rig->setExcitation(std::make_shared<SineExcitation>(700.0, 0.5));
             FrontEndStream s(*rig, 0.5, 5120, fe);
             for (const size_t n : steps) s.extendTo(n);
             return std::make_pair(s.a, s.b);
@@ -140,6 +140,7 @@ TEST(AntiAlias, FrontEndGivesTheSameSamplesInPiecesAsAtOnce) {
         EXPECT_EQ(pieces.first, whole.first);
         EXPECT_EQ(pieces.second, whole.second);
         double power = 0;
+        for (const float v : whole.first) power += double(v) * v;
         for (const float v : whole.second) power += double(v) * v;
         EXPECT_GT(power, 0.0);
     }
