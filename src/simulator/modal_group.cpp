@@ -72,8 +72,7 @@ void runSamples(const double* w, const double* e, const double* shape, double* z
 
 void ModalGroup::add(size_t index, std::complex<double> pole, std::complex<double> rho, double h, double shape) {
     const std::complex<double> e = std::exp(pole * h);
-    const std::complex<double> i0 = (e - 1.0) / pole, i1 = (e - 1.0 - pole * h) / (pole * pole);
-    modes_.push_back({index, pole, rho, e, rho * (i0 - i1 / h), rho * i1 / h, 2.0 * shape});
+    modes_.push_back({index, pole, rho, e, 0.5 * h * rho * e, 0.5 * h * rho, 2.0 * shape});
     h_ = h;
 }
 
@@ -114,10 +113,6 @@ void ModalGroup::setGaps(const std::vector<long long>& gapPoints, const std::vec
         md.gapPoints = gapPoints[md.index];
         md.truncated = truncated[md.index] != 0;
     }
-}
-
-void ModalGroup::load(const std::vector<std::complex<double>>& state) {
-    for (size_t i = 0; i < modes_.size(); ++i) setZ(i, state[modes_[i].index]);
 }
 
 void ModalGroup::store(std::vector<std::complex<double>>& state) const {

@@ -1,10 +1,12 @@
 #pragma once
 // The modes of one integration grid (the same number R of steps per
-// sample), integrated together. Every mode is integrated exactly for a force
-// that is linear between the grid points: one step of length h takes the
-// modal state z to e z + a f0 + b f1 (f0, f1 the forces at its ends), and
-// one sample of R steps to E z + sum_j W_j f_j over the sample's R + 1 grid
-// points. The sums of several samples do not depend on z: they are worked
+// sample), integrated together. Every mode steps by its impulse invariant on
+// the band-limited force: one step of length h takes the modal state z to
+// e z + a f0 + b f1 (f0, f1 the forces at its ends, e = e^(p h),
+// a = e h rho / 2, b = h rho / 2), and one sample of R steps to
+// E z + sum_j W_j f_j over the sample's R + 1 grid points. (What that
+// leaves of the mode's images above half the rate, AliasCorrection takes
+// out.) The sums of several samples do not depend on z: they are worked
 // out for a few modes and samples at a time in vector registers, and only
 // the cheap recursion z := E z + sum runs sample by sample.
 #include <algorithm>
@@ -25,18 +27,18 @@ public:
 
     // Before each block: every mode's window of the gap before it (steps)
     // and whether that is shorter than the gap (the motion before it has
-    // died away), by the modes' indices; then the states.
+    // died away), by the modes' indices. After it, the states at its last
+    // sample, by the modes' indices.
     void setGaps(const std::vector<long long>& gapPoints, const std::vector<char>& truncated);
-    void load(const std::vector<std::complex<double>>& state);
     void store(std::vector<std::complex<double>>& state) const;
 
     // The gap before the block, which starts at `start`: each mode from its
     // window's first grid point (q = gapPoints, at start - q h, force(q)) to
     // the block's first point (q = 0, force(0)). A mode whose window is the
-    // whole gap first steps from `stateTime` (force `stateForce`) to its
-    // window; a truncated one starts there at rest.
-    template <class Force>
-    void runGap(const Force& force, double start, double stateTime, double stateForce);
+    // whole gap starts there from startState(index, q), the state its grid
+    // gives it at that point; a truncated one starts there at rest.
+    template <class Force, class StartState>
+    void runGap(const Force& force, const StartState& startState);
     // The block: `samples` samples, the forces at grid[k * stride] (k = 0 ..
     // (samples - 1) R); adds each sample's velocity (sum over the modes of
     // shape x 2 Re z) to vel.
@@ -67,8 +69,8 @@ private:
     std::vector<double> w_, e_, shape_, zr_, zi_;
 };
 
-template <class Force>
-void ModalGroup::runGap(const Force& force, double start, double stateTime, double stateForce) {
+template <class Force, class StartState>
+void ModalGroup::runGap(const Force& force, const StartState& startState) {
     const size_t chunks = zr_.size() / kLanes;
     const long long R = (long long)steps_;
     // The forces of the whole samples of the longest window, in rows of
@@ -86,20 +88,10 @@ void ModalGroup::runGap(const Force& force, double start, double stateTime, doub
         const size_t first = c * kLanes, end = std::min(first + kLanes, modes_.size());
         long long q0 = 0;
         for (size_t i = first; i < end; ++i) q0 = std::max(q0, modes_[i].gapPoints);
-        const double t0 = start - double(q0) * h_;
         const long long whole = q0 / R;   // samples from the first multiple of R on
         for (size_t i = first; i < end; ++i) {
             const Entry& md = modes_[i];
-            std::complex<double> v = z(i);
-            if (md.truncated) {
-                v = 0.0;
-            } else if (t0 > stateTime) {
-                const double dt = t0 - stateTime;
-                const std::complex<double> e = std::exp(md.pole * dt);
-                const std::complex<double> i0 = (e - 1.0) / md.pole;
-                const std::complex<double> i1 = (e - 1.0 - md.pole * dt) / (md.pole * md.pole);
-                v = e * v + md.rho * (stateForce * i0 + (force(q0) - stateForce) / dt * i1);
-            }
+            std::complex<double> v = md.truncated ? std::complex<double>(0.0) : startState(md.index, q0);
             for (long long q = q0; q > whole * R; --q) v = md.e * v + md.a * force(q) + md.b * force(q - 1);
             setZ(i, v);
         }

@@ -36,6 +36,7 @@
 #include <optional>
 #include <vector>
 
+#include "simulator/alias_correction.h"
 #include "simulator/excitation.h"
 #include "simulator/modal_group.h"
 
@@ -148,6 +149,9 @@ private:
     // The block's channels from the force and the velocity at the aimed
     // point: sensor and vibrometer noise, volts, clipping.
     void toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity);
+    // Integrates the gap before the block and the block of n samples
+    // (interval T) for the current source and fills the channels.
+    void integrateBlock(RigBlock& out, double start, double T, size_t n);
 
     RigConfig cfg_;
     std::vector<Mode> modes_;
@@ -160,12 +164,14 @@ private:
     double stateTime_ = 0.0;
     long long noiseIndex_ = 0;
     double slowestDecay_ = 1.0;   // s, the longest modal time constant
-    // The integration groups of the last block, kept while the sample rate,
-    // the grids and the aimed point stay the same.
+    // The integration groups of the last block and the correction at its
+    // aimed point, kept while the sample rate and the aimed point stay the
+    // same; the modes' corrections at that rate.
     std::vector<ModalGroup> groups_;
+    std::vector<double> pointCorrection_;   // reversed: tap 2M - j weighs the force j - M samples later
     double groupsRate_ = 0;
-    std::vector<int> groupsSub_;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;
+    AliasCorrection correction_;
 };
 
 } // namespace sim
