@@ -332,7 +332,7 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         if (active > 0) {
             ModalGroup g;
             for (size_t i = 0; i < active; ++i) g.add(i, pole_[i], residue_[i], T, shapes[i]);
-            g.prepare(1);
+            g.prepare();
             groups_.push_back(std::move(g));
         }
         groupsRate_ = sampleRate;
@@ -364,8 +364,8 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         const auto gapForce = [&](long long q) { return blockForce[-q]; };
         g.setGaps(gapPoints, truncated);
         g.runGap(gapForce, startState);
-        g.runBlock(blockForce, 1, n, vel.data());
-        g.store(state_);
+        g.runBlock(blockForce, n, vel.data());
+        g.store(state_, blockForce[n - 1]);
         for (size_t s = 0; s < n; ++s)
             vel[s] += dotProduct(pointCorrection_.data(), blockForce + s - M, pointCorrection_.size());
     }

@@ -277,3 +277,62 @@ TEST(RigNoise, SameConfigurationGivesTheSameNumbers) {
     EXPECT_EQ(a.force, b.force);
     EXPECT_NE(a.velocity, d.velocity);
 }
+
+// A broadband drive (a staircase of random steps, periodic in one record)
+// at several sample rates: in the steady state the DFT of one period of
+// channel B over that of channel A is the plate's transfer function at every
+// line of the band, whatever the steps put above half the rate. The beam
+// moves between blocks, and the source changes, without disturbing it.
+TEST(RigResponse, BroadbandDriveGivesTheTransferFunctionOverTheBand) {
+    struct Case {
+        double rate, damping, maxMode;
+        int stepsPerPeriod;
+    };
+    // Higher rates use a plate that settles sooner and has fewer modes, so
+    // that the test stays quick; every case holds modes up to half its rate.
+    const Case cases[] = {{10240, 0.01, 250000, 300}, {102400, 0.02, 60000, 700}, {1024000, 0.05, 250000, 1500}};
+    constexpr size_t N = 2048;   // samples per period
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rate);
+        RigConfig c = quiet();
+        c.damping = k.damping;
+        c.maxModeFrequency = k.maxMode;
+        Rig rig(c);
+        const auto staircase = [&](unsigned seed) {
+            std::vector<double> steps(size_t(k.stepsPerPeriod));
+            for (size_t i = 0; i < steps.size(); ++i) steps[i] = gaussianHash(seed, (long long)i);
+            return std::make_shared<WaveformExcitation>(steps, k.rate / N, 1.0);
+        };
+        const double settle = 30.0 / (k.damping * 2 * kPi * rig.modes()[0].frequency);
+        const auto check = [&](double t0, int beamX, int beamY) {
+            rig.setBeamCounts(beamX, beamY);
+            const RigBlock b = rig.record(t0, k.rate, int(N));
+            std::vector<std::complex<double>> ratio, truth;
+            double largest = 0, strongest = 0;
+            std::vector<std::complex<double>> A(N / 2), B(N / 2);
+            for (size_t line = 1; line < N / 2; ++line) {
+                for (size_t i = 0; i < N; ++i) {
+                    const std::complex<double> w = std::polar(1.0, -2 * kPi * double(line * i % N) / double(N));
+                    A[line] += double(b.force[i]) * w;
+                    B[line] += double(b.velocity[i]) * w;
+                }
+                strongest = std::max(strongest, std::abs(A[line]));
+            }
+            double worst = 0;
+            for (size_t line = 1; double(line) < 0.39 * double(N); ++line)
+                largest = std::max(largest, std::abs(rig.channelTransfer(rig.aimedPoint(), double(line) * k.rate / N, k.rate / 2)));
+            for (size_t line = 1; double(line) < 0.39 * double(N); ++line) {
+                if (std::abs(A[line]) < 1e-2 * strongest) continue;   // a null of the steps' spectrum
+                const std::complex<double> h = rig.channelTransfer(rig.aimedPoint(), double(line) * k.rate / N, k.rate / 2);
+                worst = std::max(worst, std::abs(B[line] / A[line] - h) / std::max(std::abs(h), 0.02 * largest));
+            }
+            EXPECT_LT(worst, 2e-3);
+        };
+        rig.setExcitation(staircase(5));
+        const double t0 = settle + 0.5;
+        check(t0, -3000, 2000);
+        check(t0 + N / k.rate, 4000, -1500);   // the next period, the beam elsewhere
+        rig.setExcitation(staircase(6));
+        check(t0 + 2 * settle, 1000, 500);
+    }
+}
