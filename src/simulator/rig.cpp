@@ -291,6 +291,16 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     return out;
 }
 
+const AliasCorrection& Rig::correctionAt(double T, size_t active) {
+    for (const AliasCorrection& c : corrections_)
+        if (c.interval() == T && c.modes() == active) return c;
+    // The boards and instruments record at a few rates: the last of them.
+    constexpr size_t kKeptRates = 4;
+    if (corrections_.size() == kKeptRates) corrections_.pop_front();
+    corrections_.emplace_back(pole_, residue_, active, T);
+    return corrections_.back();
+}
+
 void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     const double sampleRate = 1.0 / T;
     size_t active = 0;
@@ -319,14 +329,14 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         antiAliasedForce(*source_, cfg_.shakerGain, start - double(before) * T, T, before + n + size_t(M));
 
     for (size_t i = active; i < modes_.size(); ++i) state_[i] *= std::exp(pole_[i] * (start + double(n - 1) * T - stateTime_));
+    const AliasCorrection& correction = correctionAt(T, active);
     // The active modes integrated together, with their correction at the
     // aimed point; both kept while the sample rate and the aimed point stay.
     if (groupsRate_ != sampleRate || groupsBeamX_ != beamX_ || groupsBeamY_ != beamY_) {
         const PlatePoint p = aimedPoint();
-        if (correction_.interval() != T || correction_.modes() != active) correction_ = AliasCorrection(pole_, residue_, active, T);
         std::vector<double> shapes(active);
         for (size_t i = 0; i < active; ++i) shapes[i] = modeShape(i, p);
-        const std::vector<double> fir = correction_.at(shapes);
+        const std::vector<double> fir = correction.at(shapes);
         pointCorrection_.assign(fir.rbegin(), fir.rend());   // tap k weighs the force k samples earlier
         groups_.clear();
         if (active > 0) {
@@ -358,7 +368,7 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
             for (int j = 0; j < kShiftPoints; ++j)
                 z = e * z + residue_[i] * (shiftForce[size_t(j)] * i0 + (shiftForce[size_t(j) + 1] - shiftForce[size_t(j)]) / h * i1);
         }
-        return z - correction_.stateDifference(i, blockForce - q);
+        return z - correction.stateDifference(i, blockForce - q);
     };
     for (ModalGroup& g : groups_) {
         const auto gapForce = [&](long long q) { return blockForce[-q]; };
@@ -369,7 +379,7 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         for (size_t s = 0; s < n; ++s)
             vel[s] += dotProduct(pointCorrection_.data(), blockForce + s - M, pointCorrection_.size());
     }
-    for (size_t i = 0; i < active; ++i) state_[i] += correction_.stateDifference(i, blockForce + n - 1);
+    for (size_t i = 0; i < active; ++i) state_[i] += correction.stateDifference(i, blockForce + n - 1);
     stateTime_ = start + double(n - 1) * T;
     toChannels(out, std::vector<double>(blockForce, blockForce + n), vel);
 }

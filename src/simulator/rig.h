@@ -32,6 +32,7 @@
 // The truth: transferFunction() (velocity over force, m/s/N) at any point and
 // frequency, the modes with their shapes, and pointFromCounts().
 #include <complex>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -152,6 +153,8 @@ private:
     // Integrates the gap before the block and the block of n samples
     // (interval T) for the current source and fills the channels.
     void integrateBlock(RigBlock& out, double start, double T, size_t n);
+    // The modes' correction at sample interval T (the first `active` modes).
+    const AliasCorrection& correctionAt(double T, size_t active);
 
     RigConfig cfg_;
     std::vector<Mode> modes_;
@@ -171,7 +174,8 @@ private:
     std::vector<double> pointCorrection_;   // reversed: tap 2M - j weighs the force j - M samples later
     double groupsRate_ = 0;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;
-    AliasCorrection correction_;
+    // The corrections of the last few sample rates (a deque: they stay put).
+    std::deque<AliasCorrection> corrections_;
 };
 
 } // namespace sim
