@@ -21,12 +21,12 @@
 //    the plate, a slight rotation) that calibration has to recover.
 //
 // The modal state is advanced lazily whenever a block is recorded: each
-// mode's complex state is integrated exactly for a force that is linear
-// between the points of a grid of at least 32 points per period of the mode,
-// so the motion is that of the continuous plate (to a fraction of a percent)
-// and continues across blocks, gaps and changes of the sample rate. A gap is
-// simulated too (only its last part once earlier motion has decayed below
-// 1e-13). No thread, no timer.
+// mode steps once per sample on the band-limited force (channel A's), and a
+// short correction FIR on the same samples makes the velocity exact in the
+// band (AliasCorrection), so B over A is the transfer function there. The
+// continuous modal state carries over between blocks, gaps and changes of
+// the sample rate. A gap is simulated too (only its last part once earlier
+// motion has decayed below 1e-13). No thread, no timer.
 // Modes above half the sample rate are left out of a block (they only decay).
 //
 // The truth: transferFunction() (velocity over force, m/s/N) at any point and
@@ -147,6 +147,31 @@ public:
     PlatePoint pointFromCounts(int x, int y) const;
 
 private:
+    // A pure sine drive in closed form (rig_sine.cpp): every driven mode
+    // moves as its steady response to the sine plus a transient that decays
+    // freely from when the sine (or the mode's being driven) began; a mode
+    // left out of the band only decays. The states stay in this form while
+    // the sine drives; state_ holds them again once another source does.
+    struct SineDrive {
+        std::shared_ptr<const Excitation> source;     // the sine this holds, or none
+        double omega = 0, force = 0, phase = 0;       // force(t) = force sin(omega t + phase), N
+        std::vector<std::complex<double>> up, down;   // steady state: up e^(j theta) - down e^(-j theta)
+        std::vector<std::complex<double>> transient;  // the rest of each state, at stateTime_
+        std::vector<char> driven;
+        // The steady velocity at the aimed point, cos and sin parts, for the
+        // modes of the band.
+        int beamX = 0, beamY = 0;
+        size_t active = size_t(-1);
+        double cosPart = 0, sinPart = 0;
+        double filterRate = 0, filterGain = 1;        // the force channel's filter at omega
+    };
+    void recordSine(const SineExcitation& sine, double start, double sampleRate, RigBlock& out);
+    void beginSineDrive(const SineExcitation& sine);
+    // Back to plain states at stateTime_ (before another source drives).
+    void endSineDrive();
+    std::complex<double> sineSteadyState(size_t mode, std::complex<double> unit) const;
+    void driveModesOfBand(size_t active);
+
     // The block's channels from the force and the velocity at the aimed
     // point: sensor and vibrometer noise, volts, clipping.
     void toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity);
@@ -176,6 +201,11 @@ private:
     int groupsBeamX_ = 0, groupsBeamY_ = 0;
     // The corrections of the last few sample rates (a deque: they stay put).
     std::deque<AliasCorrection> corrections_;
+    SineDrive sine_;
 };
+
+// The gain of the force channel's anti-alias filter at a frequency given in
+// cycles per sample (linear phase, centred: real).
+double forceFilterGain(double cyclesPerSample);
 
 } // namespace sim
