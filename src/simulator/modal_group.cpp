@@ -19,27 +19,45 @@ typedef double LanesAt __attribute__((vector_size(L * sizeof(double)), aligned(a
 [[gnu::always_inline]] inline const LanesAt& loadLanes(const double* p) { return *reinterpret_cast<const LanesAt*>(p); }
 [[gnu::always_inline]] inline void storeLanes(double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; }
 
-// One chunk's states over `count` samples: y := e y + g f[s]; with `acc`,
-// acc[s L + l] += shape x Re y of lane l after sample s. Built for the
-// vector units the processor has; the operations and their order are the
-// same in every build (no fused multiply-add), so every processor gives the
-// same numbers.
+// kTogether chunks' states over `count` samples: y := e y + g f[s]; with
+// `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after sample s.
+// The chunks' recursions are independent, so they hide each other's
+// latency. Built for the vector units the processor has; the operations and
+// their order are the same in every build (no fused multiply-add), so every
+// processor gives the same numbers.
+constexpr size_t K = ModalGroup::kTogether;
+static_assert(K == 4, "the sum over the chunks below adds four");
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void runSamples(const double* e, const double* g, const double* shape, double* yr, double* yi, const double* f,
                 size_t count, double* acc) {
-    Lanes xr = loadLanes(yr), xi = loadLanes(yi);
-    const Lanes er = loadLanes(e), ei = loadLanes(e + L), gr = loadLanes(g), gi = loadLanes(g + L);
-    const Lanes sh = loadLanes(shape);
+    Lanes xr[K], xi[K], er[K], ei[K], gr[K], gi[K], sh[K];
+    for (size_t k = 0; k < K; ++k) {
+        xr[k] = loadLanes(yr + k * L);
+        xi[k] = loadLanes(yi + k * L);
+        er[k] = loadLanes(e + k * 2 * L);
+        ei[k] = loadLanes(e + k * 2 * L + L);
+        gr[k] = loadLanes(g + k * 2 * L);
+        gi[k] = loadLanes(g + k * 2 * L + L);
+        sh[k] = loadLanes(shape + k * L);
+    }
     for (size_t s = 0; s < count; ++s) {
         const double fs = f[s];
-        const Lanes r = (er * xr - ei * xi) + gr * fs;
-        const Lanes t = (er * xi + ei * xr) + gi * fs;
-        xr = r;
-        xi = t;
-        if (acc) storeLanes(acc + s * L, loadLanes(acc + s * L) + sh * xr);
+#pragma GCC unroll 4
+        for (size_t k = 0; k < K; ++k) {
+            const Lanes r = (er[k] * xr[k] - ei[k] * xi[k]) + gr[k] * fs;
+            const Lanes t = (er[k] * xi[k] + ei[k] * xr[k]) + gi[k] * fs;
+            xr[k] = r;
+            xi[k] = t;
+        }
+        if (acc) {
+            const Lanes v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
+            storeLanes(acc + s * L, loadLanes(acc + s * L) + v);
+        }
     }
-    storeLanes(yr, xr);
-    storeLanes(yi, xi);
+    for (size_t k = 0; k < K; ++k) {
+        storeLanes(yr + k * L, xr[k]);
+        storeLanes(yi + k * L, xi[k]);
+    }
 }
 
 } // namespace
@@ -50,7 +68,7 @@ void ModalGroup::add(size_t index, std::complex<double> pole, std::complex<doubl
 
 void ModalGroup::prepare() {
     const size_t m = modes_.size();
-    const size_t chunks = (m + L - 1) / L;
+    const size_t chunks = (m + L * kTogether - 1) / (L * kTogether) * kTogether;
     e_.assign(chunks * 2 * L, 0.0);
     g_.assign(chunks * 2 * L, 0.0);
     shape_.assign(chunks * L, 0.0);
@@ -80,7 +98,7 @@ void ModalGroup::store(std::vector<std::complex<double>>& state, double lastForc
     for (size_t i = 0; i < modes_.size(); ++i) state[modes_[i].index] = y(i) - modes_[i].b * lastForce;
 }
 
-void ModalGroup::runChunk(size_t c, const double* f, size_t count, double* acc) {
+void ModalGroup::runChunks(size_t c, const double* f, size_t count, double* acc) {
     runSamples(e_.data() + c * 2 * L, g_.data() + c * 2 * L, shape_.data() + c * L, yr_.data() + c * L,
                yi_.data() + c * L, f, count, acc);
 }
@@ -96,7 +114,7 @@ void ModalGroup::runBlock(const double* f, size_t samples, double* vel) {
     for (size_t s0 = 0; s0 + 1 < samples; s0 += kTile) {
         const size_t count = std::min(kTile, samples - 1 - s0);
         std::fill(acc.begin(), acc.begin() + std::ptrdiff_t(count * L), 0.0);
-        for (size_t c = 0; c < chunks; ++c) runChunk(c, f + s0 + 1, count, acc.data());
+        for (size_t c = 0; c < chunks; c += kTogether) runChunks(c, f + s0 + 1, count, acc.data());
         for (size_t s = 0; s < count; ++s) {
             const double* a = acc.data() + s * L;
             vel[s0 + 1 + s] += ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7])) - halfWeight_ * f[s0 + 1 + s];

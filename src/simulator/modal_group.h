@@ -38,8 +38,9 @@ public:
     // (sum over the modes of shape x 2 Re z) to vel.
     void runBlock(const double* f, size_t samples, double* vel);
 
-    // Modes per chunk of the vector code.
+    // Modes per chunk of the vector code, and chunks run side by side.
     static constexpr size_t kLanes = 8;
+    static constexpr size_t kTogether = 4;
 
 private:
     struct Entry {
@@ -51,12 +52,14 @@ private:
     };
     std::complex<double> y(size_t i) const { return {yr_[i], yi_[i]}; }
     void setY(size_t i, std::complex<double> v) { yr_[i] = v.real(), yi_[i] = v.imag(); }
-    // Runs chunk c over `count` samples of force f; with `acc`, adds the
-    // chunk's lanes of shape x 2 Re y after sample s to acc[s kLanes ..].
-    void runChunk(size_t c, const double* f, size_t count, double* acc);
+    // Runs chunks c .. c + kTogether - 1 over `count` samples of force f;
+    // with `acc`, adds their lanes of shape x 2 Re y after sample s to
+    // acc[s kLanes ..].
+    void runChunks(size_t c, const double* f, size_t count, double* acc);
 
     std::vector<Entry> modes_;
-    // Per chunk of kLanes modes (the last one padded with silent modes):
+    // Per chunk of kLanes modes (the last ones padded with silent modes, to
+    // a whole number of kTogether chunks):
     // e and 2 b (kLanes real parts, then kLanes imaginary parts), the
     // shapes x 2 and the states y.
     std::vector<double> e_, g_, shape_, yr_, yi_;
@@ -72,11 +75,11 @@ void ModalGroup::runGap(const Force& force, const StartState& startState) {
     // order; a shorter window takes the last of them.
     std::vector<double> f(static_cast<size_t>(longest));
     for (long long q = longest - 1; q >= 0; --q) f[size_t(longest - 1 - q)] = force(q);
-    for (size_t c = 0; c < chunks; ++c) {
-        // A chunk starts at its longest window (the modes come longest window
-        // first): a truncated mode then starts earlier at rest, which only
-        // adds motion that has died away by its own window.
-        const size_t first = c * kLanes, end = std::min(first + kLanes, modes_.size());
+    for (size_t c = 0; c < chunks; c += kTogether) {
+        // Chunks run together from their longest window (the modes come
+        // longest window first): a truncated mode then starts earlier at
+        // rest, which only adds motion that has died away by its own window.
+        const size_t first = c * kLanes, end = std::min(first + kTogether * kLanes, modes_.size());
         long long q0 = 0;
         for (size_t i = first; i < end; ++i) q0 = std::max(q0, modes_[i].gapPoints);
         const double f0 = force(q0);
@@ -85,7 +88,7 @@ void ModalGroup::runGap(const Force& force, const StartState& startState) {
             const std::complex<double> z = md.truncated ? std::complex<double>(0.0) : startState(md.index, q0);
             setY(i, z + md.b * f0);
         }
-        if (q0 > 0) runChunk(c, f.data() + size_t(longest - q0), size_t(q0), nullptr);
+        if (q0 > 0) runChunks(c, f.data() + size_t(longest - q0), size_t(q0), nullptr);
     }
 }
 
