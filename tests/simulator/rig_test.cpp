@@ -390,3 +390,30 @@ TEST(RigResponse, BroadbandDriveGivesTheTransferFunctionOverTheBand) {
         check(t0 + 2 * settle, 1000, 500);
     }
 }
+
+// A block that starts a fraction of a sample off the grid of the block
+// before (the boards' blocks follow the clock, not the rig's grid): its
+// motion is the one a rig recording that block alone, from long before, gives.
+TEST(RigResponse, BlockOffTheGridOfTheBlockBeforeContinuesTheMotion) {
+    const double fs = 2560.0;
+    auto make = [&] {
+        auto r = std::make_unique<Rig>(quiet());
+        r->setExcitation(std::make_shared<PeriodicRandomExcitation>(1024 / fs, 1000.0, 1.0, 3));
+        r->setBeamCounts(-3000, 2000);
+        return r;
+    };
+    for (double fraction : {0.25, 0.5, 0.9}) {
+        SCOPED_TRACE(fraction);
+        auto stepped = make();
+        stepped->record(3.0, fs, 1024);
+        const double t = 3.0 + (1023 + 7 + fraction) / fs;
+        const RigBlock b = stepped->record(t, fs, 1024);
+        const RigBlock alone = make()->record(t, fs, 1024);
+        double worst = 0, peak = 0;
+        for (size_t i = 0; i < alone.velocity.size(); ++i) {
+            worst = std::max(worst, double(std::fabs(b.velocity[i] - alone.velocity[i])));
+            peak = std::max(peak, double(std::fabs(alone.velocity[i])));
+        }
+        EXPECT_LT(worst, 1e-3 * peak);
+    }
+}
