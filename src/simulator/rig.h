@@ -35,6 +35,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "simulator/alias_correction.h"
@@ -173,8 +174,9 @@ private:
     void driveModesOfBand(size_t active);
 
     // The block's channels from the force and the velocity at the aimed
-    // point: sensor and vibrometer noise, volts, clipping.
-    void toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity);
+    // point (empty: 0, the plate at rest): sensor and vibrometer noise, volts,
+    // clipping.
+    void toChannels(RigBlock& out, std::span<const double> force, std::span<const double> velocity);
     // Integrates the gap before the block and the block of n samples
     // (interval T) for the current source and fills the channels.
     void integrateBlock(RigBlock& out, double start, double T, size_t n);
