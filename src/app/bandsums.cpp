@@ -16,6 +16,17 @@ void storeCopies(const Copies& copies, i32 p, bool checked) {
         if (!checked || p < c.size) c.values[p] = *c.from;
 }
 
+// The block copies' values of the points points[j], j < count, from the
+// blocks at first + j * stride.
+template <class Copies>
+void storeBlockCopies(const Copies& copies, const u8* first, size_t stride, const i32* points, i32 count,
+                      bool checked) {
+    for (const auto& c : copies)
+        for (i32 j = 0; j < count; ++j)
+            if (!checked || points[j] < c.size)
+                std::memcpy(c.values + points[j], first + size_t(j) * stride + size_t(c.at), sizeof *c.values);
+}
+
 template <class Copy, class Source>
 void addCopy(std::vector<Copy>& copies, decltype(Copy::values) values, i32 size, const Source& source, i32 frame,
              i32 line) {
@@ -54,6 +65,16 @@ void CBandSums::AddCopy(CPolarComplexArray& values, const CPolarFrameArray& sour
 
 void CBandSums::AddCopy(CFloatArray& values, const CFloatFrameArray& source, i32 frame, i32 line) {
     addCopy(floatCopies_, values.GetData(), values.GetSize(), source, frame, line);
+    sized(values.GetSize());
+}
+
+void CBandSums::AddBlockCopy(CPolarComplexArray& values, i32 at) {
+    polarBlockCopies_.push_back({values.GetData(), values.GetSize(), at});
+    sized(values.GetSize());
+}
+
+void CBandSums::AddBlockCopy(CFloatArray& values, i32 at) {
+    floatBlockCopies_.push_back({values.GetData(), values.GetSize(), at});
     sized(values.GetSize());
 }
 
@@ -103,13 +124,15 @@ void CBandSums::Store(i32 p) const {
     const bool checked = p >= minSize_;
     for (const Target& t : targets_)
         if (!checked || p < t.size) t.values[p] = rms[t.sum] * t.factor;
-    StoreCopies(p);
-}
-
-void CBandSums::StoreCopies(i32 p) const {
-    const bool checked = p >= minSize_;
     storeCopies(polarCopies_, p, checked);
     storeCopies(floatCopies_, p, checked);
+}
+
+bool CBandSums::Writes(const void* values) const {
+    const auto in = [values](const auto& list) {
+        return std::any_of(list.begin(), list.end(), [values](const auto& w) { return w.values == values; });
+    };
+    return in(targets_) || in(polarCopies_) || in(floatCopies_) || in(polarBlockCopies_) || in(floatBlockCopies_);
 }
 
 // ------------------------------------------------------------- blocks
@@ -175,9 +198,9 @@ float lineAt(const u8* p) {
 } // namespace
 
 // Every sum over W blocks, each in its own order, the W additions of a line
-// side by side; the RMS of sum s of block j into rms[s * kPointsAtOnce + j].
+// side by side; sum s of block j into sums[s * kPointsAtOnce + j].
 template <int W>
-TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float* rms) const {
+TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float* sums) const {
     for (const Chain& c : chains_) {
         float s[W];
         const u8* d[W];
@@ -188,8 +211,26 @@ TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float*
         }
         for (i32 k = 0; k < c.n; ++k)
             for (int j = 0; j < W; ++j) s[j] += lineAt(d[j] + 4 * size_t(k));
-        float* const out = rms + size_t(c.sum) * kPointsAtOnce;
-        for (int j = 0; j < W; ++j) out[j] = rmsOfSum(s[j]);
+        float* const out = sums + size_t(c.sum) * kPointsAtOnce;
+        for (int j = 0; j < W; ++j) out[j] = s[j];
+    }
+}
+
+// The targets' values of points[j], j < count, from the RMS in blockRms_.
+void CBandSums::storeTargets(const i32* points, i32 count, bool checked) const {
+    const float* const rms = blockRms_.data();
+    // Points in grid order, the usual case, fill a stretch of each array.
+    bool stretch = !checked;
+    for (i32 j = 1; j < count && stretch; ++j) stretch = points[j] == points[0] + j;
+    for (const Target& t : targets_) {
+        const float* const r = rms + size_t(t.sum) * kPointsAtOnce;
+        if (stretch) {
+            float* const v = t.values + points[0];
+            for (i32 j = 0; j < count; ++j) v[j] = r[j] * t.factor;
+            continue;
+        }
+        for (i32 j = 0; j < count; ++j)
+            if (!checked || points[j] < t.size) t.values[points[j]] = r[j] * t.factor;
     }
 }
 
@@ -203,11 +244,13 @@ void CBandSums::RunBlocks(const CPowerLayout& layout, const u8* first, size_t st
         &CBandSums::runChains<5>, &CBandSums::runChains<6>, &CBandSums::runChains<7>, &CBandSums::runChains<8>};
     float* const rms = blockRms_.data();
     (this->*runs[count - 1])(first, stride, rms);
+    // The sums without a chain stay 0, their RMS too. Independent roots, one
+    // loop: the compiler takes several at a time.
+    const size_t all = blockRms_.size();
+    for (size_t i = 0; i < all; ++i) rms[i] = rmsOfSum(rms[i]);
     // Every array has the grid's points but in a damaged file.
     const bool checked = *std::max_element(points, points + count) >= minSize_;
-    for (const Target& t : targets_) {
-        const float* const r = rms + size_t(t.sum) * kPointsAtOnce;
-        for (i32 j = 0; j < count; ++j)
-            if (!checked || points[j] < t.size) t.values[points[j]] = r[j] * t.factor;
-    }
+    storeTargets(points, count, checked);
+    storeBlockCopies(polarBlockCopies_, first, stride, points, count, checked);
+    storeBlockCopies(floatBlockCopies_, first, stride, points, count, checked);
 }
