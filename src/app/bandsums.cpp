@@ -17,14 +17,21 @@ void storeCopies(const Copies& copies, i32 p, bool checked) {
 }
 
 // The block copies' values of the points points[j], j < count, from the
-// blocks at first + j * stride.
+// blocks at first + j * stride; `stretch`: the points follow one another
+// and every array has them all.
 template <class Copies>
 void storeBlockCopies(const Copies& copies, const u8* first, size_t stride, const i32* points, i32 count,
-                      bool checked) {
-    for (const auto& c : copies)
-        for (i32 j = 0; j < count; ++j)
-            if (!checked || points[j] < c.size)
-                std::memcpy(c.values + points[j], first + size_t(j) * stride + size_t(c.at), sizeof *c.values);
+                      bool stretch, bool checked) {
+    for (const auto& c : copies) {
+        const u8* from = first + size_t(c.at);
+        if (stretch) {
+            auto* to = c.values + points[0];
+            for (i32 j = 0; j < count; ++j, from += stride) std::memcpy(to + j, from, sizeof *to);
+            continue;
+        }
+        for (i32 j = 0; j < count; ++j, from += stride)
+            if (!checked || points[j] < c.size) std::memcpy(c.values + points[j], from, sizeof *c.values);
+    }
 }
 
 template <class Copy, class Source>
@@ -198,39 +205,42 @@ float lineAt(const u8* p) {
 } // namespace
 
 // Every sum over W blocks, each in its own order, the W additions of a line
-// side by side; sum s of block j into sums[s * kPointsAtOnce + j].
+// side by side; sum s of block j into sums[s * kPointsAtOnce + j]. A line
+// lies at the same offset in every block: one index for all of them.
 template <int W>
 TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float* sums) const {
+    const u8* b[W];
+    for (int j = 0; j < W; ++j) b[j] = first + size_t(j) * stride;
     for (const Chain& c : chains_) {
         float s[W];
-        const u8* d[W];
-        for (int j = 0; j < W; ++j) {
-            const u8* const block = first + size_t(j) * stride;
-            s[j] = c.edges ? c.wFirst * lineAt(block + c.first) + c.wLast * lineAt(block + c.last) : 0.0f;
-            d[j] = block + c.inner;
+        for (int j = 0; j < W; ++j)
+            s[j] = c.edges ? c.wFirst * lineAt(b[j] + c.first) + c.wLast * lineAt(b[j] + c.last) : 0.0f;
+        size_t at = size_t(c.inner);
+        const size_t end = at + 4 * size_t(c.n);
+        for (; at + 4 < end; at += 8) {
+            for (int j = 0; j < W; ++j) s[j] += lineAt(b[j] + at);
+            for (int j = 0; j < W; ++j) s[j] += lineAt(b[j] + at + 4);
         }
-        for (i32 k = 0; k < c.n; ++k)
-            for (int j = 0; j < W; ++j) s[j] += lineAt(d[j] + 4 * size_t(k));
+        if (at < end)
+            for (int j = 0; j < W; ++j) s[j] += lineAt(b[j] + at);
         float* const out = sums + size_t(c.sum) * kPointsAtOnce;
         for (int j = 0; j < W; ++j) out[j] = s[j];
     }
 }
 
 // The targets' values of points[j], j < count, from the RMS in blockRms_.
-void CBandSums::storeTargets(const i32* points, i32 count, bool checked) const {
+void CBandSums::storeTargets(const i32* points, i32 count, bool stretch, bool checked) const {
     const float* const rms = blockRms_.data();
-    // Points in grid order, the usual case, fill a stretch of each array.
-    bool stretch = !checked;
-    for (i32 j = 1; j < count && stretch; ++j) stretch = points[j] == points[0] + j;
     for (const Target& t : targets_) {
         const float* const r = rms + size_t(t.sum) * kPointsAtOnce;
+        const float factor = t.factor;
         if (stretch) {
             float* const v = t.values + points[0];
-            for (i32 j = 0; j < count; ++j) v[j] = r[j] * t.factor;
+            for (i32 j = 0; j < count; ++j) v[j] = r[j] * factor;
             continue;
         }
         for (i32 j = 0; j < count; ++j)
-            if (!checked || points[j] < t.size) t.values[points[j]] = r[j] * t.factor;
+            if (!checked || points[j] < t.size) t.values[points[j]] = r[j] * factor;
     }
 }
 
@@ -239,18 +249,26 @@ void CBandSums::RunBlocks(const CPowerLayout& layout, const u8* first, size_t st
     count = std::min(count, kPointsAtOnce);
     if (!hasPlan_ || !(planned_ == layout)) planBlocks(layout);
     using Run = void (CBandSums::*)(const u8*, size_t, float*) const;
-    static constexpr Run runs[kPointsAtOnce] = {
+    static constexpr Run runs[kSideBySide] = {
         &CBandSums::runChains<1>, &CBandSums::runChains<2>, &CBandSums::runChains<3>, &CBandSums::runChains<4>,
         &CBandSums::runChains<5>, &CBandSums::runChains<6>, &CBandSums::runChains<7>, &CBandSums::runChains<8>};
     float* const rms = blockRms_.data();
-    (this->*runs[count - 1])(first, stride, rms);
+    for (i32 j = 0; j < count; j += kSideBySide)
+        (this->*runs[std::min(kSideBySide, count - j) - 1])(first + size_t(j) * stride, stride, rms + j);
     // The sums without a chain stay 0, their RMS too. Independent roots, one
     // loop: the compiler takes several at a time.
-    const size_t all = blockRms_.size();
-    for (size_t i = 0; i < all; ++i) rms[i] = rmsOfSum(rms[i]);
-    // Every array has the grid's points but in a damaged file.
+    for (size_t s = 0; s < rms_.size(); ++s) {
+        float* const r = rms + s * kPointsAtOnce;
+        for (i32 j = 0; j < count; ++j) r[j] = rmsOfSum(r[j]);
+    }
+    // Every array has the grid's points but in a damaged file. Each array
+    // takes the run's values in one go: the writes of all arrays at once
+    // would be more streams than the caches follow.
     const bool checked = *std::max_element(points, points + count) >= minSize_;
-    storeTargets(points, count, checked);
-    storeBlockCopies(polarBlockCopies_, first, stride, points, count, checked);
-    storeBlockCopies(floatBlockCopies_, first, stride, points, count, checked);
+    // Points in grid order, the usual case, fill a stretch of each array.
+    bool stretch = !checked;
+    for (i32 j = 1; j < count && stretch; ++j) stretch = points[j] == points[0] + j;
+    storeTargets(points, count, stretch, checked);
+    storeBlockCopies(polarBlockCopies_, first, stride, points, count, stretch, checked);
+    storeBlockCopies(floatBlockCopies_, first, stride, points, count, stretch, checked);
 }

@@ -6,8 +6,8 @@
 // CFloatArray's own order (RmsOfLines, RmsOfSpan), so the values are theirs,
 // bit for bit; the independent sums of both channels and of several bands
 // run side by side. Points whose blocks lie one after the other in memory
-// run together: each sum of up to eight points side by side, and the values
-// the bands copy taken straight from the blocks.
+// run together: each sum of eight points side by side, and the values the
+// bands copy taken straight from the blocks.
 #include <algorithm>
 #include <vector>
 
@@ -60,8 +60,10 @@ public:
     // The targets' values of point p from the last Run, and the copies.
     void Store(i32 p) const;
 
-    // The most points RunBlocks takes at once.
-    static constexpr i32 kPointsAtOnce = 8;
+    // The most points RunBlocks takes at once, and how many of them it sums
+    // side by side.
+    static constexpr i32 kPointsAtOnce = 64;
+    static constexpr i32 kSideBySide = 8;
     // For j < count (at most kPointsAtOnce): the targets' values of point
     // points[j] from the power spectra of the block at first + j * stride,
     // as Run over that block's spectra and Store(points[j]) would give them,
@@ -110,7 +112,7 @@ private:
     void planBlocks(const CPowerLayout& layout);
     template <int W>
     void runChains(const u8* first, size_t stride, float* rms) const;
-    void storeTargets(const i32* points, i32 count, bool checked) const;
+    void storeTargets(const i32* points, i32 count, bool stretch, bool checked) const;
     i32 frames_;
     bool two_;
     std::vector<Lines> lineSums_;

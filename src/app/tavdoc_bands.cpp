@@ -88,8 +88,8 @@ public:
     BlockReader(CBinIStream& in, i64 base, i32 blockBytes, i32 blocks)
         : in_(in), base_(base), size_(std::max(blockBytes, 1)), blocks_(blocks) {
         per_ = std::max<i32>(1, i32(kChunkBytes / size_));
-        // Whole runs of points summed side by side.
-        if (per_ > CBandSums::kPointsAtOnce) per_ -= per_ % CBandSums::kPointsAtOnce;
+        // Whole groups of points summed side by side.
+        if (per_ > CBandSums::kSideBySide) per_ -= per_ % CBandSums::kSideBySide;
     }
     const u8* Block(i32 index) {
         if (index < 0 || index >= blocks_) plat::throwId(kErrFileCorrupted);

@@ -168,7 +168,8 @@ TEST(BandSums, BlocksGiveTheValuesOfTheirSpectraBitForBit) {
         bool twoChannels, withA;
     };
     const Case cases[] = {
-        {11, 2, 40, 6, true, true},    // a run of eight and one of three
+        {11, 2, 40, 6, true, true},    // eight side by side, then three
+        {70, 1, 12, 4, true, true},    // a full run and one of six
         {5, 1, 40, 0, true, true},     // fewer frames than the sums
         {8, 2, 33, 10, true, true},    // spans made for another count
         {3, 2, 40, 2, false, true},    // one channel
