@@ -302,7 +302,9 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
     plat::ModalScript script;
     script.answerFile(g_root + "/scan.arz").answerMessage(plat::id::Yes).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
     app.OnStartAreaScan();
-    // The first tick runs inside the command, with the file's creation.
+    // The first tick runs inside the command, with the file's creation: the
+    // click's handler is a round of the message loop like any other.
+    run.longestRound = std::max(cpuSeconds() - c0, double(Clock::now() - v0) / double(Clock::kFrequency));
     int first = pointsDone(app, nx, ny);
     run.donePoints = first;
     // pumpUntil asks before and after every round (and moves the clock to
@@ -706,10 +708,8 @@ int main(int argc, char** argv) {
             summaryRow("scan", "simulated station CPU / clock time, " + what,
                        reporter.counter(run, "station_per_clock"), "", 0, "<= 0.1",
                        reporter.counter(run, "station_per_clock") <= 0.1);
-            // 0: the scan ended within the command and its first round.
             const double longest = reporter.counter(run, "longest_round_ms");
-            summaryRow("scan", "longest round of the message loop, " + what, longest, "ms", 0, "< 50",
-                       longest > 0 ? longest < 50 : -1);
+            summaryRow("scan", "longest round of the message loop, " + what, longest, "ms", 0, "< 50", longest < 50);
         };
         if (run.rfind("BM_FastScanStation/", 0) == 0) {
             int centre = 0, driven = 0;

@@ -32,6 +32,9 @@ public:
     SineExcitation(double frequency, double amplitude, double phaseRad = 0.0)
         : f_(frequency), a_(amplitude), p_(phaseRad) {}
     double voltage(double t) const override;
+    double frequency() const { return f_; }
+    double amplitude() const { return a_; }
+    double phase() const { return p_; }
 
 private:
     double f_, a_, p_;

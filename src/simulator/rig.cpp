@@ -50,6 +50,21 @@ const std::vector<double>& forceAntiAliasFilter() {
     return fir;
 }
 
+} // namespace
+
+double forceFilterGain(double cyclesPerSample) {
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    const double cells = double(fir.size());
+    double gain = 0;
+    for (size_t i = 0; i < fir.size(); ++i) {
+        const double u = (double(i) + 0.5 - 0.5 * cells) / kAntiAliasPoints;   // samples from the centre
+        gain += fir[i] * std::cos(2.0 * kPi * cyclesPerSample * u);
+    }
+    return gain;
+}
+
+namespace {
+
 // The filtered force at start + s T (s < n).
 template <class Force>
 std::vector<double> antiAliasedForce(const Force& force, double start, double T, size_t n) {
@@ -146,6 +161,7 @@ Rig::Rig(const RigConfig& config) : cfg_(config) {
 }
 
 void Rig::setExcitation(std::shared_ptr<const Excitation> source) {
+    endSineDrive();
     source_ = source ? std::move(source) : std::make_shared<SilentExcitation>();
 }
 
@@ -197,6 +213,7 @@ PlatePoint Rig::pointFromCounts(int x, int y) const {
 }
 
 void Rig::reset(double t) {
+    sine_.source.reset();
     std::fill(state_.begin(), state_.end(), std::complex<double>(0.0, 0.0));
     stateTime_ = t;
 }
@@ -230,6 +247,10 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     const size_t n = size_t(count);
     out.force.assign(n, 0.0f);
     out.velocity.assign(n, 0.0f);
+    if (const auto* sine = dynamic_cast<const SineExcitation*>(source_.get())) {
+        recordSine(*sine, start, sampleRate, out);
+        return out;
+    }
 
     // A silent shaker: the motion decays freely up to the block (exactly
     // e^(pole t) per mode), and a plate at rest has nothing to integrate.

@@ -145,6 +145,31 @@ public:
     PlatePoint pointFromCounts(int x, int y) const;
 
 private:
+    // A pure sine drive in closed form (rig_sine.cpp): every driven mode
+    // moves as its steady response to the sine plus a transient that decays
+    // freely from when the sine (or the mode's being driven) began; a mode
+    // left out of the band only decays. The states stay in this form while
+    // the sine drives; state_ holds them again once another source does.
+    struct SineDrive {
+        std::shared_ptr<const Excitation> source;     // the sine this holds, or none
+        double omega = 0, force = 0, phase = 0;       // force(t) = force sin(omega t + phase), N
+        std::vector<std::complex<double>> up, down;   // steady state: up e^(j theta) - down e^(-j theta)
+        std::vector<std::complex<double>> transient;  // the rest of each state, at stateTime_
+        std::vector<char> driven;
+        // The steady velocity at the aimed point, cos and sin parts, for the
+        // modes of the band.
+        int beamX = 0, beamY = 0;
+        size_t active = size_t(-1);
+        double cosPart = 0, sinPart = 0;
+        double filterRate = 0, filterGain = 1;        // the force channel's filter at omega
+    };
+    void recordSine(const SineExcitation& sine, double start, double sampleRate, RigBlock& out);
+    void beginSineDrive(const SineExcitation& sine);
+    // Back to plain states at stateTime_ (before another source drives).
+    void endSineDrive();
+    std::complex<double> sineSteadyState(size_t mode, std::complex<double> unit) const;
+    void driveModesOfBand(size_t active);
+
     // The block's channels from the force and the velocity at the aimed
     // point: sensor and vibrometer noise, volts, clipping.
     void toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity);
@@ -166,6 +191,11 @@ private:
     double groupsRate_ = 0;
     std::vector<int> groupsSub_;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;
+    SineDrive sine_;
 };
+
+// The gain of the force channel's anti-alias filter at a frequency given in
+// cycles per sample (linear phase, centred: real).
+double forceFilterGain(double cyclesPerSample);
 
 } // namespace sim

@@ -4,6 +4,8 @@
 #include <complex>
 #include <iterator>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "simulator/rig.h"
 
@@ -149,6 +151,58 @@ TEST(RigResponse, MotionIsContinuousAcrossBlocksGapsAndRates) {
     rated->record(1.0, fs, 1024);
     RigBlock r = rated->record(1.0 + 2048 / fs, 2 * fs, 64);
     EXPECT_NEAR(r.velocity[0], w.velocity[2048], 0.02 * peak);
+}
+
+// The same voltage as a sine, through the general integration (the rig
+// works a pure sine out in closed form).
+class SineByTheGrid final : public Excitation {
+public:
+    SineByTheGrid(double f, double amplitude) : sine_(f, amplitude) {}
+    double voltage(double t) const override { return sine_.voltage(t); }
+
+private:
+    SineExcitation sine_;
+};
+
+// A sine drive's closed form follows the plate as the general integration
+// does: from rest (the transients of every mode), across a gap, a beam move
+// and a change of rate (modes entering the band), and after the sine stops.
+TEST(RigResponse, ASineDriveMovesThePlateAsTheGeneralIntegrationDoes) {
+    const double f = 1234.5;
+    struct Step {
+        double start, fs;
+        int count, beamX;
+        bool drive;
+    };
+    const Step steps[] = {{0.0, 5120.0, 2048, 1000, true},   {0.5, 5120.0, 1024, 1000, true},
+                          {0.7, 5120.0, 512, -4000, true},    {0.8, 20480.0, 2048, -4000, true},
+                          {0.9, 20480.0, 1024, -4000, false}, {1.0, 5120.0, 1024, 2500, false}};
+    Rig closed(quiet()), grid(quiet());
+    closed.setExcitation(std::make_shared<SineExcitation>(f, 0.5));
+    grid.setExcitation(std::make_shared<SineByTheGrid>(f, 0.5));
+    std::vector<std::pair<RigBlock, RigBlock>> blocks;
+    double peak = 0;   // of the whole run: the grid's error is a share of the plate's motion
+    for (const Step& st : steps) {
+        if (!st.drive) {
+            closed.setExcitation(nullptr);
+            grid.setExcitation(nullptr);
+        }
+        closed.setBeamCounts(st.beamX, 1500);
+        grid.setBeamCounts(st.beamX, 1500);
+        blocks.emplace_back(closed.record(st.start, st.fs, st.count), grid.record(st.start, st.fs, st.count));
+        EXPECT_EQ(closed.stateTime(), grid.stateTime());
+        for (float x : blocks.back().second.velocity) peak = std::max(peak, double(std::fabs(x)));
+    }
+    ASSERT_GT(peak, 0.01);
+    for (size_t s = 0; s < blocks.size(); ++s) {
+        SCOPED_TRACE(steps[s].start);
+        const RigBlock &a = blocks[s].first, &b = blocks[s].second;
+        ASSERT_EQ(a.velocity.size(), b.velocity.size());
+        for (size_t i = 0; i < a.velocity.size(); ++i) {
+            ASSERT_NEAR(a.force[i], b.force[i], 1e-5) << i;
+            ASSERT_NEAR(a.velocity[i], b.velocity[i], 0.003 * peak) << i;
+        }
+    }
 }
 
 // With the shaker switched off the plate rings down at its modes' own decay
