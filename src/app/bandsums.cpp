@@ -146,7 +146,7 @@ bool CBandSums::Writes(const void* values) const {
 
 void CBandSums::planBlocks(const CPowerLayout& layout) {
     chains_.clear();
-    blockRms_.assign(rms_.size() * size_t(kPointsAtOnce), 0.0f);
+    blockSums_.assign(rms_.size() * size_t(kPointsAtOnce), 0.0f);
     const i32 frames = std::min(frames_, layout.frames);
     const i32 lines = std::max(layout.lines, 0);
     const bool withA = two_ && layout.powerA >= 0;
@@ -228,19 +228,19 @@ TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float*
     }
 }
 
-// The targets' values of points[j], j < count, from the RMS in blockRms_.
+// The targets' values of points[j], j < count, from the sums in blockSums_.
+// Independent roots in one loop: the compiler takes several at a time.
 void CBandSums::storeTargets(const i32* points, i32 count, bool stretch, bool checked) const {
-    const float* const rms = blockRms_.data();
     for (const Target& t : targets_) {
-        const float* const r = rms + size_t(t.sum) * kPointsAtOnce;
+        const float* const s = blockSums_.data() + size_t(t.sum) * kPointsAtOnce;
         const float factor = t.factor;
         if (stretch) {
             float* const v = t.values + points[0];
-            for (i32 j = 0; j < count; ++j) v[j] = r[j] * factor;
+            for (i32 j = 0; j < count; ++j) v[j] = rmsOfSum(s[j]) * factor;
             continue;
         }
         for (i32 j = 0; j < count; ++j)
-            if (!checked || points[j] < t.size) t.values[points[j]] = r[j] * factor;
+            if (!checked || points[j] < t.size) t.values[points[j]] = rmsOfSum(s[j]) * factor;
     }
 }
 
@@ -252,15 +252,10 @@ void CBandSums::RunBlocks(const CPowerLayout& layout, const u8* first, size_t st
     static constexpr Run runs[kSideBySide] = {
         &CBandSums::runChains<1>, &CBandSums::runChains<2>, &CBandSums::runChains<3>, &CBandSums::runChains<4>,
         &CBandSums::runChains<5>, &CBandSums::runChains<6>, &CBandSums::runChains<7>, &CBandSums::runChains<8>};
-    float* const rms = blockRms_.data();
+    // The sums without a chain stay 0.
+    float* const sums = blockSums_.data();
     for (i32 j = 0; j < count; j += kSideBySide)
-        (this->*runs[std::min(kSideBySide, count - j) - 1])(first + size_t(j) * stride, stride, rms + j);
-    // The sums without a chain stay 0, their RMS too. Independent roots, one
-    // loop: the compiler takes several at a time.
-    for (size_t s = 0; s < rms_.size(); ++s) {
-        float* const r = rms + s * kPointsAtOnce;
-        for (i32 j = 0; j < count; ++j) r[j] = rmsOfSum(r[j]);
-    }
+        (this->*runs[std::min(kSideBySide, count - j) - 1])(first + size_t(j) * stride, stride, sums + j);
     // Every array has the grid's points but in a damaged file. Each array
     // takes the run's values in one go: the writes of all arrays at once
     // would be more streams than the caches follow.

@@ -124,10 +124,10 @@ private:
     std::vector<BlockCopy<float>> floatBlockCopies_;
     i32 minSize_ = 0x7FFFFFFF;   // of the arrays written: below it every point is written
     std::vector<float> rms_;
-    // RunBlocks: the chains for the layout planned, and the power sum, then
-    // the RMS, of sum s of the j-th point at s * kPointsAtOnce + j.
+    // RunBlocks: the chains for the layout planned, and the power sum s of
+    // the j-th point at s * kPointsAtOnce + j.
     CPowerLayout planned_{};
     bool hasPlan_ = false;
     std::vector<Chain> chains_;
-    std::vector<float> blockRms_;
+    std::vector<float> blockSums_;
 };

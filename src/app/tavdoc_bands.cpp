@@ -427,7 +427,7 @@ void CTavDoc::computeBandValues(bool bands, bool thirds) {
         clearUnwritten(m_Bands, bandValues ? m_pBandSums.get() : nullptr, unwritten);
         clearUnwritten(m_ThirdOctaveBands, bandLevels ? m_pLevelSums.get() : nullptr, unwritten);
     };
-    i32 done = 0, current = 0;
+    i32 done = 0, current = 0, untilStep = stride;
     try {
         for (i32 p = 0; p < m_Grid.GetCount(); ++p) {
             current = p;
@@ -449,7 +449,11 @@ void CTavDoc::computeBandValues(bool bands, bool thirds) {
                 if (bands) ComputePointBandValues(p);
                 if (thirds) ComputePointBandLevels(p);
             }
-            if (++done % stride == 0) progress.m_Progress.setPos(done);
+            ++done;
+            if (--untilStep == 0) {
+                untilStep = stride;
+                progress.m_Progress.setPos(done);
+            }
         }
         finishRun();
     } catch (...) {
