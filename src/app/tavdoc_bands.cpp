@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/bandsums.h"
@@ -98,11 +99,12 @@ public:
             if (at > 0x7FFFFFFF) plat::throwId(kErrFileCorrupted);
             first_ = index;
             count_ = std::min(per_, blocks_ - index);
-            buffer_.resize(size_t(count_) * size_t(size_));
+            // The read overwrites the whole piece: no zeros first.
+            if (!buffer_) buffer_ = std::make_unique_for_overwrite<u8[]>(size_t(per_) * size_t(size_));
             in_.Seek(i32(at));
-            in_.ReadBytes(buffer_.data(), buffer_.size());
+            in_.ReadBytes(buffer_.get(), size_t(count_) * size_t(size_));
         }
-        return buffer_.data() + size_t(index - first_) * size_t(size_);
+        return buffer_.get() + size_t(index - first_) * size_t(size_);
     }
     // True when Block(index) needs no read: its block follows those given
     // out since the last read.
@@ -120,7 +122,7 @@ private:
     i32 blocks_;
     i32 per_ = 1;
     i32 first_ = 0, count_ = 0;
-    std::vector<u8> buffer_;
+    std::unique_ptr<u8[]> buffer_;
 };
 
 float floatAt(const u8* p) {
