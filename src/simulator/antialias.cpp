@@ -11,6 +11,9 @@ namespace sim {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// The filter runs over whole vectors of this many taps: it is padded with
+// zero coefficients, and the converters' samples with as many zeros.
+constexpr size_t kVectorTaps = 8;
 
 } // namespace
 
@@ -62,6 +65,8 @@ FrontEndStream::FrontEndStream(Rig& rig, double t0, double rate, const FrontEnd&
     : rig_(rig), t0_(t0), rate_(rate), fe_(fe) {
     fe_.oversampling = std::clamp(fe_.oversampling, 1, 64);
     if (fe_.fir.size() <= 1 || fe_.fir.size() % 2 == 0) fe_.fir = {1.0};
+    h_.assign(fe_.fir.begin(), fe_.fir.end());
+    h_.resize((h_.size() + kVectorTaps - 1) / kVectorTaps * kVectorTaps, 0.0f);
     half_ = fe_.fir.size() / 2;
     adcRate_ = rate_ * fe_.oversampling;
     // The converters run before the block starts: the filter needs half its
@@ -76,27 +81,37 @@ FrontEndStream::FrontEndStream(Rig& rig, double t0, double rate, const FrontEnd&
 
 void FrontEndStream::extendTo(size_t count) {
     if (count <= b.size()) return;
-    const size_t os = size_t(fe_.oversampling);
-    const size_t need = (count - 1) * os + 2 * half_ + 1;
-    rawA_.reserve(need);
-    rawB_.reserve(need);
-    while (rawB_.size() < need) {
-        const int chunk = int(std::min<size_t>(need - rawB_.size(), size_t(1) << 16));
-        RigBlock blk = rig_.record(rawStart_ + double(rawB_.size()) / adcRate_, adcRate_, chunk);
+    const size_t os = size_t(fe_.oversampling), taps = fe_.fir.size(), pad = h_.size() - taps;
+    const size_t need = (count - 1) * os + taps;   // converter samples from the stream's start
+    rawA_.resize(recorded_);
+    rawB_.resize(recorded_);
+    while (rawFirst_ + recorded_ < need) {
+        const int chunk = int(std::min<size_t>(need - rawFirst_ - recorded_, size_t(1) << 16));
+        RigBlock blk = rig_.record(rawStart_ + double(rawFirst_ + recorded_) / adcRate_, adcRate_, chunk);
         if (blk.velocity.empty()) break;
         rawA_.insert(rawA_.end(), blk.force.begin(), blk.force.end());
         rawB_.insert(rawB_.end(), blk.velocity.begin(), blk.velocity.end());
+        recorded_ += blk.velocity.size();
         overRange = overRange || blk.overRange;
     }
-    const std::vector<double>& h = fe_.fir;
-    a.reserve(count);
-    b.reserve(count);
-    for (size_t j = b.size(); j < count; ++j) {
-        const size_t base = j * os;
-        const bool recorded = base + h.size() <= rawB_.size();
-        a.push_back(recorded ? float(dotProduct(h.data(), rawA_.data() + base, h.size())) : 0.0f);
-        b.push_back(recorded ? float(dotProduct(h.data(), rawB_.data() + base, h.size())) : 0.0f);
+    rawA_.resize(recorded_ + pad, 0.0f);
+    rawB_.resize(recorded_ + pad, 0.0f);
+    const size_t from = b.size();
+    a.resize(count, 0.0f);
+    b.resize(count, 0.0f);
+    // The output samples whose windows are recorded (the others stay 0).
+    const size_t end = rawFirst_ + recorded_ >= taps ? std::min(count, (rawFirst_ + recorded_ - taps) / os + 1) : 0;
+    if (end > from) {
+        const size_t at = from * os - rawFirst_;
+        decimatingFir(h_.data(), h_.size(), rawA_.data() + at, rawB_.data() + at, os, end - from, a.data() + from,
+                      b.data() + from);
     }
+    // The samples before the next output's window are done with.
+    const size_t drop = std::min(count * os, rawFirst_ + recorded_) - rawFirst_;
+    rawA_.erase(rawA_.begin(), rawA_.begin() + ptrdiff_t(drop));
+    rawB_.erase(rawB_.begin(), rawB_.begin() + ptrdiff_t(drop));
+    rawFirst_ += drop;
+    recorded_ -= drop;
 }
 
 } // namespace sim

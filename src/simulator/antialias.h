@@ -15,6 +15,7 @@
 //  - XR470: its firmware filters at 2 x the output rate with the board's own
 //    decimation filter (xr470DecimationFilter), whose slight passband droop
 //    the correction file "XR470RIP.TXT" undoes.
+#include <algorithm>
 #include <vector>
 
 #include "simulator/rig.h"
@@ -37,6 +38,16 @@ std::vector<double> xr470DecimationFilter();
 // Magnitude of a centred filter at `f` cycles per converter sample.
 double firResponse(const std::vector<double>& fir, double f);
 
+// A 16-bit converter's counts of `volts` at `fullScale` volts (32768 counts),
+// to the nearest count, ties to even, and clipped to -32768..32767.
+inline int converterCounts(float volts, double fullScale) {
+    const double c = std::clamp(double(volts) / fullScale * 32768.0, -32768.0, 32767.0);
+    // Adding 1.5 x 2^52 leaves no bits below the units: the sum is rounded to
+    // an integer as the processor rounds, like nearbyint but without a call.
+    constexpr double kRound = 6755399441055744.0;
+    return int((c + kRound) - kRound);
+}
+
 // The output samples of both channels from time t0 on, through the front end
 // (the rig recorded at the converter rate, filtered, decimated), extended on
 // demand. The converter stream starts half a filter length before t0; when
@@ -55,8 +66,12 @@ private:
     Rig& rig_;
     double t0_, rate_, adcRate_, rawStart_;
     FrontEnd fe_;
+    std::vector<float> h_;   // the filter in floats, as the samples, padded with zeros
     size_t half_;
-    std::vector<double> rawA_, rawB_;   // the converters' samples
+    // The converters' samples from number rawFirst_ of the stream on, the
+    // ones the next output sample needs: recorded_ of them, then zeros.
+    std::vector<float> rawA_, rawB_;
+    size_t rawFirst_ = 0, recorded_ = 0;
 };
 
 } // namespace sim

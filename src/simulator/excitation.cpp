@@ -1,5 +1,6 @@
 #include "simulator/excitation.h"
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -22,13 +23,82 @@ unsigned long long mix(unsigned long long x) {
 
 double uniform01(unsigned long long h) { return (double(h >> 11) + 0.5) * (1.0 / 9007199254740992.0); }
 
+// The normal values are worked out with our own polynomials in plain IEEE
+// arithmetic rather than with the C library's log and cos: those differ in
+// their last bits between processors (their fused multiply-add variants),
+// these give the same numbers everywhere, and they vectorise.
+constexpr unsigned long long kExponentOne = 0x3FF0000000000000ull;
+constexpr unsigned long long kMantissa = 0x000FFFFFFFFFFFFFull;
+
+// A double from 52 bits: 1 + bits 2^-52, in [1, 2).
+[[gnu::always_inline]] inline double fromMantissa(unsigned long long bits) { return std::bit_cast<double>(kExponentOne | (bits & kMantissa)); }
+
+// ln u for u in (0, 1): u = m 2^e with m in [sqrt 1/2, sqrt 2), ln m =
+// 2 atanh s, s = (m - 1) / (m + 1), |s| < 0.1716, by its series to s^21
+// (the rest is under 1e-17 of it).
+[[gnu::always_inline]] inline double logUnit(double u) {
+    const unsigned long long bits = std::bit_cast<unsigned long long>(u);
+    // The exponent as a double, through the 2^52 bias trick. Both choices
+    // are worked out and one is picked: a loop without branches vectorises.
+    const double m1 = fromMantissa(bits), m2 = 0.5 * m1;
+    const double e1 = std::bit_cast<double>(0x4330000000000000ull | (bits >> 52)) - (4503599627370496.0 + 1023.0);
+    const double e2 = e1 + 1.0;
+    const bool high = m1 > std::numbers::sqrt2;
+    const double m = high ? m2 : m1, e = high ? e2 : e1;
+    const double s = (m - 1.0) / (m + 1.0), z = s * s;
+    const double p =
+        1.0 + z * (1.0 / 3 + z * (1.0 / 5 + z * (1.0 / 7 + z * (1.0 / 9 + z * (1.0 / 11 + z * (1.0 / 13 + z * (1.0 / 15 +
+        z * (1.0 / 17 + z * (1.0 / 19 + z * (1.0 / 21))))))))));
+    // ln 2 in two parts: the first times any exponent here is exact.
+    constexpr double kLn2High = 6.93147180369123816490e-01, kLn2Low = 1.90821492927058770002e-10;
+    return e * kLn2High + (2.0 * s * p + e * kLn2Low);
+}
+
+// cos and sin of x in [-pi/4, pi/4] by their Taylor series to x^16 and x^15
+// (the rest is under 1e-16).
+[[gnu::always_inline]] inline void sinCosQuarter(double x, double& c, double& s) {
+    const double z = x * x;
+    c = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
+        z * (1.0 / 479001600 + z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000))))))));
+    s = x * (1.0 + z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800 +
+        z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000))))))));
+}
+
+// Both values of the Box-Muller pair of (seed, index): r cos theta and
+// r sin theta, r = sqrt(-2 ln u1), theta = 2 pi u2, two independent
+// standard normal values.
+[[gnu::always_inline]] inline void normalPair(unsigned seed, long long index, double& first, double& second) {
+    const unsigned long long h1 = mix((unsigned long long)index * 2 + ((unsigned long long)seed << 40));
+    const unsigned long long h2 = mix(h1 ^ 0xD1B54A32D192ED03ull);
+    // u1 = (j + 1/2) 2^-52 from the top 52 bits: in (0, 1), exactly.
+    const double u1 = fromMantissa(h1 >> 12) - (1.0 - 0x1p-53);
+    const double r = std::sqrt(-2.0 * logUnit(u1));
+    // theta = (pi/2) (q + v): the quadrant q from the top two bits, v in
+    // [0, 1) from the next 52; taken to the nearest quadrant, v - 1 when
+    // v >= 1/2, so that the series sees |x| <= pi/4.
+    const double v = fromMantissa(h2 >> 10) - 1.0, below = v - 1.0;
+    const bool up = v >= 0.5;
+    const unsigned quadrant = unsigned((h2 >> 62) + (up ? 1 : 0)) & 3u;
+    double c, s;
+    sinCosQuarter((up ? below : v) * (0.5 * std::numbers::pi), c, s);
+    const bool swap = (quadrant & 1u) != 0;
+    const double cq = swap ? s : c, sq = swap ? c : s;
+    first = r * (quadrant == 1 || quadrant == 2 ? -cq : cq);
+    second = r * (quadrant >= 2 ? -sq : sq);
+}
+
 } // namespace
 
 double gaussianHash(unsigned seed, long long index) {
-    const unsigned long long h1 = mix((unsigned long long)index * 2 + ((unsigned long long)seed << 40));
-    const unsigned long long h2 = mix(h1 ^ 0xD1B54A32D192ED03ull);
-    const double u1 = uniform01(h1), u2 = uniform01(h2);
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(kTwoPi * u2);
+    double first, second;
+    normalPair(seed, index, first, second);
+    return first;
+}
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void gaussianPairs(unsigned seed, long long index, size_t count, double* first, double* second) {
+    for (size_t i = 0; i < count; ++i) normalPair(seed, index + (long long)i, first[i], second[i]);
 }
 
 double SineExcitation::voltage(double t) const { return a_ * std::sin(kTwoPi * f_ * t + p_); }

@@ -9,6 +9,7 @@
 // their value is held for 1/rate seconds and comes from a hash of the step
 // number and a seed.
 #include <complex>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -91,7 +92,12 @@ private:
     double f_, a_;
 };
 
-// A deterministic standard normal value for (seed, index).
+// A deterministic standard normal value for (seed, index): the same on every
+// processor.
 double gaussianHash(unsigned seed, long long index);
+// Two independent standard normal values for each index from `index` on
+// (`count` of them): first[i] is gaussianHash(seed, index + i), second[i] its
+// partner of the same pair.
+void gaussianPairs(unsigned seed, long long index, size_t count, double* first, double* second);
 
 } // namespace sim

@@ -218,25 +218,44 @@ void Rig::reset(double t) {
     stateTime_ = t;
 }
 
-void Rig::toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity) {
+void Rig::toChannels(RigBlock& out, std::span<const double> force, std::span<const double> velocity) {
     const PlatePoint p = aimedPoint();
     const double level = signalLevel(p);
+    if (!(level > 0)) velocity = {};   // off the plate: only noise
     const double toVolts = 1.0 / (rangeMmsV_ * 0.001);
-    const double vNoise = cfg_.velocityNoise / std::max(level, kMinLevel);
-    for (size_t s = 0; s < out.force.size(); ++s) {
-        double a = force[s];
-        if (cfg_.forceNoise > 0) a += cfg_.forceNoise * gaussianHash(cfg_.seed * 2u + 2u, noiseIndex_);
-        double v = level > 0 ? velocity[s] : 0.0;
-        if (vNoise > 0) v += vNoise * gaussianHash(cfg_.seed * 2u + 1u, noiseIndex_);
-        ++noiseIndex_;
-        double bv = v * toVolts;
-        if (std::fabs(bv) > kFullScaleVolts) {
-            out.overRange = true;
-            bv = std::copysign(kFullScaleVolts, bv);
+    const double fNoise = cfg_.forceNoise > 0 ? cfg_.forceNoise : 0.0;
+    const double vNoise = cfg_.velocityNoise > 0 ? cfg_.velocityNoise / std::max(level, kMinLevel) : 0.0;
+    // Both sensors' noise from one stream: the two values of each pair are
+    // independent. Drawn a piece at a time, a whole piece at once.
+    constexpr size_t kPiece = 512;
+    static const double zeros[kPiece] = {};
+    double vz[kPiece], fz[kPiece], bv[kPiece];
+    const size_t n = out.force.size();
+    bool over = false;
+    for (size_t s0 = 0; s0 < n; s0 += kPiece) {
+        const size_t m = std::min(kPiece, n - s0);
+        if (fNoise > 0 || vNoise > 0) {
+            gaussianPairs(cfg_.seed * 2u + 1u, noiseIndex_ + (long long)s0, m, vz, fz);
+        } else {
+            std::fill_n(vz, m, 0.0);
+            std::fill_n(fz, m, 0.0);
         }
-        out.force[s] = float(a * cfg_.forceSensitivity);
-        out.velocity[s] = float(bv);
+        const double* f = force.empty() ? zeros : force.data() + s0;
+        const double* v = velocity.empty() ? zeros : velocity.data() + s0;
+        float* a = out.force.data() + s0;
+        float* b = out.velocity.data() + s0;
+        const double sensitivity = cfg_.forceSensitivity;
+        for (size_t i = 0; i < m; ++i) {
+            a[i] = float((f[i] + fNoise * fz[i]) * sensitivity);
+            bv[i] = (v[i] + vNoise * vz[i]) * toVolts;
+            const double below = bv[i] > kFullScaleVolts ? kFullScaleVolts : bv[i];
+            b[i] = float(below < -kFullScaleVolts ? -kFullScaleVolts : below);
+        }
+        // Apart, so that the loop above vectorises.
+        over = over || std::any_of(bv, bv + m, [](double x) { return std::fabs(x) > kFullScaleVolts; });
     }
+    noiseIndex_ += (long long)n;
+    out.overRange = out.overRange || over;
 }
 
 RigBlock Rig::record(double start, double sampleRate, int count) {
@@ -265,7 +284,7 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
     }
     if (silent && std::all_of(state_.begin(), state_.end(), [](std::complex<double> z) { return z == 0.0; })) {
         stateTime_ = start + double(n - 1) * T;
-        toChannels(out, std::vector<double>(n, 0.0), std::vector<double>(n, 0.0));
+        toChannels(out, {}, {});
         return out;
     }
 

@@ -34,6 +34,7 @@
 #include <complex>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "simulator/excitation.h"
@@ -171,8 +172,9 @@ private:
     void driveModesOfBand(size_t active);
 
     // The block's channels from the force and the velocity at the aimed
-    // point: sensor and vibrometer noise, volts, clipping.
-    void toChannels(RigBlock& out, const std::vector<double>& force, const std::vector<double>& velocity);
+    // point (empty: 0, the plate at rest): sensor and vibrometer noise, volts,
+    // clipping.
+    void toChannels(RigBlock& out, std::span<const double> force, std::span<const double> velocity);
 
     RigConfig cfg_;
     std::vector<Mode> modes_;

@@ -51,11 +51,6 @@ double gainFullScale(u32 code) {
 
 bool isPowerOfTwo(u32 n) { return n && (n & (n - 1)) == 0; }
 
-i32 toCounts(float v, double fullScale) {
-    const double c = std::nearbyint(double(v) / fullScale * 32768.0);
-    return i32(std::clamp(c, -32768.0, 32767.0));
-}
-
 // Displacement from velocity in the halfcomplex layout: line k divided by
 // j 2 pi f_k (f_k = k rate / n); the constant and Nyquist lines carry no
 // displacement that a division could give and become 0.
@@ -163,10 +158,14 @@ bool SimPc430::ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u3
         if (in.size() != 8) { error = plat::kDevInvalidParameter; return false; }
         const u32 address = r.u32v(), count = r.u32v();
         if (count == 0 || out.size() < size_t(count) * 4) { error = plat::kDevInvalidParameter; return false; }
-        for (u32 i = 0; i < count; ++i) {
-            const u32 a = address + i;
-            plat::putLe32(&out[size_t(i) * 4], (a == kWordBusy && busyStuck_) ? 1u : mem(a));
+        if (u64(address) + count <= backedWords_) {
+            const u32* words = memory_.data() + address;
+            for (u32 i = 0; i < count; ++i) plat::putLe32(&out[size_t(i) * 4], words[i]);
+        } else {
+            for (u32 i = 0; i < count; ++i) plat::putLe32(&out[size_t(i) * 4], mem(address + i));
         }
+        // The stuck DSP's busy word reads 1 (within the range, whatever its wrap).
+        if (busyStuck_ && kWordBusy - address < count) plat::putLe32(&out[size_t(kWordBusy - address) * 4], 1u);
         returned = count * 4;
         return true;
     }
@@ -415,6 +414,14 @@ void SimPc430::advance() {
     if (t >= block_.doneTime) deliver();
 }
 
+void SimPc430::putWords(u32 address, std::span<const u32> values) {
+    if (u64(address) + values.size() <= backedWords_) {
+        std::copy(values.begin(), values.end(), memory_.begin() + address);
+        return;
+    }
+    for (size_t i = 0; i < values.size(); ++i) put(address + u32(i), values[i]);
+}
+
 void SimPc430::deliver() {
     running_ = false;
     const u32 n = mem(kSamples);
@@ -424,30 +431,40 @@ void SimPc430::deliver() {
     CFft transform;
     auto channel = [&](const std::vector<float>& volts, bool isA) {
         const double fs = fullScale(isA);
-        const u32 timeAddr = mem(isA ? kTimeAddrA : kTimeAddrB);
         bool over = forceOver || (!isA && block_.overRange);
-        double sumSq = 0;
-        std::vector<float> x(n);
-        for (u32 i = 0; i < n; ++i) {
-            const float v = i < volts.size() ? volts[i] : 0.0f;
-            over = over || std::fabs(double(v)) > fs;
-            const i32 c = forceOver ? (v < 0 ? -32768 : 32767) : toCounts(v, fs);
-            put(timeAddr + i, u32(c));
-            sumSq += double(c) * double(c);
+        // The counts, and as the DSP's floats; past the block's end the input
+        // reads 0 V.
+        const size_t have = std::min<size_t>(volts.size(), n);
+        const i32 zero = forceOver ? 32767 : 0;
+        std::vector<u32> words(n, u32(zero));
+        std::vector<float> x(n, float(zero));
+        for (size_t i = 0; i < have; ++i) {
+            const i32 c = forceOver ? (volts[i] < 0 ? -32768 : 32767) : converterCounts(volts[i], fs);
+            words[i] = u32(c);
             x[i] = float(c);
         }
+        over = over || std::any_of(volts.begin(), volts.begin() + ptrdiff_t(have),
+                                   [fs](float v) { return std::fabs(double(v)) > fs; });
+        putWords(mem(isA ? kTimeAddrA : kTimeAddrB), words);
         put(isA ? kOverloadA : kOverloadB, over ? 1 : 0);
         if (fft) {
             if (mem(isA ? kWindowFlagA : kWindowFlagB) == 1) {
                 const u32 w = mem(isA ? kWindowAddrA : kWindowAddrB);
-                for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(mem(w + i));
+                if (u64(w) + n <= backedWords_) {
+                    const u32* window = memory_.data() + w;
+                    for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(window[i]);
+                } else {
+                    for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(mem(w + i));
+                }
             }
             transform.Transform(x.data(), i32(n));
             if (!isA && mem(kDisplacementFlag) == 0xFFFFFFFF) integrateSpectrum(x, double(mem(kRate)));
-            const u32 specAddr = mem(isA ? kSpecAddrA : kSpecAddrB);
             const float unscale = float(n) / 2.0f;
-            for (u32 i = 0; i < n; ++i) put(specAddr + i, floatBits(x[i] * unscale));
+            for (u32 i = 0; i < n; ++i) words[i] = floatBits(x[i] * unscale);
+            putWords(mem(isA ? kSpecAddrA : kSpecAddrB), words);
         } else {
+            double sumSq = 0;
+            for (const float c : x) sumSq += double(c) * double(c);
             put(isA ? kSingleA : kSingleB, floatBits(float(std::sqrt(sumSq / double(n)))));
         }
     };

@@ -121,6 +121,7 @@ private:
     bool backed(u32 address) const { return address < backedWords_; }
     u32 mem(u32 address) const { return backed(address) ? memory_[address] : 0; }
     void put(u32 address, u32 value) { if (backed(address)) memory_[address] = value; }
+    void putWords(u32 address, std::span<const u32> values);   // from address on, as put() does
     void restart();
     void execute(u32 command);
     void configure();

@@ -284,11 +284,7 @@ void SimXr470::startBlock() {
     running_ = true;
     ++blocks_;
     const bool over = opt_.fault == Fault::OverRange;
-    auto counts = [&](float v, double fs) {
-        if (over) return i16(v < 0 ? -32768 : 32767);
-        const double c = std::nearbyint(double(v) / fs * 32768.0);
-        return i16(std::clamp(c, -32768.0, 32767.0));
-    };
+    auto counts = [&](float v, double fs) { return i16(over ? (v < 0 ? -32768 : 32767) : converterCounts(v, fs)); };
     stream_.push_back(i16(0x5A5A));
     stream_.push_back(i16(u16(n)));
     if (!block_.triggered) {

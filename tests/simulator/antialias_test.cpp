@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -111,4 +112,55 @@ TEST(AntiAlias, FrontEndIsCentredAndDecimates) {
     EXPECT_LT(amplitudeAndPhase(2310.0, fe, phase), 0.1 * 0.002);
     const FrontEnd bare{4, {}};
     EXPECT_NEAR(amplitudeAndPhase(2310.0, bare, phase), 0.1, 0.002);
+}
+
+TEST(AntiAlias, FrontEndGivesTheSameSamplesInPiecesAsAtOnce) {
+    // The plate at rest, its sensors' noise through each board's filter:
+    // extended a piece at a time (the converters' samples recorded as they
+    // are needed, the old ones let go), the output is the one recorded at
+    // once, to the bit.
+    RigConfig c;
+    c.forceNoise = 1e-3;
+    c.velocityNoise = 1e-4;
+    const FrontEnd fronts[] = {{2, coefficientsOf(firCoefficientFile(2))},
+                               {4, coefficientsOf(firCoefficientFile(4))},
+                               {2, xr470DecimationFilter()},
+                               {1, {}}};
+    for (const FrontEnd& fe : fronts) {
+        SCOPED_TRACE(testing::Message() << fe.oversampling << " x, " << fe.fir.size() << " taps");
+        auto stream = [&](const std::vector<size_t>& steps) {
+            auto rig = std::make_unique<Rig>(c);
+            rig->setBeamCounts(2000, -1000);
+            FrontEndStream s(*rig, 0.5, 5120, fe);
+            for (const size_t n : steps) s.extendTo(n);
+            return std::make_pair(s.a, s.b);
+        };
+        const auto whole = stream({3000});
+        const auto pieces = stream({1, 2, 97, 1000, 1001, 2999, 3000});
+        EXPECT_EQ(pieces.first, whole.first);
+        EXPECT_EQ(pieces.second, whole.second);
+        double power = 0;
+        for (const float v : whole.first) power += double(v) * v;
+        for (const float v : whole.second) power += double(v) * v;
+        EXPECT_GT(power, 0.0);
+    }
+}
+
+TEST(AntiAlias, ConverterCountsRoundToTheNearestEvenCountAndClip) {
+    struct Case {
+        double counts;   // volts x 32768 / full scale
+        int want;
+    };
+    const Case cases[] = {{0.0, 0},       {0.5, 0},         {1.5, 2},          {2.5, 2},         {-0.5, 0},
+                          {-1.5, -2},     {0.5 - 0x1p-10, 0}, {0.5 + 0x1p-10, 1}, {-2.5 - 0x1p-10, -3},      {32766.5, 32766},
+                          {32767.5, 32767}, {32768.0, 32767}, {-32768.0, -32768}, {-32768.5, -32768}, {1e9, 32767},
+                          {-1e9, -32768}};
+    for (const double fullScale : {1.0, 0.5, 2.0}) {
+        for (const Case& k : cases) {
+            const float volts = float(k.counts / 32768.0 * fullScale);
+            SCOPED_TRACE(testing::Message() << fullScale << " V: " << k.counts);
+            ASSERT_EQ(double(volts) / fullScale * 32768.0, k.counts) << "the case must be exact in floats";
+            EXPECT_EQ(converterCounts(volts, fullScale), k.want);
+        }
+    }
 }

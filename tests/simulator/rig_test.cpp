@@ -331,3 +331,48 @@ TEST(RigNoise, SameConfigurationGivesTheSameNumbers) {
     EXPECT_EQ(a.force, b.force);
     EXPECT_NE(a.velocity, d.velocity);
 }
+
+// The plate at rest: the sensors' noise alone, at its configured RMS on both
+// channels, white, the two channels independent, and the same numbers
+// however the record is cut into blocks.
+TEST(RigNoise, AtRestBothChannelsCarryTheirOwnWhiteNoise) {
+    RigConfig c;
+    c.velocityNoise = 1e-4;
+    c.forceNoise = 1e-3;
+    Rig rig(c);
+    rig.setBeamCounts(0, 0);
+    ASSERT_EQ(rig.signalLevel(rig.aimedPoint()), 1.0);
+    const int n = 1 << 17;
+    const double fs = 102400;
+    const RigBlock r = rig.record(1.0, fs, n);
+    const double rmsVolts[] = {c.forceNoise * c.forceSensitivity, c.velocityNoise / (rig.velocityRange() * 0.001)};
+    const std::vector<float>* channel[] = {&r.force, &r.velocity};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<float>& x = *channel[k];
+        double power = 0, lag1 = 0, lag2 = 0;
+        for (size_t i = 2; i < x.size(); ++i) {
+            power += double(x[i]) * x[i];
+            lag1 += double(x[i]) * x[i - 1];
+            lag2 += double(x[i]) * x[i - 2];
+        }
+        EXPECT_NEAR(std::sqrt(power / (n - 2)), rmsVolts[k], 0.01 * rmsVolts[k]);
+        EXPECT_NEAR(lag1 / power, 0.0, 0.015);
+        EXPECT_NEAR(lag2 / power, 0.0, 0.015);
+    }
+    double cross = 0;
+    for (int i = 0; i < n; ++i) cross += double(r.force[size_t(i)]) * r.velocity[size_t(i)];
+    EXPECT_NEAR(cross / n / (rmsVolts[0] * rmsVolts[1]), 0.0, 0.015);
+
+    // The same record in blocks of odd lengths.
+    Rig pieces(c);
+    pieces.setBeamCounts(0, 0);
+    std::vector<float> force, velocity;
+    for (const int len : {1, 511, 513, 1000, 4096}) {
+        const RigBlock b = pieces.record(1.0 + double(force.size()) / fs, fs, len);
+        force.insert(force.end(), b.force.begin(), b.force.end());
+        velocity.insert(velocity.end(), b.velocity.begin(), b.velocity.end());
+    }
+    EXPECT_EQ(force, std::vector<float>(r.force.begin(), r.force.begin() + ptrdiff_t(force.size())));
+    EXPECT_EQ(velocity, std::vector<float>(r.velocity.begin(), r.velocity.begin() + ptrdiff_t(velocity.size())));
+}
