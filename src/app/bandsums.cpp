@@ -16,6 +16,24 @@ void storeCopies(const Copies& copies, i32 p, bool checked) {
         if (!checked || p < c.size) c.values[p] = *c.from;
 }
 
+// The block copies' values of the points points[j], j < count, from the
+// blocks at first + j * stride; `stretch`: the points follow one another
+// and every array has them all.
+template <class Copies>
+void storeBlockCopies(const Copies& copies, const u8* first, size_t stride, const i32* points, i32 count,
+                      bool stretch, bool checked) {
+    for (const auto& c : copies) {
+        const u8* from = first + size_t(c.at);
+        if (stretch) {
+            auto* to = c.values + points[0];
+            for (i32 j = 0; j < count; ++j, from += stride) std::memcpy(to + j, from, sizeof *to);
+            continue;
+        }
+        for (i32 j = 0; j < count; ++j, from += stride)
+            if (!checked || points[j] < c.size) std::memcpy(c.values + points[j], from, sizeof *c.values);
+    }
+}
+
 template <class Copy, class Source>
 void addCopy(std::vector<Copy>& copies, decltype(Copy::values) values, i32 size, const Source& source, i32 frame,
              i32 line) {
@@ -54,6 +72,16 @@ void CBandSums::AddCopy(CPolarComplexArray& values, const CPolarFrameArray& sour
 
 void CBandSums::AddCopy(CFloatArray& values, const CFloatFrameArray& source, i32 frame, i32 line) {
     addCopy(floatCopies_, values.GetData(), values.GetSize(), source, frame, line);
+    sized(values.GetSize());
+}
+
+void CBandSums::AddBlockCopy(CPolarComplexArray& values, i32 at) {
+    polarBlockCopies_.push_back({values.GetData(), values.GetSize(), at});
+    sized(values.GetSize());
+}
+
+void CBandSums::AddBlockCopy(CFloatArray& values, i32 at) {
+    floatBlockCopies_.push_back({values.GetData(), values.GetSize(), at});
     sized(values.GetSize());
 }
 
@@ -103,20 +131,22 @@ void CBandSums::Store(i32 p) const {
     const bool checked = p >= minSize_;
     for (const Target& t : targets_)
         if (!checked || p < t.size) t.values[p] = rms[t.sum] * t.factor;
-    StoreCopies(p);
-}
-
-void CBandSums::StoreCopies(i32 p) const {
-    const bool checked = p >= minSize_;
     storeCopies(polarCopies_, p, checked);
     storeCopies(floatCopies_, p, checked);
+}
+
+bool CBandSums::Writes(const void* values) const {
+    const auto in = [values](const auto& list) {
+        return std::any_of(list.begin(), list.end(), [values](const auto& w) { return w.values == values; });
+    };
+    return in(targets_) || in(polarCopies_) || in(floatCopies_) || in(polarBlockCopies_) || in(floatBlockCopies_);
 }
 
 // ------------------------------------------------------------- blocks
 
 void CBandSums::planBlocks(const CPowerLayout& layout) {
     chains_.clear();
-    blockRms_.assign(rms_.size() * size_t(kPointsAtOnce), 0.0f);
+    blockSums_.assign(rms_.size() * size_t(kPointsAtOnce), 0.0f);
     const i32 frames = std::min(frames_, layout.frames);
     const i32 lines = std::max(layout.lines, 0);
     const bool withA = two_ && layout.powerA >= 0;
@@ -175,21 +205,42 @@ float lineAt(const u8* p) {
 } // namespace
 
 // Every sum over W blocks, each in its own order, the W additions of a line
-// side by side; the RMS of sum s of block j into rms[s * kPointsAtOnce + j].
+// side by side; sum s of block j into sums[s * kPointsAtOnce + j]. A line
+// lies at the same offset in every block: one index for all of them.
 template <int W>
-TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float* rms) const {
+TAV_PLAIN_LOOPS void CBandSums::runChains(const u8* first, size_t stride, float* sums) const {
+    const u8* b[W];
+    for (int j = 0; j < W; ++j) b[j] = first + size_t(j) * stride;
     for (const Chain& c : chains_) {
         float s[W];
-        const u8* d[W];
-        for (int j = 0; j < W; ++j) {
-            const u8* const block = first + size_t(j) * stride;
-            s[j] = c.edges ? c.wFirst * lineAt(block + c.first) + c.wLast * lineAt(block + c.last) : 0.0f;
-            d[j] = block + c.inner;
+        for (int j = 0; j < W; ++j)
+            s[j] = c.edges ? c.wFirst * lineAt(b[j] + c.first) + c.wLast * lineAt(b[j] + c.last) : 0.0f;
+        size_t at = size_t(c.inner);
+        const size_t end = at + 4 * size_t(c.n);
+        for (; at + 4 < end; at += 8) {
+            for (int j = 0; j < W; ++j) s[j] += lineAt(b[j] + at);
+            for (int j = 0; j < W; ++j) s[j] += lineAt(b[j] + at + 4);
         }
-        for (i32 k = 0; k < c.n; ++k)
-            for (int j = 0; j < W; ++j) s[j] += lineAt(d[j] + 4 * size_t(k));
-        float* const out = rms + size_t(c.sum) * kPointsAtOnce;
-        for (int j = 0; j < W; ++j) out[j] = rmsOfSum(s[j]);
+        if (at < end)
+            for (int j = 0; j < W; ++j) s[j] += lineAt(b[j] + at);
+        float* const out = sums + size_t(c.sum) * kPointsAtOnce;
+        for (int j = 0; j < W; ++j) out[j] = s[j];
+    }
+}
+
+// The targets' values of points[j], j < count, from the sums in blockSums_.
+// Independent roots in one loop: the compiler takes several at a time.
+void CBandSums::storeTargets(const i32* points, i32 count, bool stretch, bool checked) const {
+    for (const Target& t : targets_) {
+        const float* const s = blockSums_.data() + size_t(t.sum) * kPointsAtOnce;
+        const float factor = t.factor;
+        if (stretch) {
+            float* const v = t.values + points[0];
+            for (i32 j = 0; j < count; ++j) v[j] = rmsOfSum(s[j]) * factor;
+            continue;
+        }
+        for (i32 j = 0; j < count; ++j)
+            if (!checked || points[j] < t.size) t.values[points[j]] = rmsOfSum(s[j]) * factor;
     }
 }
 
@@ -198,16 +249,21 @@ void CBandSums::RunBlocks(const CPowerLayout& layout, const u8* first, size_t st
     count = std::min(count, kPointsAtOnce);
     if (!hasPlan_ || !(planned_ == layout)) planBlocks(layout);
     using Run = void (CBandSums::*)(const u8*, size_t, float*) const;
-    static constexpr Run runs[kPointsAtOnce] = {
+    static constexpr Run runs[kSideBySide] = {
         &CBandSums::runChains<1>, &CBandSums::runChains<2>, &CBandSums::runChains<3>, &CBandSums::runChains<4>,
         &CBandSums::runChains<5>, &CBandSums::runChains<6>, &CBandSums::runChains<7>, &CBandSums::runChains<8>};
-    float* const rms = blockRms_.data();
-    (this->*runs[count - 1])(first, stride, rms);
-    // Every array has the grid's points but in a damaged file.
+    // The sums without a chain stay 0.
+    float* const sums = blockSums_.data();
+    for (i32 j = 0; j < count; j += kSideBySide)
+        (this->*runs[std::min(kSideBySide, count - j) - 1])(first + size_t(j) * stride, stride, sums + j);
+    // Every array has the grid's points but in a damaged file. Each array
+    // takes the run's values in one go: the writes of all arrays at once
+    // would be more streams than the caches follow.
     const bool checked = *std::max_element(points, points + count) >= minSize_;
-    for (const Target& t : targets_) {
-        const float* const r = rms + size_t(t.sum) * kPointsAtOnce;
-        for (i32 j = 0; j < count; ++j)
-            if (!checked || points[j] < t.size) t.values[points[j]] = r[j] * t.factor;
-    }
+    // Points in grid order, the usual case, fill a stretch of each array.
+    bool stretch = !checked;
+    for (i32 j = 1; j < count && stretch; ++j) stretch = points[j] == points[0] + j;
+    storeTargets(points, count, stretch, checked);
+    storeBlockCopies(polarBlockCopies_, first, stride, points, count, stretch, checked);
+    storeBlockCopies(floatBlockCopies_, first, stride, points, count, stretch, checked);
 }

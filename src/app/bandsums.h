@@ -6,7 +6,8 @@
 // CFloatArray's own order (RmsOfLines, RmsOfSpan), so the values are theirs,
 // bit for bit; the independent sums of both channels and of several bands
 // run side by side. Points whose blocks lie one after the other in memory
-// run together: each sum of up to eight points side by side.
+// run together: each sum of eight points side by side, and the values the
+// bands copy taken straight from the blocks.
 #include <algorithm>
 #include <vector>
 
@@ -45,7 +46,11 @@ public:
     // source[frame], of each point; nothing when there is no such frame.
     void AddCopy(CPolarComplexArray& values, const CPolarFrameArray& source, i32 frame, i32 line);
     void AddCopy(CFloatArray& values, const CFloatFrameArray& source, i32 frame, i32 line);
-    // The arrays given to AddTarget and AddCopy (values and sources) must
+    // For RunBlocks: values[p] := the value at byte `at` of point p's block,
+    // as the file holds it.
+    void AddBlockCopy(CPolarComplexArray& values, i32 at);
+    void AddBlockCopy(CFloatArray& values, i32 at);
+    // The arrays given to AddTarget and the copies (values and sources) must
     // keep their storage while the sums are used.
 
     // The RMS of every sum over one point's power spectra (frame f of
@@ -55,15 +60,18 @@ public:
     // The targets' values of point p from the last Run, and the copies.
     void Store(i32 p) const;
 
-    // The most points RunBlocks takes at once.
-    static constexpr i32 kPointsAtOnce = 8;
+    // The most points RunBlocks takes at once, and how many of them it sums
+    // side by side.
+    static constexpr i32 kPointsAtOnce = 64;
+    static constexpr i32 kSideBySide = 8;
     // For j < count (at most kPointsAtOnce): the targets' values of point
     // points[j] from the power spectra of the block at first + j * stride,
-    // as Run over that block's spectra and Store(points[j]) would give them;
-    // the copies are left to StoreCopies.
+    // as Run over that block's spectra and Store(points[j]) would give them,
+    // and the block copies' values from that block.
     void RunBlocks(const CPowerLayout& layout, const u8* first, size_t stride, const i32* points, i32 count);
-    // The copies of point p (what Store does besides the targets).
-    void StoreCopies(i32 p) const;
+    // True when `values` (an array's data) is a target's or a copy's: each
+    // point the sums store gets its value there.
+    bool Writes(const void* values) const;
 
 private:
     struct Lines {
@@ -85,6 +93,12 @@ private:
         i32 size;
         const T* from;   // the value of the point's line
     };
+    template <class T>
+    struct BlockCopy {
+        T* values;
+        i32 size;
+        i32 at;   // byte offset in the block
+    };
     // One sum of a block: the weighted edge lines (spans), then `n` lines
     // upwards from `inner`, as byte offsets into the block.
     struct Chain {
@@ -98,6 +112,7 @@ private:
     void planBlocks(const CPowerLayout& layout);
     template <int W>
     void runChains(const u8* first, size_t stride, float* rms) const;
+    void storeTargets(const i32* points, i32 count, bool stretch, bool checked) const;
     i32 frames_;
     bool two_;
     std::vector<Lines> lineSums_;
@@ -105,12 +120,14 @@ private:
     std::vector<Target> targets_;
     std::vector<Copy<CPolarComplex>> polarCopies_;
     std::vector<Copy<float>> floatCopies_;
+    std::vector<BlockCopy<CPolarComplex>> polarBlockCopies_;
+    std::vector<BlockCopy<float>> floatBlockCopies_;
     i32 minSize_ = 0x7FFFFFFF;   // of the arrays written: below it every point is written
     std::vector<float> rms_;
-    // RunBlocks: the chains for the layout planned, and the RMS of sum s of
+    // RunBlocks: the chains for the layout planned, and the power sum s of
     // the j-th point at s * kPointsAtOnce + j.
     CPowerLayout planned_{};
     bool hasPlan_ = false;
     std::vector<Chain> chains_;
-    std::vector<float> blockRms_;
+    std::vector<float> blockSums_;
 };

@@ -274,8 +274,9 @@ private:
 
     void registerBandCommands();
     std::vector<std::array<i32, 3>> bandLines() const;
-    std::shared_ptr<CBandSums> makeBandSums(i32 frameLimit);
-    std::shared_ptr<CBandSums> makeLevelSums();
+    std::shared_ptr<CBandSums> makeBandSums(i32 frameLimit, bool fromBlocks);
+    std::shared_ptr<CBandSums> makeLevelSums(i32 frameLimit);
+    void computeBandValues(bool bands, bool thirds);
     BlockLines blockLines(bool bands, bool thirds) const;
     void loadStoredBands(CBandDataArray& bands, CBandDataArray& thirds);
     void rebuildOlderFrameRms();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/bandsums.h"
@@ -41,15 +42,44 @@ bool sameLayout(const CBandDataArray& a, const CBandDataArray& b) {
     return true;
 }
 
-// Clears the records that are not computed; true when there was one.
-bool clearUncomputed(CBandDataArray& bands) {
-    bool any = false;
-    for (i32 r = 0; r < bands.GetSize(); ++r) {
-        if (bands[r].IsComputed()) continue;
-        bands[r].Clear();
-        any = true;
+bool anyUncomputed(const CBandDataArray& bands) {
+    for (i32 r = 0; r < bands.GetSize(); ++r)
+        if (!bands[r].IsComputed()) return true;
+    return false;
+}
+
+void clearUncomputed(CBandDataArray& bands) {
+    for (i32 r = 0; r < bands.GetSize(); ++r)
+        if (!bands[r].IsComputed()) bands[r].Clear();
+}
+
+// An array of a record the computation went through: cleared, or, where the
+// sums wrote it at every point with a block, just at the points without one.
+template <class Array>
+void clearUnwritten(Array& values, const CBandSums* sums, const std::vector<i32>& withoutBlock) {
+    if (!sums || !sums->Writes(values.GetData())) {
+        values.Zero();
+        return;
     }
-    return any;
+    for (i32 p : withoutBlock)
+        if (p < values.GetSize()) values[p] = {};
+}
+
+// After a computation the uncomputed records hold what clearing them first
+// and then computing would have left: the values the sums did not write are
+// 0.
+void clearUnwritten(CBandDataArray& bands, const CBandSums* sums, const std::vector<i32>& withoutBlock) {
+    for (i32 r = 0; r < bands.GetSize(); ++r) {
+        CBandFrameData& record = bands[r];
+        if (record.IsComputed()) continue;
+        clearUnwritten(record.SpectrumB(), sums, withoutBlock);
+        clearUnwritten(record.SpectrumA(), sums, withoutBlock);
+        clearUnwritten(record.PowerB(), sums, withoutBlock);
+        clearUnwritten(record.PowerA(), sums, withoutBlock);
+        clearUnwritten(record.Cross(), sums, withoutBlock);
+        clearUnwritten(record.MagnitudeB(), sums, withoutBlock);
+        clearUnwritten(record.MagnitudeA(), sums, withoutBlock);
+    }
 }
 
 // The blocks of the data area, read in large pieces from its start to its
@@ -59,6 +89,8 @@ public:
     BlockReader(CBinIStream& in, i64 base, i32 blockBytes, i32 blocks)
         : in_(in), base_(base), size_(std::max(blockBytes, 1)), blocks_(blocks) {
         per_ = std::max<i32>(1, i32(kChunkBytes / size_));
+        // Whole groups of points summed side by side.
+        if (per_ > CBandSums::kSideBySide) per_ -= per_ % CBandSums::kSideBySide;
     }
     const u8* Block(i32 index) {
         if (index < 0 || index >= blocks_) plat::throwId(kErrFileCorrupted);
@@ -67,11 +99,12 @@ public:
             if (at > 0x7FFFFFFF) plat::throwId(kErrFileCorrupted);
             first_ = index;
             count_ = std::min(per_, blocks_ - index);
-            buffer_.resize(size_t(count_) * size_t(size_));
+            // The read overwrites the whole piece: no zeros first.
+            if (!buffer_) buffer_ = std::make_unique_for_overwrite<u8[]>(size_t(per_) * size_t(size_));
             in_.Seek(i32(at));
-            in_.ReadBytes(buffer_.data(), buffer_.size());
+            in_.ReadBytes(buffer_.get(), size_t(count_) * size_t(size_));
         }
-        return buffer_.data() + size_t(index - first_) * size_t(size_);
+        return buffer_.get() + size_t(index - first_) * size_t(size_);
     }
     // True when Block(index) needs no read: its block follows those given
     // out since the last read.
@@ -89,7 +122,7 @@ private:
     i32 blocks_;
     i32 per_ = 1;
     i32 first_ = 0, count_ = 0;
-    std::vector<u8> buffer_;
+    std::unique_ptr<u8[]> buffer_;
 };
 
 float floatAt(const u8* p) {
@@ -192,8 +225,9 @@ void CTavDoc::SetupThirdOctaveBands() {
 }
 
 // The values of the uncomputed records of m_Bands, frames below
-// `frameLimit`: the magnitudes as sums, the rest copied from the peak line.
-std::shared_ptr<CBandSums> CTavDoc::makeBandSums(i32 frameLimit) {
+// `frameLimit`: the magnitudes as sums, the rest copied from the peak line,
+// of the point buffers or, `fromBlocks`, of the point's block.
+std::shared_ptr<CBandSums> CTavDoc::makeBandSums(i32 frameLimit, bool fromBlocks) {
     CAdc& adc = *m_pAdc;
     const i32 frames = std::min(m_Bands.GetFramesPerBand(), frameLimit);
     const bool two = adc.IsTwoChannel();
@@ -209,27 +243,36 @@ std::shared_ptr<CBandSums> CTavDoc::makeBandSums(i32 frameLimit) {
         for (i32 j = 0; j < frames; ++j) {
             CBandFrameData& r = m_Bands.Record(b, j);
             if (r.IsComputed()) continue;
+            // The peak line's value of frame j of a spectrum whose lines
+            // start at byte `offset` of a frame's block.
+            const auto copy = [&, j](auto& values, const auto& source, i32 offset) {
+                if (fromBlocks)
+                    sums->AddBlockCopy(values, j * adc.m_nFrameBlockSize + offset + ip * i32(sizeof values[0]));
+                else
+                    sums->AddCopy(values, source, j, ip);
+            };
             if (r.HasMagnitudeB() || (two && r.HasMagnitudeA())) {
                 const i32 sum = sums->AddLines(j, i1, i2);
                 if (r.HasMagnitudeB()) sums->AddTarget(r.MagnitudeB(), sum, factorB);
                 if (two && r.HasMagnitudeA()) sums->AddTarget(r.MagnitudeA(), sum + 1, factorA);
             }
-            if (r.HasSpectrumB()) sums->AddCopy(r.SpectrumB(), adc.m_spectraB, j, ip);
-            if (two && r.HasSpectrumA()) sums->AddCopy(r.SpectrumA(), adc.m_spectraA, j, ip);
+            if (r.HasSpectrumB()) copy(r.SpectrumB(), adc.m_spectraB, adc.m_nSpectrumOffsetB);
+            if (two && r.HasSpectrumA()) copy(r.SpectrumA(), adc.m_spectraA, adc.m_nSpectrumOffsetA);
             if (!power) continue;
-            if (r.HasPowerB()) sums->AddCopy(r.PowerB(), adc.m_powerB, j, ip);
+            if (r.HasPowerB()) copy(r.PowerB(), adc.m_powerB, adc.m_nPowerOffsetB);
             if (!two) continue;
-            if (r.HasPowerA()) sums->AddCopy(r.PowerA(), adc.m_powerA, j, ip);
-            if (r.HasCross()) sums->AddCopy(r.Cross(), adc.m_crossSpectra, j, ip);
+            if (r.HasPowerA()) copy(r.PowerA(), adc.m_powerA, adc.m_nPowerOffsetA);
+            if (r.HasCross()) copy(r.Cross(), adc.m_crossSpectra, adc.m_nCrossOffset);
         }
     }
     return sums;
 }
 
-// The level sums of every record of m_ThirdOctaveBands.
-std::shared_ptr<CBandSums> CTavDoc::makeLevelSums() {
+// The level sums of every record of m_ThirdOctaveBands, frames below
+// `frameLimit`.
+std::shared_ptr<CBandSums> CTavDoc::makeLevelSums(i32 frameLimit) {
     const CAdc& adc = *m_pAdc;
-    const i32 frames = std::min(m_ThirdOctaveBands.GetFramesPerBand(), adc.m_powerB.GetSize());
+    const i32 frames = std::min(m_ThirdOctaveBands.GetFramesPerBand(), frameLimit);
     const bool two = adc.IsTwoChannel();
     const i32 lines = adc.m_nStoredLines;
     const float factorB = adc.m_windowB.GetFactor();
@@ -256,14 +299,14 @@ void CTavDoc::ComputePointBandValues(i32 p) {
     const CAdc& adc = *m_pAdc;
     if (adc.m_nStoredLines < 1 || m_Bands.GetFramesPerBand() < 1) return;
     // Outside a computation the values are worked out for this point alone.
-    const auto sums = m_pBandSums ? m_pBandSums : makeBandSums(adc.m_spectraB.GetSize());
+    const auto sums = m_pBandSums ? m_pBandSums : makeBandSums(adc.m_spectraB.GetSize(), false);
     sums->Run(adc.m_powerB, adc.m_powerA);
     sums->Store(p);
 }
 
 void CTavDoc::ComputePointBandLevels(i32 p) {
     if (m_ThirdOctaveBands.GetFramesPerBand() < 1) return;
-    const auto sums = m_pLevelSums ? m_pLevelSums : makeLevelSums();
+    const auto sums = m_pLevelSums ? m_pLevelSums : makeLevelSums(m_pAdc->m_powerB.GetSize());
     sums->Run(m_pAdc->m_powerB, m_pAdc->m_powerA);
     sums->Store(p);
 }
@@ -307,82 +350,13 @@ BlockLines CTavDoc::blockLines(bool bands, bool thirds) const {
 
 void CTavDoc::ComputeBandValues() {
     plat::WaitCursor wait;
-    const bool bands = clearUncomputed(m_Bands);
-    const bool thirds = clearUncomputed(m_ThirdOctaveBands);
+    const bool bands = anyUncomputed(m_Bands);
+    const bool thirds = anyUncomputed(m_ThirdOctaveBands);
     if ((bands || thirds) && m_nSpectraBase != 0 && m_pInFile) {
-        CProgressDlg progress(IDS_APP_TITLE, IDS_CALCULATING_BANDS);
-        const i32 range = i32(double(m_Grid.GetSelectedCount()) * 1.05);
-        progress.m_Progress.setRange(0, range);
-        progress.m_Progress.setStep(1);
-        progress.m_Progress.setPos(0);
-        // A few paints a second show the progress as well as one per pixel.
-        progress.m_Progress.setMinimumInterval(plat::Clock::fromMs(kProgressPaintMs));
-        // The sums point into this computation's records: they end with it,
-        // also when a read error ends it.
-        struct EndOfSums {
-            CTavDoc& doc;
-            ~EndOfSums() {
-                doc.m_pBandSums.reset();
-                doc.m_pLevelSums.reset();
-            }
-        } endOfSums{*this};
-        // Grid order is measurement order: the data area is read from its
-        // start to its end, each point's block once.
-        BlockReader blocks(*m_pInFile, m_nSpectraBase, m_pAdc->m_nSpectrumSize, m_Grid.GetSelectedCount());
-        const BlockLines need = blockLines(bands, thirds);
-        // The bar moves by whole pixels: a step per point, or more than one
-        // per pixel of the bar, would only repaint.
-        const i32 stride = std::max(1, range / std::clamp(progress.m_Progress.clientRect().width(), 1, 400));
-        // Where the blocks hold the power spectra, the sums read them there,
-        // for runs of points whose blocks follow one another in the buffer;
-        // otherwise each point's squared magnitudes are decoded first.
-        const CAdc& adc = *m_pAdc;
-        const bool inBlocks = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF;
-        const CPowerLayout layout{adc.m_nStoredLines, adc.GetFrameSlots(), adc.m_nFrameBlockSize, adc.m_nPowerOffsetB,
-                                  adc.IsTwoChannel() ? adc.m_nPowerOffsetA : -1};
-        const bool bandValues = bands && adc.m_nStoredLines > 0 && m_Bands.GetFramesPerBand() > 0;
-        const bool bandLevels = thirds && m_ThirdOctaveBands.GetFramesPerBand() > 0;
-        i32 run[CBandSums::kPointsAtOnce];
-        i32 inRun = 0, lastIndex = -1;
-        const u8* runFirst = nullptr;
-        const auto finishRun = [&] {
-            if (inRun == 0) return;
-            if (bandValues) m_pBandSums->RunBlocks(layout, runFirst, blocks.BlockBytes(), run, inRun);
-            if (bandLevels) m_pLevelSums->RunBlocks(layout, runFirst, blocks.BlockBytes(), run, inRun);
-            inRun = 0;
-        };
-        i32 done = 0;
-        for (i32 p = 0; p < m_Grid.GetCount(); ++p) {
-            const i32 index = m_Grid.GetMeasurementIndex(p);
-            if (index < 0) continue;
-            // A read for this block would move the run's blocks.
-            if (inRun == CBandSums::kPointsAtOnce || index != lastIndex + 1 || !blocks.Holds(index)) finishRun();
-            const u8* block = blocks.Block(index);
-            decodeForBands(block, *m_pAdc, need);
-            // The sums are worked out once, for the buffers as the first
-            // point's decoding left them.
-            if (bands && !m_pBandSums) m_pBandSums = makeBandSums(m_pAdc->m_spectraB.GetSize());
-            if (thirds && !m_pLevelSums) m_pLevelSums = makeLevelSums();
-            if (inBlocks) {
-                if (inRun == 0) runFirst = block;
-                run[inRun++] = p;
-                lastIndex = index;
-                if (bandValues) m_pBandSums->StoreCopies(p);
-            } else {
-                if (bands) ComputePointBandValues(p);
-                if (thirds) ComputePointBandLevels(p);
-            }
-            if (++done % stride == 0) progress.m_Progress.setPos(done);
-        }
-        finishRun();
-        progress.m_Progress.setPos(range);
-        // A fill goes through every record and point; with nothing to fill
-        // it is left out.
-        if (anyPointWith(m_Grid, kUnmeasured)) {
-            m_Bands.InterpolateUnmeasured(m_Grid);
-            if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
-        }
-        m_Bands.MarkAllComputed();
+        computeBandValues(bands, thirds);
+    } else {
+        clearUncomputed(m_Bands);
+        clearUncomputed(m_ThirdOctaveBands);
     }
     WriteBandData();
     // The file keeps the measured values of invalidated points; the document
@@ -392,6 +366,114 @@ void CTavDoc::ComputeBandValues() {
         m_ThirdOctaveBands.InterpolateInvalidated(m_Grid);
     }
     if (m_SelectedPoint.x >= 0) LoadPointSpectra(&m_SelectedPoint);
+}
+
+// The uncomputed records' values of every point: from its block, 0 without
+// one, then the fill of the unmeasured points; marks m_Bands computed. A
+// read error ends it with the values of the points before the failing one,
+// the others 0.
+void CTavDoc::computeBandValues(bool bands, bool thirds) {
+    CProgressDlg progress(IDS_APP_TITLE, IDS_CALCULATING_BANDS);
+    const i32 range = i32(double(m_Grid.GetSelectedCount()) * 1.05);
+    progress.m_Progress.setRange(0, range);
+    progress.m_Progress.setStep(1);
+    progress.m_Progress.setPos(0);
+    // A few paints a second show the progress as well as one per pixel.
+    progress.m_Progress.setMinimumInterval(plat::Clock::fromMs(kProgressPaintMs));
+    // The sums point into this computation's records: they end with it,
+    // also when a read error ends it.
+    struct EndOfSums {
+        CTavDoc& doc;
+        ~EndOfSums() {
+            doc.m_pBandSums.reset();
+            doc.m_pLevelSums.reset();
+        }
+    } endOfSums{*this};
+    // Grid order is measurement order: the data area is read from its
+    // start to its end, each point's block once.
+    BlockReader blocks(*m_pInFile, m_nSpectraBase, m_pAdc->m_nSpectrumSize, m_Grid.GetSelectedCount());
+    // The bar moves by whole pixels: a step per point, or more than one
+    // per pixel of the bar, would only repaint.
+    const i32 stride = std::max(1, range / std::clamp(progress.m_Progress.clientRect().width(), 1, 400));
+    // Where the blocks hold the power spectra, the sums read them and the
+    // values the bands copy there, for runs of points whose blocks follow
+    // one another in the buffer; otherwise each point's squared magnitudes
+    // and peak lines are decoded into the point buffers first.
+    const CAdc& adc = *m_pAdc;
+    const bool inBlocks = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF;
+    const CPowerLayout layout{adc.m_nStoredLines, adc.GetFrameSlots(), adc.m_nFrameBlockSize, adc.m_nPowerOffsetB,
+                              adc.IsTwoChannel() ? adc.m_nPowerOffsetA : -1};
+    const bool bandValues = bands && adc.m_nStoredLines > 0 && m_Bands.GetFramesPerBand() > 0;
+    const bool bandLevels = thirds && m_ThirdOctaveBands.GetFramesPerBand() > 0;
+    if (inBlocks) {
+        if (bands) m_pBandSums = makeBandSums(layout.frames, true);
+        if (thirds) m_pLevelSums = makeLevelSums(layout.frames);
+    }
+    const BlockLines need = inBlocks ? BlockLines{} : blockLines(bands, thirds);
+    i32 run[CBandSums::kPointsAtOnce];
+    i32 inRun = 0, lastIndex = -1;
+    const u8* runFirst = nullptr;
+    const auto finishRun = [&] {
+        if (inRun == 0) return;
+        if (bandValues) m_pBandSums->RunBlocks(layout, runFirst, blocks.BlockBytes(), run, inRun);
+        if (bandLevels) m_pLevelSums->RunBlocks(layout, runFirst, blocks.BlockBytes(), run, inRun);
+        inRun = 0;
+    };
+    // The records are not cleared beforehand: what the sums leave out
+    // becomes 0 at the end and, after an error, every value from point
+    // `first` on.
+    const auto clearUnwrittenFrom = [&](i32 first) {
+        std::vector<i32> unwritten;
+        for (i32 p = 0; p < m_Grid.GetCount(); ++p)
+            if (p >= first || m_Grid.GetMeasurementIndex(p) < 0) unwritten.push_back(p);
+        clearUnwritten(m_Bands, bandValues ? m_pBandSums.get() : nullptr, unwritten);
+        clearUnwritten(m_ThirdOctaveBands, bandLevels ? m_pLevelSums.get() : nullptr, unwritten);
+    };
+    i32 done = 0, current = 0, untilStep = stride;
+    try {
+        for (i32 p = 0; p < m_Grid.GetCount(); ++p) {
+            current = p;
+            const i32 index = m_Grid.GetMeasurementIndex(p);
+            if (index < 0) continue;
+            // A read for this block would move the run's blocks.
+            if (inRun == CBandSums::kPointsAtOnce || index != lastIndex + 1 || !blocks.Holds(index)) finishRun();
+            const u8* block = blocks.Block(index);
+            if (inBlocks) {
+                if (inRun == 0) runFirst = block;
+                run[inRun++] = p;
+                lastIndex = index;
+            } else {
+                decodeForBands(block, *m_pAdc, need);
+                // The sums are worked out once, for the buffers as the first
+                // point's decoding left them.
+                if (bands && !m_pBandSums) m_pBandSums = makeBandSums(m_pAdc->m_spectraB.GetSize(), false);
+                if (thirds && !m_pLevelSums) m_pLevelSums = makeLevelSums(m_pAdc->m_powerB.GetSize());
+                if (bands) ComputePointBandValues(p);
+                if (thirds) ComputePointBandLevels(p);
+            }
+            ++done;
+            if (--untilStep == 0) {
+                untilStep = stride;
+                progress.m_Progress.setPos(done);
+            }
+        }
+        finishRun();
+    } catch (...) {
+        // A read comes after the run before it is finished: the points
+        // before the failing one (or before the unfinished run) have their
+        // values.
+        clearUnwrittenFrom(inRun > 0 ? run[0] : current);
+        throw;
+    }
+    clearUnwrittenFrom(m_Grid.GetCount());
+    progress.m_Progress.setPos(range);
+    // A fill goes through every record and point; with nothing to fill
+    // it is left out.
+    if (anyPointWith(m_Grid, kUnmeasured)) {
+        m_Bands.InterpolateUnmeasured(m_Grid);
+        if (thirds) m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
+    }
+    m_Bands.MarkAllComputed();
 }
 
 bool CTavDoc::WriteBandData() {

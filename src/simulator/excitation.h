@@ -20,6 +20,9 @@ public:
     virtual ~Excitation();
     // Volts at time t.
     virtual double voltage(double t) const = 0;
+    // > 0: the voltage is a staircase, constant on every [k L, (k + 1) L)
+    // (L this length, k integer); 0: it may change at any time.
+    virtual double stepLength() const { return 0.0; }
 };
 
 // Nothing connected.
@@ -57,6 +60,7 @@ class NoiseExcitation final : public Excitation {
 public:
     NoiseExcitation(double rate, double rms, unsigned seed = 1) : rate_(rate), rms_(rms), seed_(seed) {}
     double voltage(double t) const override;
+    double stepLength() const override { return rate_ > 0 ? 1.0 / rate_ : 0.0; }
 
 private:
     double rate_, rms_;
@@ -86,6 +90,7 @@ public:
     WaveformExcitation(std::vector<double> samples, double frequency, double amplitude)
         : s_(std::move(samples)), f_(frequency), a_(amplitude) {}
     double voltage(double t) const override;
+    double stepLength() const override { return s_.empty() || f_ <= 0 ? 0.0 : 1.0 / (f_ * double(s_.size())); }
 
 private:
     std::vector<double> s_;

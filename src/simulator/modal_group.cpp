@@ -7,8 +7,6 @@ namespace sim {
 namespace {
 
 constexpr size_t L = ModalGroup::kLanes;
-// Samples whose sums are formed together, each weight loaded once for all.
-constexpr size_t kTogether = 4;
 
 // Eight doubles: one register with AVX-512, two with AVX, four without. (They never cross a
 // call that another build could make: no ABI to keep.)
@@ -21,91 +19,71 @@ typedef double LanesAt __attribute__((vector_size(L * sizeof(double)), aligned(a
 [[gnu::always_inline]] inline const LanesAt& loadLanes(const double* p) { return *reinterpret_cast<const LanesAt*>(p); }
 [[gnu::always_inline]] inline void storeLanes(double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; }
 
-// One chunk's states over `count` samples: per sample the sums of the
-// weights (rows w: R + 1 rows of L real then L imaginary parts) times the
-// sample's forces (rows of R + 1 from f), then z := E z + sum; with `vel`,
-// vel[s] += sum of shape x Re z after sample s. Built for the vector units
-// the processor has; the operations and their order are the same in every
-// build (no fused multiply-add), so every processor gives the same numbers.
+// kTogether chunks' states over `count` samples: y := e y + g f[s]; with
+// `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after sample s.
+// The chunks' recursions are independent, so they hide each other's
+// latency. Built for the vector units the processor has; the operations and
+// their order are the same in every build (no fused multiply-add), so every
+// processor gives the same numbers.
+constexpr size_t K = ModalGroup::kTogether;
+static_assert(K == 4, "the sum over the chunks below adds four");
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void runSamples(const double* w, const double* e, const double* shape, double* zr, double* zi, size_t R,
-                const double* f, size_t count, double* vel) {
-    Lanes xr = loadLanes(zr), xi = loadLanes(zi);
-    const Lanes er = loadLanes(e), ei = loadLanes(e + L), sh = loadLanes(shape);
-    const auto recur = [&](const Lanes& sr, const Lanes& si, size_t at) {
-        const Lanes r = er * xr - ei * xi + sr;
-        const Lanes t = er * xi + ei * xr + si;
-        xr = r;
-        xi = t;
-        if (!vel) return;
-        const Lanes v = sh * xr;
-        vel[at] += ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
-    };
-    size_t s = 0;
-    for (; s + kTogether <= count; s += kTogether) {
-        Lanes sr[kTogether] = {}, si[kTogether] = {};
-        const double* row = f + s * (R + 1);
-        for (size_t j = 0; j <= R; ++j) {
-            const Lanes wr = loadLanes(w + j * 2 * L), wi = loadLanes(w + j * 2 * L + L);
-            for (size_t u = 0; u < kTogether; ++u) {
-                const double fj = row[u * (R + 1) + j];
-                sr[u] += wr * fj;
-                si[u] += wi * fj;
-            }
-        }
-        for (size_t u = 0; u < kTogether; ++u) recur(sr[u], si[u], s + u);
+void runSamples(const double* e, const double* g, const double* shape, double* yr, double* yi, const double* f,
+                size_t count, double* acc) {
+    Lanes xr[K], xi[K], er[K], ei[K], gr[K], gi[K], sh[K];
+    for (size_t k = 0; k < K; ++k) {
+        xr[k] = loadLanes(yr + k * L);
+        xi[k] = loadLanes(yi + k * L);
+        er[k] = loadLanes(e + k * 2 * L);
+        ei[k] = loadLanes(e + k * 2 * L + L);
+        gr[k] = loadLanes(g + k * 2 * L);
+        gi[k] = loadLanes(g + k * 2 * L + L);
+        sh[k] = loadLanes(shape + k * L);
     }
-    for (; s < count; ++s) {
-        Lanes sr = {}, si = {};
-        const double* row = f + s * (R + 1);
-        for (size_t j = 0; j <= R; ++j) {
-            sr += loadLanes(w + j * 2 * L) * row[j];
-            si += loadLanes(w + j * 2 * L + L) * row[j];
+    for (size_t s = 0; s < count; ++s) {
+        const double fs = f[s];
+#pragma GCC unroll 4
+        for (size_t k = 0; k < K; ++k) {
+            const Lanes r = (er[k] * xr[k] - ei[k] * xi[k]) + gr[k] * fs;
+            const Lanes t = (er[k] * xi[k] + ei[k] * xr[k]) + gi[k] * fs;
+            xr[k] = r;
+            xi[k] = t;
         }
-        recur(sr, si, s);
+        if (acc) {
+            const Lanes v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
+            storeLanes(acc + s * L, loadLanes(acc + s * L) + v);
+        }
     }
-    storeLanes(zr, xr);
-    storeLanes(zi, xi);
+    for (size_t k = 0; k < K; ++k) {
+        storeLanes(yr + k * L, xr[k]);
+        storeLanes(yi + k * L, xi[k]);
+    }
 }
 
 } // namespace
 
-void ModalGroup::add(size_t index, std::complex<double> pole, std::complex<double> rho, double h, double shape) {
-    const std::complex<double> e = std::exp(pole * h);
-    const std::complex<double> i0 = (e - 1.0) / pole, i1 = (e - 1.0 - pole * h) / (pole * pole);
-    modes_.push_back({index, pole, rho, e, rho * (i0 - i1 / h), rho * i1 / h, 2.0 * shape});
-    h_ = h;
+void ModalGroup::add(size_t index, std::complex<double> pole, std::complex<double> rho, double T, double shape) {
+    modes_.push_back({index, std::exp(pole * T), 0.5 * T * rho, 2.0 * shape});
 }
 
-void ModalGroup::prepare(int steps) {
-    const size_t m = modes_.size(), R = size_t(std::max(steps, 1));
-    const size_t chunks = (m + L - 1) / L;
-    steps_ = R;
-    w_.assign(chunks * (R + 1) * 2 * L, 0.0);
+void ModalGroup::prepare() {
+    const size_t m = modes_.size();
+    const size_t chunks = (m + L * kTogether - 1) / (L * kTogether) * kTogether;
     e_.assign(chunks * 2 * L, 0.0);
+    g_.assign(chunks * 2 * L, 0.0);
     shape_.assign(chunks * L, 0.0);
-    zr_.assign(chunks * L, 0.0);
-    zi_.assign(chunks * L, 0.0);
-    std::vector<std::complex<double>> w(R + 1);
+    yr_.assign(chunks * L, 0.0);
+    yi_.assign(chunks * L, 0.0);
+    halfWeight_ = 0;
     for (size_t i = 0; i < m; ++i) {
         const Entry& md = modes_[i];
         const size_t c = i / L, l = i % L;
-        // W_j = a e^(R-1-j) (j < R) + b e^(R-j) (j > 0); E = e^R.
-        std::fill(w.begin(), w.end(), 0.0);
-        std::complex<double> power = 1.0;   // e^(R-j), j from R down
-        for (size_t j = R + 1; j-- > 0;) {
-            if (j > 0) w[j] += md.b * power;
-            if (j < R) w[j] += md.a * power / md.e;
-            if (j > 0) power *= md.e;
-        }
-        double* const chunk = w_.data() + c * (R + 1) * 2 * L;
-        for (size_t j = 0; j <= R; ++j) {
-            chunk[j * 2 * L + l] = w[j].real();
-            chunk[j * 2 * L + L + l] = w[j].imag();
-        }
-        e_[c * 2 * L + l] = power.real();
-        e_[c * 2 * L + L + l] = power.imag();
+        e_[c * 2 * L + l] = md.e.real();
+        e_[c * 2 * L + L + l] = md.e.imag();
+        g_[c * 2 * L + l] = 2.0 * md.b.real();
+        g_[c * 2 * L + L + l] = 2.0 * md.b.imag();
         shape_[i] = md.shape2;
+        halfWeight_ += md.shape2 * md.b.real();
     }
 }
 
@@ -116,34 +94,31 @@ void ModalGroup::setGaps(const std::vector<long long>& gapPoints, const std::vec
     }
 }
 
-void ModalGroup::load(const std::vector<std::complex<double>>& state) {
-    for (size_t i = 0; i < modes_.size(); ++i) setZ(i, state[modes_[i].index]);
+void ModalGroup::store(std::vector<std::complex<double>>& state, double lastForce) const {
+    for (size_t i = 0; i < modes_.size(); ++i) state[modes_[i].index] = y(i) - modes_[i].b * lastForce;
 }
 
-void ModalGroup::store(std::vector<std::complex<double>>& state) const {
-    for (size_t i = 0; i < modes_.size(); ++i) state[modes_[i].index] = z(i);
+void ModalGroup::runChunks(size_t c, const double* f, size_t count, double* acc) {
+    runSamples(e_.data() + c * 2 * L, g_.data() + c * 2 * L, shape_.data() + c * L, yr_.data() + c * L,
+               yi_.data() + c * L, f, count, acc);
 }
 
-void ModalGroup::runChunk(size_t c, const double* f, size_t count, double* vel) {
-    runSamples(w_.data() + c * (steps_ + 1) * 2 * L, e_.data() + c * 2 * L, shape_.data() + c * L,
-               zr_.data() + c * L, zi_.data() + c * L, steps_, f, count, vel);
-}
-
-void ModalGroup::runBlock(const double* grid, size_t stride, size_t samples, double* vel) {
-    const size_t chunks = zr_.size() / L, R = steps_;
-    for (size_t c = 0; c < chunks; ++c) {
-        double v = 0.0;
-        for (size_t l = 0; l < L; ++l) v += shape_[c * L + l] * zr_[c * L + l];
-        vel[0] += v;
-    }
-    // In tiles of samples whose forces stay in the cache for every chunk.
+void ModalGroup::runBlock(const double* f, size_t samples, double* vel) {
+    const size_t chunks = yr_.size() / L;
+    double v = 0.0;
+    for (size_t i = 0; i < shape_.size(); ++i) v += shape_[i] * yr_[i];
+    vel[0] += v - halfWeight_ * f[0];
+    // In tiles of samples whose sums stay in the cache for every chunk.
     constexpr size_t kTile = 256;
-    std::vector<double> rows(kTile * (R + 1));
+    std::vector<double> acc(kTile * L);
     for (size_t s0 = 0; s0 + 1 < samples; s0 += kTile) {
         const size_t count = std::min(kTile, samples - 1 - s0);
-        for (size_t s = 0; s < count; ++s)
-            for (size_t j = 0; j <= R; ++j) rows[s * (R + 1) + j] = grid[((s0 + s) * R + j) * stride];
-        for (size_t c = 0; c < chunks; ++c) runChunk(c, rows.data(), count, vel + s0 + 1);
+        std::fill(acc.begin(), acc.begin() + std::ptrdiff_t(count * L), 0.0);
+        for (size_t c = 0; c < chunks; c += kTogether) runChunks(c, f + s0 + 1, count, acc.data());
+        for (size_t s = 0; s < count; ++s) {
+            const double* a = acc.data() + s * L;
+            vel[s0 + 1 + s] += ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7])) - halfWeight_ * f[s0 + 1 + s];
+        }
     }
 }
 

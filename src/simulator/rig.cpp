@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/base/types.h"
+#include "simulator/alias_correction.h"
 #include "simulator/dot_product.h"
 #include "simulator/modal_group.h"
 #include "platform/system/settings.h"
@@ -18,9 +19,7 @@ constexpr double kFullScaleVolts = 10.0;
 constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
 constexpr double kMinLevel = 0.02;
 constexpr double kRestState = 1e-20;    // m/s of modal state: at rest
-constexpr double kSubSteps = 32.0;      // grid points per period of a mode, at least
-constexpr int kMaxSubSteps = 16;        // per sample
-constexpr i64 kWorkBudget = 40'000'000; // mode steps per block
+constexpr int kShiftPoints = 8;         // force intervals onto a block's grid
 
 // The force sensor's analog anti-alias filter, linear phase and centred (it
 // delays nothing): a Blackman-windowed sinc cutting at half the recording
@@ -65,16 +64,51 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
-// The filtered force at start + s T (s < n).
-template <class Force>
-std::vector<double> antiAliasedForce(const Force& force, double start, double T, size_t n) {
+// The filtered force (gain x the source's voltage) at start + s T (s < n).
+// Cell k of the filter (midpoint first + k h) takes the force there; a
+// staircase with fewer steps than cells is summed step by step instead, each
+// step weighing the filter's cells that fall on it.
+std::vector<double> antiAliasedForce(const Excitation& source, double gain, double start, double T, size_t n) {
     const std::vector<double>& fir = forceAntiAliasFilter();
-    const size_t P = kAntiAliasPoints;
-    const double h = T / double(P), first = start - double(fir.size() / 2) * h + 0.5 * h;
-    std::vector<double> cells((n - 1) * P + fir.size());
-    for (size_t k = 0; k < cells.size(); ++k) cells[k] = force(first + double(k) * h);
+    const size_t P = kAntiAliasPoints, taps = fir.size();
+    const double h = T / double(P), first = start - double(taps / 2) * h + 0.5 * h;
+    const size_t cells = (n - 1) * P + taps;
     std::vector<double> out(n);
-    for (size_t s = 0; s < n; ++s) out[s] = dotProduct(fir.data(), cells.data() + s * P, fir.size());
+    const double L = source.stepLength();
+    if (!(L > h)) {
+        std::vector<double> c(cells);
+        for (size_t k = 0; k < cells; ++k) c[k] = gain * source.voltage(first + double(k) * h);
+        for (size_t s = 0; s < n; ++s) out[s] = dotProduct(fir.data(), c.data() + s * P, taps);
+        return out;
+    }
+    // Step j0 + i holds value[i] on the cells from edge[i] to edge[i + 1].
+    const long long j0 = (long long)std::floor(first / L);
+    const long long j1 = (long long)std::floor((first + double(cells - 1) * h) / L);
+    const size_t steps = size_t(j1 - j0 + 1);
+    std::vector<double> value(steps);
+    std::vector<size_t> edge(steps + 1);
+    edge[0] = 0;
+    for (size_t i = 0; i < steps; ++i) {
+        const double j = double(j0 + (long long)i);
+        value[i] = gain * source.voltage((j + 0.5) * L);
+        if (i > 0) edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
+    }
+    edge[steps] = cells;
+    std::vector<double> cumulative(taps + 1, 0.0);   // sum of the first k coefficients
+    for (size_t k = 0; k < taps; ++k) cumulative[k + 1] = cumulative[k] + fir[k];
+    size_t i = 0;
+    for (size_t s = 0; s < n; ++s) {
+        const size_t base = s * P;
+        while (edge[i + 1] <= base) ++i;
+        double acc = 0.0;
+        size_t lo = 0;
+        for (size_t j = i; lo < taps; ++j) {
+            const size_t hi = std::min(edge[j + 1] - base, taps);
+            acc += value[j] * (cumulative[hi] - cumulative[lo]);
+            lo = hi;
+        }
+        out[s] = acc;
+    }
     return out;
 }
 
@@ -288,97 +322,106 @@ RigBlock Rig::record(double start, double sampleRate, int count) {
         return out;
     }
 
-    size_t active = 0;
-    while (active < modes_.size() && modes_[active].frequency < 0.5 * sampleRate) ++active;
-
-    // Each mode is integrated exactly for a force that is linear between the
-    // points of its own grid, kSubSteps points per period of the mode or
-    // finer (a power of two per sample), so its state is that of the
-    // continuous plate to a fraction of a percent whatever the grid.
-    std::vector<int> sub(active, 1);
-    i64 work = 0;
-    for (size_t i = 0; i < active; ++i) {
-        // Fine for the mode and for any excitation up to half the sample rate.
-        const double need = kSubSteps * std::max(modes_[i].frequency, 0.25 * sampleRate) / sampleRate;
-        while (sub[i] < kMaxSubSteps && sub[i] < need) sub[i] *= 2;
-        work += i64(sub[i]) * count;
-    }
-    while (work > kWorkBudget) {   // very high rates: coarser grids rather than minutes
-        work = 0;
-        for (size_t i = 0; i < active; ++i) {
-            if (sub[i] > 1) sub[i] /= 2;
-            work += i64(sub[i]) * count;
-        }
-        if (std::all_of(sub.begin(), sub.end(), [](int r) { return r == 1; })) break;
-    }
-
-    // The gap since the last computed point: each mode needs only its own
-    // last kSettleTimeConstants time constants of it.
-    const double gap = start - stateTime_;
-    std::vector<long long> gapPoints(active, 0);
-    std::vector<char> truncated(active, 0);
-    for (size_t i = 0; i < active; ++i) {
-        const double tau = 1.0 / (modes_[i].damping * 2.0 * kPi * modes_[i].frequency);
-        truncated[i] = gap > kSettleTimeConstants * tau;
-        const double h = T / sub[i];
-        const double window = std::min(gap, kSettleTimeConstants * tau);
-        gapPoints[i] = std::max(0LL, (long long)std::floor(window / h - 1e-9));
-    }
-
-    // Forces on the finest grid used (every mode's grid is a subset of it):
-    // block points start + k h (k = 0..(n-1) R), gap points start - q h.
-    const double gain = cfg_.shakerGain;
-    auto force = [&](double t) { return gain * source_->voltage(t); };
-    int finest = 1;
-    for (size_t i = 0; i < active; ++i) finest = std::max(finest, sub[i]);
-    const double hFine = T / finest;
-    long long gapFine = 0;
-    for (size_t i = 0; i < active; ++i) gapFine = std::max(gapFine, gapPoints[i] * (finest / sub[i]));
-    std::vector<double> blockGrid(active ? (n - 1) * size_t(finest) + 1 : 0);
-    std::vector<double> gapGrid(static_cast<size_t>(gapFine));
-    for (size_t k = 0; k < blockGrid.size(); ++k) blockGrid[k] = force(start + double(k) * hFine);
-    for (size_t q = 1; q <= gapGrid.size(); ++q) gapGrid[q - 1] = force(start - double(q) * hFine);
-    const std::vector<double> blockForce = antiAliasedForce(force, start, T, n);
-    const double stateForce = force(stateTime_);
-
-    const PlatePoint p = aimedPoint();
-    std::vector<double> vel(n, 0.0);
-    for (size_t i = active; i < modes_.size(); ++i) state_[i] *= std::exp(pole_[i] * (start + double(n - 1) * T - stateTime_));
-    // The active modes in groups of one grid (their steps per sample), each
-    // group integrated for all its modes at once.
-    if (groupsRate_ != sampleRate || groupsSub_ != sub || groupsBeamX_ != beamX_ || groupsBeamY_ != beamY_) {
-        groups_.clear();
-        for (int r = 1; r <= finest; r *= 2) {
-            ModalGroup g;
-            for (size_t i = 0; i < active; ++i)
-                if (sub[i] == r) g.add(i, pole_[i], residue_[i], T / r, modeShape(i, p));
-            if (g.size() == 0) continue;
-            g.prepare(r);
-            groups_.push_back(std::move(g));
-        }
-        groupsRate_ = sampleRate;
-        groupsSub_ = sub;
-        groupsBeamX_ = beamX_;
-        groupsBeamY_ = beamY_;
-    }
-    for (ModalGroup& g : groups_) {
-        const size_t stride = size_t(finest / g.steps());
-        const auto gapForce = [&](long long q) { return q > 0 ? gapGrid[size_t(q) * stride - 1] : blockGrid[0]; };
-        g.setGaps(gapPoints, truncated);
-        g.load(state_);
-        g.runGap(gapForce, start, stateTime_, stateForce);
-        g.runBlock(blockGrid.data(), stride, n, vel.data());
-        g.store(state_);
-    }
-    stateTime_ = start + double(n - 1) * T;
-
+    integrateBlock(out, start, T, n);
     // Without a drive the motion dies away; what has decayed far below the
     // noise floor is rest, which the next silent block need not integrate.
     if (silent)
         for (std::complex<double>& z : state_)
             if (std::abs(z) < kRestState) z = 0.0;
-    toChannels(out, blockForce, vel);
     return out;
+}
+
+const AliasCorrection& Rig::correctionAt(double T, size_t active) {
+    for (const AliasCorrection& c : corrections_)
+        if (c.interval() == T && c.modes() == active) return c;
+    // The boards and instruments record at a few rates: the last of them.
+    constexpr size_t kKeptRates = 4;
+    if (corrections_.size() == kKeptRates) corrections_.pop_front();
+    corrections_.emplace_back(pole_, residue_, active, T);
+    return corrections_.back();
+}
+
+void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
+    const double sampleRate = 1.0 / T;
+    size_t active = 0;
+    while (active < modes_.size() && modes_[active].frequency < 0.5 * sampleRate) ++active;
+
+    // The gap since the last computed point: each mode needs only its own
+    // last kSettleTimeConstants time constants of it, on the block's grid.
+    const double gap = start - stateTime_;
+    std::vector<long long> gapPoints(active, 0);
+    std::vector<char> truncated(active, 0);
+    long long longest = 0;
+    for (size_t i = 0; i < active; ++i) {
+        const double tau = 1.0 / (modes_[i].damping * 2.0 * kPi * modes_[i].frequency);
+        truncated[i] = gap > kSettleTimeConstants * tau;
+        const double window = std::min(gap, kSettleTimeConstants * tau);
+        gapPoints[i] = std::max(0LL, (long long)std::floor(window / T + 1e-6));
+        longest = std::max(longest, gapPoints[i]);
+    }
+
+    // The band-limited force on the block's grid, from the correction's half
+    // length before the longest window to as far past the block's end;
+    // sample k of it at start + (k - before) T.
+    const int M = AliasCorrection::kHalfLength;
+    const size_t before = size_t(longest + M);
+    const std::vector<double> force =
+        antiAliasedForce(*source_, cfg_.shakerGain, start - double(before) * T, T, before + n + size_t(M));
+
+    for (size_t i = active; i < modes_.size(); ++i) state_[i] *= std::exp(pole_[i] * (start + double(n - 1) * T - stateTime_));
+    const AliasCorrection& correction = correctionAt(T, active);
+    // The active modes integrated together, with their correction at the
+    // aimed point; both kept while the sample rate and the aimed point stay.
+    if (groupsRate_ != sampleRate || groupsBeamX_ != beamX_ || groupsBeamY_ != beamY_) {
+        const PlatePoint p = aimedPoint();
+        std::vector<double> shapes(active);
+        for (size_t i = 0; i < active; ++i) shapes[i] = modeShape(i, p);
+        const std::vector<double> fir = correction.at(shapes);
+        pointCorrection_.assign(fir.rbegin(), fir.rend());   // tap k weighs the force k samples earlier
+        groups_.clear();
+        if (active > 0) {
+            ModalGroup g;
+            for (size_t i = 0; i < active; ++i) g.add(i, pole_[i], residue_[i], T, shapes[i]);
+            g.prepare();
+            groups_.push_back(std::move(g));
+        }
+        groupsRate_ = sampleRate;
+        groupsBeamX_ = beamX_;
+        groupsBeamY_ = beamY_;
+    }
+    std::vector<double> vel(n, 0.0);
+    const double* blockForce = force.data() + before;
+    // The modes keep their continuous state between blocks: a mode's state
+    // moves from the last computed point onto the block's grid (less than a
+    // sample later) for a force linear between kShiftPoints points of the
+    // band-limited force, and becomes the grid's sampled state there.
+    const double shift = start - double(longest) * T - stateTime_;
+    std::vector<double> shiftForce(kShiftPoints + 1);
+    for (int j = 0; j <= kShiftPoints; ++j)
+        shiftForce[size_t(j)] = antiAliasedForce(*source_, cfg_.shakerGain, stateTime_ + shift * j / kShiftPoints, T, 1)[0];
+    const auto startState = [&](size_t i, long long q) {
+        const std::complex<double> p = pole_[i];
+        std::complex<double> z = state_[i];
+        if (q == longest && std::fabs(shift) > 1e-6 * T) {
+            const double h = shift / kShiftPoints;
+            const std::complex<double> e = std::exp(p * h), i0 = (e - 1.0) / p, i1 = (e - 1.0 - p * h) / (p * p);
+            for (int j = 0; j < kShiftPoints; ++j)
+                z = e * z + residue_[i] * (shiftForce[size_t(j)] * i0 + (shiftForce[size_t(j) + 1] - shiftForce[size_t(j)]) / h * i1);
+        }
+        return z - correction.stateDifference(i, blockForce - q);
+    };
+    for (ModalGroup& g : groups_) {
+        const auto gapForce = [&](long long q) { return blockForce[-q]; };
+        g.setGaps(gapPoints, truncated);
+        g.runGap(gapForce, startState);
+        g.runBlock(blockForce, n, vel.data());
+        g.store(state_, blockForce[n - 1]);
+        for (size_t s = 0; s < n; ++s)
+            vel[s] += dotProduct(pointCorrection_.data(), blockForce + s - M, pointCorrection_.size());
+    }
+    for (size_t i = 0; i < active; ++i) state_[i] += correction.stateDifference(i, blockForce + n - 1);
+    stateTime_ = start + double(n - 1) * T;
+    toChannels(out, std::span<const double>(blockForce, n), vel);
 }
 
 } // namespace sim

@@ -21,22 +21,24 @@
 //    the plate, a slight rotation) that calibration has to recover.
 //
 // The modal state is advanced lazily whenever a block is recorded: each
-// mode's complex state is integrated exactly for a force that is linear
-// between the points of a grid of at least 32 points per period of the mode,
-// so the motion is that of the continuous plate (to a fraction of a percent)
-// and continues across blocks, gaps and changes of the sample rate. A gap is
-// simulated too (only its last part once earlier motion has decayed below
-// 1e-13). No thread, no timer.
+// mode steps once per sample on the band-limited force (channel A's), and a
+// short correction FIR on the same samples makes the velocity exact in the
+// band (AliasCorrection), so B over A is the transfer function there. The
+// continuous modal state carries over between blocks, gaps and changes of
+// the sample rate. A gap is simulated too (only its last part once earlier
+// motion has decayed below 1e-13). No thread, no timer.
 // Modes above half the sample rate are left out of a block (they only decay).
 //
 // The truth: transferFunction() (velocity over force, m/s/N) at any point and
 // frequency, the modes with their shapes, and pointFromCounts().
 #include <complex>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "simulator/alias_correction.h"
 #include "simulator/excitation.h"
 #include "simulator/modal_group.h"
 
@@ -175,6 +177,11 @@ private:
     // point (empty: 0, the plate at rest): sensor and vibrometer noise, volts,
     // clipping.
     void toChannels(RigBlock& out, std::span<const double> force, std::span<const double> velocity);
+    // Integrates the gap before the block and the block of n samples
+    // (interval T) for the current source and fills the channels.
+    void integrateBlock(RigBlock& out, double start, double T, size_t n);
+    // The modes' correction at sample interval T (the first `active` modes).
+    const AliasCorrection& correctionAt(double T, size_t active);
 
     RigConfig cfg_;
     std::vector<Mode> modes_;
@@ -187,12 +194,15 @@ private:
     double stateTime_ = 0.0;
     long long noiseIndex_ = 0;
     double slowestDecay_ = 1.0;   // s, the longest modal time constant
-    // The integration groups of the last block, kept while the sample rate,
-    // the grids and the aimed point stay the same.
+    // The integration groups of the last block and the correction at its
+    // aimed point, kept while the sample rate and the aimed point stay the
+    // same; the modes' corrections at that rate.
     std::vector<ModalGroup> groups_;
+    std::vector<double> pointCorrection_;   // reversed: tap 2M - j weighs the force j - M samples later
     double groupsRate_ = 0;
-    std::vector<int> groupsSub_;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;
+    // The corrections of the last few sample rates (a deque: they stay put).
+    std::deque<AliasCorrection> corrections_;
     SineDrive sine_;
 };
 

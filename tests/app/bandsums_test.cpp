@@ -168,7 +168,8 @@ TEST(BandSums, BlocksGiveTheValuesOfTheirSpectraBitForBit) {
         bool twoChannels, withA;
     };
     const Case cases[] = {
-        {11, 2, 40, 6, true, true},    // a run of eight and one of three
+        {11, 2, 40, 6, true, true},    // eight side by side, then three
+        {70, 1, 12, 4, true, true},    // a full run and one of six
         {5, 1, 40, 0, true, true},     // fewer frames than the sums
         {8, 2, 33, 10, true, true},    // spans made for another count
         {3, 2, 40, 2, false, true},    // one channel
@@ -194,6 +195,46 @@ TEST(BandSums, BlocksGiveTheValuesOfTheirSpectraBitForBit) {
             for (i32 p = 0; p < blockValues[t].GetSize(); ++p)
                 EXPECT_EQ(blockValues[t][p], arrayValues[t][p]) << c.points << " " << c.lines << " " << t << " " << p;
     }
+}
+
+// The copies a block run makes: each point's value from its own block, at
+// the byte given, also where the grid order runs backwards; an array shorter
+// than the grid (a damaged file's) only up to its end.
+TEST(BandSums, BlockCopiesTakeEachPointsValueFromItsBlock) {
+    const i32 points = 11, lines = 10, lead = 6;
+    Blocks k = MakeBlocks(points, 2, lines, lead, true);
+    std::vector<CPolarComplex> peaks;   // frame 1's lead of each block
+    std::vector<float> powers;          // frame 1's channel A line 7 of each block
+    const i32 frame1 = k.layout.frameBytes;
+    for (i32 j = 0; j < points; ++j) {
+        FillBlock(k, j);
+        peaks.push_back(CPolarComplex::FromPolar(3.0f + float(j), CAngle(u16(1000 * j + 1))));
+        std::memcpy(k.bytes.data() + 1 + size_t(j) * k.stride + frame1, &peaks.back(), sizeof(CPolarComplex));
+        powers.push_back(k.a[1][7]);
+    }
+    CPolarComplexArray polar;
+    polar.SetSize(points);
+    CFloatArray power = Values(points, -1.0f);
+    CFloatArray shorter = Values(points - 3, -1.0f);
+    CBandSums sums(2, true);
+    sums.AddBlockCopy(polar, frame1);
+    sums.AddBlockCopy(power, frame1 + k.layout.powerA + 4 * 7);
+    sums.AddBlockCopy(shorter, frame1 + k.layout.powerA + 4 * 7);
+    std::vector<i32> order;
+    for (i32 j = 0; j < points; ++j) order.push_back(points - 1 - j);
+    for (i32 j = 0; j < points; j += CBandSums::kPointsAtOnce)
+        sums.RunBlocks(k.layout, k.First() + size_t(j) * k.stride, k.stride, order.data() + j,
+                       std::min(CBandSums::kPointsAtOnce, points - j));
+    for (i32 j = 0; j < points; ++j) {
+        const i32 p = order[size_t(j)];
+        EXPECT_EQ(polar[p], peaks[size_t(j)]) << p;
+        EXPECT_EQ(power[p], powers[size_t(j)]) << p;
+        if (p < shorter.GetSize()) {
+            EXPECT_EQ(shorter[p], powers[size_t(j)]) << p;
+        }
+    }
+    EXPECT_TRUE(sums.Writes(polar.GetData()));
+    EXPECT_FALSE(sums.Writes(k.b[0].GetData()));
 }
 
 } // namespace

@@ -30,11 +30,39 @@ void PutOpenFile32(const std::string& path, u32 at, u32 value) {
     out.Close();
 }
 
+// Every value of every record of both band arrays of `d` := `value`.
+void FillRecords(CTavDoc& d, float value) {
+    const CPolarComplex polar = CPolarComplex::FromPolar(value, CAngle(5));
+    for (CBandDataArray* bands : {&d.m_Bands, &d.m_ThirdOctaveBands})
+        for (i32 r = 0; r < bands->GetSize(); ++r) {
+            CBandFrameData& record = (*bands)[r];
+            for (CPolarComplexArray* a : {&record.SpectrumB(), &record.SpectrumA(), &record.Cross()})
+                for (i32 p = 0; p < a->GetSize(); ++p) (*a)[p] = polar;
+            for (CFloatArray* a : {&record.PowerB(), &record.PowerA(), &record.MagnitudeB(), &record.MagnitudeA()})
+                for (i32 p = 0; p < a->GetSize(); ++p) (*a)[p] = value;
+        }
+}
+
+// The values of point p in a record, of every kind it holds (magnitudes of
+// the complex ones).
+std::vector<float> PointValues(const CBandFrameData& r, i32 p) {
+    std::vector<float> v;
+    for (const CPolarComplexArray* a : {&r.SpectrumB(), &r.SpectrumA(), &r.Cross()})
+        if (p < a->GetSize()) v.push_back((*a)[p].GetMagnitude());
+    for (const CFloatArray* a : {&r.PowerB(), &r.PowerA(), &r.MagnitudeB(), &r.MagnitudeA()})
+        if (p < a->GetSize()) v.push_back((*a)[p]);
+    return v;
+}
+
 class BandEvaluationTest : public ScanDocTest {
 protected:
-    // A finished 2 x 2 scan of the fixture's settings (lines 1 to 8 of 200
-    // over 1 kHz, two channels, one frame plus the average), reopened.
-    std::unique_ptr<CTavDoc> ScannedFile(const std::string& name) {
+    // A finished 2 x 2 scan of `settings` (by default the fixture's: lines
+    // 1 to 8 of 200 over 1 kHz, two channels, one frame plus the average,
+    // magnitude averaging), reopened.
+    std::unique_ptr<CTavDoc> ScannedFile(const std::string& name, const ScanSettings& settings = {}) {
+        ConfigureSettings(app.adc, settings);
+        doc = std::make_unique<CTavDoc>();
+        EXPECT_TRUE(doc->OnNewDocument());
         const std::string path = tempPath(name);
         EXPECT_TRUE(StartScan(path));
         for (i32 p = 0; p < 4; ++p) MeasurePoint(p, 1, p % 2 == 1);
@@ -160,51 +188,84 @@ TEST_F(BandEvaluationTest, BandsOutsideTheStoredLinesStayInside) {
 // Every point's values are the arrays' own sums of that point's spectra,
 // bit for bit, however the computation arranges them: overlapping bands, a
 // one-line band, a band past the last line, and third-octave levels from
-// wholly below the first line to past the last, in both channels and every
-// frame.
+// wholly below the first line to past the last, in every frame, with one
+// channel or two, with the power spectra in the file or without (then from
+// the magnitudes).
 TEST_F(BandEvaluationTest, ValuesAreTheArraysOwnSumsOfEveryPoint) {
-    auto stored = ScannedFile("sums.arz");
-    ASSERT_TRUE(stored);
-    CTavDoc& d = *stored;
-    d.m_Bands.InsertBand(5.0f, 30.0f, 15.0f);
-    d.m_Bands.InsertBand(10.0f, 20.0f, 20.0f);
-    d.m_Bands.InsertBand(15.0f, 15.0f, 15.0f);
-    d.m_Bands.InsertBand(25.0f, 400.0f, 35.0f);
-    d.m_Adc.m_nFirstThirdOctave = 3;   // 2 Hz, below line 1 (5 Hz) ..
-    d.m_Adc.m_nThirdOctaveCount = 14;  // .. 40 Hz, reaching past line 8
-    d.SetupThirdOctaveBands();
-    d.ComputeBandValues();
-    const float factorB = d.m_Adc.m_windowB.GetFactor();
-    const float factorA = d.m_Adc.m_windowA.GetFactor();
-    const i32 last = d.m_Adc.m_nStoredLines - 1;
-    const auto line = [&](float f) { return std::clamp(d.BandLine(f), 0, last); };
-    for (i32 p = 0; p < 4; ++p) {
-        FillPointValues(app.adc, p);
-        for (i32 j = 0; j < d.m_Adc.GetFrameSlots(); ++j) {
-            const CFloatArray& pb = app.adc.m_powerB[j];
-            const CFloatArray& pa = app.adc.m_powerA[j];
-            for (i32 b = 0; b < d.m_Bands.GetBandCount(); ++b) {
-                const CBandFrameData& r = d.m_Bands.Record(b, j);
-                const i32 i1 = line(r.GetStart()), i2 = line(r.GetEnd()), ip = line(r.GetPeak());
-                EXPECT_EQ(r.MagnitudeB()[p], pb.RmsOfLines(i1, i2) * factorB) << p << " " << b << " " << j;
-                EXPECT_EQ(r.MagnitudeA()[p], pa.RmsOfLines(i1, i2) * factorA) << p << " " << b << " " << j;
-                EXPECT_EQ(r.SpectrumB()[p], app.adc.m_spectraB[j][ip]) << p << " " << b << " " << j;
-                EXPECT_EQ(r.SpectrumA()[p], app.adc.m_spectraA[j][ip]) << p << " " << b << " " << j;
-                EXPECT_EQ(r.PowerB()[p], pb[ip]) << p << " " << b << " " << j;
-                EXPECT_EQ(r.PowerA()[p], pa[ip]) << p << " " << b << " " << j;
-                EXPECT_EQ(r.Cross()[p], app.adc.m_crossSpectra[j][ip]) << p << " " << b << " " << j;
-            }
-            for (i32 b = 0; b < d.m_ThirdOctaveBands.GetBandCount(); ++b) {
-                const CBandFrameData& r = d.m_ThirdOctaveBands.Record(b, j);
-                const float x1 = d.BandPosition(r.GetStart()), x2 = d.BandPosition(r.GetEnd());
-                EXPECT_EQ(r.MagnitudeB()[p], pb.RmsOfBand(x1, x2) * factorB) << p << " " << b << " " << j;
-                EXPECT_EQ(r.MagnitudeA()[p], pa.RmsOfBand(x1, x2) * factorA) << p << " " << b << " " << j;
+    struct Case {
+        const char* name;
+        bool twoChannels;
+        i32 frames, averageMode;
+    };
+    const Case cases[] = {
+        {"two channels", true, 1, CAdc::AVERAGE_MAGNITUDE},
+        {"no averaging", true, 1, CAdc::AVERAGE_OFF},
+        {"one channel", false, 1, CAdc::AVERAGE_MAGNITUDE},
+        {"three frames", true, 3, CAdc::AVERAGE_COMPLEX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanSettings settings;
+        settings.twoChannels = c.twoChannels;
+        settings.frames = c.frames;
+        settings.averageMode = c.averageMode;
+        auto stored = ScannedFile(std::string("sums ") + c.name + ".arz", settings);
+        ASSERT_TRUE(stored);
+        CTavDoc& d = *stored;
+        ASSERT_EQ(d.m_Adc.GetFrameSlots(), c.frames + 1);
+        d.m_Bands.InsertBand(5.0f, 30.0f, 15.0f);
+        d.m_Bands.InsertBand(10.0f, 20.0f, 20.0f);
+        d.m_Bands.InsertBand(15.0f, 15.0f, 15.0f);
+        d.m_Bands.InsertBand(25.0f, 400.0f, 35.0f);
+        d.m_Adc.m_nFirstThirdOctave = 3;   // 2 Hz, below line 1 (5 Hz) ..
+        d.m_Adc.m_nThirdOctaveCount = 14;  // .. 40 Hz, reaching past line 8
+        d.SetupThirdOctaveBands();
+        d.ComputeBandValues();
+        const float factorB = d.m_Adc.m_windowB.GetFactor();
+        const float factorA = d.m_Adc.m_windowA.GetFactor();
+        const i32 last = d.m_Adc.m_nStoredLines - 1;
+        const auto line = [&](float f) { return std::clamp(d.BandLine(f), 0, last); };
+        // Each kind the record holds, and only those the settings give.
+        const bool power = c.averageMode != CAdc::AVERAGE_OFF;
+        for (i32 p = 0; p < 4; ++p) {
+            FillPointValues(app.adc, p);
+            for (i32 j = 0; j < d.m_Adc.GetFrameSlots(); ++j) {
+                const CFloatArray& pb = app.adc.m_powerB[j];
+                const CFloatArray& pa = app.adc.m_powerA[j];
+                const auto where = [&](i32 b) { return testing::Message() << p << " " << b << " " << j; };
+                for (i32 b = 0; b < d.m_Bands.GetBandCount(); ++b) {
+                    const CBandFrameData& r = d.m_Bands.Record(b, j);
+                    const i32 i1 = line(r.GetStart()), i2 = line(r.GetEnd()), ip = line(r.GetPeak());
+                    ASSERT_EQ(r.HasMagnitudeA() && r.HasSpectrumA(), c.twoChannels) << where(b);
+                    ASSERT_EQ(r.HasPowerB(), power) << where(b);
+                    ASSERT_EQ(r.HasPowerA() && r.HasCross(), power && c.twoChannels) << where(b);
+                    EXPECT_EQ(r.MagnitudeB()[p], pb.RmsOfLines(i1, i2) * factorB) << where(b);
+                    EXPECT_EQ(r.SpectrumB()[p], app.adc.m_spectraB[j][ip]) << where(b);
+                    if (r.HasPowerB()) {
+                        EXPECT_EQ(r.PowerB()[p], pb[ip]) << where(b);
+                    }
+                    if (!c.twoChannels) continue;
+                    EXPECT_EQ(r.MagnitudeA()[p], pa.RmsOfLines(i1, i2) * factorA) << where(b);
+                    EXPECT_EQ(r.SpectrumA()[p], app.adc.m_spectraA[j][ip]) << where(b);
+                    if (!power) continue;
+                    EXPECT_EQ(r.PowerA()[p], pa[ip]) << where(b);
+                    EXPECT_EQ(r.Cross()[p], app.adc.m_crossSpectra[j][ip]) << where(b);
+                }
+                for (i32 b = 0; b < d.m_ThirdOctaveBands.GetBandCount(); ++b) {
+                    const CBandFrameData& r = d.m_ThirdOctaveBands.Record(b, j);
+                    const float x1 = d.BandPosition(r.GetStart()), x2 = d.BandPosition(r.GetEnd());
+                    ASSERT_EQ(r.HasMagnitudeA(), c.twoChannels) << where(b);
+                    EXPECT_EQ(r.MagnitudeB()[p], pb.RmsOfBand(x1, x2) * factorB) << where(b);
+                    if (c.twoChannels) {
+                        EXPECT_EQ(r.MagnitudeA()[p], pa.RmsOfBand(x1, x2) * factorA) << where(b);
+                    }
+                }
             }
         }
+        // The lowest level lies wholly below the lines; the bands' values differ.
+        EXPECT_EQ(d.m_ThirdOctaveBands.Record(0, 0).MagnitudeB()[2], 0.0f);
+        EXPECT_NE(d.m_Bands.Record(0, 0).MagnitudeB()[2], d.m_Bands.Record(1, 0).MagnitudeB()[2]);
     }
-    // The lowest level lies wholly below the lines; the bands' values differ.
-    EXPECT_EQ(d.m_ThirdOctaveBands.Record(0, 0).MagnitudeB()[2], 0.0f);
-    EXPECT_NE(d.m_Bands.Record(0, 0).MagnitudeB()[2], d.m_Bands.Record(1, 0).MagnitudeB()[2]);
 }
 
 TEST_F(BandEvaluationTest, OnlyUncomputedRecordsAreComputedThirdOctavesAlways) {
@@ -227,6 +288,31 @@ TEST_F(BandEvaluationTest, OnlyUncomputedRecordsAreComputedThirdOctavesAlways) {
     EXPECT_TRUE(d.m_Bands.Record(1, 0).IsComputed());
     EXPECT_NE(d.m_ThirdOctaveBands.Record(0, 0).MagnitudeB()[1], 1234.0f);
     EXPECT_FALSE(d.m_ThirdOctaveBands.Record(0, 0).IsComputed());
+}
+
+// A point without a block (here: valid, but left out of the selection)
+// gets no values: whatever its uncomputed records held becomes 0, at every
+// kind, while the points with blocks get theirs.
+TEST_F(BandEvaluationTest, PointWithoutABlockHasItsValuesCleared) {
+    auto stored = ScannedFile("without.arz");
+    ASSERT_TRUE(stored);
+    CTavDoc& d = *stored;
+    d.m_Grid.Record(3).status = SPS_VALID;
+    d.m_Grid.NumberSelected();
+    ASSERT_LT(d.m_Grid.GetMeasurementIndex(3), 0);
+    d.m_Bands.InsertBand(10.0f, 20.0f, 15.0f);
+    d.m_Adc.m_nFirstThirdOctave = 10;
+    d.m_Adc.m_nThirdOctaveCount = 2;
+    d.SetupThirdOctaveBands();
+    FillRecords(d, 77.0f);   // values left from before in the records to compute
+    d.ComputeBandValues();
+    for (const CBandDataArray* bands : {&d.m_Bands, &d.m_ThirdOctaveBands})
+        for (i32 r = 0; r < bands->GetSize(); ++r) {
+            const std::vector<float> without = PointValues((*bands)[r], 3);
+            ASSERT_FALSE(without.empty());
+            for (float v : without) EXPECT_EQ(v, 0.0f) << r;
+            for (float v : PointValues((*bands)[r], 2)) EXPECT_NE(v, 77.0f) << r;
+        }
 }
 
 // The file keeps the measured values of an invalidated point; the document
@@ -254,8 +340,9 @@ TEST_F(BandEvaluationTest, FileKeepsMeasuredValuesOfInvalidatedPoints) {
 }
 
 // Over a data area of several pieces every point gets its own block's
-// values; a read error in the middle of the area ends the computation, and
-// the next one works out its own sums for the records it then has.
+// values; a read error in the middle of the area ends the computation with
+// the values of the points before it, and the next one works out its own
+// sums for the records it then has.
 TEST_F(BandEvaluationTest, ManyPiecesAndAComputationAfterAReadError) {
     // More points than the reader takes in one piece.
     const i32 side = 30;
@@ -284,7 +371,11 @@ TEST_F(BandEvaluationTest, ManyPiecesAndAComputationAfterAReadError) {
     d.m_Bands.RemoveAll();
     d.m_Bands.Init(side * side, 1, 1, 1, 1, d.m_Adc.GetFrameSlots());
     d.m_Bands.InsertBand(25.0f, 30.0f, 25.0f);
+    FillRecords(d, 77.0f);
     EXPECT_THROW(d.ComputeBandValues(), plat::ErrorId);
+    // The points from the failing read on have no values, whatever the
+    // records held before.
+    for (float v : PointValues(d.m_Bands.Record(0, 0), side * side - 1)) EXPECT_EQ(v, 0.0f);
     FillPointValues(app.adc, 0);
     const CFloatArray& pb = app.adc.m_powerB[0];
     EXPECT_EQ(d.m_Bands.Record(0, 0).MagnitudeB()[0],

@@ -97,14 +97,15 @@ TEST_F(BinaryFileTest, WritePastEndExtendsWithZeros) {
     EXPECT_FALSE(f.write("d", 1));
 }
 
-// Sizes around the buffer size, mixed small and large pieces, random access.
+// Sizes around the buffer size and the size written straight through, mixed
+// small and large pieces, random access.
 TEST_F(BinaryFileTest, LargeAndSmallPiecesRoundTrip) {
     std::vector<char> data(400000);
     std::iota(data.begin(), data.end(), 0);
     {
         BinaryFile f(path_, BinaryFile::Mode::CreateTruncate);
         size_t at = 0;
-        for (size_t piece : {1, 3, 65535, 65536, 70000, 7, 100000}) {
+        for (size_t piece : {1, 3, 65535, 65536, 70000, 7, 20000, 16383, 16384, 100000}) {
             ASSERT_TRUE(f.write(data.data() + at, piece));
             at += piece;
         }

@@ -332,6 +332,92 @@ TEST(RigNoise, SameConfigurationGivesTheSameNumbers) {
     EXPECT_NE(a.velocity, d.velocity);
 }
 
+// A broadband drive (a staircase of random steps, periodic in one record)
+// at several sample rates: in the steady state the DFT of one period of
+// channel B over that of channel A is the plate's transfer function at every
+// line of the band, whatever the steps put above half the rate. The beam
+// moves between blocks, and the source changes, without disturbing it.
+TEST(RigResponse, BroadbandDriveGivesTheTransferFunctionOverTheBand) {
+    struct Case {
+        double rate, damping, maxMode;
+        int stepsPerPeriod;
+    };
+    // Higher rates use a plate that settles sooner and has fewer modes, so
+    // that the test stays quick; every case holds modes up to half its rate.
+    const Case cases[] = {{10240, 0.01, 250000, 300}, {102400, 0.02, 60000, 700}, {1024000, 0.05, 250000, 1500}};
+    constexpr size_t N = 2048;   // samples per period
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rate);
+        RigConfig c = quiet();
+        c.damping = k.damping;
+        c.maxModeFrequency = k.maxMode;
+        Rig rig(c);
+        const auto staircase = [&](unsigned seed) {
+            std::vector<double> steps(size_t(k.stepsPerPeriod));
+            for (size_t i = 0; i < steps.size(); ++i) steps[i] = gaussianHash(seed, (long long)i);
+            return std::make_shared<WaveformExcitation>(steps, k.rate / N, 1.0);
+        };
+        const double settle = 30.0 / (k.damping * 2 * kPi * rig.modes()[0].frequency);
+        const auto check = [&](double t0, int beamX, int beamY) {
+            rig.setBeamCounts(beamX, beamY);
+            const RigBlock b = rig.record(t0, k.rate, int(N));
+            std::vector<std::complex<double>> ratio, truth;
+            double largest = 0, strongest = 0;
+            std::vector<std::complex<double>> A(N / 2), B(N / 2);
+            for (size_t line = 1; line < N / 2; ++line) {
+                for (size_t i = 0; i < N; ++i) {
+                    const std::complex<double> w = std::polar(1.0, -2 * kPi * double(line * i % N) / double(N));
+                    A[line] += double(b.force[i]) * w;
+                    B[line] += double(b.velocity[i]) * w;
+                }
+                strongest = std::max(strongest, std::abs(A[line]));
+            }
+            double worst = 0;
+            for (size_t line = 1; double(line) < 0.39 * double(N); ++line)
+                largest = std::max(largest, std::abs(rig.channelTransfer(rig.aimedPoint(), double(line) * k.rate / N, k.rate / 2)));
+            for (size_t line = 1; double(line) < 0.39 * double(N); ++line) {
+                if (std::abs(A[line]) < 1e-2 * strongest) continue;   // a null of the steps' spectrum
+                const std::complex<double> h = rig.channelTransfer(rig.aimedPoint(), double(line) * k.rate / N, k.rate / 2);
+                worst = std::max(worst, std::abs(B[line] / A[line] - h) / std::max(std::abs(h), 0.02 * largest));
+            }
+            EXPECT_LT(worst, 2e-3);
+        };
+        rig.setExcitation(staircase(5));
+        const double t0 = settle + 0.5;
+        check(t0, -3000, 2000);
+        check(t0 + N / k.rate, 4000, -1500);   // the next period, the beam elsewhere
+        rig.setExcitation(staircase(6));
+        check(t0 + 2 * settle, 1000, 500);
+    }
+}
+
+// A block that starts a fraction of a sample off the grid of the block
+// before (the boards' blocks follow the clock, not the rig's grid): its
+// motion is the one a rig recording that block alone, from long before, gives.
+TEST(RigResponse, BlockOffTheGridOfTheBlockBeforeContinuesTheMotion) {
+    const double fs = 2560.0;
+    auto make = [&] {
+        auto r = std::make_unique<Rig>(quiet());
+        r->setExcitation(std::make_shared<PeriodicRandomExcitation>(1024 / fs, 1000.0, 1.0, 3));
+        r->setBeamCounts(-3000, 2000);
+        return r;
+    };
+    for (double fraction : {0.25, 0.5, 0.9}) {
+        SCOPED_TRACE(fraction);
+        auto stepped = make();
+        stepped->record(3.0, fs, 1024);
+        const double t = 3.0 + (1023 + 7 + fraction) / fs;
+        const RigBlock b = stepped->record(t, fs, 1024);
+        const RigBlock alone = make()->record(t, fs, 1024);
+        double worst = 0, peak = 0;
+        for (size_t i = 0; i < alone.velocity.size(); ++i) {
+            worst = std::max(worst, double(std::fabs(b.velocity[i] - alone.velocity[i])));
+            peak = std::max(peak, double(std::fabs(alone.velocity[i])));
+        }
+        EXPECT_LT(worst, 1e-3 * peak);
+    }
+}
+
 // The plate at rest: the sensors' noise alone, at its configured RMS on both
 // channels, white, the two channels independent, and the same numbers
 // however the record is cut into blocks.

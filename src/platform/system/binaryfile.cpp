@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace plat {
@@ -13,18 +14,34 @@ namespace plat {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+// Pieces from this size on go out straight from the caller's memory, with
+// the pending bytes before them in the same call: copying them through the
+// buffer would cost more than the call.
+constexpr size_t kDirectSize = 16 * 1024;
 
-bool writeAll(int fd, i64 position, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(position));
+// `head` and then `data`, one after the other from `position`.
+bool writeAll(int fd, i64 position, const char* head, size_t headSize, const char* data, size_t size) {
+    iovec pieces[2] = {{const_cast<char*>(head), headSize}, {const_cast<char*>(data), size}};
+    iovec* next = headSize > 0 ? pieces : pieces + 1;
+    int count = headSize > 0 ? 2 : 1;
+    while (count > 0) {
+        const ssize_t n = ::pwritev(fd, next, count, static_cast<off_t>(position));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
         position += n;
+        size_t done = static_cast<size_t>(n);
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
     }
     return true;
 }
@@ -105,7 +122,7 @@ std::shared_ptr<BinaryFile> BinaryFile::open(const std::string& path, Mode mode)
 
 bool BinaryFile::writeOut() {
     if (!wbuf_.empty()) {
-        if (fd_ < 0 || !writeAll(fd_, wstart_, wbuf_.data(), wbuf_.size())) failed_ = true;
+        if (fd_ < 0 || !writeAll(fd_, wstart_, nullptr, 0, wbuf_.data(), wbuf_.size())) failed_ = true;
         wbuf_.clear();
         ++PendingWrites::generation();
     }
@@ -159,13 +176,16 @@ bool BinaryFile::put(const void* data, size_t size) {
     dropReadBuffer();
     if (!wbuf_.empty() && pos_ != wstart_ + static_cast<i64>(wbuf_.size()) && !writeOut()) return false;
     const char* in = static_cast<const char*>(data);
-    if (size >= kBufferSize) {
-        if (!writeOut()) return false;
-        if (!writeAll(fd_, pos_, in, size)) {
+    if (size >= kDirectSize) {
+        // The pending bytes end where the piece starts (see above).
+        const bool ok = writeAll(fd_, wbuf_.empty() ? pos_ : wstart_, wbuf_.data(), wbuf_.size(), in, size);
+        wbuf_.clear();
+        PendingWrites::remove(this);
+        ++PendingWrites::generation();
+        if (!ok) {
             failed_ = true;
             return false;
         }
-        ++PendingWrites::generation();
     } else {
         if (wbuf_.empty()) {
             wstart_ = pos_;
