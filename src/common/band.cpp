@@ -92,23 +92,11 @@ void CBandFrameData::moveFrom(CBandFrameData& o) noexcept {
 // lack a kind this record has (the copy rule can add one, e.g. the cross
 // spectrum of a two-channel power record); such values stay zero.
 void CBandFrameData::copyValuesFrom(const CBandFrameData& o) {
-    auto copyPolar = [](bool present, CPolarComplexArray& dst, const CPolarComplexArray& src) {
+    forEachArrayWith(o, [](bool present, auto& dst, const auto& src) {
         if (!present) return;
         const i32 n = std::min(dst.GetSize(), src.GetSize());
         for (i32 i = 0; i < n; ++i) dst[i] = src[i];
-    };
-    auto copyFloat = [](bool present, CFloatArray& dst, const CFloatArray& src) {
-        if (!present) return;
-        const i32 n = std::min(dst.GetSize(), src.GetSize());
-        for (i32 i = 0; i < n; ++i) dst[i] = src[i];
-    };
-    copyPolar(hasSpectrumB_, spectrumB_, o.spectrumB_);
-    copyPolar(hasSpectrumA_, spectrumA_, o.spectrumA_);
-    copyFloat(hasPowerB_, powerB_, o.powerB_);
-    copyFloat(hasPowerA_, powerA_, o.powerA_);
-    copyPolar(hasCross_, cross_, o.cross_);
-    copyFloat(hasMagnitudeB_, magnitudeB_, o.magnitudeB_);
-    copyFloat(hasMagnitudeA_, magnitudeA_, o.magnitudeA_);
+    });
 }
 
 void CBandFrameData::Init(i32 points, f32 start, f32 end, f32 peak, i32 complex, i32 twoChannels, i32 power,

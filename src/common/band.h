@@ -129,6 +129,18 @@ private:
     // The values of points first .. first + count - 1 of every present kind
     // (both records of the same layout).
     void copyPoints(const CBandFrameData& from, i32 first, i32 count);
+    // f(present, this record's array, other's array of the same kind), for
+    // every kind a record can hold.
+    template <class F>
+    void forEachArrayWith(const CBandFrameData& o, F f) {
+        f(hasSpectrumB_, spectrumB_, o.spectrumB_);
+        f(hasSpectrumA_, spectrumA_, o.spectrumA_);
+        f(hasPowerB_, powerB_, o.powerB_);
+        f(hasPowerA_, powerA_, o.powerA_);
+        f(hasCross_, cross_, o.cross_);
+        f(hasMagnitudeB_, magnitudeB_, o.magnitudeB_);
+        f(hasMagnitudeA_, magnitudeA_, o.magnitudeA_);
+    }
     void moveFrom(CBandFrameData& other) noexcept;
     void sizeArrays();
     i32* flag(Kind k);

@@ -233,14 +233,7 @@ void CBandFrameData::WritePoints(CBinOStream& out, i32 arrays, const CScanPoints
 }
 
 void CBandFrameData::copyPoints(const CBandFrameData& from, i32 first, i32 count) {
-    const auto copy = [&](bool present, auto& to, const auto& source) {
+    forEachArrayWith(from, [&](bool present, auto& to, const auto& source) {
         if (present) std::copy(source.GetData() + first, source.GetData() + first + count, to.GetData() + first);
-    };
-    copy(hasSpectrumB_, spectrumB_, from.spectrumB_);
-    copy(hasSpectrumA_, spectrumA_, from.spectrumA_);
-    copy(hasPowerB_, powerB_, from.powerB_);
-    copy(hasPowerA_, powerA_, from.powerA_);
-    copy(hasCross_, cross_, from.cross_);
-    copy(hasMagnitudeB_, magnitudeB_, from.magnitudeB_);
-    copy(hasMagnitudeA_, magnitudeA_, from.magnitudeA_);
+    });
 }

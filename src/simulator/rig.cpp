@@ -18,7 +18,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kFullScaleVolts = 10.0;
 constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
 constexpr double kMinLevel = 0.02;
-constexpr double kRestState = 1e-20;    // m/s of modal state: at rest
 constexpr int kShiftPoints = 8;         // force intervals onto a block's grid
 
 // The force sensor's analog anti-alias filter, linear phase and centred (it
@@ -246,6 +245,12 @@ PlatePoint Rig::pointFromCounts(int x, int y) const {
     return {cfg_.axisX + std::cos(r) * X + std::sin(r) * Y, cfg_.axisY - std::sin(r) * X + std::cos(r) * Y};
 }
 
+size_t Rig::modesInBand(double sampleRate) const {
+    size_t active = 0;
+    while (active < modes_.size() && modes_[active].frequency < 0.5 * sampleRate) ++active;
+    return active;
+}
+
 void Rig::reset(double t) {
     sine_.source.reset();
     std::fill(state_.begin(), state_.end(), std::complex<double>(0.0, 0.0));
@@ -343,8 +348,7 @@ const AliasCorrection& Rig::correctionAt(double T, size_t active) {
 
 void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     const double sampleRate = 1.0 / T;
-    size_t active = 0;
-    while (active < modes_.size() && modes_[active].frequency < 0.5 * sampleRate) ++active;
+    const size_t active = modesInBand(sampleRate);
 
     // The gap since the last computed point: each mode needs only its own
     // last kSettleTimeConstants time constants of it, on the block's grid.

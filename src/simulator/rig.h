@@ -172,6 +172,9 @@ private:
     void endSineDrive();
     std::complex<double> sineSteadyState(size_t mode, std::complex<double> unit) const;
     void driveModesOfBand(size_t active);
+    // The modes below half the rate: the band a block at that rate holds.
+    size_t modesInBand(double sampleRate) const;
+    static constexpr double kRestState = 1e-20;   // m/s of modal state: at rest
 
     // The block's channels from the force and the velocity at the aimed
     // point (empty: 0, the plate at rest): sensor and vibrometer noise, volts,

@@ -17,7 +17,6 @@ namespace sim {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kRestMotion = 1e-20;   // m/s of modal state: decayed
 constexpr size_t kDecayCheck = 256;     // samples between checks of a transient
 
 } // namespace
@@ -75,8 +74,7 @@ void Rig::recordSine(const SineExcitation& sine, double start, double sampleRate
     if (d.source != source_) beginSineDrive(sine);
     const double T = 1.0 / sampleRate;
     const size_t n = out.force.size();
-    size_t active = 0;
-    while (active < modes_.size() && modes_[active].frequency < 0.5 * sampleRate) ++active;
+    const size_t active = modesInBand(sampleRate);
     if (active != d.active) driveModesOfBand(active);
 
     // The steady velocity at the aimed point: 2 Re(sum shape (up u - down conj u))
@@ -116,7 +114,7 @@ void Rig::recordSine(const SineExcitation& sine, double start, double sampleRate
         std::complex<double> z = d.transient[i] * std::exp(pole_[i] * (start - stateTime_));
         const std::complex<double> step = std::exp(pole_[i] * T);
         for (size_t k = 0; k < n; ++k) {
-            if (k % kDecayCheck == 0 && std::abs(z) < kRestMotion) break;
+            if (k % kDecayCheck == 0 && std::abs(z) < kRestState) break;
             vel[k] += shape2 * z.real();
             z *= step;
         }
@@ -127,7 +125,7 @@ void Rig::recordSine(const SineExcitation& sine, double start, double sampleRate
         std::complex<double>& c = d.transient[i];
         if (c == 0.0) continue;
         c *= std::exp(pole_[i] * (end - stateTime_));
-        if (std::abs(c) < kRestMotion) c = 0.0;
+        if (std::abs(c) < kRestState) c = 0.0;
     }
     stateTime_ = end;
     toChannels(out, force, vel);
