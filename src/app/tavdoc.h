@@ -306,7 +306,7 @@ private:
     // the band records' headers, and the span of points stored since.
     struct SyncImage {
         const CBinOStream* file = nullptr;   // none: the next update writes everything
-        std::vector<ScanPointRecord> grid;
+        std::vector<u8> gridBytes;           // the grid's records as the file holds them
         i32 gridRecords = -1;
         std::vector<i32> frameRms, bands, thirds;   // arrays positions of the records
         CBandDataArray writtenRms, writtenBands, writtenThirds;   // what the file holds

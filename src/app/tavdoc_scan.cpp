@@ -693,6 +693,9 @@ void CTavDoc::syncWholeScanFile() {
     }
     out.Seek(i32(m_nGridOffset));
     image.gridRecords = m_Grid.Write(out);
+    // Every record is in the file now: the next update looks at those that
+    // change from here on.
+    m_Grid.TakeChangedBox();
     if (m_nBandsOffset != 0) {
         bands.InterpolateUnmeasured(m_Grid);
         bands.Save(out, i32(m_nBandsOffset), 1, &image.bands);
@@ -710,7 +713,10 @@ void CTavDoc::syncWholeScanFile() {
     if (image.gridRecords < 0 || copies != image.layout || !arraysKnown(image.frameRms) || !arraysKnown(image.bands) ||
         !arraysKnown(image.thirds))
         return;
-    image.grid = m_Grid.Records();
+    const std::vector<ScanPointRecord>& records = m_Grid.Records();
+    image.gridBytes.resize(records.size() * CScanPoints::kRecordSize);
+    for (size_t i = 0; i < records.size(); ++i)
+        CScanPoints::EncodeRecord(records[i], &image.gridBytes[i * CScanPoints::kRecordSize]);
     image.writtenRms = std::move(rms);
     image.writtenBands = std::move(bands);
     image.writtenThirds = std::move(thirds);
@@ -720,23 +726,32 @@ void CTavDoc::syncWholeScanFile() {
 // The points that changed since the last update (stored, or with a new
 // record) and the unmeasured points near enough to them to fill from them:
 // a row's (a column's) points and the rows (columns) around it, where the
-// whole file update would rewrite every point. False when the grid is not
-// the one last written.
+// whole file update would rewrite every point. Only the records the grid
+// reports as possibly changed are looked at, so that an update costs what
+// its row holds, not what the grid holds. False when the grid is not the one
+// last written.
 bool CTavDoc::syncChangedPoints() {
     SyncImage& image = m_SyncImage;
-    const std::vector<ScanPointRecord>& now = m_Grid.Records();
-    const i32 nx = m_Grid.GetNx();
-    if (now.size() != image.grid.size() || nx <= 0) return false;
+    const CScanPoints& grid = m_Grid;
+    const i32 nx = grid.GetNx(), ny = grid.GetNy(), count = grid.GetCount();
+    constexpr i32 kSize = CScanPoints::kRecordSize;
+    if (image.gridBytes.size() != size_t(count) * kSize || nx <= 0) return false;
     // The box of the points whose records changed, and with the points
     // stored since, the box of all changes.
-    i32 gx0 = nx, gx1 = -1, gy0 = m_Grid.GetNy(), gy1 = -1;
-    for (i32 i = 0; i < i32(now.size()); ++i) {
-        const ScanPointRecord& a = now[size_t(i)];
-        const ScanPointRecord& b = image.grid[size_t(i)];
-        if (a.status == b.status && a.count == b.count && a.level == b.level) continue;
-        gx0 = std::min(gx0, i % nx), gx1 = std::max(gx1, i % nx);
-        gy0 = std::min(gy0, i / nx), gy1 = std::max(gy1, i / nx);
-    }
+    const CScanPoints::CellBox touched = m_Grid.TakeChangedBox();
+    i32 gx0 = nx, gx1 = -1, gy0 = ny, gy1 = -1;
+    for (i32 y = std::max(touched.y0, 0); y <= std::min(touched.y1, ny - 1); ++y)
+        for (i32 x = std::max(touched.x0, 0); x <= std::min(touched.x1, nx - 1); ++x) {
+            const i32 i = y * nx + x;
+            if (i >= count) break;
+            u8 now[kSize];
+            CScanPoints::EncodeRecord(grid.Record(i), now);
+            u8* held = &image.gridBytes[size_t(i) * kSize];
+            if (std::equal(now, now + kSize, held)) continue;
+            std::copy(now, now + kSize, held);
+            gx0 = std::min(gx0, x), gx1 = std::max(gx1, x);
+            gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
+        }
     i32 x0 = gx0, x1 = gx1, y0 = gy0, y1 = gy1;
     if (image.storedFirst <= image.storedLast) {
         x0 = std::min(x0, image.storedX0), x1 = std::max(x1, image.storedX1);
@@ -754,10 +769,10 @@ bool CTavDoc::syncChangedPoints() {
         m_FrameRms.WritePoints(out, image.frameRms, m_Grid, x0, x1, y0, y1, true, image.writtenRms);
     if (gx0 <= gx1) {
         // One write from the first changed record to the last: those in
-        // between that did not change are written as they are.
-        const i32 first = gy0 * nx + gx0, count = gy1 * nx + gx1 - first + 1;
-        m_Grid.WriteRecords(out, image.gridRecords, first, count);
-        std::copy(now.begin() + first, now.begin() + first + count, image.grid.begin() + first);
+        // between that did not change are written as the file has them.
+        const i32 first = gy0 * nx + gx0, records = gy1 * nx + gx1 - first + 1;
+        out.Seek(image.gridRecords + first * kSize);
+        out.WriteBytes(&image.gridBytes[size_t(first) * kSize], size_t(records) * kSize);
     }
     if (m_nBandsOffset != 0) {
         m_Bands.WritePoints(out, image.bands, m_Grid, x0, x1, y0, y1, true, image.writtenBands);

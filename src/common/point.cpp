@@ -46,6 +46,7 @@ CScanPoints& CScanPoints::operator=(const CScanPoints& other) {
     nx_ = other.nx_;
     ny_ = other.ny_;
     records_ = other.records_;
+    noteAllChanged();
     return *this;
 }
 
@@ -57,6 +58,7 @@ void CScanPoints::Reset() {
     measIndex_.shrink_to_fit();
     selectedCount_ = 0;
     fileVersion_ = 1296;
+    noteAllChanged();
 }
 
 void CScanPoints::SetGrid(i32 nx, i32 ny) {
@@ -64,6 +66,7 @@ void CScanPoints::SetGrid(i32 nx, i32 ny) {
     ny_ = ny;
     const i64 n = i64(nx) * i64(ny);
     SetSize(nx > 0 && ny > 0 && n <= 0x7FFFFFFF ? i32(n) : 0);
+    noteAllChanged();
 }
 
 void CScanPoints::SetSize(i32 n) {
@@ -76,6 +79,22 @@ void CScanPoints::SetSize(i32 n) {
         measIndex_.shrink_to_fit();
     }
     count_ = n;
+    noteAllChanged();
+}
+
+void CScanPoints::noteAllChanged() {
+    changed_ = CellBox{};
+    if (count_ <= 0) return;
+    const bool rows = nx_ > 0 && i64(nx_) * std::max(ny_, 0) >= count_;
+    changed_.x0 = changed_.y0 = 0;
+    changed_.x1 = rows ? nx_ - 1 : count_ - 1;
+    changed_.y1 = rows ? ny_ - 1 : 0;
+}
+
+CScanPoints::CellBox CScanPoints::TakeChangedBox() {
+    const CellBox box = changed_;
+    changed_ = CellBox{};
+    return box;
 }
 
 void CScanPoints::NumberSelected() {
@@ -85,6 +104,7 @@ void CScanPoints::NumberSelected() {
 }
 
 void CScanPoints::SetDataFlagOfInvalid(bool on) {
+    noteAllChanged();
     for (auto& r : records_) {
         if (!(r.status & SPS_INVALID)) continue;
         if (on)
@@ -133,25 +153,17 @@ i32 CScanPoints::Write(CBinOStream out) const {
     return records;
 }
 
-void CScanPoints::WriteRecords(CBinOStream out, i32 records, i32 first, i32 count) const {
-    first = std::max(first, 0);
-    count = std::min(count, count_ - first);
-    if (records < 0 || count <= 0) return;
-    out.Seek(records + first * kRecordSize);
-    writeRecords(out, first, count);
+void CScanPoints::EncodeRecord(const ScanPointRecord& r, u8* bytes) {
+    const u16 f[3] = {r.status, r.count, r.level};
+    for (int k = 0; k < 3; ++k) {
+        bytes[2 * k] = u8(f[k]);
+        bytes[2 * k + 1] = u8(f[k] >> 8);
+    }
 }
 
 void CScanPoints::writeRecords(CBinOStream& out, i32 first, i32 count) const {
     std::vector<u8> bytes(size_t(count) * kRecordSize);
-    for (i32 i = 0; i < count; ++i) {
-        const ScanPointRecord& r = records_[first + i];
-        u8* p = &bytes[size_t(i) * kRecordSize];
-        const u16 f[3] = {r.status, r.count, r.level};
-        for (int k = 0; k < 3; ++k) {
-            p[2 * k] = u8(f[k]);
-            p[2 * k + 1] = u8(f[k] >> 8);
-        }
-    }
+    for (i32 i = 0; i < count; ++i) EncodeRecord(records_[first + i], &bytes[size_t(i) * kRecordSize]);
     if (!bytes.empty()) out.WriteBytes(bytes.data(), bytes.size());
 }
 

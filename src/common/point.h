@@ -3,6 +3,8 @@
 // word and two small counters, and the map from a point's grid index to its
 // measurement index (its place among the selected points, which is where its
 // data blocks lie in a measurement file).
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -66,9 +68,8 @@ public:
     // Returns where the point records begin (-1 in the first-generation form,
     // which has none).
     i32 Write(CBinOStream out) const;
-    // Rewrites records first .. first + count - 1 in place, in a grid that
-    // Write put at a position whose records begin at `records`.
-    void WriteRecords(CBinOStream out, i32 records, i32 first, i32 count) const;
+    // A record's kRecordSize bytes as Write puts them.
+    static void EncodeRecord(const ScanPointRecord& r, u8* bytes);
     i32 Read(CBinIStream in);
     // Builds the grid from one status byte per point of a previous-generation
     // file, read at the stream's position.
@@ -81,10 +82,29 @@ public:
     i32 GetFileVersion() const { return fileVersion_; }
 
     // Grid index = row x nx + column. Callers pass an index below GetCount().
-    ScanPointRecord& Record(i32 index) { return records_[index]; }
+    ScanPointRecord& Record(i32 index) {
+        noteChanged(index);
+        return records_[index];
+    }
     const ScanPointRecord& Record(i32 index) const { return records_[index]; }
     u16 GetStatus(i32 index) const { return records_[index].status; }
-    void SetStatus(i32 index, u16 status) { records_[index].status = status; }
+    void SetStatus(i32 index, u16 status) {
+        noteChanged(index);
+        records_[index].status = status;
+    }
+
+    // Columns x0..x1 of rows y0..y1 (empty when x0 > x1).
+    struct CellBox {
+        i32 x0 = std::numeric_limits<i32>::max(), x1 = -1;
+        i32 y0 = std::numeric_limits<i32>::max(), y1 = -1;
+        bool IsEmpty() const { return x0 > x1 || y0 > y1; }
+    };
+    // The cells whose records may have changed since the last call (handed
+    // out for writing or given a status; all of them once the grid was
+    // sized, assigned or read), and a new box begun: what a copy of the
+    // records kept elsewhere has to look at to catch up, however large the
+    // grid.
+    CellBox TakeChangedBox();
     // -1 for a point that is not selected, or an index outside the grid.
     i32 GetMeasurementIndex(i32 index) const;
 
@@ -92,6 +112,12 @@ public:
 
 private:
     void writeRecords(CBinOStream& out, i32 first, i32 count) const;
+    void noteChanged(i32 index) {
+        const i32 x = nx_ > 0 ? index % nx_ : index, y = nx_ > 0 ? index / nx_ : 0;
+        changed_.x0 = std::min(changed_.x0, x), changed_.x1 = std::max(changed_.x1, x);
+        changed_.y0 = std::min(changed_.y0, y), changed_.y1 = std::max(changed_.y1, y);
+    }
+    void noteAllChanged();
 
     i32 nx_ = 0;
     i32 ny_ = 0;
@@ -100,4 +126,5 @@ private:
     std::vector<i32> measIndex_;
     i32 selectedCount_ = 0;
     i32 fileVersion_ = 1296;
+    CellBox changed_;
 };

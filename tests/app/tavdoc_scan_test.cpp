@@ -734,3 +734,48 @@ TEST_F(AreaScanFileTest, RowEndUpdatesFillNearPointsAndClearFarOnes) {
         ASSERT_TRUE(doc->OnNewDocument());
     }
 }
+
+// A scan along the columns: each column end updates the file as a Stop would
+// write it, though a column's records lie far apart in the file; a record
+// changed elsewhere meanwhile (a point deselected far from the column) is
+// written at the next update too.
+TEST_F(AreaScanFileTest, ColumnEndUpdatesWriteTheFileAsAStopWould) {
+    for (const FillCase c : {FillCase{"normal scan", false}, FillCase{"fast scan", true}}) {
+        SCOPED_TRACE(c.name);
+        ScanSettings settings;
+        settings.fast = c.fast;
+        ConfigureSettings(app.adc, settings);
+        const i32 nx = 8, ny = 7;
+        const std::string path = tempPath(std::string("columns_") + (c.fast ? "fast" : "normal") + ".arz");
+        ASSERT_TRUE(StartScan(path, nx, ny));
+        const auto measureColumn = [&](i32 x) {
+            for (i32 k = 0; k < ny; ++k) MeasurePoint((x % 2 == 0 ? k : ny - 1 - k) * nx + x, 5, k == ny - 1);
+        };
+        const auto expectFileAsStop = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const std::string copy = tempPath("columns_copy.arz");
+            std::filesystem::remove(copy);
+            std::filesystem::copy_file(path, copy);
+            auto stored = OpenStored(copy);
+            ASSERT_TRUE(stored);
+            CBandDataArray expected(c.fast ? doc->m_Bands : doc->m_FrameRms);
+            expected.InterpolateUnmeasured(doc->m_Grid);
+            const CFloatArray& want = expected[0].MagnitudeB();
+            const CFloatArray& got = FilledValues(*stored, c.fast);
+            ASSERT_EQ(got.GetSize(), nx * ny);
+            for (i32 p = 0; p < nx * ny; ++p) EXPECT_EQ(got[p], want[p]) << "point " << p;
+            for (i32 p = 0; p < nx * ny; ++p)
+                EXPECT_EQ(stored->m_Grid.Record(p).status & ~SPS_HAS_DATA, doc->m_Grid.Record(p).status) << p;
+        };
+        for (i32 x = 0; x < 3; ++x) measureColumn(x);
+        expectFileAsStop("after three columns");
+        doc->m_Grid.SetStatus((ny - 1) * nx + nx - 1, 0);
+        measureColumn(3);
+        expectFileAsStop("after a far point was deselected");
+
+        doc->WriteScanResults();
+        doc.reset();
+        doc = std::make_unique<CTavDoc>();
+        ASSERT_TRUE(doc->OnNewDocument());
+    }
+}

@@ -129,6 +129,59 @@ TEST(ScanPoints, DataFlagOfInvalidTouchesOnlyFailedPoints) {
     EXPECT_EQ(grid.GetStatus(2), 0x19);
 }
 
+// What a copy of the records has to look at to catch up: the cells given a
+// status or handed out for writing since the last look, every cell after a
+// change of the whole grid, nothing after reading alone.
+TEST(ScanPoints, ChangedBoxCoversTheCellsWrittenSinceTheLastLook) {
+    struct Case {
+        const char* what;
+        void (*change)(CScanPoints&);
+        CScanPoints::CellBox box;
+    };
+    using Box = CScanPoints::CellBox;
+    const Case cases[] = {
+        {"nothing", [](CScanPoints&) {}, Box{}},
+        {"reads only",
+         [](CScanPoints& g) {
+             const CScanPoints& read = g;
+             (void)read.Record(7);
+             (void)g.GetStatus(8);
+         },
+         Box{}},
+        {"one status", [](CScanPoints& g) { g.SetStatus(2 * 5 + 3, SPS_SELECTED); }, Box{3, 3, 2, 2}},
+        {"a column's records",
+         [](CScanPoints& g) {
+             for (i32 y = 0; y < 4; ++y) g.Record(y * 5 + 1).count = 2;
+         },
+         Box{1, 1, 0, 3}},
+        {"two far cells", [](CScanPoints& g) {
+             g.SetStatus(0 * 5 + 4, 0);
+             g.Record(3 * 5 + 0).level = 9;
+         },
+         Box{0, 4, 0, 3}},
+        {"resized", [](CScanPoints& g) { g.SetGrid(3, 2); }, Box{0, 2, 0, 1}},
+        {"assigned", [](CScanPoints& g) { g = CScanPoints(g); }, Box{0, 4, 0, 3}},
+        {"data flags", [](CScanPoints& g) { g.SetDataFlagOfInvalid(true); }, Box{0, 4, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScanPoints grid;
+        grid.SetGrid(5, 4);
+        grid.TakeChangedBox();
+        c.change(grid);
+        const Box box = grid.TakeChangedBox();
+        EXPECT_EQ(box.IsEmpty(), c.box.IsEmpty());
+        if (!c.box.IsEmpty()) {
+            EXPECT_EQ(box.x0, c.box.x0);
+            EXPECT_EQ(box.x1, c.box.x1);
+            EXPECT_EQ(box.y0, c.box.y0);
+            EXPECT_EQ(box.y1, c.box.y1);
+        }
+        // Looked at: the next box starts empty.
+        EXPECT_TRUE(grid.TakeChangedBox().IsEmpty());
+    }
+}
+
 TEST(ScanPointsFile, CurrentChunkLayoutRoundTripsAndMarksValidPoints) {
     CScanPoints grid;
     grid.SetGrid(3, 2);

@@ -151,6 +151,43 @@ TEST_F(BinaryFileTest, TwoObjectsOnOneFileStayCoherent) {
     EXPECT_EQ(fileBytes(), "01234X6789ab");
 }
 
+// Small writes at nearby places of a file (a scan file's records and band
+// arrays) wait in the buffer together, the bytes between them as the file
+// has them, also those another object still held; a write behind them, far
+// past them or past the file's end puts them out first. Every byte lands
+// where it was written.
+TEST_F(BinaryFileTest, NearbySmallWritesGoOutTogether) {
+    const std::string before(10000, '.');
+    putFile(before);
+    BinaryFile other(path_, BinaryFile::Mode::Update);
+    BinaryFile f(path_, BinaryFile::Mode::Update);
+    ASSERT_TRUE(other.seek(7));
+    ASSERT_TRUE(other.write("o", 1));   // pending in the other object, in the gap below
+    std::string want = before;
+    want[7] = 'o';
+    const auto put = [&](i64 at, const std::string& bytes) {
+        ASSERT_TRUE(f.seek(at));
+        ASSERT_TRUE(f.write(bytes.data(), bytes.size()));
+        want.replace(size_t(at), bytes.size(), bytes);
+    };
+    put(2, "ab");
+    put(12, "cd");      // after a gap
+    put(13, "EF");      // over bytes still pending, and past them
+    put(3000, "gh");    // after a longer gap
+    EXPECT_EQ(fileBytes().substr(2, 2), "..");   // all still pending
+    EXPECT_EQ(fileBytes()[7], 'o');
+    put(1, "i");        // behind them: they go out
+    EXPECT_EQ(fileBytes().substr(2, 3000), want.substr(2, 3000));
+    EXPECT_EQ(fileBytes()[1], '.');
+    put(9000, "jk");    // too far: "i" goes out
+    EXPECT_EQ(fileBytes().substr(0, 3002), want.substr(0, 3002));
+    want.resize(10006, '\0');
+    put(10004, "lm");   // past the end: no file bytes for the gap
+    EXPECT_EQ(fileBytes().substr(9000, 2), "jk");
+    EXPECT_TRUE(f.flush());
+    EXPECT_EQ(fileBytes(), want);
+}
+
 // A full disk shows up where the buffered bytes go out: at a flush, at the
 // start of the disk's writing, at close at the latest.
 TEST_F(BinaryFileTest, FailedBufferedWriteIsReportedWhereTheBytesGoOut) {

@@ -18,6 +18,11 @@ constexpr size_t kBufferSize = 64 * 1024;
 // the pending bytes before them in the same call: copying them through the
 // buffer would cost more than the call.
 constexpr size_t kDirectSize = 16 * 1024;
+// A small write this far past the pending bytes joins them, with the file's
+// own bytes read in between: a file updated in several nearby places (a
+// scan file's records and band arrays at a row end) then costs one write,
+// and a read costs less than a write.
+constexpr size_t kJoinGap = 4096;
 
 // `head` and then `data`, one after the other from `position`.
 bool writeAll(int fd, i64 position, const char* head, size_t headSize, const char* data, size_t size) {
@@ -170,11 +175,33 @@ bool BinaryFile::write(const void* data, size_t size) {
     return true;
 }
 
+// Whether a small write at the position can go into the pending bytes: it
+// falls inside them, follows them, or follows them after a short gap, which
+// is then filled with what the file holds there.
+bool BinaryFile::joinPending(size_t size) {
+    if (wbuf_.empty()) return false;
+    const i64 end = wstart_ + static_cast<i64>(wbuf_.size());
+    if (pos_ >= wstart_ && pos_ <= end) return true;
+    if (pos_ < end || static_cast<size_t>(pos_ - end) > kJoinGap ||
+        wbuf_.size() + static_cast<size_t>(pos_ - end) + size > kBufferSize)
+        return false;
+    // Another object's pending bytes may lie in the gap.
+    for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
+        if (f != this) f->writeOut();
+    const size_t gap = static_cast<size_t>(pos_ - end), held = wbuf_.size();
+    wbuf_.resize(held + gap);
+    // Past the file's end the gap is not joined: the file has no bytes there.
+    if (readSome(fd_, end, wbuf_.data() + held, gap) == gap) return true;
+    wbuf_.resize(held);
+    return false;
+}
+
 bool BinaryFile::put(const void* data, size_t size) {
     if (failed_) return false;
     if (size == 0) return true;
     dropReadBuffer();
-    if (!wbuf_.empty() && pos_ != wstart_ + static_cast<i64>(wbuf_.size()) && !writeOut()) return false;
+    const bool joins = size < kDirectSize && joinPending(size);
+    if (!joins && !wbuf_.empty() && pos_ != wstart_ + static_cast<i64>(wbuf_.size()) && !writeOut()) return false;
     const char* in = static_cast<const char*>(data);
     if (size >= kDirectSize) {
         // The pending bytes end where the piece starts (see above).
@@ -192,7 +219,9 @@ bool BinaryFile::put(const void* data, size_t size) {
             wbuf_.reserve(kBufferSize);
             PendingWrites::add(this);
         }
-        wbuf_.insert(wbuf_.end(), in, in + size);
+        const size_t at = static_cast<size_t>(pos_ - wstart_);
+        if (wbuf_.size() < at + size) wbuf_.resize(at + size);
+        std::memcpy(wbuf_.data() + at, in, size);
         if (wbuf_.size() >= kBufferSize && !writeOut()) return false;
     }
     pos_ += static_cast<i64>(size);

@@ -69,6 +69,7 @@ private:
     friend struct PendingWrites;
     bool writeOut();          // this file's pending data
     bool put(const void* data, size_t size);
+    bool joinPending(size_t size);
     void dropReadBuffer() { rlen_ = 0; }
 
     std::string path_;
