@@ -271,7 +271,36 @@ struct ScanRun {
     double steady = 0, steadyWall = 0, steadyDevice = 0, steadySpin = 0;
     i64 steadyCalls = 0, calls = 0;   // device calls in them, in the whole scan
     int steadyPoints = 0, donePoints = 0;
+    // The steady rounds in runs of whole rows (see runScan).
+    struct Window {
+        double cpu = 0, wall = 0, device = 0, spin = 0;
+        i64 calls = 0;
+        int points = 0;
+    };
+    std::vector<Window> windows;
 };
+
+// A window of the steady rounds holds at least this many points: a 10 x 10
+// grid's scan is one.
+constexpr int kWindowPoints = 96;
+
+// Adds a steady round to the last window of the scan, or begins a new one
+// when that holds enough points and ended with a row: each window then holds
+// the row ends of its rows, the work they bring included.
+void addToWindow(ScanRun& run, const ScanRun::Window& round, bool rowEnd) {
+    if (run.windows.empty()) run.windows.push_back({});
+    if (run.windows.back().points < 0) run.windows.back() = {};
+    ScanRun::Window& w = run.windows.back();
+    w.cpu += round.cpu;
+    w.wall += round.wall;
+    w.device += round.device;
+    w.spin += round.spin;
+    w.calls += round.calls;
+    w.points += round.points;
+    // Closed: the next round begins a window (marked by a negative count
+    // until then).
+    if (rowEnd && w.points >= kWindowPoints) run.windows.push_back({0, 0, 0, 0, 0, -1});
+}
 
 // The points of the serpentine before the scan cursor.
 int pointsDone(const CTavApp& app, int nx, int ny) {
@@ -313,7 +342,8 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
     // the next) and wait for the beam's jump to the first point to settle.
     // From there to the round before the last, which ends the scan and
     // writes its results, the rounds are the engine's steady work.
-    bool before = true, started = false, lastSteady = false;
+    bool before = true, started = false, lastSteady = false, lastRowEnd = false;
+    const int row = app.m_bMainDirX ? nx : ny;
     int rounds = 0, lastPoints = 0;
     i64 v = 0;
     double w = 0, wall = 0, device = 0, last = 0, lastWall = 0, lastDevice = 0, lastSpin = 0, lastRound = 0;
@@ -343,8 +373,10 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
                     run.steadySpin += lastSpin;
                     run.steadyCalls += lastCalls;
                     run.steadyPoints += lastPoints;
+                    addToWindow(run, {last, lastWall, lastDevice, lastSpin, lastCalls, lastPoints}, lastRowEnd);
                 }
                 const int done = pointsDone(app, nx, ny);
+                lastRowEnd = done / row != run.donePoints / row;
                 lastPoints = done - run.donePoints;
                 started = started || (rounds >= 1 && lastPoints > 0);
                 lastSteady = started;
@@ -360,6 +392,15 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
             return !app.m_bRunning;
         },
         Clock::fromMs(3600 * 1000));
+    // A last window too short to stand alone joins the one before.
+    if (!run.windows.empty() && run.windows.back().points < 0) run.windows.pop_back();
+    if (run.windows.size() >= 2 && run.windows.back().points < kWindowPoints) {
+        const ScanRun::Window tail = run.windows.back();
+        run.windows.pop_back();
+        ScanRun::Window& w = run.windows.back();
+        w.cpu += tail.cpu, w.wall += tail.wall, w.device += tail.device, w.spin += tail.spin;
+        w.calls += tail.calls, w.points += tail.points;
+    }
     const i64 elapsed = Clock::now() - v0;
     run.cpu = cpuSeconds() - c0;
     run.wall = steadySeconds() - s0;
@@ -396,6 +437,24 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
 // low by what of that waiting fell inside the devices' calls); the two
 // agree on an idle machine. The scan's once-per-scan work is its own
 // figure: the whole scan's cost less the steady cost of its points.
+// A machine shared with other work slows the same code by 1.5x and more
+// for stretches of a second or two, so one mean over all rounds says as
+// much about the machine as about the engine. The figure is the median over
+// windows of whole rows (at least kWindowPoints points each; a row end's
+// work lies in the window of its row, every window holds the work of its
+// rows), of their cost per point; the mean over all the steady rounds is
+// engine_mean_us_per_point. A scan of the grid before the measured ones
+// takes the process's first-use costs (lazy symbol binding, first page
+// touches of the grid's arrays) out of the small grids' figures.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(mid), values.end());
+    const double upper = values[mid];
+    if (values.size() % 2) return upper;
+    return (*std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid)) + upper) / 2;
+}
+
 void BM_ScanEngine(benchmark::State& state) {
     static const double leak = timingLeak();
     Station& st = station();
@@ -404,9 +463,17 @@ void BM_ScanEngine(benchmark::State& state) {
     CAdcBoard& board = *st.app->m_pAdcBoard;
     setFastScan(board, 40000);
     const int side = int(state.range(0));
+    if (state.range(1)) runScan(st, side, side);
     double engine = 0, low = 0, waited = 0, rounds = 0, points = 0, calls = 0, whole = 0, allPoints = 0;
+    std::vector<double> windowCost, windowLow;
     for (auto _ : state) {
         const ScanRun run = runScan(st, side, side);
+        for (const ScanRun::Window& w : run.windows) {
+            if (w.points <= 0) continue;
+            const double outside = w.device + w.spin + leak * double(w.calls);
+            windowCost.push_back(std::max(0.0, w.wall - outside) / w.points);
+            windowLow.push_back(std::max(0.0, w.cpu - outside) / w.points);
+        }
         const double devices = run.steadyDevice + run.steadySpin + leak * double(run.steadyCalls);
         const double own = std::max(0.0, run.steadyWall - devices);
         state.SetIterationTime(std::max(own, 1e-9));
@@ -422,8 +489,10 @@ void BM_ScanEngine(benchmark::State& state) {
     const double record = board.m_fastScan.GetSampleCount() / double(board.m_fastScan.m_fSampleRate);
     const double perPoint = points > 0 ? engine / points : 0;
     state.counters["hw_us_per_point"] = (kFastSettleSeconds + record) * 1e6;
-    state.counters["engine_us_per_point"] = perPoint * 1e6;
-    state.counters["engine_low_us_per_point"] = points > 0 ? low / points * 1e6 : 0;
+    state.counters["engine_us_per_point"] = median(windowCost) * 1e6;
+    state.counters["engine_low_us_per_point"] = median(windowLow) * 1e6;
+    state.counters["engine_mean_us_per_point"] = perPoint * 1e6;
+    state.counters["windows"] = double(windowCost.size());
     state.counters["waited_share"] = rounds > 0 ? waited / rounds : 0;
     state.counters["once_per_scan_ms"] = (whole - perPoint * allPoints) / double(state.iterations()) * 1e3;
     state.counters["device_calls_per_point"] = points > 0 ? calls / points : 0;
@@ -432,11 +501,15 @@ void BM_ScanEngine(benchmark::State& state) {
     st.devices.steady = false;
     useRig(true);
 }
-// The small grids scan several times: a 100-point scan lasts moments, and a
-// busy machine would otherwise make its figure.
-BENCHMARK(BM_ScanEngine)->Arg(10)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanEngine)->Arg(32)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanEngine)->Arg(100)->Arg(512)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The grid's side and whether a scan before the measured ones warms up.
+// The small grids scan many times: a 100-point scan lasts moments, and its
+// windows (one per scan) must spread over seconds to outlast a busy
+// stretch of the machine; the largest grid's one scan lasts long enough
+// alone, and warms up in its first rows.
+BENCHMARK(BM_ScanEngine)->Args({10, 1})->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEngine)->Args({32, 1})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEngine)->Args({100, 1})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEngine)->Args({512, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Scans the grid (see runScan) once per iteration and reports the simulated
 // station's CPU time per second of clock time and the longest round of the
@@ -703,6 +776,9 @@ int main(int argc, char** argv) {
                                    std::to_string(int(100 * reporter.counter(run, "waited_share") + 0.5)) +
                                    " % of the rounds' time spent waiting for a processor)",
                        reporter.counter(run, "engine_low_us_per_point"), "us", hw);
+            summaryRow("scan", "  the mean over all rounds (median above: over " +
+                                   std::to_string(int(reporter.counter(run, "windows"))) + " windows of whole rows)",
+                       reporter.counter(run, "engine_mean_us_per_point"), "us", hw);
             summaryRow("scan", "scan engine once per scan (file, results), fastest fast scan (" +
                                    std::to_string(side * side) + " points)",
                        reporter.counter(run, "once_per_scan_ms"), "ms");
