@@ -63,6 +63,61 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
+// The staircase through the filter: sample s sums, step by step from the
+// first step its cells reach, each step's value times the coefficients of
+// the cells it holds (cells s P .. s P + taps - 1; step j holds the cells
+// from edge[j] to edge[j + 1]). Each sample's sum is a chain of dependent
+// additions; kChains samples are summed side by side, each in its own
+// order, so that the chains overlap.
+void filterStaircase(const double* value, const size_t* edge, size_t P, size_t taps, std::vector<double>& out) {
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    std::vector<double> cumulative(taps + 1, 0.0);   // sum of the first k coefficients
+    for (size_t k = 0; k < taps; ++k) cumulative[k + 1] = cumulative[k] + fir[k];
+    const double* cum = cumulative.data();
+    // The steps of sample s: from first[s] (the step holding cell s P) to
+    // the step holding its last cell.
+    const size_t n = out.size();
+    std::vector<size_t> first(n + 1), last(n);
+    size_t i = 0, l = 0;
+    for (size_t s = 0; s < n; ++s) {
+        const size_t base = s * P;
+        while (edge[i + 1] <= base) ++i;
+        while (edge[l + 1] < base + taps) ++l;
+        first[s] = i;
+        last[s] = l;
+    }
+    // Step j's share of sample s; lo is where the share before it ended.
+    const auto share = [&](size_t j, size_t base, size_t& lo) {
+        const size_t hi = std::min(edge[j + 1] - base, taps);
+        const double w = value[j] * (cum[hi] - cum[lo]);
+        lo = hi;
+        return w;
+    };
+    constexpr size_t kChains = 8;
+    size_t s = 0;
+    for (; s + kChains <= n; s += kChains) {
+        double acc[kChains] = {};
+        size_t lo[kChains] = {}, base[kChains];
+        size_t together = size_t(-1);
+        for (size_t k = 0; k < kChains; ++k) {
+            base[k] = (s + k) * P;
+            together = std::min(together, last[s + k] - first[s + k] + 1);
+        }
+        for (size_t q = 0; q < together; ++q)
+            for (size_t k = 0; k < kChains; ++k) acc[k] += share(first[s + k] + q, base[k], lo[k]);
+        for (size_t k = 0; k < kChains; ++k) {
+            for (size_t j = first[s + k] + together; j <= last[s + k]; ++j) acc[k] += share(j, base[k], lo[k]);
+            out[s + k] = acc[k];
+        }
+    }
+    for (; s < n; ++s) {
+        double acc = 0.0;
+        size_t lo = 0;
+        for (size_t j = first[s]; j <= last[s]; ++j) acc += share(j, s * P, lo);
+        out[s] = acc;
+    }
+}
+
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
 // Cell k of the filter (midpoint first + k h) takes the force there; a
 // staircase with fewer steps than cells is summed step by step instead, each
@@ -85,29 +140,16 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
     const long long j1 = (long long)std::floor((first + double(cells - 1) * h) / L);
     const size_t steps = size_t(j1 - j0 + 1);
     std::vector<double> value(steps);
+    source.stepValues(j0, steps, value.data());
+    for (double& v : value) v = gain * v;
     std::vector<size_t> edge(steps + 1);
     edge[0] = 0;
-    for (size_t i = 0; i < steps; ++i) {
+    for (size_t i = 1; i < steps; ++i) {
         const double j = double(j0 + (long long)i);
-        value[i] = gain * source.voltage((j + 0.5) * L);
-        if (i > 0) edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
+        edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
     }
     edge[steps] = cells;
-    std::vector<double> cumulative(taps + 1, 0.0);   // sum of the first k coefficients
-    for (size_t k = 0; k < taps; ++k) cumulative[k + 1] = cumulative[k] + fir[k];
-    size_t i = 0;
-    for (size_t s = 0; s < n; ++s) {
-        const size_t base = s * P;
-        while (edge[i + 1] <= base) ++i;
-        double acc = 0.0;
-        size_t lo = 0;
-        for (size_t j = i; lo < taps; ++j) {
-            const size_t hi = std::min(edge[j + 1] - base, taps);
-            acc += value[j] * (cumulative[hi] - cumulative[lo]);
-            lo = hi;
-        }
-        out[s] = acc;
-    }
+    filterStaircase(value.data(), edge.data(), P, taps, out);
     return out;
 }
 
