@@ -86,36 +86,38 @@ void filterStaircase(const double* value, const size_t* edge, size_t P, size_t t
         first[s] = i;
         last[s] = l;
     }
-    // Step j's share of sample s; lo is where the share before it ended.
-    const auto share = [&](size_t j, size_t base, size_t& lo) {
-        const size_t hi = std::min(edge[j + 1] - base, taps);
-        const double w = value[j] * (cum[hi] - cum[lo]);
-        lo = hi;
-        return w;
+    // Sample s's sum from step j on, given the sum so far and the
+    // cumulative coefficient where the share before step j ended.
+    const auto finish = [&](size_t s, size_t j, double acc, double lower) {
+        for (; j <= last[s]; ++j) {
+            const double upper = cum[std::min(edge[j + 1] - s * P, taps)];
+            acc += value[j] * (upper - lower);
+            lower = upper;
+        }
+        return acc;
     };
     constexpr size_t kChains = 8;
     size_t s = 0;
     for (; s + kChains <= n; s += kChains) {
-        double acc[kChains] = {};
-        size_t lo[kChains] = {}, base[kChains];
+        double acc[kChains] = {}, lower[kChains] = {};
+        size_t j[kChains], base[kChains];
         size_t together = size_t(-1);
         for (size_t k = 0; k < kChains; ++k) {
             base[k] = (s + k) * P;
+            j[k] = first[s + k];
             together = std::min(together, last[s + k] - first[s + k] + 1);
         }
+        // The lanes in step, as far as every lane has steps left.
         for (size_t q = 0; q < together; ++q)
-            for (size_t k = 0; k < kChains; ++k) acc[k] += share(first[s + k] + q, base[k], lo[k]);
-        for (size_t k = 0; k < kChains; ++k) {
-            for (size_t j = first[s + k] + together; j <= last[s + k]; ++j) acc[k] += share(j, base[k], lo[k]);
-            out[s + k] = acc[k];
-        }
+            for (size_t k = 0; k < kChains; ++k) {
+                const double upper = cum[std::min(edge[j[k] + 1] - base[k], taps)];
+                acc[k] += value[j[k]] * (upper - lower[k]);
+                lower[k] = upper;
+                ++j[k];
+            }
+        for (size_t k = 0; k < kChains; ++k) out[s + k] = finish(s + k, j[k], acc[k], lower[k]);
     }
-    for (; s < n; ++s) {
-        double acc = 0.0;
-        size_t lo = 0;
-        for (size_t j = first[s]; j <= last[s]; ++j) acc += share(j, s * P, lo);
-        out[s] = acc;
-    }
+    for (; s < n; ++s) out[s] = finish(s, first[s], 0.0, 0.0);
 }
 
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
