@@ -154,8 +154,9 @@ TEST_F(BinaryFileTest, TwoObjectsOnOneFileStayCoherent) {
 // Small writes at nearby places of a file (a scan file's records and band
 // arrays) wait in the buffer together, the bytes between them as the file
 // has them, also those another object still held; a write behind them, far
-// past them or past the file's end puts them out first. Every byte lands
-// where it was written.
+// past them or past the file's end puts them out first, and so does another
+// object's write into the bytes between. Every byte lands where it was
+// written.
 TEST_F(BinaryFileTest, NearbySmallWritesGoOutTogether) {
     const std::string before(10000, '.');
     putFile(before);
@@ -179,7 +180,13 @@ TEST_F(BinaryFileTest, NearbySmallWritesGoOutTogether) {
     put(1, "i");        // behind them: they go out
     EXPECT_EQ(fileBytes().substr(2, 3000), want.substr(2, 3000));
     EXPECT_EQ(fileBytes()[1], '.');
-    put(9000, "jk");    // too far: "i" goes out
+    put(30, "q");       // joins "i" over the file's bytes between
+    ASSERT_TRUE(other.seek(20));
+    ASSERT_TRUE(other.write("p", 1));   // into those bytes
+    ASSERT_TRUE(other.flush());
+    want[20] = 'p';
+    EXPECT_EQ(fileBytes().substr(0, 31), want.substr(0, 31));
+    put(9000, "jk");    // too far
     EXPECT_EQ(fileBytes().substr(0, 3002), want.substr(0, 3002));
     want.resize(10006, '\0');
     put(10004, "lm");   // past the end: no file bytes for the gap

@@ -131,6 +131,7 @@ bool BinaryFile::writeOut() {
         wbuf_.clear();
         ++PendingWrites::generation();
     }
+    gapFilled_ = false;
     PendingWrites::remove(this);
     return !failed_;
 }
@@ -191,7 +192,10 @@ bool BinaryFile::joinPending(size_t size) {
     const size_t gap = static_cast<size_t>(pos_ - end), held = wbuf_.size();
     wbuf_.resize(held + gap);
     // Past the file's end the gap is not joined: the file has no bytes there.
-    if (readSome(fd_, end, wbuf_.data() + held, gap) == gap) return true;
+    if (readSome(fd_, end, wbuf_.data() + held, gap) == gap) {
+        gapFilled_ = true;
+        return true;
+    }
     wbuf_.resize(held);
     return false;
 }
@@ -200,6 +204,10 @@ bool BinaryFile::put(const void* data, size_t size) {
     if (failed_) return false;
     if (size == 0) return true;
     dropReadBuffer();
+    // Another object's pending bytes read from this file to fill a gap must
+    // not go out over what is written here.
+    for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
+        if (f != this && f->gapFilled_ && f->path_ == path_) f->writeOut();
     const bool joins = size < kDirectSize && joinPending(size);
     if (!joins && !wbuf_.empty() && pos_ != wstart_ + static_cast<i64>(wbuf_.size()) && !writeOut()) return false;
     const char* in = static_cast<const char*>(data);
@@ -207,6 +215,7 @@ bool BinaryFile::put(const void* data, size_t size) {
         // The pending bytes end where the piece starts (see above).
         const bool ok = writeAll(fd_, wbuf_.empty() ? pos_ : wstart_, wbuf_.data(), wbuf_.size(), in, size);
         wbuf_.clear();
+        gapFilled_ = false;
         PendingWrites::remove(this);
         ++PendingWrites::generation();
         if (!ok) {

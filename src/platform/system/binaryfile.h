@@ -78,9 +78,11 @@ private:
     i64 pos_ = 0;
     bool failed_ = false;
     bool reported_ = false;
-    // Pending writes: bytes for [wstart_, wstart_ + wbuf_.size()).
+    // Pending writes: bytes for [wstart_, wstart_ + wbuf_.size()), some of
+    // them read from the file to join nearby writes when gapFilled_.
     std::vector<char> wbuf_;
     i64 wstart_ = 0;
+    bool gapFilled_ = false;
     // Read buffer: bytes of [rstart_, rstart_ + rlen_), valid while the
     // process-wide write generation equals rgen_.
     std::vector<char> rbuf_;
