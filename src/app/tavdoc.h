@@ -312,6 +312,7 @@ private:
         CBandDataArray writtenRms, writtenBands, writtenThirds;   // what the file holds
         i32 thirdsPosition = 0;
         std::vector<double> layout;
+        std::vector<u32> directory;   // the directory's offsets as last written
         i32 storedFirst = 0, storedLast = -1;   // none stored when first > last
         i32 storedX0 = 0, storedX1 = 0, storedY0 = 0, storedY1 = 0;
     };

@@ -649,7 +649,13 @@ void CTavDoc::syncScanFile() {
         m_SyncImage = {};
         throw;
     }
-    writeDirectory();
+    // The directory changes with the file's layout only: an update that
+    // found the file as it left it writes it when it differs.
+    const std::vector<u32> directory(std::begin(m_Directory), std::end(m_Directory));
+    if (m_SyncImage.file != m_pOutFile.get() || m_SyncImage.directory != directory) {
+        writeDirectory();
+        m_SyncImage.directory = directory;
+    }
     // The disk writes what the scan has stored while the scan goes on, so
     // that the scan's end does not wait for the whole file.
     out.StartWriteBack();
