@@ -63,6 +63,63 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
+// The staircase through the filter: sample s sums, step by step from the
+// first step its cells reach, each step's value times the coefficients of
+// the cells it holds (cells s P .. s P + taps - 1; step j holds the cells
+// from edge[j] to edge[j + 1]). Each sample's sum is a chain of dependent
+// additions; kChains samples are summed side by side, each in its own
+// order, so that the chains overlap.
+void filterStaircase(const double* value, const size_t* edge, size_t P, size_t taps, std::vector<double>& out) {
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    std::vector<double> cumulative(taps + 1, 0.0);   // sum of the first k coefficients
+    for (size_t k = 0; k < taps; ++k) cumulative[k + 1] = cumulative[k] + fir[k];
+    const double* cum = cumulative.data();
+    // The steps of sample s: from first[s] (the step holding cell s P) to
+    // the step holding its last cell.
+    const size_t n = out.size();
+    std::vector<size_t> first(n + 1), last(n);
+    size_t i = 0, l = 0;
+    for (size_t s = 0; s < n; ++s) {
+        const size_t base = s * P;
+        while (edge[i + 1] <= base) ++i;
+        while (edge[l + 1] < base + taps) ++l;
+        first[s] = i;
+        last[s] = l;
+    }
+    // Sample s's sum from step j on, given the sum so far and the
+    // cumulative coefficient where the share before step j ended.
+    const auto finish = [&](size_t s, size_t j, double acc, double lower) {
+        for (; j <= last[s]; ++j) {
+            const double upper = cum[std::min(edge[j + 1] - s * P, taps)];
+            acc += value[j] * (upper - lower);
+            lower = upper;
+        }
+        return acc;
+    };
+    constexpr size_t kChains = 8;
+    size_t s = 0;
+    for (; s + kChains <= n; s += kChains) {
+        double acc[kChains] = {}, lower[kChains] = {};
+        size_t j[kChains], base[kChains];
+        size_t together = size_t(-1);
+        for (size_t k = 0; k < kChains; ++k) {
+            base[k] = (s + k) * P;
+            j[k] = first[s + k];
+            together = std::min(together, last[s + k] - first[s + k] + 1);
+        }
+        // The lanes in step, as far as every lane has steps left.
+        for (size_t q = 0; q < together; ++q)
+            for (size_t k = 0; k < kChains; ++k) {
+                const double upper = cum[std::min(edge[j[k] + 1] - base[k], taps)];
+                acc[k] += value[j[k]] * (upper - lower[k]);
+                lower[k] = upper;
+                ++j[k];
+            }
+        for (size_t k = 0; k < kChains; ++k) out[s + k] = finish(s + k, j[k], acc[k], lower[k]);
+    }
+    for (; s < n; ++s) out[s] = finish(s, first[s], 0.0, 0.0);
+}
+
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
 // Cell k of the filter (midpoint first + k h) takes the force there; a
 // staircase with fewer steps than cells is summed step by step instead, each
@@ -85,29 +142,16 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
     const long long j1 = (long long)std::floor((first + double(cells - 1) * h) / L);
     const size_t steps = size_t(j1 - j0 + 1);
     std::vector<double> value(steps);
+    source.stepValues(j0, steps, value.data());
+    for (double& v : value) v = gain * v;
     std::vector<size_t> edge(steps + 1);
     edge[0] = 0;
-    for (size_t i = 0; i < steps; ++i) {
+    for (size_t i = 1; i < steps; ++i) {
         const double j = double(j0 + (long long)i);
-        value[i] = gain * source.voltage((j + 0.5) * L);
-        if (i > 0) edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
+        edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
     }
     edge[steps] = cells;
-    std::vector<double> cumulative(taps + 1, 0.0);   // sum of the first k coefficients
-    for (size_t k = 0; k < taps; ++k) cumulative[k + 1] = cumulative[k] + fir[k];
-    size_t i = 0;
-    for (size_t s = 0; s < n; ++s) {
-        const size_t base = s * P;
-        while (edge[i + 1] <= base) ++i;
-        double acc = 0.0;
-        size_t lo = 0;
-        for (size_t j = i; lo < taps; ++j) {
-            const size_t hi = std::min(edge[j + 1] - base, taps);
-            acc += value[j] * (cumulative[hi] - cumulative[lo]);
-            lo = hi;
-        }
-        out[s] = acc;
-    }
+    filterStaircase(value.data(), edge.data(), P, taps, out);
     return out;
 }
 
