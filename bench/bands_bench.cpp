@@ -53,6 +53,7 @@ struct Scan {
     std::unique_ptr<CTavDoc> doc;   // the stored document
     i64 dataStart = 0;
     i64 dataBytes = 0;
+    i32 thirdOctaveLevels = 0;   // as the document works them out
 };
 
 // The scan file, recorded with the document's own operations.
@@ -104,6 +105,7 @@ Scan& TheScan() {
         CTavDoc& d = *s.doc;
         for (float f : {50.0f, 120.0f, 250.0f, 400.0f}) d.m_Bands.InsertBand(f - 10.0f, f + 10.0f, f);
         d.SetupThirdOctaveBands();
+        s.thirdOctaveLevels = d.m_ThirdOctaveBands.GetBandCount();
         return s;
     }();
     return scan;
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
     const double plain = reporter.Median("BM_PlainSequentialRead");
     const std::string kinds[] = {
         "four bands",
-        "four bands and " + std::to_string(TheScan().doc->m_ThirdOctaveBands.GetBandCount()) + " third-octave levels"};
+        "four bands and " + std::to_string(TheScan().thirdOctaveLevels) + " third-octave levels"};
     for (int k = 0; k < 2; ++k) {
         const double bands = reporter.Median("BM_BandEvaluation/" + std::to_string(k));
         if (plain <= 0 || bands <= 0) continue;
