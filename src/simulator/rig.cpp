@@ -426,13 +426,17 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         for (size_t i = 0; i < active; ++i) shapes[i] = modeShape(i, p);
         const std::vector<double> fir = correction.at(shapes);
         pointCorrection_.assign(fir.rbegin(), fir.rend());   // tap k weighs the force k samples earlier
-        groups_.clear();
-        if (active > 0) {
-            ModalGroup g;
-            for (size_t i = 0; i < active; ++i) g.add(i, pole_[i], residue_[i], T, shapes[i]);
-            g.prepare();
-            groups_.push_back(std::move(g));
+        slowModes_ = {};
+        fastModes_ = {};
+        for (size_t i = 0; i < active; ++i) {
+            const bool fast = -pole_[i].real() * T >= kSinglePrecisionDecay;
+            if (fast)
+                fastModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
+            else
+                slowModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
         }
+        slowModes_.prepare();
+        fastModes_.prepare();
         groupsRate_ = sampleRate;
         groupsBeamX_ = beamX_;
         groupsBeamY_ = beamY_;
@@ -458,15 +462,19 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         }
         return z - correction.stateDifference(i, blockForce - q);
     };
-    for (ModalGroup& g : groups_) {
+    const auto run = [&](auto& group) {
+        if (group.size() == 0) return;
         const auto gapForce = [&](long long q) { return blockForce[-q]; };
-        g.setGaps(gapPoints, truncated);
-        g.runGap(gapForce, startState);
-        g.runBlock(blockForce, n, vel.data());
-        g.store(state_, blockForce[n - 1]);
+        group.setGaps(gapPoints, truncated);
+        group.runGap(gapForce, startState);
+        group.runBlock(blockForce, n, vel.data());
+        group.store(state_, blockForce[n - 1]);
+    };
+    run(slowModes_);
+    run(fastModes_);
+    if (active > 0)
         for (size_t s = 0; s < n; ++s)
             vel[s] += dotProduct(pointCorrection_.data(), blockForce + s - M, pointCorrection_.size());
-    }
     for (size_t i = 0; i < active; ++i) state_[i] += correction.stateDifference(i, blockForce + n - 1);
     stateTime_ = start + double(n - 1) * T;
     toChannels(out, std::span<const double>(blockForce, n), vel);

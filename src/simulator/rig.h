@@ -197,10 +197,12 @@ private:
     double stateTime_ = 0.0;
     long long noiseIndex_ = 0;
     double slowestDecay_ = 1.0;   // s, the longest modal time constant
-    // The integration groups of the last block and the correction at its
+    // The integration groups of the last block (in double and in single
+    // precision) and the correction at its
     // aimed point, kept while the sample rate and the aimed point stay the
     // same; the modes' corrections at that rate.
-    std::vector<ModalGroup> groups_;
+    ModalGroup<double> slowModes_;
+    ModalGroup<float> fastModes_;   // those that decay by kSinglePrecisionDecay a sample or more
     std::vector<double> pointCorrection_;   // reversed: tap 2M - j weighs the force j - M samples later
     double groupsRate_ = 0;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;
