@@ -17,6 +17,9 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kFullScaleVolts = 10.0;
 constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
+// For the modes that step in single precision: e^-18 ~ 1.5e-8, below what
+// single precision holds of their motion.
+constexpr double kSingleSettleTimeConstants = 18.0;
 constexpr double kMinLevel = 0.02;
 constexpr int kShiftPoints = 8;         // force intervals onto a block's grid
 
@@ -395,15 +398,17 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     const size_t active = modesInBand(sampleRate);
 
     // The gap since the last computed point: each mode needs only its own
-    // last kSettleTimeConstants time constants of it, on the block's grid.
+    // last kSettleTimeConstants time constants of it (fewer in single
+    // precision), on the block's grid.
     const double gap = start - stateTime_;
     std::vector<long long> gapPoints(active, 0);
     std::vector<char> truncated(active, 0);
     long long longest = 0;
     for (size_t i = 0; i < active; ++i) {
         const double tau = 1.0 / (modes_[i].damping * 2.0 * kPi * modes_[i].frequency);
-        truncated[i] = gap > kSettleTimeConstants * tau;
-        const double window = std::min(gap, kSettleTimeConstants * tau);
+        const double settle = (singlePrecision(i, T) ? kSingleSettleTimeConstants : kSettleTimeConstants) * tau;
+        truncated[i] = gap > settle;
+        const double window = std::min(gap, settle);
         gapPoints[i] = std::max(0LL, (long long)std::floor(window / T + 1e-6));
         longest = std::max(longest, gapPoints[i]);
     }
@@ -429,8 +434,7 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         slowModes_ = {};
         fastModes_ = {};
         for (size_t i = 0; i < active; ++i) {
-            const bool fast = -pole_[i].real() * T >= kSinglePrecisionDecay;
-            if (fast)
+            if (singlePrecision(i, T))
                 fastModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
             else
                 slowModes_.add(i, pole_[i], residue_[i], T, shapes[i]);

@@ -183,6 +183,8 @@ private:
     // Integrates the gap before the block and the block of n samples
     // (interval T) for the current source and fills the channels.
     void integrateBlock(RigBlock& out, double start, double T, size_t n);
+    // Whether mode i steps in single precision at sample interval T.
+    bool singlePrecision(size_t i, double T) const { return -pole_[i].real() * T >= kSinglePrecisionDecay; }
     // The modes' correction at sample interval T (the first `active` modes).
     const AliasCorrection& correctionAt(double T, size_t active);
 
