@@ -333,25 +333,30 @@ private:
         Edge* l = first;
         while (!(l->dir > 0 && previous(l)->dir < 0)) ++l;
         Edge* r = previous(l);
+        // Each edge starts at its top row; their divisions all at once.
+        for (Edge& e : edges_) e.s = start(e, e.lo);
         // The walk's state in locals, which stay in registers around report().
-        Stepper left = start(*l, ymin), right = start(*r, ymin);
+        Stepper left = l->s, right = r->s;
         int leftEnd = l->hi, rightEnd = r->hi;
-        for (int y = ymin; y < ymax; ++y) {
+        for (int y = ymin; y < ymax;) {
             if (y == leftEnd) {
                 l = next(l);
-                left = start(*l, y);
+                left = l->s;
                 leftEnd = l->hi;
             }
             if (y == rightEnd) {
                 r = previous(r);
-                right = start(*r, y);
+                right = r->s;
                 rightEnd = r->hi;
             }
-            const int a = left.x(), b = right.x();
-            left.step();
-            right.step();
-            const int x0 = std::min(a, b), x1 = std::max(a, b);
-            if (x0 < x1) report(y, x0, x1);
+            // The rows down to the next corner.
+            for (const int until = std::min(leftEnd, rightEnd); y < until; ++y) {
+                const int a = left.x(), b = right.x();
+                left.step();
+                right.step();
+                const int x0 = std::min(a, b), x1 = std::max(a, b);
+                if (x0 < x1) report(y, x0, x1);
+            }
         }
     }
 
@@ -693,18 +698,45 @@ struct RasterBackend<Fmt>::Impl {
                 x += sx & stepMinor;
             }
         }
-        // The last pixel is one short of b along the longer axis, and one
-        // short along the other too where the line is steeper than 1 : 2.
+    }
+    void steppedLine(Point a, Point b, const Ink& ink) {
+        if (std::abs(b.x - a.x) >= std::abs(b.y - a.y)) steppedLine<true>(a, b, ink);
+        else steppedLine<false>(a, b, ink);
+    }
+    // Touches what stepLine(a, b) sets (a != b): the last pixel is one short
+    // of b along the longer axis, and one short along the other too where
+    // the line is steeper than 1 : 2.
+    void touchLine(Point a, Point b) {
+        const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+        const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        const int major = std::max(dx, dy), minor = std::min(dx, dy);
         const int lastMinor = 2 * minor > major ? minor - 1 : minor;
-        const Point last = Horizontal ? Point{a.x + sx * (major - 1), a.y + sy * lastMinor}
-                                      : Point{a.x + sx * lastMinor, a.y + sy * (major - 1)};
+        const Point last = dx >= dy ? Point{a.x + sx * (major - 1), a.y + sy * lastMinor}
+                                    : Point{a.x + sx * lastMinor, a.y + sy * (major - 1)};
         touch(std::min(a.x, last.x), std::min(a.y, last.y), std::max(a.x, last.x) + 1, std::max(a.y, last.y) + 1);
+    }
+
+    // A closed outline within one clip rectangle, every segment stepped
+    // straight into the rows. Each corner starts a segment, so what it sets
+    // spans the corners' box.
+    bool closedOutline(const std::vector<Point>& dp, const Ink& ink) {
+        int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+        for (const Point& p : dp) minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+        if (!insideClip(minX, minY, maxX, maxY)) return false;
+        if (minX == maxX && minY == maxY) return true;   // one point: nothing to draw
+        for (std::size_t i = 0; i < dp.size(); ++i) {
+            const Point a = dp[i], b = dp[i + 1 < dp.size() ? i + 1 : 0];
+            if (a != b) steppedLine(a, b, ink);
+        }
+        touch(minX, minY, maxX + 1, maxY + 1);
+        return true;
     }
 
     // One-pixel solid lines through the points. A segment within one clip
     // rectangle is stepped straight into the rows; otherwise each pixel is
     // clipped.
-    void solidLines(const std::vector<Point>& dp, bool closed, const Ink& ink) {
+    [[gnu::flatten]] void solidLines(const std::vector<Point>& dp, bool closed, const Ink& ink) {
+        if (closed && closedOutline(dp, ink)) return;
         PenRuns runs{*this, ink};
         const auto segment = [&](Point a, Point b) {
             if (a == b) return;
@@ -712,12 +744,12 @@ struct RasterBackend<Fmt>::Impl {
                 const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
                 // Long runs (steep and flat lines) as runs, the others
                 // pixel by pixel: each run costs a few unpredictable branches.
-                if (std::max(dx, dy) >= 8 * std::min(dx, dy))
+                if (std::max(dx, dy) >= 8 * std::min(dx, dy)) {
                     stepLineRuns(a, b, [&](int x, int y, int n, bool horizontal, int dir) { runs.add(x, y, n, horizontal, dir); });
-                else if (dx >= dy)
-                    steppedLine<true>(a, b, ink);
-                else
-                    steppedLine<false>(a, b, ink);
+                } else {
+                    steppedLine(a, b, ink);
+                    touchLine(a, b);
+                }
                 return;
             }
             runs.flush();
@@ -837,13 +869,19 @@ struct RasterBackend<Fmt>::Impl {
                 subtractSpans(spans3, spans2, spans);
                 paintSpans(spans, fill);
             } else if (fill.kind == Ink::Kind::Solid && fill.copy && insideClip(dp)) {
-                // Every row within the clip: filled straight.
-                int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
-                scanner.scan(dp, dc.s.fill, [&](int y, int a, int b) {
-                    Fmt::fill(px.row(y), a, b, fill.fg);
-                    x0 = std::min(x0, a), x1 = std::max(x1, b), y0 = std::min(y0, y), y1 = y;
-                });
-                if (x0 < x1) touch(x0, y0, x1, y1 + 1);
+                // Every row within the clip: filled straight. A solid
+                // one-pixel outline passes through every corner, so what it
+                // touches holds the whole fill.
+                if (!dc.penNull() && dc.s.pen.style == PenStyle::Solid && dc.pixelScale == 1 && dc.penWidth() <= 1) {
+                    scanner.scan(dp, dc.s.fill, [&](int y, int a, int b) { Fmt::fill(px.row(y), a, b, fill.fg); });
+                } else {
+                    int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
+                    scanner.scan(dp, dc.s.fill, [&](int y, int a, int b) {
+                        Fmt::fill(px.row(y), a, b, fill.fg);
+                        x0 = std::min(x0, a), x1 = std::max(x1, b), y0 = std::min(y0, y), y1 = y;
+                    });
+                    if (x0 < x1) touch(x0, y0, x1, y1 + 1);
+                }
             } else {
                 scanner.scan(dp, dc.s.fill, [&](int y, int x0, int x1) { span(y, x0, x1, fill); });
             }

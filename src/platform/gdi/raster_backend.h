@@ -8,8 +8,11 @@
 // Every call is broken into horizontal spans clipped against the clip
 // rectangles once per span: solid fills and copy-mode spans are row fills,
 // other raster operations one loop per span, polygons are filled row by row
-// from their edges, lines are stepped straight into the rows, 1:1 blits copy
-// rows or look each pixel up in a table built once per blit, stretch blits
+// from their edges (shapes that go down once and up once, and lie within
+// one clip rectangle, straight into the rows), lines are stepped straight
+// into the rows (steep and flat ones as runs, which a copy pen joins and
+// writes once), 1:1 blits copy rows or look each pixel up in a table built
+// once per blit (large ones two pixels per lookup), stretch blits
 // precompute their source columns, and glyphs are blitted as masks row by
 // row. With the reference switch (dc_p.h) the same calls go through the plain
 // per-pixel rules instead; the tests and the benchmark compare the two.
