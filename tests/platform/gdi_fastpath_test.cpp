@@ -433,6 +433,47 @@ TEST_P(FastPaths, ScenesDrawSomething) {
     }
 }
 
+// What a window reports as drawn on, one shape at a time (a scene's union
+// would hide one shape's error): outlined and bare polygons, a triangle
+// whose tip row holds no pixel centre, lines in each direction (the last
+// point is not drawn), shapes of one point.
+TEST(FastPathTouched, EachShapeAlone) {
+    const std::vector<std::function<void(Dc&)>> shapes = {
+        [](Dc& dc) { dc.polygon(std::vector<Point>{{5, 4}, {17, 6}, {15, 15}, {4, 13}}); },
+        [](Dc& dc) {
+            dc.setNullPen();
+            dc.polygon(std::vector<Point>{{5, 4}, {17, 6}, {15, 15}, {4, 13}});
+        },
+        [](Dc& dc) {
+            dc.setNullPen();
+            dc.polygon(std::vector<Point>{{10, 3}, {20, 30}, {2, 30}});
+        },
+        [](Dc& dc) { dc.polygon(std::vector<Point>{{8, 8}, {8, 8}, {8, 8}}); },
+        [](Dc& dc) { dc.polygon(std::vector<Point>{{30, 8}, {31, 9}, {30, 8}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{3, 3}, {20, 9}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{20, 9}, {3, 3}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{3, 30}, {9, 3}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{9, 3}, {3, 30}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{3, 3}, {30, 30}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{40, 5}, {40, 30}, {12, 30}}); },
+    };
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        Surface fast(Kind::Window, 3), ref(Kind::Window, 3);
+        for (Surface* s : {&fast, &ref}) {
+            const bool old = detail::setReferenceRaster(s == &ref);
+            {
+                Dc dc = s->dc(ClipKind::None);
+                dc.setPen(rgb(10, 20, 30));
+                dc.setBrush(rgb(200, 100, 0));
+                shapes[i](dc);
+            }
+            detail::setReferenceRaster(old);
+        }
+        EXPECT_EQ(fast.touched, ref.touched) << "shape " << i;
+        EXPECT_EQ(fast.bytes(), ref.bytes()) << "shape " << i;
+    }
+}
+
 // Sections blitted 1:1 onto 32-bit surfaces, large enough to be converted
 // two pixels at a time: odd widths (a last single pixel), a destination
 // partly off the surface, and palettes changing from one blit to the next
