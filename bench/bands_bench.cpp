@@ -2,9 +2,10 @@
 // channels, 200 stored lines, magnitude averaging: 5.2 kB a point, 52 MB of
 // spectra) against a plain sequential read of the same data area. Band
 // evaluation reads every point's block once, in file order, and computes
-// four bands from it (and, in the second run, 20 third-octave levels as
-// well); the goal is at most 1.5 times the plain read. Both run on a warm
-// page cache.
+// four bands from it (and, in the second run, the third-octave levels as
+// well: the 13 of them, 25 Hz to 400 Hz, that the stored lines reach; the
+// summary names the number the document works out); the goal is at most 1.5
+// times the plain read. Both run on a warm page cache.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,6 +53,7 @@ struct Scan {
     std::unique_ptr<CTavDoc> doc;   // the stored document
     i64 dataStart = 0;
     i64 dataBytes = 0;
+    i32 thirdOctaveLevels = 0;   // as the document works them out
 };
 
 // The scan file, recorded with the document's own operations.
@@ -71,8 +73,6 @@ Scan& TheScan() {
         adc.m_nSamples = 1024;
         adc.ValidateSettings();
         adc.AllocateDataArrays();
-        adc.m_nFirstThirdOctave = 7;
-        adc.m_nThirdOctaveCount = 20;
         s.path = plat::tempDirectory() + "/tav_bands_bench.arz";
         plat::ModalScript script;
         for (int i = 0; i < 4; ++i) script.answerMessage(plat::id::Yes);   // the size questions
@@ -105,6 +105,7 @@ Scan& TheScan() {
         CTavDoc& d = *s.doc;
         for (float f : {50.0f, 120.0f, 250.0f, 400.0f}) d.m_Bands.InsertBand(f - 10.0f, f + 10.0f, f);
         d.SetupThirdOctaveBands();
+        s.thirdOctaveLevels = d.m_ThirdOctaveBands.GetBandCount();
         return s;
     }();
     return scan;
@@ -188,14 +189,16 @@ int main(int argc, char** argv) {
     MedianReporter reporter(1e3);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.Median("BM_PlainSequentialRead");
-    const char* const kinds[] = {"four bands", "four bands and 20 third-octave levels"};
+    const std::string kinds[] = {
+        "four bands",
+        "four bands and " + std::to_string(TheScan().thirdOctaveLevels) + " third-octave levels"};
     for (int k = 0; k < 2; ++k) {
         const double bands = reporter.Median("BM_BandEvaluation/" + std::to_string(k));
         if (plain <= 0 || bands <= 0) continue;
         std::printf("Band evaluation of %d points, %s: %.1f ms; plain read %.1f ms: %.2f times (goal: at most 1.5; "
                     "medians of the interleaved repetitions)\n",
-                    kSide * kSide, kinds[k], bands, plain, bands / plain);
-        summaryRow("bands", std::string("band evaluation (") + kinds[k] + ") / sequential read", bands, "ms", plain,
+                    kSide * kSide, kinds[k].c_str(), bands, plain, bands / plain);
+        summaryRow("bands", "band evaluation (" + kinds[k] + ") / sequential read", bands, "ms", plain,
                    "ratio <= 1.5", bands / plain <= 1.5);
     }
     std::remove(TheScan().path.c_str());

@@ -1,5 +1,6 @@
 #include "simulator/excitation.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -8,6 +9,11 @@
 namespace sim {
 
 Excitation::~Excitation() = default;
+
+void Excitation::stepValues(long long first, size_t count, double* out) const {
+    const double L = stepLength();
+    for (size_t i = 0; i < count; ++i) out[i] = voltage((double(first + (long long)i) + 0.5) * L);
+}
 
 namespace {
 
@@ -127,6 +133,21 @@ double NoiseExcitation::voltage(double t) const {
         lastValue_ = rms_ * gaussianHash(seed_, step);
     }
     return lastValue_;
+}
+
+void NoiseExcitation::stepValues(long long first, size_t count, double* out) const {
+    if (rate_ <= 0) {
+        std::fill_n(out, count, 0.0);
+        return;
+    }
+    // The pairs' partners are not needed; they are drawn in pieces.
+    constexpr size_t kPiece = 256;
+    double partner[kPiece];
+    for (size_t i0 = 0; i0 < count; i0 += kPiece) {
+        const size_t m = std::min(kPiece, count - i0);
+        gaussianPairs(seed_, first + (long long)i0, m, out + i0, partner);
+        for (size_t i = 0; i < m; ++i) out[i0 + i] = rms_ * out[i0 + i];
+    }
 }
 
 PeriodicRandomExcitation::PeriodicRandomExcitation(double period, double maxFrequency, double rms, unsigned seed)

@@ -23,6 +23,9 @@ public:
     // > 0: the voltage is a staircase, constant on every [k L, (k + 1) L)
     // (L this length, k integer); 0: it may change at any time.
     virtual double stepLength() const { return 0.0; }
+    // A staircase's values: out[i] is the voltage of step first + i (on
+    // [(first + i) L, (first + i + 1) L)), i < count.
+    virtual void stepValues(long long first, size_t count, double* out) const;
 };
 
 // Nothing connected.
@@ -61,6 +64,8 @@ public:
     NoiseExcitation(double rate, double rms, unsigned seed = 1) : rate_(rate), rms_(rms), seed_(seed) {}
     double voltage(double t) const override;
     double stepLength() const override { return rate_ > 0 ? 1.0 / rate_ : 0.0; }
+    // The values a block of pairs at a time: the same as voltage() gives.
+    void stepValues(long long first, size_t count, double* out) const override;
 
 private:
     double rate_, rms_;

@@ -1,23 +1,26 @@
 #include "simulator/modal_group.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace sim {
 
 namespace {
 
-constexpr size_t L = ModalGroup::kLanes;
+constexpr size_t K = 4;
+static_assert(ModalGroup<double>::kTogether == K && ModalGroup<float>::kTogether == K,
+              "the sum over the chunks below adds four");
 
-// Eight doubles: one register with AVX-512, two with AVX, four without. (They never cross a
-// call that another build could make: no ABI to keep.)
+// 64 bytes of lanes: one register with AVX-512, two with AVX, four without.
+// (They never cross a call that another build could make: no ABI to keep.)
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Lanes __attribute__((vector_size(L * sizeof(double))));
-
-// Lanes at any double's address. Vectors cross no function boundary by
-// value: clang refuses that between the clones and the default build.
-typedef double LanesAt __attribute__((vector_size(L * sizeof(double)), aligned(alignof(double))));
-[[gnu::always_inline]] inline const LanesAt& loadLanes(const double* p) { return *reinterpret_cast<const LanesAt*>(p); }
-[[gnu::always_inline]] inline void storeLanes(double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; }
+template <class Real>
+struct Vec {
+    typedef Real Lanes __attribute__((vector_size(64)));
+    // Lanes at any element's address. Vectors cross no function boundary by
+    // value: clang refuses that between the clones and the default build.
+    typedef Real LanesAt __attribute__((vector_size(64), aligned(alignof(Real))));
+};
 
 // kTogether chunks' states over `count` samples: y := e y + g f[s]; with
 // `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after sample s.
@@ -25,23 +28,26 @@ typedef double LanesAt __attribute__((vector_size(L * sizeof(double)), aligned(a
 // latency. Built for the vector units the processor has; the operations and
 // their order are the same in every build (no fused multiply-add), so every
 // processor gives the same numbers.
-constexpr size_t K = ModalGroup::kTogether;
-static_assert(K == 4, "the sum over the chunks below adds four");
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void runSamples(const double* e, const double* g, const double* shape, double* yr, double* yi, const double* f,
-                size_t count, double* acc) {
+template <class Real>
+[[gnu::always_inline]] inline void stepChunks(const Real* e, const Real* g, const Real* shape, Real* yr, Real* yi,
+                                              const Real* f, size_t count, Real* acc) {
+    typedef typename Vec<Real>::Lanes Lanes;
+    typedef typename Vec<Real>::LanesAt LanesAt;
+    constexpr size_t L = ModalGroup<Real>::kLanes;
+    const auto load = [](const Real* p) -> const LanesAt& { return *reinterpret_cast<const LanesAt*>(p); };
+    const auto put = [](Real* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; };
     Lanes xr[K], xi[K], er[K], ei[K], gr[K], gi[K], sh[K];
     for (size_t k = 0; k < K; ++k) {
-        xr[k] = loadLanes(yr + k * L);
-        xi[k] = loadLanes(yi + k * L);
-        er[k] = loadLanes(e + k * 2 * L);
-        ei[k] = loadLanes(e + k * 2 * L + L);
-        gr[k] = loadLanes(g + k * 2 * L);
-        gi[k] = loadLanes(g + k * 2 * L + L);
-        sh[k] = loadLanes(shape + k * L);
+        xr[k] = load(yr + k * L);
+        xi[k] = load(yi + k * L);
+        er[k] = load(e + k * 2 * L);
+        ei[k] = load(e + k * 2 * L + L);
+        gr[k] = load(g + k * 2 * L);
+        gi[k] = load(g + k * 2 * L + L);
+        sh[k] = load(shape + k * L);
     }
     for (size_t s = 0; s < count; ++s) {
-        const double fs = f[s];
+        const Real fs = f[s];
 #pragma GCC unroll 4
         for (size_t k = 0; k < K; ++k) {
             const Lanes r = (er[k] * xr[k] - ei[k] * xi[k]) + gr[k] * fs;
@@ -51,75 +57,111 @@ void runSamples(const double* e, const double* g, const double* shape, double* y
         }
         if (acc) {
             const Lanes v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
-            storeLanes(acc + s * L, loadLanes(acc + s * L) + v);
+            put(acc + s * L, load(acc + s * L) + v);
         }
     }
     for (size_t k = 0; k < K; ++k) {
-        storeLanes(yr + k * L, xr[k]);
-        storeLanes(yi + k * L, xi[k]);
+        put(yr + k * L, xr[k]);
+        put(yi + k * L, xi[k]);
     }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void runSamples(const double* e, const double* g, const double* shape, double* yr, double* yi, const double* f,
+                size_t count, double* acc) {
+    stepChunks(e, g, shape, yr, yi, f, count, acc);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void runSamples(const float* e, const float* g, const float* shape, float* yr, float* yi, const float* f,
+                size_t count, float* acc) {
+    stepChunks(e, g, shape, yr, yi, f, count, acc);
+}
+
+// The lanes' sum, halves first: the same order at every width.
+template <class Real>
+double laneSum(const Real* a, size_t n) {
+    if (n == 1) return double(a[0]);
+    return laneSum(a, n / 2) + laneSum(a + n / 2, n / 2);
 }
 
 } // namespace
 
-void ModalGroup::add(size_t index, std::complex<double> pole, std::complex<double> rho, double T, double shape) {
+template <class Real>
+void ModalGroup<Real>::add(size_t index, std::complex<double> pole, std::complex<double> rho, double T, double shape) {
     modes_.push_back({index, std::exp(pole * T), 0.5 * T * rho, 2.0 * shape});
 }
 
-void ModalGroup::prepare() {
+template <class Real>
+void ModalGroup<Real>::prepare() {
+    constexpr size_t L = kLanes;
     const size_t m = modes_.size();
     const size_t chunks = (m + L * kTogether - 1) / (L * kTogether) * kTogether;
-    e_.assign(chunks * 2 * L, 0.0);
-    g_.assign(chunks * 2 * L, 0.0);
-    shape_.assign(chunks * L, 0.0);
-    yr_.assign(chunks * L, 0.0);
-    yi_.assign(chunks * L, 0.0);
+    e_.assign(chunks * 2 * L, Real(0));
+    g_.assign(chunks * 2 * L, Real(0));
+    shape_.assign(chunks * L, Real(0));
+    yr_.assign(chunks * L, Real(0));
+    yi_.assign(chunks * L, Real(0));
     halfWeight_ = 0;
     for (size_t i = 0; i < m; ++i) {
         const Entry& md = modes_[i];
         const size_t c = i / L, l = i % L;
-        e_[c * 2 * L + l] = md.e.real();
-        e_[c * 2 * L + L + l] = md.e.imag();
-        g_[c * 2 * L + l] = 2.0 * md.b.real();
-        g_[c * 2 * L + L + l] = 2.0 * md.b.imag();
-        shape_[i] = md.shape2;
+        e_[c * 2 * L + l] = Real(md.e.real());
+        e_[c * 2 * L + L + l] = Real(md.e.imag());
+        g_[c * 2 * L + l] = Real(2.0 * md.b.real());
+        g_[c * 2 * L + L + l] = Real(2.0 * md.b.imag());
+        shape_[i] = Real(md.shape2);
         halfWeight_ += md.shape2 * md.b.real();
     }
 }
 
-void ModalGroup::setGaps(const std::vector<long long>& gapPoints, const std::vector<char>& truncated) {
+template <class Real>
+void ModalGroup<Real>::setGaps(const std::vector<long long>& gapPoints, const std::vector<char>& truncated) {
     for (Entry& md : modes_) {
         md.gapPoints = gapPoints[md.index];
         md.truncated = truncated[md.index] != 0;
     }
 }
 
-void ModalGroup::store(std::vector<std::complex<double>>& state, double lastForce) const {
+template <class Real>
+void ModalGroup<Real>::store(std::vector<std::complex<double>>& state, double lastForce) const {
     for (size_t i = 0; i < modes_.size(); ++i) state[modes_[i].index] = y(i) - modes_[i].b * lastForce;
 }
 
-void ModalGroup::runChunks(size_t c, const double* f, size_t count, double* acc) {
+template <class Real>
+void ModalGroup<Real>::runChunks(size_t c, const Real* f, size_t count, Real* acc) {
+    constexpr size_t L = kLanes;
     runSamples(e_.data() + c * 2 * L, g_.data() + c * 2 * L, shape_.data() + c * L, yr_.data() + c * L,
                yi_.data() + c * L, f, count, acc);
 }
 
-void ModalGroup::runBlock(const double* f, size_t samples, double* vel) {
+template <class Real>
+void ModalGroup<Real>::runBlock(const double* f, size_t samples, double* vel) {
+    constexpr size_t L = kLanes;
     const size_t chunks = yr_.size() / L;
     double v = 0.0;
-    for (size_t i = 0; i < shape_.size(); ++i) v += shape_[i] * yr_[i];
+    for (size_t i = 0; i < shape_.size(); ++i) v += double(shape_[i]) * double(yr_[i]);
     vel[0] += v - halfWeight_ * f[0];
     // In tiles of samples whose sums stay in the cache for every chunk.
     constexpr size_t kTile = 256;
-    std::vector<double> acc(kTile * L);
+    std::vector<Real> acc(kTile * L), force(kTile);
     for (size_t s0 = 0; s0 + 1 < samples; s0 += kTile) {
         const size_t count = std::min(kTile, samples - 1 - s0);
-        std::fill(acc.begin(), acc.begin() + std::ptrdiff_t(count * L), 0.0);
-        for (size_t c = 0; c < chunks; c += kTogether) runChunks(c, f + s0 + 1, count, acc.data());
-        for (size_t s = 0; s < count; ++s) {
-            const double* a = acc.data() + s * L;
-            vel[s0 + 1 + s] += ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7])) - halfWeight_ * f[s0 + 1 + s];
+        std::fill(acc.begin(), acc.begin() + std::ptrdiff_t(count * L), Real(0));
+        const Real* fs;
+        if constexpr (std::is_same_v<Real, double>) {
+            fs = f + s0 + 1;
+        } else {
+            for (size_t s = 0; s < count; ++s) force[s] = Real(f[s0 + 1 + s]);
+            fs = force.data();
         }
+        for (size_t c = 0; c < chunks; c += kTogether) runChunks(c, fs, count, acc.data());
+        for (size_t s = 0; s < count; ++s)
+            vel[s0 + 1 + s] += laneSum(acc.data() + s * L, L) - halfWeight_ * f[s0 + 1 + s];
     }
 }
+
+template class ModalGroup<double>;
+template class ModalGroup<float>;
 
 } // namespace sim

@@ -6,12 +6,23 @@
 // above half the rate, AliasCorrection takes out.) Inside the group each
 // mode runs as y = z + b f, which steps as y := e y + 2 b f1, a few modes at
 // a time in vector registers.
+//
+// Real is the precision of the steps: double, or float for modes that decay
+// fast enough for single precision to hold their motion (see
+// kSinglePrecisionDecay); states come in and go out in double.
 #include <algorithm>
 #include <complex>
 #include <vector>
 
 namespace sim {
 
+// A mode that loses at least this much of its amplitude per sample steps in
+// single precision: its decay, and so its resonance's height, is then held to
+// 1e-4, and its state to a few parts in a million (rounding adds up over the
+// mode's time constant, a thousand samples at most).
+constexpr double kSinglePrecisionDecay = 1e-3;
+
+template <class Real>
 class ModalGroup {
 public:
     // Modes are added in order of frequency, so that their gap windows
@@ -38,8 +49,9 @@ public:
     // (sum over the modes of shape x 2 Re z) to vel.
     void runBlock(const double* f, size_t samples, double* vel);
 
-    // Modes per chunk of the vector code, and chunks run side by side.
-    static constexpr size_t kLanes = 8;
+    // Modes per chunk of the vector code (a 64-byte vector), and chunks run
+    // side by side.
+    static constexpr size_t kLanes = 64 / sizeof(Real);
     static constexpr size_t kTogether = 4;
 
 private:
@@ -50,31 +62,32 @@ private:
         long long gapPoints = 0;
         bool truncated = false;
     };
-    std::complex<double> y(size_t i) const { return {yr_[i], yi_[i]}; }
-    void setY(size_t i, std::complex<double> v) { yr_[i] = v.real(), yi_[i] = v.imag(); }
+    std::complex<double> y(size_t i) const { return {double(yr_[i]), double(yi_[i])}; }
+    void setY(size_t i, std::complex<double> v) { yr_[i] = Real(v.real()), yi_[i] = Real(v.imag()); }
     // Runs chunks c .. c + kTogether - 1 over `count` samples of force f;
     // with `acc`, adds their lanes of shape x 2 Re y after sample s to
     // acc[s kLanes ..].
-    void runChunks(size_t c, const double* f, size_t count, double* acc);
+    void runChunks(size_t c, const Real* f, size_t count, Real* acc);
 
     std::vector<Entry> modes_;
     // Per chunk of kLanes modes (the last ones padded with silent modes, to
     // a whole number of kTogether chunks):
     // e and 2 b (kLanes real parts, then kLanes imaginary parts), the
     // shapes x 2 and the states y.
-    std::vector<double> e_, g_, shape_, yr_, yi_;
+    std::vector<Real> e_, g_, shape_, yr_, yi_;
     double halfWeight_ = 0;   // sum of shape x 2 Re b: what the y lack of the velocity per unit force
 };
 
+template <class Real>
 template <class Force, class StartState>
-void ModalGroup::runGap(const Force& force, const StartState& startState) {
+void ModalGroup<Real>::runGap(const Force& force, const StartState& startState) {
     const size_t chunks = yr_.size() / kLanes;
     long long longest = 0;
     for (const Entry& md : modes_) longest = std::max(longest, md.gapPoints);
     // The forces of the longest window after its first sample, in time
     // order; a shorter window takes the last of them.
-    std::vector<double> f(static_cast<size_t>(longest));
-    for (long long q = longest - 1; q >= 0; --q) f[size_t(longest - 1 - q)] = force(q);
+    std::vector<Real> f(static_cast<size_t>(longest));
+    for (long long q = longest - 1; q >= 0; --q) f[size_t(longest - 1 - q)] = Real(force(q));
     for (size_t c = 0; c < chunks; c += kTogether) {
         // Chunks run together from their longest window (the modes come
         // longest window first): a truncated mode then starts earlier at
@@ -91,5 +104,8 @@ void ModalGroup::runGap(const Force& force, const StartState& startState) {
         if (q0 > 0) runChunks(c, f.data() + size_t(longest - q0), size_t(q0), nullptr);
     }
 }
+
+extern template class ModalGroup<double>;
+extern template class ModalGroup<float>;
 
 } // namespace sim

@@ -17,6 +17,9 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kFullScaleVolts = 10.0;
 constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
+// For the modes that step in single precision: e^-18 ~ 1.5e-8, below what
+// single precision holds of their motion.
+constexpr double kSingleSettleTimeConstants = 18.0;
 constexpr double kMinLevel = 0.02;
 constexpr int kShiftPoints = 8;         // force intervals onto a block's grid
 
@@ -63,6 +66,63 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
+// The staircase through the filter: sample s sums, step by step from the
+// first step its cells reach, each step's value times the coefficients of
+// the cells it holds (cells s P .. s P + taps - 1; step j holds the cells
+// from edge[j] to edge[j + 1]). Each sample's sum is a chain of dependent
+// additions; kChains samples are summed side by side, each in its own
+// order, so that the chains overlap.
+void filterStaircase(const double* value, const size_t* edge, size_t P, size_t taps, std::vector<double>& out) {
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    std::vector<double> cumulative(taps + 1, 0.0);   // sum of the first k coefficients
+    for (size_t k = 0; k < taps; ++k) cumulative[k + 1] = cumulative[k] + fir[k];
+    const double* cum = cumulative.data();
+    // The steps of sample s: from first[s] (the step holding cell s P) to
+    // the step holding its last cell.
+    const size_t n = out.size();
+    std::vector<size_t> first(n + 1), last(n);
+    size_t i = 0, l = 0;
+    for (size_t s = 0; s < n; ++s) {
+        const size_t base = s * P;
+        while (edge[i + 1] <= base) ++i;
+        while (edge[l + 1] < base + taps) ++l;
+        first[s] = i;
+        last[s] = l;
+    }
+    // Sample s's sum from step j on, given the sum so far and the
+    // cumulative coefficient where the share before step j ended.
+    const auto finish = [&](size_t s, size_t j, double acc, double lower) {
+        for (; j <= last[s]; ++j) {
+            const double upper = cum[std::min(edge[j + 1] - s * P, taps)];
+            acc += value[j] * (upper - lower);
+            lower = upper;
+        }
+        return acc;
+    };
+    constexpr size_t kChains = 8;
+    size_t s = 0;
+    for (; s + kChains <= n; s += kChains) {
+        double acc[kChains] = {}, lower[kChains] = {};
+        size_t j[kChains], base[kChains];
+        size_t together = size_t(-1);
+        for (size_t k = 0; k < kChains; ++k) {
+            base[k] = (s + k) * P;
+            j[k] = first[s + k];
+            together = std::min(together, last[s + k] - first[s + k] + 1);
+        }
+        // The lanes in step, as far as every lane has steps left.
+        for (size_t q = 0; q < together; ++q)
+            for (size_t k = 0; k < kChains; ++k) {
+                const double upper = cum[std::min(edge[j[k] + 1] - base[k], taps)];
+                acc[k] += value[j[k]] * (upper - lower[k]);
+                lower[k] = upper;
+                ++j[k];
+            }
+        for (size_t k = 0; k < kChains; ++k) out[s + k] = finish(s + k, j[k], acc[k], lower[k]);
+    }
+    for (; s < n; ++s) out[s] = finish(s, first[s], 0.0, 0.0);
+}
+
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
 // Cell k of the filter (midpoint first + k h) takes the force there; a
 // staircase with fewer steps than cells is summed step by step instead, each
@@ -85,29 +145,16 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
     const long long j1 = (long long)std::floor((first + double(cells - 1) * h) / L);
     const size_t steps = size_t(j1 - j0 + 1);
     std::vector<double> value(steps);
+    source.stepValues(j0, steps, value.data());
+    for (double& v : value) v = gain * v;
     std::vector<size_t> edge(steps + 1);
     edge[0] = 0;
-    for (size_t i = 0; i < steps; ++i) {
+    for (size_t i = 1; i < steps; ++i) {
         const double j = double(j0 + (long long)i);
-        value[i] = gain * source.voltage((j + 0.5) * L);
-        if (i > 0) edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
+        edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
     }
     edge[steps] = cells;
-    std::vector<double> cumulative(taps + 1, 0.0);   // sum of the first k coefficients
-    for (size_t k = 0; k < taps; ++k) cumulative[k + 1] = cumulative[k] + fir[k];
-    size_t i = 0;
-    for (size_t s = 0; s < n; ++s) {
-        const size_t base = s * P;
-        while (edge[i + 1] <= base) ++i;
-        double acc = 0.0;
-        size_t lo = 0;
-        for (size_t j = i; lo < taps; ++j) {
-            const size_t hi = std::min(edge[j + 1] - base, taps);
-            acc += value[j] * (cumulative[hi] - cumulative[lo]);
-            lo = hi;
-        }
-        out[s] = acc;
-    }
+    filterStaircase(value.data(), edge.data(), P, taps, out);
     return out;
 }
 
@@ -351,15 +398,17 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     const size_t active = modesInBand(sampleRate);
 
     // The gap since the last computed point: each mode needs only its own
-    // last kSettleTimeConstants time constants of it, on the block's grid.
+    // last kSettleTimeConstants time constants of it (fewer in single
+    // precision), on the block's grid.
     const double gap = start - stateTime_;
     std::vector<long long> gapPoints(active, 0);
     std::vector<char> truncated(active, 0);
     long long longest = 0;
     for (size_t i = 0; i < active; ++i) {
         const double tau = 1.0 / (modes_[i].damping * 2.0 * kPi * modes_[i].frequency);
-        truncated[i] = gap > kSettleTimeConstants * tau;
-        const double window = std::min(gap, kSettleTimeConstants * tau);
+        const double settle = (singlePrecision(i, T) ? kSingleSettleTimeConstants : kSettleTimeConstants) * tau;
+        truncated[i] = gap > settle;
+        const double window = std::min(gap, settle);
         gapPoints[i] = std::max(0LL, (long long)std::floor(window / T + 1e-6));
         longest = std::max(longest, gapPoints[i]);
     }
@@ -382,13 +431,16 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         for (size_t i = 0; i < active; ++i) shapes[i] = modeShape(i, p);
         const std::vector<double> fir = correction.at(shapes);
         pointCorrection_.assign(fir.rbegin(), fir.rend());   // tap k weighs the force k samples earlier
-        groups_.clear();
-        if (active > 0) {
-            ModalGroup g;
-            for (size_t i = 0; i < active; ++i) g.add(i, pole_[i], residue_[i], T, shapes[i]);
-            g.prepare();
-            groups_.push_back(std::move(g));
+        slowModes_ = {};
+        fastModes_ = {};
+        for (size_t i = 0; i < active; ++i) {
+            if (singlePrecision(i, T))
+                fastModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
+            else
+                slowModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
         }
+        slowModes_.prepare();
+        fastModes_.prepare();
         groupsRate_ = sampleRate;
         groupsBeamX_ = beamX_;
         groupsBeamY_ = beamY_;
@@ -414,15 +466,19 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         }
         return z - correction.stateDifference(i, blockForce - q);
     };
-    for (ModalGroup& g : groups_) {
+    const auto run = [&](auto& group) {
+        if (group.size() == 0) return;
         const auto gapForce = [&](long long q) { return blockForce[-q]; };
-        g.setGaps(gapPoints, truncated);
-        g.runGap(gapForce, startState);
-        g.runBlock(blockForce, n, vel.data());
-        g.store(state_, blockForce[n - 1]);
+        group.setGaps(gapPoints, truncated);
+        group.runGap(gapForce, startState);
+        group.runBlock(blockForce, n, vel.data());
+        group.store(state_, blockForce[n - 1]);
+    };
+    run(slowModes_);
+    run(fastModes_);
+    if (active > 0)
         for (size_t s = 0; s < n; ++s)
             vel[s] += dotProduct(pointCorrection_.data(), blockForce + s - M, pointCorrection_.size());
-    }
     for (size_t i = 0; i < active; ++i) state_[i] += correction.stateDifference(i, blockForce + n - 1);
     stateTime_ = start + double(n - 1) * T;
     toChannels(out, std::span<const double>(blockForce, n), vel);

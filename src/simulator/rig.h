@@ -183,6 +183,8 @@ private:
     // Integrates the gap before the block and the block of n samples
     // (interval T) for the current source and fills the channels.
     void integrateBlock(RigBlock& out, double start, double T, size_t n);
+    // Whether mode i steps in single precision at sample interval T.
+    bool singlePrecision(size_t i, double T) const { return -pole_[i].real() * T >= kSinglePrecisionDecay; }
     // The modes' correction at sample interval T (the first `active` modes).
     const AliasCorrection& correctionAt(double T, size_t active);
 
@@ -197,10 +199,12 @@ private:
     double stateTime_ = 0.0;
     long long noiseIndex_ = 0;
     double slowestDecay_ = 1.0;   // s, the longest modal time constant
-    // The integration groups of the last block and the correction at its
+    // The integration groups of the last block (in double and in single
+    // precision) and the correction at its
     // aimed point, kept while the sample rate and the aimed point stay the
     // same; the modes' corrections at that rate.
-    std::vector<ModalGroup> groups_;
+    ModalGroup<double> slowModes_;
+    ModalGroup<float> fastModes_;   // those that decay by kSinglePrecisionDecay a sample or more
     std::vector<double> pointCorrection_;   // reversed: tap 2M - j weighs the force j - M samples later
     double groupsRate_ = 0;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;

@@ -24,6 +24,11 @@ int grain(int i, int j, int amplitude) {
 
 u8 clampGrey(int v) { return u8(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// Pixel (i, j) of a W x H frame, when it lies in it.
+void putPixel(std::vector<u8>& frame, int W, int H, int i, int j, u8 g) {
+    if (i >= 0 && i < W && j >= 0 && j < H) frame[size_t(j) * size_t(W) + size_t(i)] = g;
+}
+
 } // namespace
 
 VideoOptions VideoOptions::fromSettings() {
@@ -145,10 +150,16 @@ std::vector<PlatePoint> SimVideo::markers() const {
     return m;
 }
 
-std::vector<u8> SimVideo::renderFrame() const {
+const std::vector<u8>& SimVideo::background() const {
     const int W = opt_.width, H = opt_.height;
-    std::vector<u8> frame(size_t(W) * size_t(H));
     Rig& r = rig();
+    const double plate[2] = {r.config().width, r.config().height};
+    if (background_.size() == size_t(W) * size_t(H) && plate[0] == backgroundPlate_[0] && plate[1] == backgroundPlate_[1])
+        return background_;
+    backgroundPlate_[0] = plate[0];
+    backgroundPlate_[1] = plate[1];
+    std::vector<u8>& frame = background_;
+    frame.assign(size_t(W) * size_t(H), 0);
     for (int j = 0; j < H; ++j) {
         for (int i = 0; i < W; ++i) {
             const PlatePoint p = plateAt({i + 0.5, j + 0.5});
@@ -162,9 +173,7 @@ std::vector<u8> SimVideo::renderFrame() const {
             frame[size_t(j) * size_t(W) + size_t(i)] = clampGrey(g);
         }
     }
-    auto put = [&](int i, int j, u8 g) {
-        if (i >= 0 && i < W && j >= 0 && j < H) frame[size_t(j) * size_t(W) + size_t(i)] = g;
-    };
+    const auto put = [&](int i, int j, u8 g) { putPixel(frame, W, H, i, j, g); };
     for (const PlatePoint& m : markers()) {
         const PixelPoint c = pixelOf(m);
         const int ci = int(std::floor(c.u)), cj = int(std::floor(c.v));
@@ -173,6 +182,14 @@ std::vector<u8> SimVideo::renderFrame() const {
             put(ci, cj + k, kMarker);
         }
     }
+    return frame;
+}
+
+std::vector<u8> SimVideo::renderFrame() const {
+    std::vector<u8> frame = background();
+    const int W = opt_.width, H = opt_.height;
+    Rig& r = rig();
+    const auto put = [&](int i, int j, u8 g) { putPixel(frame, W, H, i, j, g); };
     // The laser spot lies on the plate's plane wherever the beam points.
     const PixelPoint s = pixelOf(r.aimedPoint());
     const double R = opt_.spotRadius;

@@ -101,6 +101,9 @@ private:
     // The frame's rectangle (x, y, w, h) as a packed bottom-up 8-bit DIB.
     std::vector<u8> packedRect(int x, int y, int w, int h) const;
     void showOverlay();
+    // The picture without the spot (plate, wall, markers): it stays the
+    // same while the frame's size and the plate do, so it is drawn once.
+    const std::vector<u8>& background() const;
 
     VideoOptions opt_;
     Rig* rig_;
@@ -112,6 +115,8 @@ private:
     int keyColor_ = 253, input_ = 0;
     int captureWidth_ = 0, captureHeight_ = 0, captureFormat_ = 0;
     std::unique_ptr<Window> window_;
+    mutable std::vector<u8> background_;
+    mutable double backgroundPlate_[2] = {0, 0};   // the plate's size it shows
 };
 
 // Installs the simulated board as the video library when "Simulator\Video"

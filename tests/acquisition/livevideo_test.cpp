@@ -225,6 +225,28 @@ TEST_F(LiveVideoTest, GrabbedFrameOfTheFirstBoardShowsTheSpotWhereTheBeamIs) {
         for (int x = 0; x < 638; x += 41) EXPECT_EQ(*live.m_Image.GetPixelAddress(x, y), frame[size_t(y) * 640 + size_t(x)]);
 }
 
+// The picture around the spot is drawn once; the spot moves with the beam
+// and leaves nothing where it was.
+TEST_F(LiveVideoTest, TheCamerasSpotFollowsTheBeamAndLeavesNoTrace) {
+    rig.setBeamCounts(0, 0);
+    const std::vector<u8> first = camera->renderFrame();
+    rig.setBeamCounts(4000, -3000);
+    const std::vector<u8> moved = camera->renderFrame();
+    const sim::PixelPoint a = camera->pixelOf(rig.pointFromCounts(0, 0)), b = camera->pixelOf(rig.aimedPoint());
+    const int W = camera->options().width;
+    size_t changed = 0;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        if (moved[i] == first[i]) continue;
+        ++changed;
+        const double u = double(i % size_t(W)) + 0.5, v = double(i / size_t(W)) + 0.5;
+        const double near = std::min(std::hypot(u - a.u, v - a.v), std::hypot(u - b.u, v - b.v));
+        EXPECT_LE(near, camera->options().spotRadius + 1.0) << u << "," << v;
+    }
+    EXPECT_GT(changed, 0u);
+    rig.setBeamCounts(0, 0);
+    EXPECT_EQ(camera->renderFrame(), first);
+}
+
 TEST_F(LiveVideoTest, ABoardStatingAFrameLargerThanABoardGivesIsRefusedWithAMessage) {
     struct Case { int boardWidth, boardHeight, width, height; bool refused; };
     const Case cases[] = {

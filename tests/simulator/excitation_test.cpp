@@ -25,6 +25,16 @@ TEST(GaussianNoise, PairsDrawnInBlocksAreTheSingleValuesAndTheirPartners) {
     }
 }
 
+TEST(GaussianNoise, NoiseStepValuesInBlocksAreItsVoltages) {
+    // Blocks longer and shorter than the pieces the values are drawn in.
+    const NoiseExcitation noise(200000.0, 0.3, 5);
+    for (const size_t n : {1u, 255u, 256u, 700u}) {
+        std::vector<double> v(n);
+        noise.stepValues(-3, n, v.data());
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(v[i], noise.voltage((double(i) - 3.0 + 0.5) / 200000.0)) << n << " " << i;
+    }
+}
+
 TEST(GaussianNoise, BothValuesOfThePairsAreIndependentStandardNormal) {
     const size_t n = 1 << 20;
     std::vector<double> first(n), second(n);

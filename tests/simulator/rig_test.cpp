@@ -270,6 +270,36 @@ TEST(RigForce, AntiAliasFilterKeepsTheStepsImagesOut) {
     EXPECT_LT(peak, 3e-4 * scale);
 }
 
+// A source's voltage with no steps declared: the rig then samples every
+// cell of its force filter instead of summing the filter step by step.
+class UnsteppedExcitation final : public Excitation {
+public:
+    explicit UnsteppedExcitation(std::shared_ptr<const Excitation> s) : s_(std::move(s)) {}
+    double voltage(double t) const override { return s_->voltage(t); }
+
+private:
+    std::shared_ptr<const Excitation> s_;
+};
+
+// Summed step by step, the force filter gives what it gives cell by cell:
+// steps shorter than a sample (many in each sample's window) and longer,
+// blocks of every length.
+TEST(RigForce, AStaircaseFilteredStepByStepIsTheFilterOfItsCells) {
+    const auto noise = std::make_shared<NoiseExcitation>(200000.0, 0.3, 9);
+    for (const double fs : {102400.0, 1024000.0})
+        for (const int n : {1, 7, 9, 1001}) {
+            SCOPED_TRACE(testing::Message() << fs << " " << n);
+            RigConfig c = quiet();
+            c.maxModeFrequency = 1000.0;   // the force alone matters here
+            Rig stepped(c), cells(c);
+            stepped.setExcitation(noise);
+            cells.setExcitation(std::make_shared<UnsteppedExcitation>(noise));
+            const RigBlock a = stepped.record(1e-3, fs, n), b = cells.record(1e-3, fs, n);
+            ASSERT_EQ(a.force.size(), size_t(n));
+            for (int i = 0; i < n; ++i) ASSERT_NEAR(a.force[size_t(i)], b.force[size_t(i)], 1e-6 * 0.03) << i;
+        }
+}
+
 TEST(RigVibrometer, SignalLevelNoiseOffPlateAndOverRange) {
     RigConfig c = quiet();
     c.velocityNoise = 1e-5;
