@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -198,6 +200,53 @@ std::vector<NamedScene> scenes() {
              // an outline, whose millions of pixels would all be clipped).
              dc.polygon(std::vector<Point>{{-3000000, 5}, {2500000, 20}, {30, 38}});
          }},
+        {"meshes",
+         [](Dc& dc, Sources&) {
+             // A jittered grid of small quadrilaterals, some of them
+             // degenerate, some running off the surface, each orientation.
+             std::mt19937 gen(11);
+             std::uniform_int_distribution<int> jitter(-2, 2);
+             dc.setPen(rgb(0, 0, 0));
+             for (int i = 0; i < 6; ++i)
+                 for (int j = 0; j < 7; ++j) {
+                     const int x = j * 8 - 4, y = i * 8 - 3;
+                     std::vector<Point> q = {{x + jitter(gen), y + jitter(gen)},
+                                             {x + 9 + jitter(gen), y + jitter(gen)},
+                                             {x + 9 + jitter(gen), y + 8 + jitter(gen)},
+                                             {x + jitter(gen), y + 8 + jitter(gen)}};
+                     if ((i + j) % 3 == 0) std::reverse(q.begin(), q.end());
+                     if ((i * 7 + j) % 5 == 0) dc.setNullPen();
+                     else dc.setPen(paletteIndex((i + j) % 16));
+                     dc.setBrush(paletteIndex((i * 7 + j) % 16));
+                     dc.polygon(q);
+                 }
+             dc.setPen(rgb(255, 255, 255));
+             dc.setBrush(rgb(0, 200, 0));
+             dc.polygon(std::vector<Point>{{10, 10}, {20, 10}, {20, 10}, {10, 10}});     // no area
+             dc.polygon(std::vector<Point>{{30, 5}, {35, 15}, {40, 25}});                 // on one line
+             dc.polygon(std::vector<Point>{{5, 30}, {5, 30}, {12, 36}, {5, 38}});         // a point twice
+             dc.polygon(std::vector<Point>{{22, 22}, {30, 20}, {28, 30}, {30, 38}, {20, 36}});   // one row pinched
+             dc.polygon(std::vector<Point>{{40, 30}, {47, 39}, {40, 39}, {47, 30}});      // crossed, down once and up once
+         }},
+        {"line fans",
+         [](Dc& dc, Sources&) {
+             // Every octant and many slopes, from one pixel to beyond the surface.
+             dc.setPen(rgb(250, 120, 0));
+             for (int k = 0; k < 48; ++k) {
+                 const double angle = k * 3.14159265358979 / 24;
+                 const int len = 2 + (k * 7) % 30;
+                 dc.moveTo({24, 20});
+                 dc.lineTo({24 + int(std::lround(len * std::cos(angle))), 20 + int(std::lround(len * std::sin(angle)))});
+             }
+             // A trace going up and down within a few columns: runs in one
+             // column that overlap or touch.
+             std::vector<Point> trace;
+             for (int i = 0; i < 40; ++i) trace.push_back({2 + i / 6, (i * 17) % 37 + 1});
+             dc.setPen(paletteIndex(6));
+             dc.polyline(trace);
+             // Flat and steep segments meeting end to end along one row and one column.
+             dc.polyline(std::vector<Point>{{12, 38}, {30, 38}, {20, 38}, {46, 37}, {46, 2}, {46, 30}, {45, 10}});
+         }},
         {"polygon outlines",
          [](Dc& dc, Sources&) {
              dc.setHatchBrush(HatchStyle::DiagonalCross, rgb(0, 90, 255));
@@ -381,6 +430,85 @@ TEST_P(FastPaths, ScenesDrawSomething) {
             scene.draw(dc, sources);
         }
         EXPECT_NE(before.bytes(), after.bytes()) << scene.name;
+    }
+}
+
+// What a window reports as drawn on, one shape at a time (a scene's union
+// would hide one shape's error): outlined and bare polygons, a triangle
+// whose tip row holds no pixel centre, lines in each direction (the last
+// point is not drawn), shapes of one point.
+TEST(FastPathTouched, EachShapeAlone) {
+    const std::vector<std::function<void(Dc&)>> shapes = {
+        [](Dc& dc) { dc.polygon(std::vector<Point>{{5, 4}, {17, 6}, {15, 15}, {4, 13}}); },
+        [](Dc& dc) {
+            dc.setNullPen();
+            dc.polygon(std::vector<Point>{{5, 4}, {17, 6}, {15, 15}, {4, 13}});
+        },
+        [](Dc& dc) {
+            dc.setNullPen();
+            dc.polygon(std::vector<Point>{{10, 3}, {20, 30}, {2, 30}});
+        },
+        [](Dc& dc) { dc.polygon(std::vector<Point>{{8, 8}, {8, 8}, {8, 8}}); },
+        [](Dc& dc) { dc.polygon(std::vector<Point>{{30, 8}, {31, 9}, {30, 8}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{3, 3}, {20, 9}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{20, 9}, {3, 3}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{3, 30}, {9, 3}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{9, 3}, {3, 30}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{3, 3}, {30, 30}}); },
+        [](Dc& dc) { dc.polyline(std::vector<Point>{{40, 5}, {40, 30}, {12, 30}}); },
+    };
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        Surface fast(Kind::Window, 3), ref(Kind::Window, 3);
+        for (Surface* s : {&fast, &ref}) {
+            const bool old = detail::setReferenceRaster(s == &ref);
+            {
+                Dc dc = s->dc(ClipKind::None);
+                dc.setPen(rgb(10, 20, 30));
+                dc.setBrush(rgb(200, 100, 0));
+                shapes[i](dc);
+            }
+            detail::setReferenceRaster(old);
+        }
+        EXPECT_EQ(fast.touched, ref.touched) << "shape " << i;
+        EXPECT_EQ(fast.bytes(), ref.bytes()) << "shape " << i;
+    }
+}
+
+// Sections blitted 1:1 onto 32-bit surfaces, large enough to be converted
+// two pixels at a time: odd widths (a last single pixel), a destination
+// partly off the surface, and palettes changing from one blit to the next
+// (each must be converted through its own colours).
+TEST(FastPathBlits, LargeSectionsThroughChangingPalettes) {
+    constexpr int w = 641, h = 413;
+    DibSection dib;
+    dib.create(w, h);
+    std::mt19937 gen(21);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) dib.setIndex(x, y, u8(gen()));
+    std::vector<PaletteEntry> e(256);
+    for (int i = 0; i < 256; ++i) e[std::size_t(i)] = {u8(255 - i), u8(i * 3), u8(i * 11), 0};
+    Palette full;
+    full.create(e.data(), 256);
+    struct Case {
+        const Palette* palette;
+        Point at;
+    };
+    const Case cases[] = {{&full, {0, 0}}, {&palette(), {0, 0}}, {&full, {-3, 5}}, {&full, {2, -1}}};
+    for (const Case& c : cases) {
+        QImage fast(w + 6, h + 4, QImage::Format_RGB32), ref(w + 6, h + 4, QImage::Format_RGB32);
+        fast.fill(0xFF102030u);
+        ref.fill(0xFF102030u);
+        for (QImage* img : {&fast, &ref}) {
+            const bool old = detail::setReferenceRaster(img == &ref);
+            {
+                Dc src(dib, *c.palette);
+                Dc dst(*img, Rect(), {});
+                dst.bitBlt(c.at, {w, h}, src, {0, 0});
+            }
+            detail::setReferenceRaster(old);
+        }
+        EXPECT_TRUE(fast == ref) << "blit at " << c.at.x << ", " << c.at.y;
+        EXPECT_NE(fast.pixel(w / 2, h / 2), 0xFF102030u);
     }
 }
 

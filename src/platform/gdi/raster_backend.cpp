@@ -2,8 +2,8 @@
 
 #include <QTransform>
 
-#include <immintrin.h>
-
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -95,6 +95,48 @@ void stepLine(Point a, Point b, F&& plot, G&& nextRow = [] {}) {
     }
 }
 
+// The pixels of stepLine(a, b) as runs along the line's longer axis: calls
+// run(x, y, n, horizontal, dir) for n pixels from (x, y) on, one step of dir
+// (+-1) apart along the row or the column. stepLine steps the longer axis
+// every time and the shorter one when its error term says, which puts
+// pixel i (0 <= i < major) at offset floor((2 minor i + major) / (2 major))
+// along the shorter axis; so run k starts at i = ceil((2k - 1) major /
+// (2 minor)), and each start follows from the one before without a
+// division.
+template <class F>
+void stepLineRuns(Point a, Point b, F&& run) {
+    const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const bool horizontal = dx >= dy;
+    const int major = horizontal ? dx : dy, minor = horizontal ? dy : dx, dir = horizontal ? sx : sy;
+    if (major == 0) return;
+    if (minor == 0) {
+        run(a.x, a.y, major, horizontal, dir);
+        return;
+    }
+    // 2 major = step * d + stepRest; a run ends at end = ceil(n / d) with
+    // n = end * d - rest, 0 <= rest < d.
+    const int d = 2 * minor, step = major / minor, left = major % minor, stepRest = 2 * left;
+    int begin = 0;
+    int end = (step + 1) / 2 + ((step % 2 == 0 && left > 0) ? 1 : 0);
+    int rest = end * d - major;
+    for (int k = 0;; ++k) {
+        const int n = std::min(end, major) - begin;
+        if (n > 0) {
+            if (horizontal) run(a.x + sx * begin, a.y + sy * k, n, true, dir);
+            else run(a.x + sx * k, a.y + sy * begin, n, false, dir);
+        }
+        if (k == minor) break;
+        begin = end;
+        end += step;
+        rest -= stepRest;
+        if (rest < 0) {
+            rest += d;
+            ++end;
+        }
+    }
+}
+
 // The pixels whose centres lie within width / 2 of the segment (round ends);
 // even widths are centred half a pixel up and left, so that a two-pixel line
 // covers its own row and the one above.
@@ -181,7 +223,7 @@ public:
         int ymin = pts[0].y, ymax = pts[0].y;
         bool small = true;
         for (int i = 0; i < n; ++i) {
-            const Point a = pts[std::size_t(i)], b = pts[std::size_t((i + 1) % n)];
+            const Point a = pts[std::size_t(i)], b = pts[std::size_t(i + 1 < n ? i + 1 : 0)];
             ymin = std::min(ymin, a.y);
             ymax = std::max(ymax, a.y);
             small = small && std::abs(a.x) <= kLimit && std::abs(a.y) <= kLimit;
@@ -194,6 +236,10 @@ public:
             e.hi = std::max(a.y, b.y);
             e.dir = b.y < a.y ? -1 : 1;
             edges_.push_back(e);
+        }
+        if (small && monotone()) {
+            chains(ymin, ymax, report);
+            return;
         }
         std::sort(edges_.begin(), edges_.end(), [](const Edge& p, const Edge& q) { return p.lo < q.lo; });
         active_.resize(edges_.size());
@@ -209,7 +255,7 @@ private:
         for (int y = ymin; y < ymax; ++y) {
             while (next < edges_.size() && edges_[next].lo <= y) {
                 Edge& e = edges_[next++];
-                if constexpr (Small) start(e, y);
+                if constexpr (Small) e.s = start(e, y);
                 active_[nActive++] = &e;
             }
             std::size_t k = 0;
@@ -225,8 +271,8 @@ private:
             for (std::size_t i = 0; i < nActive; ++i) {
                 Edge& e = *active_[i];
                 if constexpr (Small) {
-                    cross_[i] = {int(e.q + (e.r > 0 ? 1 : 0)), e.dir};
-                    step(e);
+                    cross_[i] = {e.s.x(), e.dir};
+                    e.s.step();
                 } else {
                     const double yc = y + 0.5;
                     const Point a = e.a, b = e.b;
@@ -264,47 +310,105 @@ private:
         }
     }
 
+    // Whether the edges, in the polygon's order, go down once and up once
+    // (each row's centre line then crosses exactly two of them, one of each
+    // direction, as the shapes of meshes and most polygons do).
+    bool monotone() const {
+        if (edges_.size() < 2) return false;
+        int turns = edges_.front().dir != edges_.back().dir;
+        for (std::size_t i = 1; i < edges_.size(); ++i) turns += edges_[i - 1].dir != edges_[i].dir;
+        return turns == 2;
+    }
+
+    // The rows of a monotone polygon: the downward edges from the top and
+    // the upward ones from the bottom are two chains, each covering every
+    // row once, walked one edge after the other.
+    template <class Emit>
+    [[gnu::flatten]] void chains(int ymin, int ymax, Emit& report) {
+        Edge* const first = edges_.data();
+        Edge* const last = first + edges_.size() - 1;
+        const auto next = [&](Edge* e) { return e == last ? first : e + 1; };
+        const auto previous = [&](Edge* e) { return e == first ? last : e - 1; };
+        // The first downward edge after an upward one starts at the top.
+        Edge* l = first;
+        while (!(l->dir > 0 && previous(l)->dir < 0)) ++l;
+        Edge* r = previous(l);
+        // Each edge starts at its top row; their divisions all at once.
+        for (Edge& e : edges_) e.s = start(e, e.lo);
+        // The walk's state in locals, which stay in registers around report().
+        Stepper left = l->s, right = r->s;
+        int leftEnd = l->hi, rightEnd = r->hi;
+        for (int y = ymin; y < ymax;) {
+            if (y == leftEnd) {
+                l = next(l);
+                left = l->s;
+                leftEnd = l->hi;
+            }
+            if (y == rightEnd) {
+                r = previous(r);
+                right = r->s;
+                rightEnd = r->hi;
+            }
+            // The rows down to the next corner.
+            for (const int until = std::min(leftEnd, rightEnd); y < until; ++y) {
+                const int a = left.x(), b = right.x();
+                left.step();
+                right.step();
+                const int x0 = std::min(a, b), x1 = std::max(a, b);
+                if (x0 < x1) report(y, x0, x1);
+            }
+        }
+    }
+
 private:
     static constexpr int kLimit = 1 << 20;
+    // An edge's rounded-up crossing minus one half, n / m with n = q m + r,
+    // 0 <= r < m, and its step from row to row, 2 dx = sq m + sr.
+    struct Stepper {
+        int q = 0, r = 0, m = 1, sq = 0, sr = 0;
+        int x() const { return q + (r > 0); }
+        void step() {
+            q += sq;
+            r += sr;
+            // (Without a branch: whether the remainder wraps is as good as random.)
+            const bool wrap = r >= m;
+            r -= wrap ? m : 0;
+            q += wrap;
+        }
+    };
     struct Edge {
         Point a, b;
         int lo, hi, dir;
-        // The rounded-up crossing minus one half, n / m with n = q m + r, 0 <= r < m.
-        long long q = 0, r = 0, m = 1, sq = 0, sr = 0;
+        Stepper s;
     };
     struct Cross {
         int x, dir;
     };
-    static void floorDiv(long long n, long long m, long long& q, long long& r) {
-        // Most edges fit the (much faster) 32-bit division.
-        if (n >= INT32_MIN && n <= INT32_MAX && m <= INT32_MAX) {
-            q = i32(n) / i32(m);
-            r = i32(n) % i32(m);
-        } else {
-            q = n / m;
-            r = n % m;
-        }
-        if (r < 0) {
-            r += m;
-            --q;
-        }
-    }
-    // At row y: crossing - 1/2 = top.x - 1/2 + (2 (y - top.y) + 1) dx / (2 dy).
-    static void start(Edge& e, int y) {
+    // At the edge's top row: crossing - 1/2 = top.x + (dx - dy) / (2 dy),
+    // which with dx = step dy + rest, 0 <= rest < dy, needs no second
+    // division; then one step per row down to y.
+    static Stepper start(const Edge& e, int y) {
         const Point top = e.a.y < e.b.y ? e.a : e.b, bottom = e.a.y < e.b.y ? e.b : e.a;
-        const long long dx = bottom.x - top.x, dy = bottom.y - top.y;
-        e.m = 2 * dy;
-        const long long num = 2 * dy * top.x - dy + (2LL * (y - top.y) + 1) * dx;
-        floorDiv(num, e.m, e.q, e.r);
-        floorDiv(2 * dx, e.m, e.sq, e.sr);
-    }
-    static void step(Edge& e) {
-        e.q += e.sq;
-        e.r += e.sr;
-        if (e.r >= e.m) {
-            e.r -= e.m;
-            ++e.q;
+        const int dx = bottom.x - top.x, dy = bottom.y - top.y;
+        int step = dx / dy, rest = dx % dy;
+        if (rest < 0) {
+            rest += dy;
+            --step;
         }
+        Stepper s;
+        s.m = 2 * dy;
+        s.sq = step;
+        s.sr = 2 * rest;
+        // (dx - dy) / (2 dy) = ((step - 1) dy + rest) / (2 dy)
+        if (step & 1) {
+            s.q = top.x + (step - 1) / 2;
+            s.r = rest;
+        } else {
+            s.q = top.x + (step - 2) / 2;
+            s.r = dy + rest;
+        }
+        for (int row = top.y; row < y; ++row) s.step();
+        return s;
     }
 
     std::vector<Edge> edges_;
@@ -312,23 +416,9 @@ private:
     std::vector<Cross> cross_;
 };
 
-// d[i] = table[s[i]]: eight lookups per gather where the processor has
-// them, else four indices per load.
-__attribute__((target("avx2"))) void lookupRowAvx2(const u8* s, const u32* table, u32* d, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i idx = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 4));
-    }
-    for (; i < n; ++i) d[i] = table[s[i]];
-}
-
+// d[i] = table[s[i]], four indices per load. (Faster here than the
+// processors' gathers.)
 void lookupRow(const u8* s, const u32* table, u32* d, int n) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        lookupRowAvx2(s, table, d, n);
-        return;
-    }
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         u32 w;
@@ -340,6 +430,45 @@ void lookupRow(const u8* s, const u32* table, u32* d, int n) {
     }
     for (; i < n; ++i) d[i] = table[s[i]];
 }
+
+// The values of every pair of indices, pairs[a | b << 8] = table[a] |
+// table[b] << 32, so that one lookup and one store convert two pixels.
+// Built when a large blit needs it and kept while the table stays the same
+// (a window repainted from one section through one palette).
+const u64* pairTable(const u32* table) {
+    static_assert(std::endian::native == std::endian::little);
+    thread_local std::vector<u64> pairs;
+    thread_local std::array<u32, 256> builtFrom{};
+    if (!pairs.empty() && std::memcmp(builtFrom.data(), table, sizeof builtFrom) == 0) return pairs.data();
+    pairs.resize(std::size_t(256) * 256);
+    std::memcpy(builtFrom.data(), table, sizeof builtFrom);
+    for (int b = 0; b < 256; ++b) {
+        const u64 high = u64(table[b]) << 32;
+        u64* row = pairs.data() + std::size_t(b) * 256;
+        for (int a = 0; a < 256; ++a) row[a] = table[a] | high;
+    }
+    return pairs.data();
+}
+
+// lookupRow() through the pair table: eight pixels per index load.
+void lookupPairsRow(const u8* s, const u64* pairs, u32* d, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        u64 w;
+        std::memcpy(&w, s + i, 8);
+        const u64 v[4] = {pairs[w & 0xFFFF], pairs[(w >> 16) & 0xFFFF], pairs[(w >> 32) & 0xFFFF], pairs[w >> 48]};
+        std::memcpy(d + i, v, sizeof v);
+    }
+    for (; i + 2 <= n; i += 2) {
+        u16 w;
+        std::memcpy(&w, s + i, 2);
+        std::memcpy(d + i, &pairs[w], 8);
+    }
+    if (i < n) d[i] = u32(pairs[s[i]]);
+}
+
+// Blits of at least this many pixels convert through the pair table.
+constexpr std::size_t kPairTablePixels = std::size_t(1) << 18;
 
 } // namespace
 
@@ -472,47 +601,163 @@ struct RasterBackend<Fmt>::Impl {
         }
     }
 
-    // A one-pixel solid line from a up to b. Within one clip rectangle it is
-    // stepped straight into the rows; otherwise each pixel is clipped.
-    void line(Point a, Point b, const Ink& ink) {
-        if (a == b) return;
-        const int minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
-        const int minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
-        bool inside = false;
+    // Whether the box [minX, maxX] x [minY, maxY] lies within one clip rectangle.
+    bool insideClip(int minX, int minY, int maxX, int maxY) const {
         for (const Rect& c : *clipRects)
-            if (c.left <= minX && maxX < c.right && c.top <= minY && maxY < c.bottom) {
-                inside = true;
-                break;
-            }
-        if (inside) {
-            const Point last = ink.copy ? steppedLine<true>(a, b, ink) : steppedLine<false>(a, b, ink);
-            // The steps only move towards b, so a and the last pixel span the box.
-            touch(std::min(a.x, last.x), std::min(a.y, last.y), std::max(a.x, last.x) + 1, std::max(a.y, last.y) + 1);
-            return;
-        }
-        stepLine(a, b, [&](int x, int y) { span(y, x, x + 1, ink); });
+            if (c.left <= minX && maxX < c.right && c.top <= minY && maxY < c.bottom) return true;
+        return false;
     }
 
-    // The steps of stepLine() with the row pointer carried along; returns
-    // the last pixel set.
-    template <bool Copy>
-    Point steppedLine(Point a, Point b, const Ink& ink) {
-        Point last = a;
-        const std::ptrdiff_t rowStep = (a.y < b.y ? 1 : -1) * px.stride;
-        u8* row = px.row(a.y);
-        stepLine(
-            a, b,
-            [&](int x, int y) {
-                if constexpr (Copy) {
-                    Fmt::put(row, x, ink.fg);
-                } else {
-                    const u32 d = Fmt::get(row, x);
-                    Fmt::put(row, x, (d & ink.onSet) | (~d & ink.onClear));
+    bool insideClip(const std::vector<Point>& pts) const {
+        int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+        for (const Point& p : pts) minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+        return !pts.empty() && insideClip(minX, minY, maxX, maxY);
+    }
+
+    // The runs of a one-pixel solid pen, written straight into the rows. A
+    // copy pen joins the runs that continue one another along a column or a
+    // row and writes each pixel of the joined run once: what it writes does
+    // not depend on what is under it, so a pixel stepped on twice (where
+    // segments meet or double back) comes out the same. Other raster
+    // operations write every run as it comes.
+    struct PenRuns {
+        Impl& r;
+        const Ink& ink;
+        bool open = false;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // the open run, inclusive
+
+        void add(int x, int y, int n, bool horizontal, int dir) {
+            const int end = x + (horizontal ? (n - 1) * dir : 0), endY = y + (horizontal ? 0 : (n - 1) * dir);
+            const int ax = std::min(x, end), bx = std::max(x, end), ay = std::min(y, endY), by = std::max(y, endY);
+            if (open && ink.copy) {
+                if (ax == bx && x0 == x1 && ax == x0 && ay <= y1 + 1 && by >= y0 - 1) {
+                    y0 = std::min(y0, ay), y1 = std::max(y1, by);
+                    return;
                 }
-                last = {x, y};
-            },
-            [&] { row += rowStep; });
-        return last;
+                if (ay == by && y0 == y1 && ay == y0 && ax <= x1 + 1 && bx >= x0 - 1) {
+                    x0 = std::min(x0, ax), x1 = std::max(x1, bx);
+                    return;
+                }
+            }
+            flush();
+            x0 = ax, y0 = ay, x1 = bx, y1 = by, open = true;
+            if (!ink.copy) flush();
+        }
+        void flush() {
+            if (!open) return;
+            open = false;
+            r.touch(x0, y0, x1 + 1, y1 + 1);
+            if (y0 == y1) {
+                u8* row = r.px.row(y0);
+                if (ink.copy) Fmt::fill(row, x0, x1 + 1, ink.fg);
+                else Fmt::rop(row, x0, x1 + 1, ink.onSet, ink.onClear);
+                return;
+            }
+            u8* row = r.px.row(y0);
+            for (int y = y0; y <= y1; ++y, row += r.px.stride) {
+                if (ink.copy) {
+                    Fmt::put(row, x0, ink.fg);
+                } else {
+                    const u32 d = Fmt::get(row, x0);
+                    Fmt::put(row, x0, (d & ink.onSet) | (~d & ink.onClear));
+                }
+            }
+        }
+    };
+
+    // The pixels of stepLine(a, b) written straight into the rows, pixel i
+    // along the longer axis at offset floor((2 minor i + major) / (2 major))
+    // along the other (see stepLineRuns), with no branch in the loop.
+    template <bool Horizontal>
+    void steppedLine(Point a, Point b, const Ink& ink) {
+        const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+        const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        const int major = Horizontal ? dx : dy, minor = Horizontal ? dy : dx;
+        const std::ptrdiff_t rowStep = sy * px.stride;
+        const u32 fg = ink.fg, onSet = ink.onSet, onClear = ink.onClear;
+        const bool copy = ink.copy;
+        u8* row = px.row(a.y);
+        int x = a.x;
+        // 2 minor i + major less 2 major for each step along the shorter axis.
+        int acc = major;
+        for (int i = 0; i < major; ++i) {
+            if (copy) {
+                Fmt::put(row, x, fg);
+            } else {
+                const u32 d = Fmt::get(row, x);
+                Fmt::put(row, x, (d & onSet) | (~d & onClear));
+            }
+            acc += 2 * minor;
+            const int stepMinor = (2 * major - 1 - acc) >> 31;   // all ones where acc >= 2 major
+            acc -= 2 * major & stepMinor;
+            if constexpr (Horizontal) {
+                x += sx;
+                row += rowStep & std::ptrdiff_t(stepMinor);
+            } else {
+                row += rowStep;
+                x += sx & stepMinor;
+            }
+        }
+    }
+    void steppedLine(Point a, Point b, const Ink& ink) {
+        if (std::abs(b.x - a.x) >= std::abs(b.y - a.y)) steppedLine<true>(a, b, ink);
+        else steppedLine<false>(a, b, ink);
+    }
+    // Touches what stepLine(a, b) sets (a != b): the last pixel is one short
+    // of b along the longer axis, and one short along the other too where
+    // the line is steeper than 1 : 2.
+    void touchLine(Point a, Point b) {
+        const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+        const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        const int major = std::max(dx, dy), minor = std::min(dx, dy);
+        const int lastMinor = 2 * minor > major ? minor - 1 : minor;
+        const Point last = dx >= dy ? Point{a.x + sx * (major - 1), a.y + sy * lastMinor}
+                                    : Point{a.x + sx * lastMinor, a.y + sy * (major - 1)};
+        touch(std::min(a.x, last.x), std::min(a.y, last.y), std::max(a.x, last.x) + 1, std::max(a.y, last.y) + 1);
+    }
+
+    // A closed outline within one clip rectangle, every segment stepped
+    // straight into the rows. Each corner starts a segment, so what it sets
+    // spans the corners' box.
+    bool closedOutline(const std::vector<Point>& dp, const Ink& ink) {
+        int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+        for (const Point& p : dp) minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+        if (!insideClip(minX, minY, maxX, maxY)) return false;
+        if (minX == maxX && minY == maxY) return true;   // one point: nothing to draw
+        for (std::size_t i = 0; i < dp.size(); ++i) {
+            const Point a = dp[i], b = dp[i + 1 < dp.size() ? i + 1 : 0];
+            if (a != b) steppedLine(a, b, ink);
+        }
+        touch(minX, minY, maxX + 1, maxY + 1);
+        return true;
+    }
+
+    // One-pixel solid lines through the points. A segment within one clip
+    // rectangle is stepped straight into the rows; otherwise each pixel is
+    // clipped.
+    [[gnu::flatten]] void solidLines(const std::vector<Point>& dp, bool closed, const Ink& ink) {
+        if (closed && closedOutline(dp, ink)) return;
+        PenRuns runs{*this, ink};
+        const auto segment = [&](Point a, Point b) {
+            if (a == b) return;
+            if (insideClip(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y))) {
+                const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+                // Long runs (steep and flat lines) as runs, the others
+                // pixel by pixel: each run costs a few unpredictable branches.
+                if (std::max(dx, dy) >= 8 * std::min(dx, dy)) {
+                    stepLineRuns(a, b, [&](int x, int y, int n, bool horizontal, int dir) { runs.add(x, y, n, horizontal, dir); });
+                } else {
+                    steppedLine(a, b, ink);
+                    touchLine(a, b);
+                }
+                return;
+            }
+            runs.flush();
+            stepLine(a, b, [&](int x, int y) { span(y, x, x + 1, ink); });
+        };
+        for (std::size_t i = 0; i + 1 < dp.size(); ++i) segment(dp[i], dp[i + 1]);
+        if (closed) segment(dp.back(), dp.front());
+        runs.flush();
     }
 
     // Adds a pixel to runs of consecutive pixels in one row, each pixel as
@@ -550,8 +795,7 @@ struct RasterBackend<Fmt>::Impl {
             return;
         }
         if (w <= 1 && dc.s.pen.style == PenStyle::Solid) {
-            for (std::size_t i = 0; i + 1 < dp.size(); ++i) line(dp[i], dp[i + 1], pen);
-            if (closed) line(dp.back(), dp.front(), pen);
+            solidLines(dp, closed, pen);
             return;
         }
         if (w <= 1) {
@@ -624,6 +868,20 @@ struct RasterBackend<Fmt>::Impl {
                 outlineSpans(dp, spans2);
                 subtractSpans(spans3, spans2, spans);
                 paintSpans(spans, fill);
+            } else if (fill.kind == Ink::Kind::Solid && fill.copy && insideClip(dp)) {
+                // Every row within the clip: filled straight. A solid
+                // one-pixel outline passes through every corner, so what it
+                // touches holds the whole fill.
+                if (!dc.penNull() && dc.s.pen.style == PenStyle::Solid && dc.pixelScale == 1 && dc.penWidth() <= 1) {
+                    scanner.scan(dp, dc.s.fill, [&](int y, int a, int b) { Fmt::fill(px.row(y), a, b, fill.fg); });
+                } else {
+                    int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
+                    scanner.scan(dp, dc.s.fill, [&](int y, int a, int b) {
+                        Fmt::fill(px.row(y), a, b, fill.fg);
+                        x0 = std::min(x0, a), x1 = std::max(x1, b), y0 = std::min(y0, y), y1 = y;
+                    });
+                    if (x0 < x1) touch(x0, y0, x1, y1 + 1);
+                }
             } else {
                 scanner.scan(dp, dc.s.fill, [&](int y, int x0, int x1) { span(y, x0, x1, fill); });
             }
@@ -898,13 +1156,17 @@ struct RasterBackend<Fmt>::Impl {
             const int* col = cols.data() + (xa - q.left);
             const int n = xb - xa;
             vals.resize(std::size_t(n));
+            const u64* pairs = Fmt::kFormat == SourcePixels::Format::Rgb32 && sp.format == SourcePixels::Format::Index8 && oneToOne &&
+                                       std::size_t(n) * std::size_t(q.height()) >= kPairTablePixels
+                                   ? pairTable(cv.table)
+                                   : nullptr;
             for (int y = q.top; y < q.bottom; ++y) {
                 const int sy = sameRows ? srcDev.top + (y - dstDev.top)
                                         : srcDev.top + int((long long)(y - dstDev.top) * srcDev.height() / dstDev.height());
                 if (sy < 0 || sy >= sp.height) continue;
                 const u8* srow = sp.row(sy);
                 u8* drow = px.row(y);
-                if (op == BlitOp::SrcCopy && copyRow(sp, cv, srow, col, oneToOne, n, drow, xa)) continue;
+                if (op == BlitOp::SrcCopy && copyRow(sp, cv, srow, col, oneToOne, pairs, n, drow, xa)) continue;
                 fetch(sp, cv, srow, col, n, vals.data());
                 for (int i = 0; i < n; ++i) {
                     const int x = xa + i;
@@ -933,15 +1195,17 @@ struct RasterBackend<Fmt>::Impl {
 
     // SrcCopy rows written straight into the destination where the formats
     // allow: 32-bit targets from any source, index copies between sections.
-    bool copyRow(const SourcePixels& sp, Converter& cv, const u8* srow, const int* col, bool oneToOne, int n, u8* drow,
-                 int xa) {
+    // (pairs: the pair table of cv's table, for large index-to-32-bit copies.)
+    bool copyRow(const SourcePixels& sp, Converter& cv, const u8* srow, const int* col, bool oneToOne, const u64* pairs,
+                 int n, u8* drow, int xa) {
         using F = SourcePixels::Format;
         if constexpr (Fmt::kFormat == F::Rgb32) {
             u32* d = reinterpret_cast<u32*>(drow) + xa;
             if (sp.format == F::Index8) {
                 const u32* table = cv.table;
                 if (oneToOne) {
-                    lookupRow(srow + col[0], table, d, n);
+                    if (pairs) lookupPairsRow(srow + col[0], pairs, d, n);
+                    else lookupRow(srow + col[0], table, d, n);
                 } else {
                     for (int i = 0; i < n; ++i) d[i] = table[srow[col[i]]];
                 }

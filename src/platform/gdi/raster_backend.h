@@ -8,8 +8,11 @@
 // Every call is broken into horizontal spans clipped against the clip
 // rectangles once per span: solid fills and copy-mode spans are row fills,
 // other raster operations one loop per span, polygons are filled row by row
-// from their edges, lines are stepped straight into the rows, 1:1 blits copy
-// rows or look each pixel up in a table built once per blit, stretch blits
+// from their edges (shapes that go down once and up once, and lie within
+// one clip rectangle, straight into the rows), lines are stepped straight
+// into the rows (steep and flat ones as runs, which a copy pen joins and
+// writes once), 1:1 blits copy rows or look each pixel up in a table built
+// once per blit (large ones two pixels per lookup), stretch blits
 // precompute their source columns, and glyphs are blitted as masks row by
 // row. With the reference switch (dc_p.h) the same calls go through the plain
 // per-pixel rules instead; the tests and the benchmark compare the two.
@@ -17,6 +20,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -40,9 +44,16 @@ struct Rgb32Format {
     static u32 get(const u8* r, int x) { return reinterpret_cast<const u32*>(r)[x] & kMask; }
     static void put(u8* r, int x, u32 v) { reinterpret_cast<u32*>(r)[x] = 0xFF000000u | (v & kMask); }
     static void fill(u8* r, int x0, int x1, u32 v) {
+        const u32 px = 0xFF000000u | (v & kMask);
+        if (x1 - x0 <= 8) {
+            // Short runs without a call.
+            u32* p = reinterpret_cast<u32*>(r);
+            for (int x = x0; x < x1; ++x) p[x] = px;
+            return;
+        }
         // The C library's wide-character fill is its fastest 32-bit fill.
         static_assert(sizeof(wchar_t) == sizeof(u32));
-        if (x1 > x0) std::wmemset(reinterpret_cast<wchar_t*>(r) + x0, wchar_t(0xFF000000u | (v & kMask)), std::size_t(x1 - x0));
+        std::wmemset(reinterpret_cast<wchar_t*>(r) + x0, wchar_t(px), std::size_t(x1 - x0));
     }
     // out = (d & onSet) | (~d & onClear), the raster operation with the pen fixed.
     static void rop(u8* r, int x0, int x1, u32 onSet, u32 onClear) {
@@ -67,7 +78,30 @@ struct Index8Format {
     static u32 get(const u8* r, int x) { return r[x]; }
     static void put(u8* r, int x, u32 v) { r[x] = u8(v); }
     static void fill(u8* r, int x0, int x1, u32 v) {
-        if (x1 > x0) std::memset(r + x0, int(v & kMask), std::size_t(x1 - x0));
+        const int n = x1 - x0;
+        if (n <= 0) return;
+        u8* p = r + x0;
+        if (n > 32) {
+            std::memset(p, int(v & kMask), std::size_t(n));
+            return;
+        }
+        // Short runs (most rows of small shapes) as overlapping stores
+        // instead of a call.
+        const std::uint64_t w = 0x0101010101010101ull * (v & kMask);
+        if (n >= 16) {
+            std::memcpy(p, &w, 8);
+            std::memcpy(p + 8, &w, 8);
+            std::memcpy(p + n - 16, &w, 8);
+            std::memcpy(p + n - 8, &w, 8);
+        } else if (n >= 8) {
+            std::memcpy(p, &w, 8);
+            std::memcpy(p + n - 8, &w, 8);
+        } else if (n >= 4) {
+            std::memcpy(p, &w, 4);
+            std::memcpy(p + n - 4, &w, 4);
+        } else {
+            p[0] = p[n / 2] = p[n - 1] = u8(v);
+        }
     }
     static void rop(u8* r, int x0, int x1, u32 onSet, u32 onClear) {
         for (int x = x0; x < x1; ++x) {
