@@ -624,6 +624,25 @@ const CFloatArray& FilledValues(CTavDoc& doc, bool fast) {
     return fast ? doc.m_Bands[0].MagnitudeB() : doc.m_FrameRms[0].MagnitudeB();
 }
 
+// The scan file at `path` (opened from a copy at `copy`, as the scan goes
+// on) holds what a Stop would write for the values, the document's own
+// filled, and for the records.
+void ExpectFileAsStop(const std::string& path, const std::string& copy, CTavDoc& doc, bool fast, i32 points) {
+    std::filesystem::remove(copy);
+    std::filesystem::copy_file(path, copy);
+    auto stored = OpenStored(copy);
+    ASSERT_TRUE(stored);
+    CBandDataArray expected(fast ? doc.m_Bands : doc.m_FrameRms);
+    expected.InterpolateUnmeasured(doc.m_Grid);
+    const CFloatArray& want = expected[0].MagnitudeB();
+    const CFloatArray& got = FilledValues(*stored, fast);
+    ASSERT_EQ(got.GetSize(), points);
+    for (i32 p = 0; p < points; ++p) EXPECT_EQ(got[p], want[p]) << "point " << p;
+    // (Opening marks the points whose data the file holds.)
+    for (i32 p = 0; p < points; ++p)
+        EXPECT_EQ(stored->m_Grid.Record(p).status & ~SPS_HAS_DATA, doc.m_Grid.Record(p).status) << p;
+}
+
 } // namespace
 
 // The farthest source a fill takes lies four steps away along a row or a
@@ -677,23 +696,9 @@ TEST_F(AreaScanFileTest, RowEndUpdatesFillNearPointsAndClearFarOnes) {
             for (i32 y = from; y < to; ++y)
                 for (i32 x = 0; x < nx; ++x) MeasurePoint(y * nx + (y % 2 == 0 ? x : nx - 1 - x), 5, x == nx - 1);
         };
-        // What a Stop would write for the values: the document's own, filled.
         const auto expectFileAsStop = [&](const char* when) {
             SCOPED_TRACE(when);
-            const std::string copy = tempPath("fill_copy.arz");
-            std::filesystem::remove(copy);
-            std::filesystem::copy_file(path, copy);
-            auto stored = OpenStored(copy);
-            ASSERT_TRUE(stored);
-            CBandDataArray expected(c.fast ? doc->m_Bands : doc->m_FrameRms);
-            expected.InterpolateUnmeasured(doc->m_Grid);
-            const CFloatArray& want = expected[0].MagnitudeB();
-            const CFloatArray& got = FilledValues(*stored, c.fast);
-            ASSERT_EQ(got.GetSize(), nx * ny);
-            for (i32 p = 0; p < nx * ny; ++p) EXPECT_EQ(got[p], want[p]) << "point " << p;
-            // (Opening marks the points whose data the file holds.)
-            for (i32 p = 0; p < nx * ny; ++p)
-                EXPECT_EQ(stored->m_Grid.Record(p).status & ~SPS_HAS_DATA, doc->m_Grid.Record(p).status) << p;
+            ExpectFileAsStop(path, tempPath("fill_copy.arz"), *doc, c.fast, nx * ny);
         };
         const auto valueAt = [&](i32 x, i32 y) {
             const std::string copy = tempPath("fill_copy.arz");
@@ -753,19 +758,7 @@ TEST_F(AreaScanFileTest, ColumnEndUpdatesWriteTheFileAsAStopWould) {
         };
         const auto expectFileAsStop = [&](const char* when) {
             SCOPED_TRACE(when);
-            const std::string copy = tempPath("columns_copy.arz");
-            std::filesystem::remove(copy);
-            std::filesystem::copy_file(path, copy);
-            auto stored = OpenStored(copy);
-            ASSERT_TRUE(stored);
-            CBandDataArray expected(c.fast ? doc->m_Bands : doc->m_FrameRms);
-            expected.InterpolateUnmeasured(doc->m_Grid);
-            const CFloatArray& want = expected[0].MagnitudeB();
-            const CFloatArray& got = FilledValues(*stored, c.fast);
-            ASSERT_EQ(got.GetSize(), nx * ny);
-            for (i32 p = 0; p < nx * ny; ++p) EXPECT_EQ(got[p], want[p]) << "point " << p;
-            for (i32 p = 0; p < nx * ny; ++p)
-                EXPECT_EQ(stored->m_Grid.Record(p).status & ~SPS_HAS_DATA, doc->m_Grid.Record(p).status) << p;
+            ExpectFileAsStop(path, tempPath("columns_copy.arz"), *doc, c.fast, nx * ny);
         };
         for (i32 x = 0; x < 3; ++x) measureColumn(x);
         expectFileAsStop("after three columns");
