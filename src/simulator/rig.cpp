@@ -72,15 +72,20 @@ namespace {
 // from edge[j] to edge[j + 1]). Each sample's sum is a chain of dependent
 // additions; kChains samples are summed side by side, each in its own
 // order, so that the chains overlap.
-void filterStaircase(const double* value, const size_t* edge, size_t P, size_t taps, std::vector<double>& out) {
-    const std::vector<double>& fir = forceAntiAliasFilter();
-    std::vector<double> cumulative(taps + 1, 0.0);   // sum of the first k coefficients
-    for (size_t k = 0; k < taps; ++k) cumulative[k + 1] = cumulative[k] + fir[k];
+void filterStaircase(const double* value, const size_t* edge, size_t P, std::vector<double>& out) {
+    // Entry k: the sum of the filter's first k coefficients.
+    static const std::vector<double> cumulative = [] {
+        const std::vector<double>& fir = forceAntiAliasFilter();
+        std::vector<double> c(fir.size() + 1, 0.0);
+        for (size_t k = 0; k < fir.size(); ++k) c[k + 1] = c[k] + fir[k];
+        return c;
+    }();
     const double* cum = cumulative.data();
+    const size_t taps = cumulative.size() - 1;
     // The steps of sample s: from first[s] (the step holding cell s P) to
     // the step holding its last cell.
     const size_t n = out.size();
-    std::vector<size_t> first(n + 1), last(n);
+    std::vector<size_t> first(n), last(n);
     size_t i = 0, l = 0;
     for (size_t s = 0; s < n; ++s) {
         const size_t base = s * P;
@@ -154,7 +159,7 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
         edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
     }
     edge[steps] = cells;
-    filterStaircase(value.data(), edge.data(), P, taps, out);
+    filterStaircase(value.data(), edge.data(), P, out);
     return out;
 }
 
