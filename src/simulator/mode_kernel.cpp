@@ -106,6 +106,44 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
     const auto storeV = [](double* p, Lanes v) { *reinterpret_cast<LanesAt*>(p) = v; };
     bool inY = false;
     size_t m = n, s = 1;
+    // The first stage (s = 1) along p, a vector of p at a time: its four
+    // outputs of each p go to neighbouring places, interleaved.
+    if (n >= 4 * kLanes && n % 4 == 0) {
+        typedef long long Index __attribute__((vector_size(64)));
+        const Index lo = {0, 8, 1, 9, 2, 10, 3, 11}, hi = {4, 12, 5, 13, 6, 14, 7, 15};
+        const size_t quarter = n / 4;
+        const auto put = [&](double* y, Lanes u0, Lanes u1, Lanes u2, Lanes u3) {
+            const Lanes t0 = __builtin_shuffle(u0, u2, lo), t1 = __builtin_shuffle(u0, u2, hi);
+            const Lanes t2 = __builtin_shuffle(u1, u3, lo), t3 = __builtin_shuffle(u1, u3, hi);
+            storeV(y, __builtin_shuffle(t0, t2, lo));
+            storeV(y + kLanes, __builtin_shuffle(t0, t2, hi));
+            storeV(y + 2 * kLanes, __builtin_shuffle(t1, t3, lo));
+            storeV(y + 3 * kLanes, __builtin_shuffle(t1, t3, hi));
+        };
+        for (size_t p = 0; p < quarter; p += kLanes) {
+            Lanes w[6];
+            for (size_t l = 0; l < kLanes; ++l)
+                for (size_t k = 0; k < 3; ++k) {
+                    w[2 * k][l] = cr[(k + 1) * (p + l)];
+                    w[2 * k + 1][l] = ci[(k + 1) * (p + l)];
+                }
+            const Lanes ar = loadV(xr + p), ai = loadV(xi + p);
+            const Lanes br = loadV(xr + p + quarter), bi = loadV(xi + p + quarter);
+            const Lanes cr2 = loadV(xr + p + 2 * quarter), ci2 = loadV(xi + p + 2 * quarter);
+            const Lanes dr = loadV(xr + p + 3 * quarter), di = loadV(xi + p + 3 * quarter);
+            const Lanes pr = ar + cr2, pi = ai + ci2, mr = ar - cr2, mi = ai - ci2;
+            const Lanes qr = br + dr, qi = bi + di;
+            const Lanes jr = bi - di, ji = dr - br;
+            const Lanes ur = mr + jr, ui = mi + ji, vr = pr - qr, vi = pi - qi, tr = mr - jr, ti = mi - ji;
+            put(yr + 4 * p, pr + qr, ur * w[0] - ui * w[1], vr * w[2] - vi * w[3], tr * w[4] - ti * w[5]);
+            put(yi + 4 * p, pi + qi, ur * w[1] + ui * w[0], vr * w[3] + vi * w[2], tr * w[5] + ti * w[4]);
+        }
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+        inY = true;
+        m /= 4;
+        s = 4;
+    }
     for (; m >= 4; m /= 4, s *= 4) {
         const size_t quarter = m / 4;
         for (size_t p = 0; p < quarter; ++p) {
