@@ -121,7 +121,7 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
             storeV(y + 3 * kLanes, __builtin_shuffle(t1, t3, hi));
         };
         for (size_t p = 0; p < quarter; p += kLanes) {
-            Lanes w[6];
+            Lanes w[6] = {};
             for (size_t l = 0; l < kLanes; ++l)
                 for (size_t k = 0; k < 3; ++k) {
                     w[2 * k][l] = cr[(k + 1) * (p + l)];
