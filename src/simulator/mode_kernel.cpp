@@ -9,65 +9,58 @@ namespace sim {
 
 namespace {
 
-// Lags worked out side by side (one 64-byte vector of doubles).
-constexpr size_t V = 8;
-
-// The lattice's sums for lags d0 .. d0 + V - 1 (see the header): er/ei the
-// powers E_m^(d0 + l), fr/fi F_n^(d0 + l), advanced by V lags on return;
-// cr/ci scratch for the prefix sums over n; out[l] = Re(R sum).
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void latticeLags(const ModeLattice& L, const std::complex<double>* stepE, const std::complex<double>* stepF, double* er,
-                 double* ei, double* fr, double* fi, double* cr, double* ci, double* out) {
-    const size_t nn = L.b.size(), mm = L.a.size();
-    for (size_t l = 0; l < V; ++l) cr[l] = ci[l] = 0.0;
-    for (size_t n = 0; n < nn; ++n) {
-        const double b = L.b[n], sr = stepF[n].real(), si = stepF[n].imag();
-        double* xr = fr + n * V;
-        double* xi = fi + n * V;
-        for (size_t l = 0; l < V; ++l) {
-            cr[(n + 1) * V + l] = cr[n * V + l] + b * xr[l];
-            ci[(n + 1) * V + l] = ci[n * V + l] + b * xi[l];
-            const double r = xr[l] * sr - xi[l] * si;
-            xi[l] = xr[l] * si + xi[l] * sr;
-            xr[l] = r;
-        }
-    }
-    double ar[V] = {}, ai[V] = {};
-    for (size_t m = 0; m < mm; ++m) {
-        if (L.lo[m] > L.hi[m]) continue;
-        const size_t hi = size_t(L.hi[m]) * V, lo = size_t(L.lo[m] - 1) * V;
-        const double a = L.a[m], sr = stepE[m].real(), si = stepE[m].imag();
-        double* xr = er + m * V;
-        double* xi = ei + m * V;
-        for (size_t l = 0; l < V; ++l) {
-            const double pr = cr[hi + l] - cr[lo + l], pi = ci[hi + l] - ci[lo + l];
-            const double tr = a * xr[l], ti = a * xi[l];
-            ar[l] += tr * pr - ti * pi;
-            ai[l] += tr * pi + ti * pr;
-            const double r = xr[l] * sr - xi[l] * si;
-            xi[l] = xr[l] * si + xi[l] * sr;
-            xr[l] = r;
-        }
-    }
-    const double rr = L.residue.real(), ri = L.residue.imag();
-    for (size_t l = 0; l < V; ++l) out[l] = rr * ar[l] - ri * ai[l];
-}
-
-// The powers z^0 .. z^(V - 1) into lanes, and z^V.
-std::complex<double> lanePowers(std::complex<double> z, double* re, double* im) {
-    std::complex<double> p = 1.0;
-    for (size_t l = 0; l < V; ++l) {
-        re[l] = p.real();
-        im[l] = p.imag();
-        p *= z;
-    }
-    return p;
-}
-
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Lanes __attribute__((vector_size(64)));
 typedef double LanesAt __attribute__((vector_size(64), aligned(alignof(double))));
 constexpr size_t kLanes = sizeof(Lanes) / sizeof(double);
+
+// Lags worked out side by side (one vector of doubles).
+constexpr size_t V = kLanes;
+
+// The lattice's sums for lags d0 .. d0 + V - 1 (see the header): e the
+// powers E_m^(d0 + l) by m, f the powers F_n^(d0 + l) by n (real parts,
+// then imaginary parts), advanced by V lags on return; c scratch for the
+// prefix sums over n; out[l] = Re(R sum).
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void latticeLags(const ModeLattice& L, const std::complex<double>* stepE, const std::complex<double>* stepF, LanesAt* e,
+                 LanesAt* f, LanesAt* c, double* out) {
+    const size_t nn = L.b.size(), mm = L.a.size();
+    c[0] = c[1] = Lanes{};
+    for (size_t n = 0; n < nn; ++n) {
+        const double b = L.b[n], sr = stepF[n].real(), si = stepF[n].imag();
+        const Lanes xr = f[2 * n], xi = f[2 * n + 1];
+        c[2 * n + 2] = c[2 * n] + b * xr;
+        c[2 * n + 3] = c[2 * n + 1] + b * xi;
+        f[2 * n] = xr * sr - xi * si;
+        f[2 * n + 1] = xr * si + xi * sr;
+    }
+    Lanes ar = {}, ai = {};
+    for (size_t m = 0; m < mm; ++m) {
+        if (L.lo[m] > L.hi[m]) continue;
+        const size_t hi = 2 * size_t(L.hi[m]), lo = 2 * size_t(L.lo[m] - 1);
+        const double a = L.a[m], sr = stepE[m].real(), si = stepE[m].imag();
+        const Lanes xr = e[2 * m], xi = e[2 * m + 1];
+        const Lanes pr = c[hi] - c[lo], pi = c[hi + 1] - c[lo + 1];
+        const Lanes tr = a * xr, ti = a * xi;
+        ar += tr * pr - ti * pi;
+        ai += tr * pi + ti * pr;
+        e[2 * m] = xr * sr - xi * si;
+        e[2 * m + 1] = xr * si + xi * sr;
+    }
+    const Lanes r = L.residue.real() * ar - L.residue.imag() * ai;
+    for (size_t l = 0; l < V; ++l) out[l] = r[l];
+}
+
+// The powers z^0 .. z^(V - 1) into lanes (real parts, imaginary parts), and z^V.
+std::complex<double> lanePowers(std::complex<double> z, LanesAt* lanes) {
+    std::complex<double> p = 1.0;
+    for (size_t l = 0; l < V; ++l) {
+        lanes[0][l] = p.real();
+        lanes[1][l] = p.imag();
+        p *= z;
+    }
+    return p;
+}
 
 // The radix-4 butterfly of one stage (see transform) on `count` values of q
 // at once: Real is double or Lanes, loaded from and stored at each address.
@@ -193,13 +186,14 @@ void ModeKernel::build(const ModeLattice& L, double T, size_t length, const std:
     h_.assign(std::max(length + lead, extra.size()), 0.0);
     for (size_t j = 0; j < extra.size(); ++j) h_[j] = extra[j];
     const size_t mm = L.a.size(), nn = L.b.size();
-    std::vector<double> er(mm * V), ei(mm * V), fr(nn * V), fi(nn * V), cr((nn + 1) * V), ci((nn + 1) * V);
+    // Element-aligned: the allocator need not know the vectors' alignment.
+    std::vector<LanesAt> e(2 * mm), f(2 * nn), c(2 * (nn + 1));
     std::vector<std::complex<double>> stepE(mm), stepF(nn);
-    for (size_t m = 0; m < mm; ++m) stepE[m] = lanePowers(L.e[m], &er[m * V], &ei[m * V]);
-    for (size_t n = 0; n < nn; ++n) stepF[n] = lanePowers(L.f[n], &fr[n * V], &fi[n * V]);
+    for (size_t m = 0; m < mm; ++m) stepE[m] = lanePowers(L.e[m], &e[2 * m]);
+    for (size_t n = 0; n < nn; ++n) stepF[n] = lanePowers(L.f[n], &f[2 * n]);
     double out[V];
     for (size_t d0 = 0; d0 < length; d0 += V) {
-        latticeLags(L, stepE.data(), stepF.data(), er.data(), ei.data(), fr.data(), fi.data(), cr.data(), ci.data(), out);
+        latticeLags(L, stepE.data(), stepF.data(), e.data(), f.data(), c.data(), out);
         for (size_t l = 0; l < V && d0 + l < length; ++l) h_[lead + d0 + l] += (d0 + l == 0 ? T : 2.0 * T) * out[l];
     }
 }
