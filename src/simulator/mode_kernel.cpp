@@ -186,14 +186,17 @@ void ModeKernel::build(const ModeLattice& L, double T, size_t length, const std:
     h_.assign(std::max(length + lead, extra.size()), 0.0);
     for (size_t j = 0; j < extra.size(); ++j) h_[j] = extra[j];
     const size_t mm = L.a.size(), nn = L.b.size();
-    // Element-aligned: the allocator need not know the vectors' alignment.
-    std::vector<LanesAt> e(2 * mm), f(2 * nn), c(2 * (nn + 1));
+    // Vectors of lanes in plain arrays of doubles: the allocator need not
+    // know the vectors' alignment.
+    std::vector<double> es(2 * mm * V), fs(2 * nn * V), cs(2 * (nn + 1) * V);
+    const auto lanes = [](std::vector<double>& v) { return reinterpret_cast<LanesAt*>(v.data()); };
+    LanesAt *e = lanes(es), *f = lanes(fs), *c = lanes(cs);
     std::vector<std::complex<double>> stepE(mm), stepF(nn);
     for (size_t m = 0; m < mm; ++m) stepE[m] = lanePowers(L.e[m], &e[2 * m]);
     for (size_t n = 0; n < nn; ++n) stepF[n] = lanePowers(L.f[n], &f[2 * n]);
     double out[V];
     for (size_t d0 = 0; d0 < length; d0 += V) {
-        latticeLags(L, stepE.data(), stepF.data(), e.data(), f.data(), c.data(), out);
+        latticeLags(L, stepE.data(), stepF.data(), e, f, c, out);
         for (size_t l = 0; l < V && d0 + l < length; ++l) h_[lead + d0 + l] += (d0 + l == 0 ? T : 2.0 * T) * out[l];
     }
 }
