@@ -175,6 +175,32 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
 
 } // namespace
 
+// The transform size with the fewest operations for n outputs of a kernel
+// of K taps, and that count: transforms x size x stages.
+std::pair<size_t, double> ModeKernel::transformSize(size_t K, size_t n) {
+    size_t size = 0;
+    double least = 0;
+    for (size_t s = 2, bits = 1; s <= (size_t(1) << 22); s *= 2, ++bits) {
+        if (s < K) continue;
+        const double cost = 2.0 * std::ceil(double(n) / double(2 * (s - K + 1))) * double(s) * double(bits);
+        if (size == 0 || cost < least) size = s, least = cost;
+    }
+    return {size, least};
+}
+
+double ModeKernel::cost(const ModeLattice& L, size_t length, size_t lead, size_t n) const {
+    // Measured on the vector units of a current processor: a lag of one
+    // row of the lattice, a butterfly's share of a transform.
+    constexpr double kLatticeNs = 1.5, kTransformNs = 2.0;
+    double ns = kTransformNs * transformSize(length + lead, n).second;
+    if (h_.empty()) {
+        size_t rows = 0;
+        for (size_t m = 0; m < L.lo.size(); ++m) rows += L.lo[m] <= L.hi[m] ? 1 : 0;
+        ns += kLatticeNs * double(length) * double(rows + L.b.size());
+    }
+    return ns;
+}
+
 void ModeKernel::clear() {
     h_.clear();
     spectrumSize_ = 0;
@@ -230,14 +256,7 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     // Overlap-save on transforms of `size` points, each giving `span`
     // outputs; two segments go through one transform, one as its real part
     // and one as its imaginary part (the kernel is real).
-    // The size with the fewest operations for the block.
-    size_t size = 0;
-    double least = 0;
-    for (size_t s = 2, bits = 1; s <= (size_t(1) << 22); s *= 2, ++bits) {
-        if (s < K) continue;
-        const double cost = std::ceil(double(n) / double(2 * (s - K + 1))) * double(s) * double(bits + 1);
-        if (size == 0 || cost < least) size = s, least = cost;
-    }
+    const size_t size = transformSize(K, n).first;
     const size_t span = size - K + 1;
     const std::vector<double>& H = spectrum(size);
     const double* hr = H.data();

@@ -22,6 +22,8 @@ constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
 constexpr double kSingleSettleTimeConstants = 18.0;
 constexpr double kMinLevel = 0.02;
 constexpr int kShiftPoints = 8;         // force intervals onto a block's grid
+// About what a sample of the band-limited force costs, nanoseconds.
+constexpr double kForceNs = 30.0;
 
 // The force sensor's analog anti-alias filter, linear phase and centred (it
 // delays nothing): a Blackman-windowed sinc cutting at half the recording
@@ -444,6 +446,19 @@ ModeLattice Rig::kernelLattice(PlatePoint p, double T, size_t active, size_t& la
     return L;
 }
 
+double Rig::kernelStepCost(double T, size_t active, double gap, size_t n) const {
+    // A mode's step in single precision, sixteen to a vector.
+    constexpr double kStepNs = 0.2;
+    double samples = 0;
+    for (size_t i = 0; i < active; ++i) {
+        if (!inKernel(i, T)) continue;
+        const double window = kSingleSettleTimeConstants / (-pole_[i].real() * T);
+        // Their states again first, when convolved blocks left them behind.
+        samples += double(n) + std::min(gap / T, window) + (kernelStale_ ? window : 0.0);
+    }
+    return kStepNs * samples;
+}
+
 void Rig::settleKernelModes() {
     if (!kernelStale_) return;
     kernelStale_ = false;
@@ -517,11 +532,13 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     // source has driven for its whole length (a silent plate only rings
     // down, which its steps follow to rest).
     const bool silent = dynamic_cast<const SilentExcitation*>(source_.get()) != nullptr;
-    // A short block steps them: its transform would cost more than their
-    // steps.
+    // A block whose transforms (and force before it) would cost more than
+    // the modes' steps steps them.
     const size_t history = kernelLags_ > 0 ? kernelLags_ - 1 : 0;
-    const bool convolve = !kernelLattice_.a.empty() && !silent && 2 * n >= history &&
-                          start - double(history) * T >= std::max(sourceSince_, bandSince_);
+    const bool convolve = !kernelLattice_.a.empty() && !silent &&
+                          start - double(history) * T >= std::max(sourceSince_, bandSince_) &&
+                          kernel_.cost(kernelLattice_, kernelLags_, size_t(M), n) + kForceNs * double(history) <
+                              kernelStepCost(T, active, start - stateTime_, n);
     if (convolve && kernel_.empty()) kernel_.build(kernelLattice_, T, kernelLags_, kernelCorrection_, size_t(M));
     if (!convolve) settleKernelModes();
     const auto stepped = [&](size_t i) { return !convolve || !inKernel(i, T); };

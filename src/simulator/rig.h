@@ -201,6 +201,9 @@ private:
     // convolved their kernel: from rest over their windows of the current
     // source's force, on the last block's grid.
     void settleKernelModes();
+    // About what stepping the kernel's modes through a block of n samples
+    // after a gap costs, nanoseconds.
+    double kernelStepCost(double T, size_t active, double gap, size_t n) const;
 
     RigConfig cfg_;
     std::vector<Mode> modes_;
