@@ -173,6 +173,18 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
     }
 }
 
+// x := conj(x h), n values.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void conjugateProduct(size_t n, double* __restrict xr, double* __restrict xi, const double* __restrict hr,
+                      const double* __restrict hi) {
+    for (size_t k = 0; k < n; ++k) {
+        const double r = xr[k] * hr[k] - xi[k] * hi[k];
+        const double i = xr[k] * hi[k] + xi[k] * hr[k];
+        xr[k] = r;
+        xi[k] = -i;
+    }
+}
+
 } // namespace
 
 // The transform size with the fewest operations for n outputs of a kernel
@@ -273,12 +285,7 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
         load(s0, xr.data());
         load(s0 + span, xi.data());
         transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data());
-        for (size_t k = 0; k < size; ++k) {
-            const double r = xr[k] * hr[k] - xi[k] * hi[k];
-            const double i = xr[k] * hi[k] + xi[k] * hr[k];
-            xr[k] = r;
-            xi[k] = -i;
-        }
+        conjugateProduct(size, xr.data(), xi.data(), hr, hi);
         transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data());
         for (size_t i = 0; i < span && s0 + i < n; ++i) vel[s0 + i] += xr[K - 1 + i];
         for (size_t i = 0; i < span && s0 + span + i < n; ++i) vel[s0 + span + i] -= xi[K - 1 + i];
