@@ -68,13 +68,15 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
-// The staircase through the filter: sample s sums, step by step from the
-// first step its cells reach, each step's value times the coefficients of
-// the cells it holds (cells s P .. s P + taps - 1; step j holds the cells
-// from edge[j] to edge[j + 1]). Each sample's sum is a chain of dependent
-// additions; kChains samples are summed side by side, each in its own
-// order, so that the chains overlap.
-void filterStaircase(const double* value, const size_t* edge, size_t P, std::vector<double>& out) {
+// The staircase through the filter: sample s sums each step's value times
+// the coefficients of the cells it holds (cells s P .. s P + taps - 1; step
+// j holds the cells from edge[j] to edge[j + 1]). Summed by parts, that is
+// the last step's value times the whole filter plus, for every step edge
+// inside the window, the step down there times the coefficients before it:
+// one product per edge. Each sample's sum is a chain of dependent
+// additions; kChains samples are summed side by side, each in its own order,
+// so that the chains overlap.
+void filterStaircase(const double* value, const size_t* edge, size_t steps, size_t P, std::vector<double>& out) {
     // Entry k: the sum of the filter's first k coefficients.
     static const std::vector<double> cumulative = [] {
         const std::vector<double>& fir = forceAntiAliasFilter();
@@ -84,8 +86,10 @@ void filterStaircase(const double* value, const size_t* edge, size_t P, std::vec
     }();
     const double* cum = cumulative.data();
     const size_t taps = cumulative.size() - 1;
-    // The steps of sample s: from first[s] (the step holding cell s P) to
-    // the step holding its last cell.
+    std::vector<double> down(steps, 0.0);   // at edge j: value[j - 1] - value[j]
+    for (size_t j = 1; j < steps; ++j) down[j] = value[j - 1] - value[j];
+    // The edges inside sample s's window: first[s] + 1 to last[s] (the
+    // steps holding its first and its last cell).
     const size_t n = out.size();
     std::vector<size_t> first(n), last(n);
     size_t i = 0, l = 0;
@@ -96,38 +100,33 @@ void filterStaircase(const double* value, const size_t* edge, size_t P, std::vec
         first[s] = i;
         last[s] = l;
     }
-    // Sample s's sum from step j on, given the sum so far and the
-    // cumulative coefficient where the share before step j ended.
-    const auto finish = [&](size_t s, size_t j, double acc, double lower) {
-        for (; j <= last[s]; ++j) {
-            const double upper = cum[std::min(edge[j + 1] - s * P, taps)];
-            acc += value[j] * (upper - lower);
-            lower = upper;
-        }
-        return acc;
+    const double whole = cum[taps];
+    // Sample s's sum from edge j on, given the sum so far.
+    const auto finish = [&](size_t s, size_t j, double acc) {
+        const size_t base = s * P;
+        for (; j <= last[s]; ++j) acc += down[j] * cum[edge[j] - base];
+        return acc + value[last[s]] * whole;
     };
     constexpr size_t kChains = 8;
     size_t s = 0;
     for (; s + kChains <= n; s += kChains) {
-        double acc[kChains] = {}, lower[kChains] = {};
+        double acc[kChains] = {};
         size_t j[kChains], base[kChains];
         size_t together = size_t(-1);
         for (size_t k = 0; k < kChains; ++k) {
             base[k] = (s + k) * P;
-            j[k] = first[s + k];
-            together = std::min(together, last[s + k] - first[s + k] + 1);
+            j[k] = first[s + k] + 1;
+            together = std::min(together, last[s + k] - first[s + k]);
         }
-        // The lanes in step, as far as every lane has steps left.
+        // The lanes in step, as far as every lane has edges left.
         for (size_t q = 0; q < together; ++q)
             for (size_t k = 0; k < kChains; ++k) {
-                const double upper = cum[std::min(edge[j[k] + 1] - base[k], taps)];
-                acc[k] += value[j[k]] * (upper - lower[k]);
-                lower[k] = upper;
+                acc[k] += down[j[k]] * cum[edge[j[k]] - base[k]];
                 ++j[k];
             }
-        for (size_t k = 0; k < kChains; ++k) out[s + k] = finish(s + k, j[k], acc[k], lower[k]);
+        for (size_t k = 0; k < kChains; ++k) out[s + k] = finish(s + k, j[k], acc[k]);
     }
-    for (; s < n; ++s) out[s] = finish(s, first[s], 0.0, 0.0);
+    for (; s < n; ++s) out[s] = finish(s, first[s] + 1, 0.0);
 }
 
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
@@ -161,7 +160,7 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
         edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
     }
     edge[steps] = cells;
-    filterStaircase(value.data(), edge.data(), P, out);
+    filterStaircase(value.data(), edge.data(), steps, P, out);
     return out;
 }
 
