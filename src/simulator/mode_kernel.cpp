@@ -273,7 +273,10 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     const std::vector<double>& H = spectrum(size);
     const double* hr = H.data();
     const double* hi = H.data() + size;
-    std::vector<double> xr(size), xi(size);
+    xr_.resize(size);
+    xi_.resize(size);
+    std::vector<double>& xr = xr_;
+    std::vector<double>& xi = xi_;
     const double* first = f + lead_ - (K - 1);     // input i of output s0 at first[s0 + i]
     const size_t available = n + K - 1;           // inputs from `first` on
     const auto load = [&](size_t s0, double* x) {
