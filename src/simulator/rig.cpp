@@ -72,61 +72,48 @@ namespace {
 // the coefficients of the cells it holds (cells s P .. s P + taps - 1; step
 // j holds the cells from edge[j] to edge[j + 1]). Summed by parts, that is
 // the last step's value times the whole filter plus, for every step edge
-// inside the window, the step down there times the coefficients before it:
-// one product per edge. Each sample's sum is a chain of dependent
-// additions; kChains samples are summed side by side, each in its own order,
-// so that the chains overlap.
-void filterStaircase(const double* value, const size_t* edge, size_t steps, size_t P, std::vector<double>& out) {
-    // Entry k: the sum of the filter's first k coefficients.
-    static const std::vector<double> cumulative = [] {
-        const std::vector<double>& fir = forceAntiAliasFilter();
-        std::vector<double> c(fir.size() + 1, 0.0);
-        for (size_t k = 0; k < fir.size(); ++k) c[k + 1] = c[k] + fir[k];
+// inside the window, the step down there times the coefficients before it.
+// An edge at cell e lies inside the windows of the taps / P samples up to
+// e / P, at cells e mod P + t P of them (t = 0 .. taps / P - 1): each edge
+// adds its step times one phase of the cumulative coefficients to a run of
+// samples, edge after edge in order.
+void filterStaircase(const double* value, const size_t* edge, size_t steps, std::vector<double>& out) {
+    constexpr size_t P = kAntiAliasPoints, span = 2 * kAntiAliasHalfWidth;
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    const size_t taps = fir.size();
+    // Phase r, entry u: the sum of the filter's first r + (span - 1 - u) P
+    // coefficients, the share before an edge at that cell of the sample
+    // u - (span - 1) samples after e / P.
+    static const std::vector<double> phases = [&fir, taps] {
+        std::vector<double> c(taps + 1, 0.0);
+        for (size_t k = 0; k < taps; ++k) c[k + 1] = c[k] + fir[k];
+        std::vector<double> t(P * span);
+        for (size_t r = 0; r < P; ++r)
+            for (size_t u = 0; u < span; ++u) t[r * span + u] = c[r + (span - 1 - u) * P];
+        return t;
+    }();
+    static const double whole = [&fir] {
+        double c = 0;
+        for (double v : fir) c += v;
         return c;
     }();
-    const double* cum = cumulative.data();
-    const size_t taps = cumulative.size() - 1;
-    std::vector<double> down(steps, 0.0);   // at edge j: value[j - 1] - value[j]
-    for (size_t j = 1; j < steps; ++j) down[j] = value[j - 1] - value[j];
-    // The edges inside sample s's window: first[s] + 1 to last[s] (the
-    // steps holding its first and its last cell).
     const size_t n = out.size();
-    std::vector<size_t> first(n), last(n);
-    size_t i = 0, l = 0;
+    // Sample s at sum[s + span - 1]; the runs of the last edges reach past n.
+    std::vector<double> sum(n + 2 * span, 0.0);
+    for (size_t j = 1; j < steps; ++j) {
+        const double down = value[j - 1] - value[j];
+        const size_t e = edge[j];
+        const double* c = phases.data() + (e % P) * span;
+        double* at = sum.data() + e / P;   // sample e / P - (span - 1) on
+        if (e / P >= n + span) break;
+        for (size_t u = 0; u < span; ++u) at[u] += down * c[u];
+    }
+    // The step that holds each sample's last cell.
+    size_t l = 0;
     for (size_t s = 0; s < n; ++s) {
-        const size_t base = s * P;
-        while (edge[i + 1] <= base) ++i;
-        while (edge[l + 1] < base + taps) ++l;
-        first[s] = i;
-        last[s] = l;
+        while (edge[l + 1] < s * P + taps) ++l;
+        out[s] = sum[s + span - 1] + value[l] * whole;
     }
-    const double whole = cum[taps];
-    // Sample s's sum from edge j on, given the sum so far.
-    const auto finish = [&](size_t s, size_t j, double acc) {
-        const size_t base = s * P;
-        for (; j <= last[s]; ++j) acc += down[j] * cum[edge[j] - base];
-        return acc + value[last[s]] * whole;
-    };
-    constexpr size_t kChains = 8;
-    size_t s = 0;
-    for (; s + kChains <= n; s += kChains) {
-        double acc[kChains] = {};
-        size_t j[kChains], base[kChains];
-        size_t together = size_t(-1);
-        for (size_t k = 0; k < kChains; ++k) {
-            base[k] = (s + k) * P;
-            j[k] = first[s + k] + 1;
-            together = std::min(together, last[s + k] - first[s + k]);
-        }
-        // The lanes in step, as far as every lane has edges left.
-        for (size_t q = 0; q < together; ++q)
-            for (size_t k = 0; k < kChains; ++k) {
-                acc[k] += down[j[k]] * cum[edge[j[k]] - base[k]];
-                ++j[k];
-            }
-        for (size_t k = 0; k < kChains; ++k) out[s + k] = finish(s + k, j[k], acc[k]);
-    }
-    for (; s < n; ++s) out[s] = finish(s, first[s] + 1, 0.0);
 }
 
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
@@ -160,7 +147,7 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
         edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
     }
     edge[steps] = cells;
-    filterStaircase(value.data(), edge.data(), steps, P, out);
+    filterStaircase(value.data(), edge.data(), steps, out);
     return out;
 }
 
