@@ -17,9 +17,9 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kFullScaleVolts = 10.0;
 constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
-// For the modes that step in single precision: e^-18 ~ 1.5e-8, below what
-// single precision holds of their motion.
-constexpr double kSingleSettleTimeConstants = 18.0;
+// For the modes that step in single precision: e^-14 ~ 8e-7, below what
+// single precision holds of their motion (a few parts in a million).
+constexpr double kSingleSettleTimeConstants = 14.0;
 constexpr double kMinLevel = 0.02;
 constexpr int kShiftPoints = 8;         // force intervals onto a block's grid
 // About what a sample of the band-limited force costs, nanoseconds.

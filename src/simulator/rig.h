@@ -188,7 +188,7 @@ private:
     bool singlePrecision(size_t i, double T) const { return -pole_[i].real() * T >= kSinglePrecisionDecay; }
     // Whether mode i belongs to the kernel at sample interval T: modes that
     // decay by kKernelDecay a sample or more (their kernel is then at most
-    // 18 / kKernelDecay samples long).
+    // 14 / kKernelDecay samples long).
     static constexpr double kKernelDecay = 2e-3;
     bool inKernel(size_t i, double T) const { return -pole_[i].real() * T >= kKernelDecay; }
     // The modes' correction at sample interval T (the first `active` modes).
