@@ -25,6 +25,13 @@ std::complex<double> cothLessInverse(std::complex<double> x) {
     return (1.0 + e) / (1.0 - e) - 1.0 / x;
 }
 
+// a / b without the library's guards against overflow, which values of this
+// size never need.
+std::complex<double> quotient(std::complex<double> a, std::complex<double> b) {
+    const double d = b.real() * b.real() + b.imag() * b.imag();
+    return {(a.real() * b.real() + a.imag() * b.imag()) / d, (a.imag() * b.real() - a.real() * b.imag()) / d};
+}
+
 // Solves the symmetric positive definite system a x = b (n x n, row-major) in place.
 void solveSpd(std::vector<double>& a, std::vector<double>& b, int n) {
     for (int k = 0; k < n; ++k) {
@@ -124,11 +131,25 @@ AliasCorrection::AliasCorrection(const std::vector<std::complex<double>>& poles,
             d[-k] -= unit * a;
         }
     };
+    // The fit's frequencies as turns of the sample: e^(-j w T) at each.
+    static const std::vector<std::complex<double>> turns = [] {
+        std::vector<std::complex<double>> t(static_cast<size_t>(kFitPoints));
+        for (int g = 0; g < kFitPoints; ++g) t[size_t(g)] = std::polar(1.0, -2.0 * kPi * kFitBand * g / (kFitPoints - 1));
+        return t;
+    }();
     for (size_t i = 0; i < count; ++i) {
+        // missing() at w and -w, with e^(-2x) = e^(pT) e^(-+j w T): one
+        // exponential per mode.
+        const std::complex<double> E = std::exp(poles[i] * T), scale = -0.5 * T * residues[i];
+        const auto images = [&](double w, std::complex<double> turn) {
+            const std::complex<double> x = (std::complex<double>(0.0, w) - poles[i]) * (0.5 * T);
+            if (std::norm(x) < 0.05 * 0.05) return scale * cothLessInverse(x);
+            return scale * (quotient(1.0 + E * turn, 1.0 - E * turn) - quotient(1.0, x));
+        };
         for (int g = 0; g < G; ++g) {
             const double w = 2.0 * kPi * kFitBand * g / (G - 1) / T;
-            const std::complex<double> up = missing(poles[i], residues[i], T, w);
-            const std::complex<double> down = std::conj(missing(poles[i], residues[i], T, -w));
+            const std::complex<double> up = images(w, turns[size_t(g)]);
+            const std::complex<double> down = std::conj(images(-w, std::conj(turns[size_t(g)])));
             even[size_t(g)] = 0.5 * (up + down);
             odd[size_t(g)] = (up - down) / std::complex<double>(0.0, 2.0);
         }
