@@ -265,7 +265,7 @@ struct ScanRun {
     // s, the longest round of the message loop (computed or clock, the
     // longer) but the last, which ends the scan (its beep, its message).
     double longestRound = 0;
-    int points = 0;
+    int points = 0;   // the grid's, or those done before a stop
     // The steady rounds (see runScan): processor s and steady-clock s, of
     // them in the devices and in the busy waits, and the points done in them.
     double steady = 0, steadyWall = 0, steadyDevice = 0, steadySpin = 0;
@@ -310,8 +310,10 @@ int pointsDone(const CTavApp& app, int nx, int ny) {
 }
 
 // Scans an nx x ny grid of the acquisition document (only the points of
-// `only` when it names any), round by round of the message loop.
-ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) {
+// `only` when it names any), round by round of the message loop; with
+// `stopAfter` > 0 the scan is stopped (the Stop command, between two rounds)
+// once that many points are done.
+ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, int stopAfter = 0) {
     static const double perReading = secondsPerReading();
     CTavApp& app = *st.app;
     selectGrid(app, nx, ny);
@@ -387,6 +389,7 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
                 lastCalls = st.devices.calls - calls;
                 lastSpin = double(ticks / kReadStep) * perReading;
                 run.donePoints = done;
+                if (stopAfter > 0 && app.m_bRunning && done >= stopAfter) app.OnStopMeasurement();
             }
             before = !before;
             return !app.m_bRunning;
@@ -408,7 +411,7 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
     run.calls = st.devices.calls;
     run.clock = double(elapsed) / double(Clock::kFrequency);
     run.spin = double(elapsed / kReadStep) * perReading;
-    run.points = nx * ny;
+    run.points = stopAfter > 0 ? run.donePoints : nx * ny;
     return run;
 }
 
@@ -419,9 +422,10 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
 //  - the rounds of the message loop while the scan runs, but those of its
 //    start, up to the first round that measures a point (the window shows
 //    its new state, the beam settles at the first point), and the last,
-//    which ends the scan and writes its results (the first tick, which
-//    creates the file, runs in the command and is not among them either):
-//    the engine's work and what it makes the window do;
+//    which ends the scan and writes its results, or after which the scan is
+//    stopped (the first tick, which creates the file, runs in the command
+//    and is not among them either): the engine's work and what it makes the
+//    window do;
 //  - less the time inside the simulated devices' calls, on the steady clock
 //    around each call, and what timing them adds to each call
 //    (timingLeak());
@@ -430,6 +434,9 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
 //    by kReadStep; the D/A board's writes move it too and count as readings,
 //    so the figure errs low by at most their number, some 100 per point on
 //    the coarsest grid, times a few ns).
+// What the engine does around each D/A write of the beam's ramp (the
+// coarser the grid, the longer the ramp between neighbours) is its own work
+// and counts.
 // The figure takes the rounds' steady-clock time: when the machine is busy,
 // the time this thread waits for a processor falls outside the devices'
 // calls as well and makes the figure err high, never low. The rounds'
@@ -439,13 +446,21 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
 // figure: the whole scan's cost less the steady cost of its points.
 // A machine shared with other work slows the same code by 1.5x and more
 // for stretches of a second or two, so one mean over all rounds says as
-// much about the machine as about the engine. The figure is the median over
-// windows of whole rows (at least kWindowPoints points each; a row end's
-// work lies in the window of its row, every window holds the work of its
-// rows), of their cost per point; the mean over all the steady rounds is
-// engine_mean_us_per_point. A scan of the grid before the measured ones
-// takes the process's first-use costs (lazy symbol binding, first page
-// touches of the grid's arrays) out of the small grids' figures.
+// much about the machine as about the engine, and grids measured one after
+// the other, minutes apart, meet different loads. So the grids take turns
+// (kEngineGrids): a cycle scans each of them once, a few hundred to a few
+// thousand points, every other cycle in the opposite order, and the cycles
+// repeat, so that every grid is measured throughout the same stretch of
+// time. The large grids' turns are the first rows of a scan of the whole
+// grid, stopped as a person stops a scan (their row ends cost what a row
+// end anywhere in the grid costs: the update's box spans the changed row
+// and the rows a fill reaches around it). A grid's figure is the median
+// over its windows of whole rows (at least kWindowPoints points each; a row
+// end's work lies in the window of its row, every window holds the work of
+// its rows), of their cost per point; the mean over all the steady rounds
+// is engine_mean_us_per_point. The first cycle is not counted: it takes the
+// process's first-use costs (lazy symbol binding, first page touches of the
+// grids' arrays).
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     const size_t mid = values.size() / 2;
@@ -455,6 +470,50 @@ double median(std::vector<double> values) {
     return (*std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid)) + upper) / 2;
 }
 
+// A grid of the engine's figure: its side, the scans of its turn, and the
+// points after which a scan is stopped (0: it runs to its end).
+struct EngineGrid {
+    int side;
+    int scans;
+    int stopAfter;
+};
+constexpr EngineGrid kEngineGrids[] = {{10, 4, 0}, {32, 1, 0}, {100, 1, 2000}, {512, 1, 4096}};
+// The cycles counted, after the one that warms up.
+constexpr int kEngineCycles = 16;
+
+// A grid's own name of a counter: the counter's, then the grid's points.
+std::string gridCounter(const char* counter, const EngineGrid& grid) {
+    std::string name(counter);
+    name += '_';
+    name += std::to_string(grid.side * grid.side);
+    return name;
+}
+
+// The scans of one grid, added up.
+struct EngineTally {
+    std::vector<double> cost, low;   // per window, s per point: steady clock, processor time
+    double own = 0, waited = 0, rounds = 0, points = 0, calls = 0, whole = 0, allPoints = 0;
+    int scans = 0;
+
+    void add(const ScanRun& run, double leak) {
+        for (const ScanRun::Window& w : run.windows) {
+            if (w.points <= 0) continue;
+            const double outside = w.device + w.spin + leak * double(w.calls);
+            cost.push_back(std::max(0.0, w.wall - outside) / w.points);
+            low.push_back(std::max(0.0, w.cpu - outside) / w.points);
+        }
+        const double devices = run.steadyDevice + run.steadySpin + leak * double(run.steadyCalls);
+        own += std::max(0.0, run.steadyWall - devices);
+        waited += std::max(0.0, run.steadyWall - run.steady);
+        rounds += run.steadyWall;
+        points += run.steadyPoints;
+        calls += double(run.steadyCalls);
+        whole += run.wall - run.device - run.spin - leak * double(run.calls);
+        allPoints += run.points;
+        scans += 1;
+    }
+};
+
 void BM_ScanEngine(benchmark::State& state) {
     static const double leak = timingLeak();
     Station& st = station();
@@ -462,54 +521,47 @@ void BM_ScanEngine(benchmark::State& state) {
     st.devices.steady = true;
     CAdcBoard& board = *st.app->m_pAdcBoard;
     setFastScan(board, 40000);
-    const int side = int(state.range(0));
-    if (state.range(1)) runScan(st, side, side);
-    double engine = 0, low = 0, waited = 0, rounds = 0, points = 0, calls = 0, whole = 0, allPoints = 0;
-    std::vector<double> windowCost, windowLow;
+    constexpr size_t kGrids = std::size(kEngineGrids);
+    std::vector<EngineTally> tallies(kGrids);
+    double stretch = 0;
     for (auto _ : state) {
-        const ScanRun run = runScan(st, side, side);
-        for (const ScanRun::Window& w : run.windows) {
-            if (w.points <= 0) continue;
-            const double outside = w.device + w.spin + leak * double(w.calls);
-            windowCost.push_back(std::max(0.0, w.wall - outside) / w.points);
-            windowLow.push_back(std::max(0.0, w.cpu - outside) / w.points);
+        for (int cycle = 0; cycle <= kEngineCycles; ++cycle) {
+            if (cycle == 1) stretch = steadySeconds();
+            for (size_t k = 0; k < kGrids; ++k) {
+                const size_t g = cycle % 2 ? kGrids - 1 - k : k;
+                const EngineGrid& grid = kEngineGrids[g];
+                for (int scan = 0; scan < grid.scans; ++scan) {
+                    const ScanRun run = runScan(st, grid.side, grid.side, {}, grid.stopAfter);
+                    if (cycle > 0) tallies[g].add(run, leak);
+                }
+            }
         }
-        const double devices = run.steadyDevice + run.steadySpin + leak * double(run.steadyCalls);
-        const double own = std::max(0.0, run.steadyWall - devices);
+        stretch = steadySeconds() - stretch;
+        double own = 0;
+        for (const EngineTally& t : tallies) own += t.own;
         state.SetIterationTime(std::max(own, 1e-9));
-        engine += own;
-        low += std::max(0.0, run.steady - devices);
-        waited += std::max(0.0, run.steadyWall - run.steady);
-        rounds += run.steadyWall;
-        points += run.steadyPoints;
-        calls += double(run.steadyCalls);
-        whole += run.wall - run.device - run.spin - leak * double(run.calls);
-        allPoints += run.points;
     }
     const double record = board.m_fastScan.GetSampleCount() / double(board.m_fastScan.m_fSampleRate);
-    const double perPoint = points > 0 ? engine / points : 0;
     state.counters["hw_us_per_point"] = (kFastSettleSeconds + record) * 1e6;
-    state.counters["engine_us_per_point"] = median(windowCost) * 1e6;
-    state.counters["engine_low_us_per_point"] = median(windowLow) * 1e6;
-    state.counters["engine_mean_us_per_point"] = perPoint * 1e6;
-    state.counters["windows"] = double(windowCost.size());
-    state.counters["waited_share"] = rounds > 0 ? waited / rounds : 0;
-    state.counters["once_per_scan_ms"] = (whole - perPoint * allPoints) / double(state.iterations()) * 1e3;
-    state.counters["device_calls_per_point"] = points > 0 ? calls / points : 0;
     state.counters["timing_leak_ns"] = leak * 1e9;
-    state.counters["steady_points"] = points;
+    state.counters["stretch_s"] = stretch;
+    for (size_t g = 0; g < kGrids; ++g) {
+        const EngineTally& t = tallies[g];
+        const auto counter = [&](const char* name) -> double& { return state.counters[gridCounter(name, kEngineGrids[g])].value; };
+        const double perPoint = t.points > 0 ? t.own / t.points : 0;
+        counter("engine_us_per_point") = median(t.cost) * 1e6;
+        counter("engine_low_us_per_point") = median(t.low) * 1e6;
+        counter("engine_mean_us_per_point") = perPoint * 1e6;
+        counter("windows") = double(t.cost.size());
+        counter("waited_share") = t.rounds > 0 ? t.waited / t.rounds : 0;
+        counter("once_per_scan_ms") = t.scans > 0 ? (t.whole - perPoint * t.allPoints) / t.scans * 1e3 : 0;
+        counter("device_calls_per_point") = t.points > 0 ? t.calls / t.points : 0;
+        counter("steady_points") = t.points;
+    }
     st.devices.steady = false;
     useRig(true);
 }
-// The grid's side and whether a scan before the measured ones warms up.
-// The small grids scan many times: a 100-point scan lasts moments, and its
-// windows (one per scan) must spread over seconds to outlast a busy
-// stretch of the machine; the largest grid's one scan lasts long enough
-// alone, and warms up in its first rows.
-BENCHMARK(BM_ScanEngine)->Args({10, 1})->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanEngine)->Args({32, 1})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanEngine)->Args({100, 1})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanEngine)->Args({512, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Scans the grid (see runScan) once per iteration and reports the simulated
 // station's CPU time per second of clock time and the longest round of the
@@ -762,28 +814,30 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter(1e3);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double fewest = 0, most = 0;
+    double fewest = 0, most = 0, stretch = 0;
     for (const std::string& run : reporter.order) {
         const std::string args = run.substr(run.find('/') + 1, run.find("/iterations") - run.find('/') - 1);
-        if (run.rfind("BM_ScanEngine/", 0) == 0) {
-            const int side = std::atoi(args.c_str());
-            const double engine = reporter.counter(run, "engine_us_per_point");
+        if (run.rfind("BM_ScanEngine", 0) == 0) {
             const double hw = reporter.counter(run, "hw_us_per_point");
-            summaryRow("scan", "scan engine / hardware time per point, fastest fast scan (" +
-                                   std::to_string(side * side) + " points)",
-                       engine, "us", hw, "ratio < 0.01", hw > 0 && engine / hw < 0.01);
-            summaryRow("scan", "  the same on processor time (lower bound; " +
-                                   std::to_string(int(100 * reporter.counter(run, "waited_share") + 0.5)) +
-                                   " % of the rounds' time spent waiting for a processor)",
-                       reporter.counter(run, "engine_low_us_per_point"), "us", hw);
-            summaryRow("scan", "  the mean over all rounds (median above: over " +
-                                   std::to_string(int(reporter.counter(run, "windows"))) + " windows of whole rows)",
-                       reporter.counter(run, "engine_mean_us_per_point"), "us", hw);
-            summaryRow("scan", "scan engine once per scan (file, results), fastest fast scan (" +
-                                   std::to_string(side * side) + " points)",
-                       reporter.counter(run, "once_per_scan_ms"), "ms");
-            fewest = fewest == 0 ? engine : std::min(fewest, engine);
-            most = std::max(most, engine);
+            for (const EngineGrid& grid : kEngineGrids) {
+                const std::string points = std::to_string(grid.side * grid.side);
+                const auto counter = [&](const char* name) { return reporter.counter(run, gridCounter(name, grid)); };
+                const double engine = counter("engine_us_per_point");
+                summaryRow("scan", "scan engine / hardware time per point, fastest fast scan (" + points + " points)",
+                           engine, "us", hw, "ratio < 0.01", hw > 0 && engine / hw < 0.01);
+                summaryRow("scan", "  the same on processor time (lower bound; " +
+                                       std::to_string(int(100 * counter("waited_share") + 0.5)) +
+                                       " % of the rounds' time spent waiting for a processor)",
+                           counter("engine_low_us_per_point"), "us", hw);
+                summaryRow("scan", "  the mean over all rounds (median above: over " +
+                                       std::to_string(int(counter("windows"))) + " windows of whole rows)",
+                           counter("engine_mean_us_per_point"), "us", hw);
+                summaryRow("scan", "scan engine once per scan (file, results), fastest fast scan (" + points + " points)",
+                           counter("once_per_scan_ms"), "ms");
+                fewest = fewest == 0 ? engine : std::min(fewest, engine);
+                most = std::max(most, engine);
+            }
+            stretch = reporter.counter(run, "stretch_s");
         }
         const auto station = [&](const std::string& what) {
             summaryRow("scan", "simulated station CPU / clock time, " + what,
@@ -820,8 +874,10 @@ int main(int argc, char** argv) {
         }
     }
     if (fewest > 0)
-        summaryRow("scan", "scan engine per point, most / fewest of all grid sizes", most, "us", fewest, "ratio <= 1.5",
-                   most / fewest <= 1.5);
+        summaryRow("scan",
+                   "scan engine per point, most / fewest of all grid sizes (in turns over the same " +
+                       std::to_string(int(stretch + 0.5)) + " s)",
+                   most, "us", fewest, "ratio <= 1.5", most / fewest <= 1.5);
     benchmark::Shutdown();
     endStation();
     std::error_code ignored;
