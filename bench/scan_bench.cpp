@@ -34,12 +34,14 @@
 #include "app/tav.h"
 #include "app/tavdoc.h"
 #include "platform/devices/driver.h"
+#include "platform/devices/lebytes.h"
 #include "platform/system/clock.h"
 #include "platform/system/paths.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "simulator/board_files.h"
 #include "simulator/excitation.h"
+#include "simulator/sim_dac.h"
 #include "simulator/sim_pc430.h"
 #include "simulator/rig.h"
 #include "simulator/station.h"
@@ -83,22 +85,40 @@ double steadySeconds() { return std::chrono::duration<double>(WallClock::now().t
 // A driver that forwards every call and adds up the calls and the time spent
 // in them: processor time, or (steady) the steady clock's, cheap enough to
 // time every call of a scan point; what the timing itself adds to the
-// caller's side of a call is measured by timingLeak().
+// caller's side of a call is measured by timingLeak(). A driver of many
+// alike calls (the D/A board's writes: a beam ramp is a hundred of them, each
+// a few steps of the simulated board) only counts them while countAlike is
+// set: timing each would cost more than the call and put part of that cost
+// on the caller's side; their time is then their count times the cost of
+// one (alikeCallCost()). Either way the totals keep how far the calls moved
+// the virtual clock.
 class CTimedDriver : public plat::DeviceDriver {
 public:
     struct Totals {
-        double seconds = 0;
-        i64 calls = 0;
+        double seconds = 0;   // in the timed calls
+        i64 calls = 0;        // the timed calls
+        i64 alike = 0;        // the calls only counted
+        i64 ticks = 0;        // virtual clock counts, all calls
         bool steady = false;
+        bool countAlike = false;
     };
-    CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, Totals* totals) : inner_(std::move(inner)), totals_(totals) {}
+    CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, Totals* totals, bool alike = false)
+        : inner_(std::move(inner)), totals_(totals), alike_(alike) {}
     bool open(u32& error) override { return inner_->open(error); }
     void close() override { inner_->close(); }
     bool ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) override {
-        const double t = now();
-        const bool ok = inner_->ioControl(code, in, out, returned, error);
-        totals_->seconds += now() - t;
-        totals_->calls += 1;
+        const i64 v = Clock::now();
+        bool ok = false;
+        if (alike_ && totals_->countAlike) {
+            ok = inner_->ioControl(code, in, out, returned, error);
+            totals_->alike += 1;
+        } else {
+            const double t = now();
+            ok = inner_->ioControl(code, in, out, returned, error);
+            totals_->seconds += now() - t;
+            totals_->calls += 1;
+        }
+        totals_->ticks += Clock::now() - v;
         return ok;
     }
 
@@ -106,6 +126,7 @@ private:
     double now() const { return totals_->steady ? steadySeconds() : cpuSeconds(); }
     std::shared_ptr<plat::DeviceDriver> inner_;
     Totals* totals_;
+    bool alike_;
 };
 
 // A device that does nothing: the yardstick of the timing's own cost.
@@ -146,19 +167,50 @@ double timingLeak() {
 }
 
 // Puts a timed driver behind an open handle (the new handle first, so that
-// the simulated device never sees its last handle closed).
-void timeDevice(const char* name, plat::DeviceHandle& handle, CTimedDriver::Totals* totals) {
-    if (handle == plat::kInvalidDevice) return;
-    plat::registerDriver(name, std::make_shared<CTimedDriver>(plat::findDriver(name), totals));
+// the simulated device never sees its last handle closed); the timed driver,
+// or null when the device is not open.
+std::shared_ptr<CTimedDriver> timeDevice(const char* name, plat::DeviceHandle& handle, CTimedDriver::Totals* totals,
+                                         bool alike = false) {
+    if (handle == plat::kInvalidDevice) return nullptr;
+    auto driver = std::make_shared<CTimedDriver>(plat::findDriver(name), totals, alike);
+    plat::registerDriver(name, driver);
     const plat::DeviceHandle timed = plat::openDevice(name);
     plat::closeDevice(handle);
     handle = timed;
+    return driver;
 }
 
 struct Station {
     std::unique_ptr<CTavApp> app;
     CTimedDriver::Totals devices;   // the simulated board's and D/A board's calls
+    std::shared_ptr<CTimedDriver> dac;
+    std::shared_ptr<sim::SimDac> simDac;
 };
+
+// Steady seconds of one D/A write counted only (see CTimedDriver): writes of
+// the beam's present position (the beam stays where it is), the best of five
+// runs, so that the time the scan's writes are said to take errs low.
+double alikeCallCost(Station& st) {
+    if (!st.dac || !st.simDac) return 0;
+    u8 record[8];
+    plat::putLe32(record, 0);
+    plat::putLe32(record + 4, st.simDac->port0());
+    CTimedDriver::Totals& totals = st.devices;
+    const CTimedDriver::Totals kept = totals;
+    totals.countAlike = true;
+    const int n = 20'000;
+    double best = 1;
+    for (int k = 0; k < 5; ++k) {
+        const double t = steadySeconds();
+        for (int i = 0; i < n; ++i) {
+            u32 returned = 0, error = 0;
+            benchmark::DoNotOptimize(st.dac->ioControl(sim::SimDac::kWriteDword, {record, 8}, {}, returned, error));
+        }
+        best = std::min(best, (steadySeconds() - t) / n);
+    }
+    totals = kept;
+    return best;
+}
 
 Station* g_station = nullptr;
 
@@ -182,7 +234,8 @@ Station& station() {
         // Only the engine runs: the vibrometer's status poll is not its work.
         st.app->m_pMainFrame->killTimer(ID_TIMER_VIB_STATUS);
         timeDevice(sim::SimPc430::kDeviceName, st.app->m_pAdcBoard->m_hDevice, &st.devices);
-        timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.devices);
+        st.simDac = std::dynamic_pointer_cast<sim::SimDac>(plat::findDriver(CDacBoard::kDeviceName));
+        st.dac = timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.devices, true);
         // The window's first paint and the first round of every timer are
         // done before anything is measured.
         plat::pumpFor(Clock::fromMs(2000));
@@ -259,25 +312,31 @@ bool setNormalScan(CAdcBoard& board, i32 lines, i32 channels, i32 mode, double b
 struct ScanRun {
     double cpu = 0;         // processor s, the whole scan
     double wall = 0;        // steady-clock s, the whole scan
-    double device = 0;      // s in the simulated devices (by their Totals' clock)
+    double device = 0;      // s in the simulated devices' timed calls (by their Totals' clock)
     double clock = 0;       // s of clock (hardware) time
     double spin = 0;        // processor s the busy waits' clock readings took
     // s, the longest round of the message loop (computed or clock, the
     // longer) but the last, which ends the scan (its beep, its message).
     double longestRound = 0;
-    int points = 0;   // the grid's, or those done before a stop
-    // The steady rounds (see runScan): processor s and steady-clock s, of
-    // them in the devices and in the busy waits, and the points done in them.
-    double steady = 0, steadyWall = 0, steadyDevice = 0, steadySpin = 0;
-    i64 steadyCalls = 0, calls = 0;   // device calls in them, in the whole scan
-    int steadyPoints = 0, donePoints = 0;
-    // The steady rounds in runs of whole rows (see runScan).
-    struct Window {
+    int points = 0;         // the grid's, or those done before a stop
+    i64 calls = 0;          // timed device calls, the whole scan
+    i64 alike = 0;          // device calls counted only (see CTimedDriver), the whole scan
+    int donePoints = 0;
+    // What a stretch of rounds cost: processor s and steady-clock s, of them
+    // in the devices' timed calls and in the busy waits, the timed and the
+    // counted device calls, and the points done in them.
+    struct Rounds {
         double cpu = 0, wall = 0, device = 0, spin = 0;
-        i64 calls = 0;
+        i64 calls = 0, alike = 0;
         int points = 0;
+        Rounds& operator+=(const Rounds& r) {
+            cpu += r.cpu, wall += r.wall, device += r.device, spin += r.spin;
+            calls += r.calls, alike += r.alike, points += r.points;
+            return *this;
+        }
     };
-    std::vector<Window> windows;
+    Rounds steady;                // the steady rounds (see runScan)
+    std::vector<Rounds> windows;  // they in runs of whole rows (see runScan)
 };
 
 // A window of the steady rounds holds at least this many points: a 10 x 10
@@ -287,19 +346,16 @@ constexpr int kWindowPoints = 96;
 // Adds a steady round to the last window of the scan, or begins a new one
 // when that holds enough points and ended with a row: each window then holds
 // the row ends of its rows, the work they bring included.
-void addToWindow(ScanRun& run, const ScanRun::Window& round, bool rowEnd) {
-    if (run.windows.empty()) run.windows.push_back({});
-    if (run.windows.back().points < 0) run.windows.back() = {};
-    ScanRun::Window& w = run.windows.back();
-    w.cpu += round.cpu;
-    w.wall += round.wall;
-    w.device += round.device;
-    w.spin += round.spin;
-    w.calls += round.calls;
-    w.points += round.points;
+void addToWindow(ScanRun& run, const ScanRun::Rounds& round, bool rowEnd) {
+    if (run.windows.empty() || run.windows.back().points < 0) {
+        if (!run.windows.empty()) run.windows.pop_back();
+        run.windows.push_back({});
+    }
+    ScanRun::Rounds& w = run.windows.back();
+    w += round;
     // Closed: the next round begins a window (marked by a negative count
     // until then).
-    if (rowEnd && w.points >= kWindowPoints) run.windows.push_back({0, 0, 0, 0, 0, -1});
+    if (rowEnd && w.points >= kWindowPoints) run.windows.push_back({.points = -1});
 }
 
 // The points of the serpentine before the scan cursor.
@@ -326,8 +382,9 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
     // a person picks the grid and then starts the scan.
     plat::pumpFor(Clock::fromMs(100));
     ScanRun run;
-    st.devices.seconds = 0;
-    st.devices.calls = 0;
+    CTimedDriver::Totals& devices = st.devices;
+    devices.seconds = 0;
+    devices.calls = devices.alike = devices.ticks = 0;
     const i64 v0 = Clock::now();
     const double c0 = cpuSeconds(), s0 = steadySeconds();
     plat::ModalScript script;
@@ -337,57 +394,54 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
     // click's handler is a round of the message loop like any other.
     run.longestRound = std::max(cpuSeconds() - c0, double(Clock::now() - v0) / double(Clock::kFrequency));
     run.donePoints = pointsDone(app, nx, ny);
+    // The busy waits' clock readings: the clock's counts less those the
+    // devices' calls moved it.
+    const auto spin = [&](i64 ticks, i64 deviceTicks) { return double((ticks - deviceTicks) / kReadStep) * perReading; };
     // pumpUntil asks before and after every round (and moves the clock to
     // the next timer between rounds). The scan's start ends with the first
     // round that measures a point: the rounds before show the window's new
     // state (menus and bars change in the first, the toolkit paints them in
     // the next) and wait for the beam's jump to the first point to settle.
     // From there to the round before the last, which ends the scan and
-    // writes its results, the rounds are the engine's steady work.
+    // writes its results (or after which it is stopped), the rounds are the
+    // engine's steady work.
     bool before = true, started = false, lastSteady = false, lastRowEnd = false;
     const int row = app.m_bMainDirX ? nx : ny;
-    int rounds = 0, lastPoints = 0;
-    i64 v = 0;
-    double w = 0, wall = 0, device = 0, last = 0, lastWall = 0, lastDevice = 0, lastSpin = 0, lastRound = 0;
-    i64 calls = 0, lastCalls = 0;
+    int rounds = 0;
+    i64 v = 0, deviceTicks = 0;
+    ScanRun::Rounds start, last;   // the devices' totals as a round began; the last round
+    double lastRound = 0;
     plat::pumpUntil(
         [&] {
             if (before) {
                 v = Clock::now();
-                w = cpuSeconds();
-                wall = steadySeconds();
-                device = st.devices.seconds;
-                calls = st.devices.calls;
+                deviceTicks = devices.ticks;
+                start = {cpuSeconds(), steadySeconds(), devices.seconds, 0, devices.calls, devices.alike, 0};
             } else {
                 // On the station's own clock a round lasts what it waited for
                 // the hardware, or what it computed when that took longer.
                 const i64 ticks = Clock::now() - v;
-                const double cpu = cpuSeconds() - w;
-                const double elapsed = steadySeconds() - wall;
+                const double cpu = cpuSeconds() - start.cpu;
                 run.longestRound = std::max(run.longestRound, lastRound);
                 lastRound = std::max(cpu, double(ticks) / double(Clock::kFrequency));
                 // The previous round's figures, once it is known not to be
                 // the last; the start's never.
                 if (lastSteady) {
                     run.steady += last;
-                    run.steadyWall += lastWall;
-                    run.steadyDevice += lastDevice;
-                    run.steadySpin += lastSpin;
-                    run.steadyCalls += lastCalls;
-                    run.steadyPoints += lastPoints;
-                    addToWindow(run, {last, lastWall, lastDevice, lastSpin, lastCalls, lastPoints}, lastRowEnd);
+                    addToWindow(run, last, lastRowEnd);
                 }
                 const int done = pointsDone(app, nx, ny);
                 lastRowEnd = done / row != run.donePoints / row;
-                lastPoints = done - run.donePoints;
-                started = started || (rounds >= 1 && lastPoints > 0);
+                started = started || (rounds >= 1 && done > run.donePoints);
                 lastSteady = started;
                 ++rounds;
-                last = cpu;
-                lastWall = elapsed;
-                lastDevice = st.devices.seconds - device;
-                lastCalls = st.devices.calls - calls;
-                lastSpin = double(ticks / kReadStep) * perReading;
+                last = {cpu,
+                        steadySeconds() - start.wall,
+                        devices.seconds - start.device,
+                        spin(ticks, devices.ticks - deviceTicks),
+                        devices.calls - start.calls,
+                        devices.alike - start.alike,
+                        done - run.donePoints};
                 run.donePoints = done;
                 if (stopAfter > 0 && app.m_bRunning && done >= stopAfter) app.OnStopMeasurement();
             }
@@ -398,19 +452,18 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
     // A last window too short to stand alone joins the one before.
     if (!run.windows.empty() && run.windows.back().points < 0) run.windows.pop_back();
     if (run.windows.size() >= 2 && run.windows.back().points < kWindowPoints) {
-        const ScanRun::Window tail = run.windows.back();
+        const ScanRun::Rounds tail = run.windows.back();
         run.windows.pop_back();
-        ScanRun::Window& w = run.windows.back();
-        w.cpu += tail.cpu, w.wall += tail.wall, w.device += tail.device, w.spin += tail.spin;
-        w.calls += tail.calls, w.points += tail.points;
+        run.windows.back() += tail;
     }
     const i64 elapsed = Clock::now() - v0;
     run.cpu = cpuSeconds() - c0;
     run.wall = steadySeconds() - s0;
-    run.device = st.devices.seconds;
-    run.calls = st.devices.calls;
+    run.device = devices.seconds;
+    run.calls = devices.calls;
+    run.alike = devices.alike;
     run.clock = double(elapsed) / double(Clock::kFrequency);
-    run.spin = double(elapsed / kReadStep) * perReading;
+    run.spin = spin(elapsed, devices.ticks);
     run.points = stopAfter > 0 ? run.donePoints : nx * ny;
     return run;
 }
@@ -495,20 +548,24 @@ struct EngineTally {
     double own = 0, waited = 0, rounds = 0, points = 0, calls = 0, whole = 0, allPoints = 0;
     int scans = 0;
 
-    void add(const ScanRun& run, double leak) {
-        for (const ScanRun::Window& w : run.windows) {
+    // `leak`: what timing a call adds to its caller's side (timingLeak());
+    // `alike`: the time of a call counted only (alikeCallCost()).
+    void add(const ScanRun& run, double leak, double alike) {
+        const auto outside = [&](const ScanRun::Rounds& r) {
+            return r.device + r.spin + leak * double(r.calls) + alike * double(r.alike);
+        };
+        for (const ScanRun::Rounds& w : run.windows) {
             if (w.points <= 0) continue;
-            const double outside = w.device + w.spin + leak * double(w.calls);
-            cost.push_back(std::max(0.0, w.wall - outside) / w.points);
-            low.push_back(std::max(0.0, w.cpu - outside) / w.points);
+            cost.push_back(std::max(0.0, w.wall - outside(w)) / w.points);
+            low.push_back(std::max(0.0, w.cpu - outside(w)) / w.points);
         }
-        const double devices = run.steadyDevice + run.steadySpin + leak * double(run.steadyCalls);
-        own += std::max(0.0, run.steadyWall - devices);
-        waited += std::max(0.0, run.steadyWall - run.steady);
-        rounds += run.steadyWall;
-        points += run.steadyPoints;
-        calls += double(run.steadyCalls);
-        whole += run.wall - run.device - run.spin - leak * double(run.calls);
+        const ScanRun::Rounds& steady = run.steady;
+        own += std::max(0.0, steady.wall - outside(steady));
+        waited += std::max(0.0, steady.wall - steady.cpu);
+        rounds += steady.wall;
+        points += steady.points;
+        calls += double(steady.calls + steady.alike);
+        whole += run.wall - run.device - run.spin - leak * double(run.calls) - alike * double(run.alike);
         allPoints += run.points;
         scans += 1;
     }
@@ -517,8 +574,10 @@ struct EngineTally {
 void BM_ScanEngine(benchmark::State& state) {
     static const double leak = timingLeak();
     Station& st = station();
+    static const double alike = alikeCallCost(st);
     useRig(false);
     st.devices.steady = true;
+    st.devices.countAlike = true;
     CAdcBoard& board = *st.app->m_pAdcBoard;
     setFastScan(board, 40000);
     constexpr size_t kGrids = std::size(kEngineGrids);
@@ -532,7 +591,7 @@ void BM_ScanEngine(benchmark::State& state) {
                 const EngineGrid& grid = kEngineGrids[g];
                 for (int scan = 0; scan < grid.scans; ++scan) {
                     const ScanRun run = runScan(st, grid.side, grid.side, {}, grid.stopAfter);
-                    if (cycle > 0) tallies[g].add(run, leak);
+                    if (cycle > 0) tallies[g].add(run, leak, alike);
                 }
             }
         }
@@ -544,6 +603,7 @@ void BM_ScanEngine(benchmark::State& state) {
     const double record = board.m_fastScan.GetSampleCount() / double(board.m_fastScan.m_fSampleRate);
     state.counters["hw_us_per_point"] = (kFastSettleSeconds + record) * 1e6;
     state.counters["timing_leak_ns"] = leak * 1e9;
+    state.counters["dac_write_ns"] = alike * 1e9;
     state.counters["stretch_s"] = stretch;
     for (size_t g = 0; g < kGrids; ++g) {
         const EngineTally& t = tallies[g];
@@ -559,6 +619,7 @@ void BM_ScanEngine(benchmark::State& state) {
         counter("steady_points") = t.points;
     }
     st.devices.steady = false;
+    st.devices.countAlike = false;
     useRig(true);
 }
 BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
