@@ -341,7 +341,7 @@ struct ScanRun {
 
 // A window of the steady rounds holds at least this many points: a 10 x 10
 // grid's scan is one.
-constexpr int kWindowPoints = 96;
+constexpr int kWindowPoints = 80;
 
 // Adds a steady round to the last window of the scan, or begins a new one
 // when that holds enough points and ended with a row: each window then holds
@@ -398,16 +398,16 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
     // devices' calls moved it.
     const auto spin = [&](i64 ticks, i64 deviceTicks) { return double((ticks - deviceTicks) / kReadStep) * perReading; };
     // pumpUntil asks before and after every round (and moves the clock to
-    // the next timer between rounds). The scan's start ends with the first
-    // round that measures a point: the rounds before show the window's new
-    // state (menus and bars change in the first, the toolkit paints them in
-    // the next) and wait for the beam's jump to the first point to settle.
-    // From there to the round before the last, which ends the scan and
-    // writes its results (or after which it is stopped), the rounds are the
-    // engine's steady work.
+    // the next timer between rounds). The scan's start lasts up to the round
+    // of its first row end: the rounds before show the window's new state
+    // (menus and bars change in the first, the toolkit paints them in the
+    // next) and wait for the beam's jump to the first point to settle, and
+    // the first row end's update of the file writes all of it (later ones
+    // write what changed). From there to the round before the last, which
+    // ends the scan and writes its results (or after which it is stopped),
+    // the rounds are the engine's steady work.
     bool before = true, started = false, lastSteady = false, lastRowEnd = false;
     const int row = app.m_bMainDirX ? nx : ny;
-    int rounds = 0;
     i64 v = 0, deviceTicks = 0;
     ScanRun::Rounds start, last;   // the devices' totals as a round began; the last round
     double lastRound = 0;
@@ -432,9 +432,8 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
                 }
                 const int done = pointsDone(app, nx, ny);
                 lastRowEnd = done / row != run.donePoints / row;
-                started = started || (rounds >= 1 && done > run.donePoints);
                 lastSteady = started;
-                ++rounds;
+                started = started || lastRowEnd;
                 last = {cpu,
                         steadySeconds() - start.wall,
                         devices.seconds - start.device,
