@@ -34,14 +34,12 @@
 #include "app/tav.h"
 #include "app/tavdoc.h"
 #include "platform/devices/driver.h"
-#include "platform/devices/lebytes.h"
 #include "platform/system/clock.h"
 #include "platform/system/paths.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "simulator/board_files.h"
 #include "simulator/excitation.h"
-#include "simulator/sim_dac.h"
 #include "simulator/sim_pc430.h"
 #include "simulator/rig.h"
 #include "simulator/station.h"
@@ -104,6 +102,11 @@ public:
     };
     CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, Totals* totals, bool alike = false)
         : inner_(std::move(inner)), totals_(totals), alike_(alike) {}
+    // The driver the calls go to from now on; the one they went to.
+    std::shared_ptr<plat::DeviceDriver> swapInner(std::shared_ptr<plat::DeviceDriver> inner) {
+        std::swap(inner_, inner);
+        return inner;
+    }
     bool open(u32& error) override { return inner_->open(error); }
     void close() override { inner_->close(); }
     bool ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) override {
@@ -184,33 +187,7 @@ struct Station {
     std::unique_ptr<CTavApp> app;
     CTimedDriver::Totals devices;   // the simulated board's and D/A board's calls
     std::shared_ptr<CTimedDriver> dac;
-    std::shared_ptr<sim::SimDac> simDac;
 };
-
-// Steady seconds of one D/A write counted only (see CTimedDriver): writes of
-// the beam's present position (the beam stays where it is), the best of five
-// runs, so that the time the scan's writes are said to take errs low.
-double alikeCallCost(Station& st) {
-    if (!st.dac || !st.simDac) return 0;
-    u8 record[8];
-    plat::putLe32(record, 0);
-    plat::putLe32(record + 4, st.simDac->port0());
-    CTimedDriver::Totals& totals = st.devices;
-    const CTimedDriver::Totals kept = totals;
-    totals.countAlike = true;
-    const int n = 20'000;
-    double best = 1;
-    for (int k = 0; k < 5; ++k) {
-        const double t = steadySeconds();
-        for (int i = 0; i < n; ++i) {
-            u32 returned = 0, error = 0;
-            benchmark::DoNotOptimize(st.dac->ioControl(sim::SimDac::kWriteDword, {record, 8}, {}, returned, error));
-        }
-        best = std::min(best, (steadySeconds() - t) / n);
-    }
-    totals = kept;
-    return best;
-}
 
 Station* g_station = nullptr;
 
@@ -234,7 +211,6 @@ Station& station() {
         // Only the engine runs: the vibrometer's status poll is not its work.
         st.app->m_pMainFrame->killTimer(ID_TIMER_VIB_STATUS);
         timeDevice(sim::SimPc430::kDeviceName, st.app->m_pAdcBoard->m_hDevice, &st.devices);
-        st.simDac = std::dynamic_pointer_cast<sim::SimDac>(plat::findDriver(CDacBoard::kDeviceName));
         st.dac = timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.devices, true);
         // The window's first paint and the first round of every timer are
         // done before anything is measured.
@@ -522,6 +498,40 @@ double median(std::vector<double> values) {
     return (*std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid)) + upper) / 2;
 }
 
+// Steady seconds of one D/A write counted only (see CTimedDriver), as the
+// scan's beam ramps make them: the same ramps through the simulated D/A
+// board and through a null device, whose difference is what the board's
+// writes cost among the engine's own steps (caches and branches shared),
+// the median of several tries. The beam is back where it was afterwards.
+double alikeCallCost(Station& st) {
+    if (!st.dac) return 0;
+    CLiveVideo& beam = st.app->m_LiveVideo;
+    const int x = beam.m_nBeamX, y = beam.m_nBeamY;
+    CTimedDriver::Totals& totals = st.devices;
+    const CTimedDriver::Totals kept = totals;
+    totals.countAlike = true;
+    // Jumps as between the neighbours of a coarse grid: ramps of some 200 writes.
+    const auto ramps = [&] {
+        const double t = steadySeconds();
+        for (int i = 0; i < 200; ++i) beam.MoveBeamTo(i % 2 ? x + 1000 : x, y);
+        return steadySeconds() - t;
+    };
+    const auto null = std::make_shared<CNullDriver>();
+    std::vector<double> perWrite;
+    for (int k = 0; k < 9; ++k) {
+        const i64 before = totals.alike;
+        const double board = ramps();
+        const double writes = double(totals.alike - before);
+        const auto simulated = st.dac->swapInner(null);
+        const double none = ramps();
+        st.dac->swapInner(simulated);
+        if (writes > 0) perWrite.push_back((board - none) / writes);
+    }
+    beam.MoveBeamTo(x, y);
+    totals = kept;
+    return std::max(0.0, median(perWrite));
+}
+
 // A grid of the engine's figure: its side, the scans of its turn, and the
 // points after which a scan is stopped (0: it runs to its end).
 struct EngineGrid {
@@ -531,7 +541,7 @@ struct EngineGrid {
 };
 constexpr EngineGrid kEngineGrids[] = {{10, 4, 0}, {32, 1, 0}, {100, 1, 2000}, {512, 1, 4096}};
 // The cycles counted, after the one that warms up.
-constexpr int kEngineCycles = 16;
+constexpr int kEngineCycles = 24;
 
 // A grid's own name of a counter: the counter's, then the grid's points.
 std::string gridCounter(const char* counter, const EngineGrid& grid) {
@@ -571,8 +581,9 @@ struct EngineTally {
 };
 
 void BM_ScanEngine(benchmark::State& state) {
-    static const double leak = timingLeak();
     Station& st = station();
+    // On the station's virtual clock, as the scan's calls are timed.
+    static const double leak = timingLeak();
     static const double alike = alikeCallCost(st);
     useRig(false);
     st.devices.steady = true;
