@@ -372,7 +372,9 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
     run.donePoints = pointsDone(app, nx, ny);
     // The busy waits' clock readings: the clock's counts less those the
     // devices' calls moved it.
-    const auto spin = [&](i64 ticks, i64 deviceTicks) { return double((ticks - deviceTicks) / kReadStep) * perReading; };
+    const auto spin = [&](i64 ticks, i64 deviceTicks) {
+        return double((ticks - deviceTicks) / kReadStep) * perReading;
+    };
     // pumpUntil asks before and after every round (and moves the clock to
     // the next timer between rounds). The scan's start lasts up to the round
     // of its first row end: the rounds before show the window's new state
@@ -617,7 +619,9 @@ void BM_ScanEngine(benchmark::State& state) {
     state.counters["stretch_s"] = stretch;
     for (size_t g = 0; g < kGrids; ++g) {
         const EngineTally& t = tallies[g];
-        const auto counter = [&](const char* name) -> double& { return state.counters[gridCounter(name, kEngineGrids[g])].value; };
+        const auto counter = [&](const char* name) -> double& {
+            return state.counters[gridCounter(name, kEngineGrids[g])].value;
+        };
         const double perPoint = t.points > 0 ? t.own / t.points : 0;
         counter("engine_us_per_point") = median(t.cost) * 1e6;
         counter("engine_low_us_per_point") = median(t.low) * 1e6;
