@@ -83,22 +83,45 @@ double steadySeconds() { return std::chrono::duration<double>(WallClock::now().t
 // A driver that forwards every call and adds up the calls and the time spent
 // in them: processor time, or (steady) the steady clock's, cheap enough to
 // time every call of a scan point; what the timing itself adds to the
-// caller's side of a call is measured by timingLeak().
+// caller's side of a call is measured by timingLeak(). A driver of many
+// alike calls (the D/A board's writes: a beam ramp is a hundred of them, each
+// a few steps of the simulated board) only counts them while countAlike is
+// set: timing each would cost more than the call and put part of that cost
+// on the caller's side; their time is then their count times the cost of
+// one (alikeCallCost()). Either way the totals keep how far the calls moved
+// the virtual clock.
 class CTimedDriver : public plat::DeviceDriver {
 public:
     struct Totals {
-        double seconds = 0;
-        i64 calls = 0;
+        double seconds = 0;   // in the timed calls
+        i64 calls = 0;        // the timed calls
+        i64 alike = 0;        // the calls only counted
+        i64 ticks = 0;        // virtual clock counts, all calls
         bool steady = false;
+        bool countAlike = false;
     };
-    CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, Totals* totals) : inner_(std::move(inner)), totals_(totals) {}
+    CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, Totals* totals, bool alike = false)
+        : inner_(std::move(inner)), totals_(totals), alike_(alike) {}
+    // The driver the calls go to from now on; the one they went to.
+    std::shared_ptr<plat::DeviceDriver> swapInner(std::shared_ptr<plat::DeviceDriver> inner) {
+        std::swap(inner_, inner);
+        return inner;
+    }
     bool open(u32& error) override { return inner_->open(error); }
     void close() override { inner_->close(); }
     bool ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) override {
-        const double t = now();
-        const bool ok = inner_->ioControl(code, in, out, returned, error);
-        totals_->seconds += now() - t;
-        totals_->calls += 1;
+        const i64 v = Clock::now();
+        bool ok = false;
+        if (alike_ && totals_->countAlike) {
+            ok = inner_->ioControl(code, in, out, returned, error);
+            totals_->alike += 1;
+        } else {
+            const double t = now();
+            ok = inner_->ioControl(code, in, out, returned, error);
+            totals_->seconds += now() - t;
+            totals_->calls += 1;
+        }
+        totals_->ticks += Clock::now() - v;
         return ok;
     }
 
@@ -106,6 +129,7 @@ private:
     double now() const { return totals_->steady ? steadySeconds() : cpuSeconds(); }
     std::shared_ptr<plat::DeviceDriver> inner_;
     Totals* totals_;
+    bool alike_;
 };
 
 // A device that does nothing: the yardstick of the timing's own cost.
@@ -146,18 +170,23 @@ double timingLeak() {
 }
 
 // Puts a timed driver behind an open handle (the new handle first, so that
-// the simulated device never sees its last handle closed).
-void timeDevice(const char* name, plat::DeviceHandle& handle, CTimedDriver::Totals* totals) {
-    if (handle == plat::kInvalidDevice) return;
-    plat::registerDriver(name, std::make_shared<CTimedDriver>(plat::findDriver(name), totals));
+// the simulated device never sees its last handle closed); the timed driver,
+// or null when the device is not open.
+std::shared_ptr<CTimedDriver> timeDevice(const char* name, plat::DeviceHandle& handle, CTimedDriver::Totals* totals,
+                                         bool alike = false) {
+    if (handle == plat::kInvalidDevice) return nullptr;
+    auto driver = std::make_shared<CTimedDriver>(plat::findDriver(name), totals, alike);
+    plat::registerDriver(name, driver);
     const plat::DeviceHandle timed = plat::openDevice(name);
     plat::closeDevice(handle);
     handle = timed;
+    return driver;
 }
 
 struct Station {
     std::unique_ptr<CTavApp> app;
     CTimedDriver::Totals devices;   // the simulated board's and D/A board's calls
+    std::shared_ptr<CTimedDriver> dac;
 };
 
 Station* g_station = nullptr;
@@ -182,7 +211,7 @@ Station& station() {
         // Only the engine runs: the vibrometer's status poll is not its work.
         st.app->m_pMainFrame->killTimer(ID_TIMER_VIB_STATUS);
         timeDevice(sim::SimPc430::kDeviceName, st.app->m_pAdcBoard->m_hDevice, &st.devices);
-        timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.devices);
+        st.dac = timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.devices, true);
         // The window's first paint and the first round of every timer are
         // done before anything is measured.
         plat::pumpFor(Clock::fromMs(2000));
@@ -259,47 +288,50 @@ bool setNormalScan(CAdcBoard& board, i32 lines, i32 channels, i32 mode, double b
 struct ScanRun {
     double cpu = 0;         // processor s, the whole scan
     double wall = 0;        // steady-clock s, the whole scan
-    double device = 0;      // s in the simulated devices (by their Totals' clock)
+    double device = 0;      // s in the simulated devices' timed calls (by their Totals' clock)
     double clock = 0;       // s of clock (hardware) time
     double spin = 0;        // processor s the busy waits' clock readings took
     // s, the longest round of the message loop (computed or clock, the
     // longer) but the last, which ends the scan (its beep, its message).
     double longestRound = 0;
-    int points = 0;
-    // The steady rounds (see runScan): processor s and steady-clock s, of
-    // them in the devices and in the busy waits, and the points done in them.
-    double steady = 0, steadyWall = 0, steadyDevice = 0, steadySpin = 0;
-    i64 steadyCalls = 0, calls = 0;   // device calls in them, in the whole scan
-    int steadyPoints = 0, donePoints = 0;
-    // The steady rounds in runs of whole rows (see runScan).
-    struct Window {
+    int points = 0;         // the grid's, or those done before a stop
+    i64 calls = 0;          // timed device calls, the whole scan
+    i64 alike = 0;          // device calls counted only (see CTimedDriver), the whole scan
+    int donePoints = 0;
+    // What a stretch of rounds cost: processor s and steady-clock s, of them
+    // in the devices' timed calls and in the busy waits, the timed and the
+    // counted device calls, and the points done in them.
+    struct Rounds {
         double cpu = 0, wall = 0, device = 0, spin = 0;
-        i64 calls = 0;
+        i64 calls = 0, alike = 0;
         int points = 0;
+        Rounds& operator+=(const Rounds& r) {
+            cpu += r.cpu, wall += r.wall, device += r.device, spin += r.spin;
+            calls += r.calls, alike += r.alike, points += r.points;
+            return *this;
+        }
     };
-    std::vector<Window> windows;
+    Rounds steady;                // the steady rounds (see runScan)
+    std::vector<Rounds> windows;  // they in runs of whole rows (see runScan)
 };
 
 // A window of the steady rounds holds at least this many points: a 10 x 10
 // grid's scan is one.
-constexpr int kWindowPoints = 96;
+constexpr int kWindowPoints = 80;
 
 // Adds a steady round to the last window of the scan, or begins a new one
 // when that holds enough points and ended with a row: each window then holds
 // the row ends of its rows, the work they bring included.
-void addToWindow(ScanRun& run, const ScanRun::Window& round, bool rowEnd) {
-    if (run.windows.empty()) run.windows.push_back({});
-    if (run.windows.back().points < 0) run.windows.back() = {};
-    ScanRun::Window& w = run.windows.back();
-    w.cpu += round.cpu;
-    w.wall += round.wall;
-    w.device += round.device;
-    w.spin += round.spin;
-    w.calls += round.calls;
-    w.points += round.points;
+void addToWindow(ScanRun& run, const ScanRun::Rounds& round, bool rowEnd) {
+    if (run.windows.empty() || run.windows.back().points < 0) {
+        if (!run.windows.empty()) run.windows.pop_back();
+        run.windows.push_back({});
+    }
+    ScanRun::Rounds& w = run.windows.back();
+    w += round;
     // Closed: the next round begins a window (marked by a negative count
     // until then).
-    if (rowEnd && w.points >= kWindowPoints) run.windows.push_back({0, 0, 0, 0, 0, -1});
+    if (rowEnd && w.points >= kWindowPoints) run.windows.push_back({.points = -1});
 }
 
 // The points of the serpentine before the scan cursor.
@@ -310,8 +342,10 @@ int pointsDone(const CTavApp& app, int nx, int ny) {
 }
 
 // Scans an nx x ny grid of the acquisition document (only the points of
-// `only` when it names any), round by round of the message loop.
-ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) {
+// `only` when it names any), round by round of the message loop; with
+// `stopAfter` > 0 the scan is stopped (the Stop command, between two rounds)
+// once that many points are done.
+ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, int stopAfter = 0) {
     static const double perReading = secondsPerReading();
     CTavApp& app = *st.app;
     selectGrid(app, nx, ny);
@@ -324,8 +358,9 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
     // a person picks the grid and then starts the scan.
     plat::pumpFor(Clock::fromMs(100));
     ScanRun run;
-    st.devices.seconds = 0;
-    st.devices.calls = 0;
+    CTimedDriver::Totals& devices = st.devices;
+    devices.seconds = 0;
+    devices.calls = devices.alike = devices.ticks = 0;
     const i64 v0 = Clock::now();
     const double c0 = cpuSeconds(), s0 = steadySeconds();
     plat::ModalScript script;
@@ -335,58 +370,57 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
     // click's handler is a round of the message loop like any other.
     run.longestRound = std::max(cpuSeconds() - c0, double(Clock::now() - v0) / double(Clock::kFrequency));
     run.donePoints = pointsDone(app, nx, ny);
+    // The busy waits' clock readings: the clock's counts less those the
+    // devices' calls moved it.
+    const auto spin = [&](i64 ticks, i64 deviceTicks) {
+        return double((ticks - deviceTicks) / kReadStep) * perReading;
+    };
     // pumpUntil asks before and after every round (and moves the clock to
-    // the next timer between rounds). The scan's start ends with the first
-    // round that measures a point: the rounds before show the window's new
-    // state (menus and bars change in the first, the toolkit paints them in
-    // the next) and wait for the beam's jump to the first point to settle.
-    // From there to the round before the last, which ends the scan and
-    // writes its results, the rounds are the engine's steady work.
+    // the next timer between rounds). The scan's start lasts up to the round
+    // of its first row end: the rounds before show the window's new state
+    // (menus and bars change in the first, the toolkit paints them in the
+    // next) and wait for the beam's jump to the first point to settle, and
+    // the first row end's update of the file writes all of it (later ones
+    // write what changed). From there to the round before the last, which
+    // ends the scan and writes its results (or after which it is stopped),
+    // the rounds are the engine's steady work.
     bool before = true, started = false, lastSteady = false, lastRowEnd = false;
     const int row = app.m_bMainDirX ? nx : ny;
-    int rounds = 0, lastPoints = 0;
-    i64 v = 0;
-    double w = 0, wall = 0, device = 0, last = 0, lastWall = 0, lastDevice = 0, lastSpin = 0, lastRound = 0;
-    i64 calls = 0, lastCalls = 0;
+    i64 v = 0, deviceTicks = 0;
+    ScanRun::Rounds start, last;   // the devices' totals as a round began; the last round
+    double lastRound = 0;
     plat::pumpUntil(
         [&] {
             if (before) {
                 v = Clock::now();
-                w = cpuSeconds();
-                wall = steadySeconds();
-                device = st.devices.seconds;
-                calls = st.devices.calls;
+                deviceTicks = devices.ticks;
+                start = {cpuSeconds(), steadySeconds(), devices.seconds, 0, devices.calls, devices.alike, 0};
             } else {
                 // On the station's own clock a round lasts what it waited for
                 // the hardware, or what it computed when that took longer.
                 const i64 ticks = Clock::now() - v;
-                const double cpu = cpuSeconds() - w;
-                const double elapsed = steadySeconds() - wall;
+                const double cpu = cpuSeconds() - start.cpu;
                 run.longestRound = std::max(run.longestRound, lastRound);
                 lastRound = std::max(cpu, double(ticks) / double(Clock::kFrequency));
                 // The previous round's figures, once it is known not to be
                 // the last; the start's never.
                 if (lastSteady) {
                     run.steady += last;
-                    run.steadyWall += lastWall;
-                    run.steadyDevice += lastDevice;
-                    run.steadySpin += lastSpin;
-                    run.steadyCalls += lastCalls;
-                    run.steadyPoints += lastPoints;
-                    addToWindow(run, {last, lastWall, lastDevice, lastSpin, lastCalls, lastPoints}, lastRowEnd);
+                    addToWindow(run, last, lastRowEnd);
                 }
                 const int done = pointsDone(app, nx, ny);
                 lastRowEnd = done / row != run.donePoints / row;
-                lastPoints = done - run.donePoints;
-                started = started || (rounds >= 1 && lastPoints > 0);
                 lastSteady = started;
-                ++rounds;
-                last = cpu;
-                lastWall = elapsed;
-                lastDevice = st.devices.seconds - device;
-                lastCalls = st.devices.calls - calls;
-                lastSpin = double(ticks / kReadStep) * perReading;
+                started = started || lastRowEnd;
+                last = {cpu,
+                        steadySeconds() - start.wall,
+                        devices.seconds - start.device,
+                        spin(ticks, devices.ticks - deviceTicks),
+                        devices.calls - start.calls,
+                        devices.alike - start.alike,
+                        done - run.donePoints};
                 run.donePoints = done;
+                if (stopAfter > 0 && app.m_bRunning && done >= stopAfter) app.OnStopMeasurement();
             }
             before = !before;
             return !app.m_bRunning;
@@ -395,20 +429,19 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
     // A last window too short to stand alone joins the one before.
     if (!run.windows.empty() && run.windows.back().points < 0) run.windows.pop_back();
     if (run.windows.size() >= 2 && run.windows.back().points < kWindowPoints) {
-        const ScanRun::Window tail = run.windows.back();
+        const ScanRun::Rounds tail = run.windows.back();
         run.windows.pop_back();
-        ScanRun::Window& w = run.windows.back();
-        w.cpu += tail.cpu, w.wall += tail.wall, w.device += tail.device, w.spin += tail.spin;
-        w.calls += tail.calls, w.points += tail.points;
+        run.windows.back() += tail;
     }
     const i64 elapsed = Clock::now() - v0;
     run.cpu = cpuSeconds() - c0;
     run.wall = steadySeconds() - s0;
-    run.device = st.devices.seconds;
-    run.calls = st.devices.calls;
+    run.device = devices.seconds;
+    run.calls = devices.calls;
+    run.alike = devices.alike;
     run.clock = double(elapsed) / double(Clock::kFrequency);
-    run.spin = double(elapsed / kReadStep) * perReading;
-    run.points = nx * ny;
+    run.spin = spin(elapsed, devices.ticks);
+    run.points = stopAfter > 0 ? run.donePoints : nx * ny;
     return run;
 }
 
@@ -419,9 +452,10 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
 //  - the rounds of the message loop while the scan runs, but those of its
 //    start, up to the first round that measures a point (the window shows
 //    its new state, the beam settles at the first point), and the last,
-//    which ends the scan and writes its results (the first tick, which
-//    creates the file, runs in the command and is not among them either):
-//    the engine's work and what it makes the window do;
+//    which ends the scan and writes its results, or after which the scan is
+//    stopped (the first tick, which creates the file, runs in the command
+//    and is not among them either): the engine's work and what it makes the
+//    window do;
 //  - less the time inside the simulated devices' calls, on the steady clock
 //    around each call, and what timing them adds to each call
 //    (timingLeak());
@@ -430,6 +464,9 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
 //    by kReadStep; the D/A board's writes move it too and count as readings,
 //    so the figure errs low by at most their number, some 100 per point on
 //    the coarsest grid, times a few ns).
+// What the engine does around each D/A write of the beam's ramp (the
+// coarser the grid, the longer the ramp between neighbours) is its own work
+// and counts.
 // The figure takes the rounds' steady-clock time: when the machine is busy,
 // the time this thread waits for a processor falls outside the devices'
 // calls as well and makes the figure err high, never low. The rounds'
@@ -439,13 +476,21 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}) 
 // figure: the whole scan's cost less the steady cost of its points.
 // A machine shared with other work slows the same code by 1.5x and more
 // for stretches of a second or two, so one mean over all rounds says as
-// much about the machine as about the engine. The figure is the median over
-// windows of whole rows (at least kWindowPoints points each; a row end's
-// work lies in the window of its row, every window holds the work of its
-// rows), of their cost per point; the mean over all the steady rounds is
-// engine_mean_us_per_point. A scan of the grid before the measured ones
-// takes the process's first-use costs (lazy symbol binding, first page
-// touches of the grid's arrays) out of the small grids' figures.
+// much about the machine as about the engine, and grids measured one after
+// the other, minutes apart, meet different loads. So the grids take turns
+// (kEngineGrids): a cycle scans each of them once, a few hundred to a few
+// thousand points, every other cycle in the opposite order, and the cycles
+// repeat, so that every grid is measured throughout the same stretch of
+// time. The large grids' turns are the first rows of a scan of the whole
+// grid, stopped as a person stops a scan (their row ends cost what a row
+// end anywhere in the grid costs: the update's box spans the changed row
+// and the rows a fill reaches around it). A grid's figure is the median
+// over its windows of whole rows (at least kWindowPoints points each; a row
+// end's work lies in the window of its row, every window holds the work of
+// its rows), of their cost per point; the mean over all the steady rounds
+// is engine_mean_us_per_point. The first cycle is not counted: it takes the
+// process's first-use costs (lazy symbol binding, first page touches of the
+// grids' arrays).
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     const size_t mid = values.size() / 2;
@@ -455,61 +500,143 @@ double median(std::vector<double> values) {
     return (*std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid)) + upper) / 2;
 }
 
+// Steady seconds of one D/A write counted only (see CTimedDriver), as the
+// scan's beam ramps make them: the same ramps through the simulated D/A
+// board and through a null device, whose difference is what the board's
+// writes cost among the engine's own steps (caches and branches shared),
+// the median of several tries. The beam is back where it was afterwards.
+double alikeCallCost(Station& st) {
+    if (!st.dac) return 0;
+    CLiveVideo& beam = st.app->m_LiveVideo;
+    const int x = beam.m_nBeamX, y = beam.m_nBeamY;
+    CTimedDriver::Totals& totals = st.devices;
+    const CTimedDriver::Totals kept = totals;
+    totals.countAlike = true;
+    // Jumps as between the neighbours of a coarse grid: ramps of some 200 writes.
+    const auto ramps = [&] {
+        const double t = steadySeconds();
+        for (int i = 0; i < 200; ++i) beam.MoveBeamTo(i % 2 ? x + 1000 : x, y);
+        return steadySeconds() - t;
+    };
+    const auto null = std::make_shared<CNullDriver>();
+    std::vector<double> perWrite;
+    for (int k = 0; k < 9; ++k) {
+        const i64 before = totals.alike;
+        const double board = ramps();
+        const double writes = double(totals.alike - before);
+        const auto simulated = st.dac->swapInner(null);
+        const double none = ramps();
+        st.dac->swapInner(simulated);
+        if (writes > 0) perWrite.push_back((board - none) / writes);
+    }
+    beam.MoveBeamTo(x, y);
+    totals = kept;
+    return std::max(0.0, median(perWrite));
+}
+
+// A grid of the engine's figure: its side, the scans of its turn, and the
+// points after which a scan is stopped (0: it runs to its end).
+struct EngineGrid {
+    int side;
+    int scans;
+    int stopAfter;
+};
+constexpr EngineGrid kEngineGrids[] = {{10, 4, 0}, {32, 1, 0}, {100, 1, 2000}, {512, 1, 4096}};
+// The cycles counted, after the one that warms up.
+constexpr int kEngineCycles = 24;
+
+// A grid's own name of a counter: the counter's, then the grid's points.
+std::string gridCounter(const char* counter, const EngineGrid& grid) {
+    std::string name(counter);
+    name += '_';
+    name += std::to_string(grid.side * grid.side);
+    return name;
+}
+
+// The scans of one grid, added up.
+struct EngineTally {
+    std::vector<double> cost, low;   // per window, s per point: steady clock, processor time
+    double own = 0, waited = 0, rounds = 0, points = 0, calls = 0, whole = 0, allPoints = 0;
+    int scans = 0;
+
+    // `leak`: what timing a call adds to its caller's side (timingLeak());
+    // `alike`: the time of a call counted only (alikeCallCost()).
+    void add(const ScanRun& run, double leak, double alike) {
+        const auto outside = [&](const ScanRun::Rounds& r) {
+            return r.device + r.spin + leak * double(r.calls) + alike * double(r.alike);
+        };
+        for (const ScanRun::Rounds& w : run.windows) {
+            if (w.points <= 0) continue;
+            cost.push_back(std::max(0.0, w.wall - outside(w)) / w.points);
+            low.push_back(std::max(0.0, w.cpu - outside(w)) / w.points);
+        }
+        const ScanRun::Rounds& steady = run.steady;
+        own += std::max(0.0, steady.wall - outside(steady));
+        waited += std::max(0.0, steady.wall - steady.cpu);
+        rounds += steady.wall;
+        points += steady.points;
+        calls += double(steady.calls + steady.alike);
+        whole += run.wall - run.device - run.spin - leak * double(run.calls) - alike * double(run.alike);
+        allPoints += run.points;
+        scans += 1;
+    }
+};
+
 void BM_ScanEngine(benchmark::State& state) {
-    static const double leak = timingLeak();
     Station& st = station();
+    // On the station's virtual clock, as the scan's calls are timed.
+    static const double leak = timingLeak();
+    static const double alike = alikeCallCost(st);
     useRig(false);
     st.devices.steady = true;
+    st.devices.countAlike = true;
     CAdcBoard& board = *st.app->m_pAdcBoard;
     setFastScan(board, 40000);
-    const int side = int(state.range(0));
-    if (state.range(1)) runScan(st, side, side);
-    double engine = 0, low = 0, waited = 0, rounds = 0, points = 0, calls = 0, whole = 0, allPoints = 0;
-    std::vector<double> windowCost, windowLow;
+    constexpr size_t kGrids = std::size(kEngineGrids);
+    std::vector<EngineTally> tallies(kGrids);
+    double stretch = 0;
     for (auto _ : state) {
-        const ScanRun run = runScan(st, side, side);
-        for (const ScanRun::Window& w : run.windows) {
-            if (w.points <= 0) continue;
-            const double outside = w.device + w.spin + leak * double(w.calls);
-            windowCost.push_back(std::max(0.0, w.wall - outside) / w.points);
-            windowLow.push_back(std::max(0.0, w.cpu - outside) / w.points);
+        for (int cycle = 0; cycle <= kEngineCycles; ++cycle) {
+            if (cycle == 1) stretch = steadySeconds();
+            for (size_t k = 0; k < kGrids; ++k) {
+                const size_t g = cycle % 2 ? kGrids - 1 - k : k;
+                const EngineGrid& grid = kEngineGrids[g];
+                for (int scan = 0; scan < grid.scans; ++scan) {
+                    const ScanRun run = runScan(st, grid.side, grid.side, {}, grid.stopAfter);
+                    if (cycle > 0) tallies[g].add(run, leak, alike);
+                }
+            }
         }
-        const double devices = run.steadyDevice + run.steadySpin + leak * double(run.steadyCalls);
-        const double own = std::max(0.0, run.steadyWall - devices);
+        stretch = steadySeconds() - stretch;
+        double own = 0;
+        for (const EngineTally& t : tallies) own += t.own;
         state.SetIterationTime(std::max(own, 1e-9));
-        engine += own;
-        low += std::max(0.0, run.steady - devices);
-        waited += std::max(0.0, run.steadyWall - run.steady);
-        rounds += run.steadyWall;
-        points += run.steadyPoints;
-        calls += double(run.steadyCalls);
-        whole += run.wall - run.device - run.spin - leak * double(run.calls);
-        allPoints += run.points;
     }
     const double record = board.m_fastScan.GetSampleCount() / double(board.m_fastScan.m_fSampleRate);
-    const double perPoint = points > 0 ? engine / points : 0;
     state.counters["hw_us_per_point"] = (kFastSettleSeconds + record) * 1e6;
-    state.counters["engine_us_per_point"] = median(windowCost) * 1e6;
-    state.counters["engine_low_us_per_point"] = median(windowLow) * 1e6;
-    state.counters["engine_mean_us_per_point"] = perPoint * 1e6;
-    state.counters["windows"] = double(windowCost.size());
-    state.counters["waited_share"] = rounds > 0 ? waited / rounds : 0;
-    state.counters["once_per_scan_ms"] = (whole - perPoint * allPoints) / double(state.iterations()) * 1e3;
-    state.counters["device_calls_per_point"] = points > 0 ? calls / points : 0;
     state.counters["timing_leak_ns"] = leak * 1e9;
-    state.counters["steady_points"] = points;
+    state.counters["dac_write_ns"] = alike * 1e9;
+    state.counters["stretch_s"] = stretch;
+    for (size_t g = 0; g < kGrids; ++g) {
+        const EngineTally& t = tallies[g];
+        const auto counter = [&](const char* name) -> double& {
+            return state.counters[gridCounter(name, kEngineGrids[g])].value;
+        };
+        const double perPoint = t.points > 0 ? t.own / t.points : 0;
+        counter("engine_us_per_point") = median(t.cost) * 1e6;
+        counter("engine_low_us_per_point") = median(t.low) * 1e6;
+        counter("engine_mean_us_per_point") = perPoint * 1e6;
+        counter("windows") = double(t.cost.size());
+        counter("waited_share") = t.rounds > 0 ? t.waited / t.rounds : 0;
+        counter("once_per_scan_ms") = t.scans > 0 ? (t.whole - perPoint * t.allPoints) / t.scans * 1e3 : 0;
+        counter("device_calls_per_point") = t.points > 0 ? t.calls / t.points : 0;
+        counter("steady_points") = t.points;
+    }
     st.devices.steady = false;
+    st.devices.countAlike = false;
     useRig(true);
 }
-// The grid's side and whether a scan before the measured ones warms up.
-// The small grids scan many times: a 100-point scan lasts moments, and its
-// windows (one per scan) must spread over seconds to outlast a busy
-// stretch of the machine; the largest grid's one scan lasts long enough
-// alone, and warms up in its first rows.
-BENCHMARK(BM_ScanEngine)->Args({10, 1})->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanEngine)->Args({32, 1})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanEngine)->Args({100, 1})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanEngine)->Args({512, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Scans the grid (see runScan) once per iteration and reports the simulated
 // station's CPU time per second of clock time and the longest round of the
@@ -762,28 +889,30 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter(1e3);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double fewest = 0, most = 0;
+    double fewest = 0, most = 0, stretch = 0;
     for (const std::string& run : reporter.order) {
         const std::string args = run.substr(run.find('/') + 1, run.find("/iterations") - run.find('/') - 1);
-        if (run.rfind("BM_ScanEngine/", 0) == 0) {
-            const int side = std::atoi(args.c_str());
-            const double engine = reporter.counter(run, "engine_us_per_point");
+        if (run.rfind("BM_ScanEngine", 0) == 0) {
             const double hw = reporter.counter(run, "hw_us_per_point");
-            summaryRow("scan", "scan engine / hardware time per point, fastest fast scan (" +
-                                   std::to_string(side * side) + " points)",
-                       engine, "us", hw, "ratio < 0.01", hw > 0 && engine / hw < 0.01);
-            summaryRow("scan", "  the same on processor time (lower bound; " +
-                                   std::to_string(int(100 * reporter.counter(run, "waited_share") + 0.5)) +
-                                   " % of the rounds' time spent waiting for a processor)",
-                       reporter.counter(run, "engine_low_us_per_point"), "us", hw);
-            summaryRow("scan", "  the mean over all rounds (median above: over " +
-                                   std::to_string(int(reporter.counter(run, "windows"))) + " windows of whole rows)",
-                       reporter.counter(run, "engine_mean_us_per_point"), "us", hw);
-            summaryRow("scan", "scan engine once per scan (file, results), fastest fast scan (" +
-                                   std::to_string(side * side) + " points)",
-                       reporter.counter(run, "once_per_scan_ms"), "ms");
-            fewest = fewest == 0 ? engine : std::min(fewest, engine);
-            most = std::max(most, engine);
+            for (const EngineGrid& grid : kEngineGrids) {
+                const std::string points = std::to_string(grid.side * grid.side);
+                const auto counter = [&](const char* name) { return reporter.counter(run, gridCounter(name, grid)); };
+                const double engine = counter("engine_us_per_point");
+                summaryRow("scan", "scan engine / hardware time per point, fastest fast scan (" + points + " points)",
+                           engine, "us", hw, "ratio < 0.01", hw > 0 && engine / hw < 0.01);
+                summaryRow("scan", "  the same on processor time (lower bound; " +
+                                       std::to_string(int(100 * counter("waited_share") + 0.5)) +
+                                       " % of the rounds' time spent waiting for a processor)",
+                           counter("engine_low_us_per_point"), "us", hw);
+                summaryRow("scan", "  the mean over all rounds (median above: over " +
+                                       std::to_string(int(counter("windows"))) + " windows of whole rows)",
+                           counter("engine_mean_us_per_point"), "us", hw);
+                summaryRow("scan", "scan engine once per scan (file, results), fastest fast scan (" + points + " points)",
+                           counter("once_per_scan_ms"), "ms");
+                fewest = fewest == 0 ? engine : std::min(fewest, engine);
+                most = std::max(most, engine);
+            }
+            stretch = reporter.counter(run, "stretch_s");
         }
         const auto station = [&](const std::string& what) {
             summaryRow("scan", "simulated station CPU / clock time, " + what,
@@ -820,8 +949,10 @@ int main(int argc, char** argv) {
         }
     }
     if (fewest > 0)
-        summaryRow("scan", "scan engine per point, most / fewest of all grid sizes", most, "us", fewest, "ratio <= 1.5",
-                   most / fewest <= 1.5);
+        summaryRow("scan",
+                   "scan engine per point, most / fewest of all grid sizes (in turns over the same " +
+                       std::to_string(int(stretch + 0.5)) + " s)",
+                   most, "us", fewest, "ratio <= 1.5", most / fewest <= 1.5);
     benchmark::Shutdown();
     endStation();
     std::error_code ignored;

@@ -35,16 +35,46 @@ CDacBoard::~CDacBoard() {
     if (m_hDevice != plat::kInvalidDevice) plat::closeDevice(m_hDevice);
 }
 
-int CDacBoard::Output(int x, int y) { return WriteXY(x, y); }
+namespace {
 
-int CDacBoard::WriteXY(int x, int y) {
+// Both axes in offset binary, X in the low half: the value of a port-0 write.
+u32 packXY(int x, int y) {
     i64 xc = i64(x) + dac::kOffset, yc = i64(y) + dac::kOffset;
     if (xc > 0xFFFF) xc = 0xFFFF;
     if (xc < 0) xc = 0;
     if (yc > 0xFFFF) yc = 0xFFFF;
     if (yc < 0) yc = 0;
-    return WritePort(0, u32(yc) * 65536u + u32(xc), 'd');
+    return u32(yc) * 65536u + u32(xc);
 }
+
+// The message of a failed write, with the system's error code.
+void reportWriteFailure() {
+    const i32 error = i32(plat::lastDeviceError());
+    plat::messageBox(plat::formatMessageId(msgid::kDacAccessFailed, {std::to_string(error)}),
+                     plat::mb::Ok | plat::mb::IconExclamation);
+}
+
+} // namespace
+
+int CDacBoard::Output(int x, int y) { return WriteXY(x, y); }
+
+int CDacBoard::OutputPath(std::span<const std::pair<int, int>> positions) {
+    if (m_nType == kTypeNone || positions.empty()) return 1;
+    constexpr size_t kRecord = 8;
+    m_records.resize(positions.size() * kRecord);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        u8* record = &m_records[i * kRecord];
+        plat::putLe32(record, 0);
+        plat::putLe32(record + 4, packXY(positions[i].first, positions[i].second));
+    }
+    const u32 count = u32(positions.size());
+    if (plat::deviceIoControlEach(m_hDevice, kIoctlWriteDword, m_records.data(), u32(kRecord), count) == count)
+        return 1;
+    reportWriteFailure();
+    return 0;
+}
+
+int CDacBoard::WriteXY(int x, int y) { return WritePort(0, packXY(x, y), 'd'); }
 
 int CDacBoard::WritePort(u32 port, u32 value, char size) {
     if (m_nType == kTypeNone) return 1;
@@ -65,9 +95,7 @@ int CDacBoard::WritePort(u32 port, u32 value, char size) {
         length = 6;
     }
     if (!plat::deviceIoControl(m_hDevice, code, record, length, nullptr, 0, nullptr)) {
-        const i32 error = i32(plat::lastDeviceError());
-        plat::messageBox(plat::formatMessageId(msgid::kDacAccessFailed, {std::to_string(error)}),
-                         plat::mb::Ok | plat::mb::IconExclamation);
+        reportWriteFailure();
         return 0;
     }
     return 1;

@@ -9,6 +9,10 @@
 // Positions are signed counts (-32768..32767, 0 the rest position); the board
 // takes offset binary (count + 0x8000), both axes in one 32-bit write to
 // port 0: X in the low half, Y in the high half.
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "acquisition/dac_regs.h"
 #include "platform/base/types.h"
 #include "platform/devices/driver.h"
@@ -34,6 +38,10 @@ public:
     // One beam position (signed counts) on both outputs: 1, or 0 after a
     // reported failure.
     int Output(int x, int y);
+    // Beam positions one after the other, one write each, as Output writes
+    // them; a failed write ends the path (one message). 1, or 0 after the
+    // reported failure.
+    int OutputPath(std::span<const std::pair<int, int>> positions);
     // The packing step of Output.
     int WriteXY(int x, int y);
     // One device write; 1 on success or without a board, 0 after a reported
@@ -45,4 +53,7 @@ public:
     // Read directly by beam positioning to choose the output path.
     i32 m_nType = kTypeNone;
     plat::DeviceHandle m_hDevice = plat::kInvalidDevice;
+
+private:
+    std::vector<u8> m_records;   // OutputPath's writes, kept for the next path
 };

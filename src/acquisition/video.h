@@ -16,6 +16,7 @@
 // video capture board (or shows a still picture without one), grabs frames
 // and aligns the scanner with the picture by a least-squares fit of
 // calibration points (video_live.cpp).
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,6 +137,10 @@ public:
 protected:
     // One position to the output device, after inversion and swap.
     void OutputPosition(int p, int q);
+    // A position as the outputs take it: after inversion and swap.
+    std::pair<int, int> Wired(int p, int q) const;
+    // Positions already wired to the output device, in order.
+    void OutputWired(std::span<const std::pair<int, int>> positions);
 
 private:
     // The weights of a raised-cosine ramp of n outputs, kept for the next
@@ -144,6 +149,7 @@ private:
     const std::vector<double>& RampWeights(int n);
     static constexpr std::size_t kKeptRamps = 4;
     std::vector<std::pair<int, std::vector<double>>> m_ramps;   // oldest first
+    std::vector<std::pair<int, int>> m_rampPath;                 // the last ramp's wired positions
 };
 
 class CLiveVideo : public CVideoImage {

@@ -29,15 +29,24 @@ int CVideoImage::CountFromTangent(double tangent, float maxDeflection) {
     return int(c);   // toward zero
 }
 
-void CVideoImage::OutputPosition(int p, int q) {
+std::pair<int, int> CVideoImage::Wired(int p, int q) const {
     if (m_bInvertX) p = -p;
     if (m_bInvertY) q = -q;
     if (m_bSwapXY) std::swap(p, q);
+    return {p, q};
+}
+
+void CVideoImage::OutputWired(std::span<const std::pair<int, int>> positions) {
     if (!m_pDacBoard) return;
     if (m_pDacBoard->m_nType == CDacBoard::kTypeCioDac02)
-        m_pDacBoard->Output(p, q);
+        m_pDacBoard->OutputPath(positions);
     else if (m_pDacBoard->m_nType == CDacBoard::kTypePc430 && m_pAdcBoard)
-        m_pAdcBoard->OutputBeamPosition(p, q);
+        for (const auto& [p, q] : positions) m_pAdcBoard->OutputBeamPosition(p, q);
+}
+
+void CVideoImage::OutputPosition(int p, int q) {
+    const std::pair<int, int> position = Wired(p, q);
+    OutputWired({&position, 1});
 }
 
 void CVideoImage::MoveBeamTo(int x, int y) {
@@ -65,8 +74,14 @@ void CVideoImage::MoveBeamTo(int x, int y) {
     m_nSettleTime = settle;
 
     m_nMoveTimeStamp = plat::Clock::counter();
-    if (n > 1)
-        for (const double w : RampWeights(n)) OutputPosition(m_nBeamX + int(dx * w), m_nBeamY + int(dy * w));
+    if (n > 1) {
+        // The ramp's positions first, then out in one go: the path costs the
+        // engine little beside the board's own time.
+        m_rampPath.clear();
+        for (const double w : RampWeights(n))
+            m_rampPath.push_back(Wired(m_nBeamX + int(dx * w), m_nBeamY + int(dy * w)));
+        OutputWired(m_rampPath);
+    }
     m_nBeamX = x;
     m_nBeamY = y;
     OutputPosition(x, y);

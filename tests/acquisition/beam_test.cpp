@@ -149,6 +149,20 @@ TEST_F(BeamTest, ImageThatNeverMeasuredItsOutputsJumpsWithoutARamp) {
     EXPECT_EQ(image.m_nSettleTime, 500000);
 }
 
+TEST_F(BeamTest, AFailedWriteEndsTheRampWithOneMessageAndTheBeamStillLands) {
+    placeBeam(0, 0);
+    board->failWrites(1);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    image.MoveBeamTo(2000, 0);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, "Failed to access D/A board.\nError code 31");
+    // Nothing of the ramp after the failed write; the target is written.
+    ASSERT_EQ(board->log().size(), 1u);
+    EXPECT_EQ(board->log().back(), std::make_pair(2000, 0));
+    EXPECT_EQ(rig.beamX(), 2000);
+}
+
 TEST_F(BeamTest, WiringIsAppliedToTheOutputsOnly) {
     CKestApp::SetRegString("Peripheral Hardware", "Scanner_X", "Inverted", false);
     CKestApp::SetRegString("Peripheral Hardware", "Scanner_XY", "Swapped", false);

@@ -160,6 +160,60 @@ TEST_F(DriverRegistry, ADriverThatClosesItsLastHandleInACallLivesToTheCallsEnd) 
     EXPECT_EQ(lastDeviceError(), u32(kDevInvalidHandle));
 }
 
+namespace {
+
+// Keeps every input record; fails those that begin with 0xFF, and at the
+// call `closeAt` (counted from 1) closes the handle it is called through.
+class RecordingDriver : public DeviceDriver {
+public:
+    std::vector<std::vector<u8>> records;
+    DeviceHandle self = kInvalidDevice;
+    size_t closeAt = 0;
+    bool ioControl(u32, std::span<const u8> in, std::span<u8>, u32& returned, u32& error) override {
+        records.emplace_back(in.begin(), in.end());
+        returned = 0;
+        if (records.size() == closeAt) closeDevice(self);
+        if (!in.empty() && in[0] == 0xFF) {
+            error = kDevGeneralFailure;
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(DriverRegistry, CallsEachRecordInTurnUntilACallFails) {
+    struct Case {
+        const char* what;
+        std::vector<u8> records;   // three of two bytes
+        size_t closeAt;
+        u32 done, error;
+    };
+    const Case cases[] = {
+        {"all succeed", {1, 2, 3, 4, 5, 6}, 0, 3, kDevOk},
+        {"the second fails", {1, 2, 0xFF, 4, 5, 6}, 0, 1, kDevGeneralFailure},
+        {"the first call closes the handle", {1, 2, 3, 4, 5, 6}, 1, 1, kDevInvalidHandle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto recording = std::make_shared<RecordingDriver>();
+        registerDriver("\\.\DacDev", recording);
+        recording->self = openDevice("\\.\DacDev");
+        ASSERT_NE(recording->self, kInvalidDevice);
+        recording->closeAt = c.closeAt;
+        EXPECT_EQ(deviceIoControlEach(recording->self, 1, c.records.data(), 2, 3), c.done);
+        EXPECT_EQ(lastDeviceError(), c.error);
+        // The calls made, each with its own record: those that succeeded and
+        // the one that failed, none through a closed handle.
+        const size_t made = c.error == kDevGeneralFailure ? c.done + 1 : c.done;
+        ASSERT_EQ(recording->records.size(), made);
+        for (size_t i = 0; i < made; ++i)
+            EXPECT_EQ(recording->records[i], std::vector<u8>(c.records.begin() + 2 * i, c.records.begin() + 2 * i + 2));
+        if (c.closeAt == 0) EXPECT_TRUE(closeDevice(recording->self));
+    }
+}
+
 TEST(LittleEndianRecords, FieldsRoundTripAndShortRecordsAreDetected) {
     LeWriter w;
     w.u32v(0x6DD).u8v(0xAB).u16v(0x1234).u32v(0xF80007FF);

@@ -33,6 +33,7 @@ struct Registry {
     // closed meanwhile: they live until the outermost call has returned.
     int callsInProgress = 0;
     std::vector<std::shared_ptr<DeviceDriver>> closedDuringCall;
+    u64 closes = 0;   // handles closed so far: a held look-up is still good while it stays
 };
 
 Registry& reg() {
@@ -111,6 +112,7 @@ bool closeDevice(DeviceHandle handle) {
     }
     std::shared_ptr<DeviceDriver> driver = std::move(open->driver);
     r.handles.erase(r.handles.begin() + (open - r.handles.data()));
+    ++r.closes;
     bool stillOpen = false;
     for (const OpenHandle& h : r.handles) stillOpen = stillOpen || h.driver == driver;
     if (!stillOpen) driver->close();
@@ -151,6 +153,39 @@ bool deviceIoControl(DeviceHandle handle, u32 code, const void* in, u32 inSize, 
     if (bytesReturned) *bytesReturned = returned;
     r.lastError = 0;
     return true;
+}
+
+u32 deviceIoControlEach(DeviceHandle handle, u32 code, const void* records, u32 recordSize, u32 count) {
+    Registry& r = reg();
+    const u8* in = static_cast<const u8*>(records);
+    if (count > 0 && recordSize > 0 && !in) {
+        r.lastError = kDevInvalidParameter;
+        return 0;
+    }
+    // The drivers stay alive until the last call has returned (see
+    // closeDevice); the handle is looked up again when a call closed one.
+    const CallInProgress call(r);
+    const OpenHandle* open = findHandle(r, handle);
+    DeviceDriver* driver = open ? open->driver.get() : nullptr;
+    u64 closes = r.closes;
+    for (u32 done = 0; done < count; ++done) {
+        if (r.closes != closes) {
+            open = findHandle(r, handle);
+            driver = open ? open->driver.get() : nullptr;
+            closes = r.closes;
+        }
+        if (!driver) {
+            r.lastError = kDevInvalidHandle;
+            return done;
+        }
+        u32 returned = 0, error = 0;
+        if (!driver->ioControl(code, {in + size_t(done) * recordSize, recordSize}, {}, returned, error)) {
+            r.lastError = error ? error : kDevGeneralFailure;
+            return done;
+        }
+    }
+    r.lastError = 0;
+    return count;
 }
 
 u32 lastDeviceError() { return reg().lastError; }

@@ -75,6 +75,12 @@ inline bool deviceIoControl(DeviceHandle handle, u32 code, std::span<const u8> i
                             u32* bytesReturned) {
     return deviceIoControl(handle, code, in.data(), u32(in.size()), out.data(), u32(out.size()), bytesReturned);
 }
+// `count` calls without output, whose input records lie one after the other,
+// `recordSize` bytes each: as many deviceIoControl calls for one look-up of
+// the handle (a beam ramp is hundreds of alike writes). Stops at the first
+// call that fails. The calls that succeeded, in order (count when all did);
+// lastDeviceError() as after the last call made.
+u32 deviceIoControlEach(DeviceHandle handle, u32 code, const void* records, u32 recordSize, u32 count);
 // The error code of the latest failed device call (0 after a success).
 u32 lastDeviceError();
 
