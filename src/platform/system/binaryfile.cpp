@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,6 +69,79 @@ size_t readSome(int fd, i64 position, char* data, size_t size) {
     return total;
 }
 
+// Has the system start writing files' data to the disk, on a thread of its
+// own: sync_file_range returns at once only while the disk's queue has room,
+// and waits for the disk otherwise (a second or more when the disk is slow),
+// which the window's thread must not. A file asked for again before its
+// start was made is started once. Each request holds a duplicate of the
+// file's descriptor, so that the file may close meanwhile.
+class WriteBackStarter {
+public:
+    // The process's starter; a forked child makes its own (no thread of the
+    // parent's runs in it, and its lock may have been held at the fork).
+    static WriteBackStarter& instance() {
+        static WriteBackStarter* starter = nullptr;   // never deleted: its thread never ends
+        static pid_t owner = 0;
+        if (!starter || owner != ::getpid()) {
+            starter = new WriteBackStarter();
+            owner = ::getpid();
+        }
+        return *starter;
+    }
+
+    void start(int fd, u64 device, u64 inode) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const Request& r : queue_)
+                if (r.device == device && r.inode == inode) return;
+            if (running_) {
+                const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+                if (copy >= 0) {
+                    queue_.push_back({copy, device, inode});
+                    wake_.notify_one();
+                    return;
+                }
+            }
+        }
+        // No thread: the caller starts it itself.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+private:
+    struct Request {
+        int fd;
+        u64 device, inode;
+    };
+
+    WriteBackStarter() {
+        try {
+            std::thread([this] { run(); }).detach();
+            running_ = true;
+        } catch (const std::system_error&) {
+        }
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            const Request r = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            // Only a hint: the data is the system's already, and a later
+            // write or sync reports what the disk refuses.
+            ::sync_file_range(r.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            ::close(r.fd);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Request> queue_;
+    bool running_ = false;
+};
+
 } // namespace
 
 // Files of this process with buffered writes, and a generation count that
@@ -112,6 +189,8 @@ BinaryFile::BinaryFile(const std::string& path, Mode mode) : path_(path), mode_(
         return;
     }
     fd_ = fd;
+    device_ = static_cast<u64>(st.st_dev);
+    inode_ = static_cast<u64>(st.st_ino);
     if (mode == Mode::Append) pos_ = static_cast<i64>(st.st_size);
 }
 
@@ -187,8 +266,7 @@ bool BinaryFile::joinPending(size_t size) {
         wbuf_.size() + static_cast<size_t>(pos_ - end) + size > kBufferSize)
         return false;
     // Another object's pending bytes may lie in the gap.
-    for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
-        if (f != this) f->writeOut();
+    writeOutOthersOnThisFile(false);
     const size_t gap = static_cast<size_t>(pos_ - end), held = wbuf_.size();
     wbuf_.resize(held + gap);
     // Past the file's end the gap is not joined: the file has no bytes there.
@@ -200,14 +278,22 @@ bool BinaryFile::joinPending(size_t size) {
     return false;
 }
 
+// The pending bytes of the other objects open on this file (only those with
+// bytes read from the file to fill a gap, when gapFilledOnly); the pending
+// bytes of other files stay where they are.
+void BinaryFile::writeOutOthersOnThisFile(bool gapFilledOnly) {
+    for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
+        if (f != this && f->device_ == device_ && f->inode_ == inode_ && (f->gapFilled_ || !gapFilledOnly))
+            f->writeOut();
+}
+
 bool BinaryFile::put(const void* data, size_t size) {
     if (failed_) return false;
     if (size == 0) return true;
     dropReadBuffer();
     // Another object's pending bytes read from this file to fill a gap must
     // not go out over what is written here.
-    for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
-        if (f != this && f->gapFilled_ && f->path_ == path_) f->writeOut();
+    writeOutOthersOnThisFile(true);
     const bool joins = size < kDirectSize && joinPending(size);
     if (!joins && !wbuf_.empty() && pos_ != wstart_ + static_cast<i64>(wbuf_.size()) && !writeOut()) return false;
     const char* in = static_cast<const char*>(data);
@@ -259,9 +345,7 @@ bool BinaryFile::flush() {
 
 bool BinaryFile::startWriteBack() {
     if (!flush()) return false;
-    // Only a hint: the data is the system's already, and a later write or
-    // sync reports what the disk refuses.
-    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    WriteBackStarter::instance().start(fd_, device_, inode_);
     return true;
 }
 

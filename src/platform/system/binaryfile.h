@@ -54,9 +54,10 @@ public:
     bool flush();
     // Writes out pending data and has the system start writing the file's
     // data to the disk, without waiting for it: a file written for a long
-    // time then never leaves gigabytes for a final sync. False when a write
-    // has failed; a file system that cannot start the writing early is no
-    // failure.
+    // time then never leaves gigabytes for a final sync. The start is made
+    // on a thread of its own, as the system makes its caller wait while the
+    // disk's queue is full. False when a write has failed; a file system that
+    // cannot start the writing early is no failure.
     bool startWriteBack();
     // Flushes and closes. False when a write has failed. Closing twice is harmless.
     bool close();
@@ -70,11 +71,15 @@ private:
     bool writeOut();          // this file's pending data
     bool put(const void* data, size_t size);
     bool joinPending(size_t size);
+    void writeOutOthersOnThisFile(bool gapFilledOnly);
     void dropReadBuffer() { rlen_ = 0; }
 
     std::string path_;
     Mode mode_;
     int fd_ = -1;
+    // Which file it is, whatever name it was opened by.
+    u64 device_ = 0;
+    u64 inode_ = 0;
     i64 pos_ = 0;
     bool failed_ = false;
     bool reported_ = false;
