@@ -146,7 +146,8 @@ private:
 
 // Files of this process with buffered writes, and a generation count that
 // grows whenever bytes reach a file, so that read buffers filled earlier are
-// known to be stale. The program has one thread.
+// known to be stale. Only the window's thread uses it (the write-back
+// starter's thread touches no file object).
 struct PendingWrites {
     static std::vector<BinaryFile*>& list() {
         static auto* files = new std::vector<BinaryFile*>();   // outlives static file objects
