@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,85 +65,11 @@ size_t readSome(int fd, i64 position, char* data, size_t size) {
     return total;
 }
 
-// Has the system start writing files' data to the disk, on a thread of its
-// own: sync_file_range returns at once only while the disk's queue has room,
-// and waits for the disk otherwise (a second or more when the disk is slow),
-// which the window's thread must not. A file asked for again before its
-// start was made is started once. Each request holds a duplicate of the
-// file's descriptor, so that the file may close meanwhile.
-class WriteBackStarter {
-public:
-    // The process's starter; a forked child makes its own (no thread of the
-    // parent's runs in it, and its lock may have been held at the fork).
-    static WriteBackStarter& instance() {
-        static WriteBackStarter* starter = nullptr;   // never deleted: its thread never ends
-        static pid_t owner = 0;
-        if (!starter || owner != ::getpid()) {
-            starter = new WriteBackStarter();
-            owner = ::getpid();
-        }
-        return *starter;
-    }
-
-    void start(int fd, u64 device, u64 inode) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const Request& r : queue_)
-                if (r.device == device && r.inode == inode) return;
-            if (running_) {
-                const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-                if (copy >= 0) {
-                    queue_.push_back({copy, device, inode});
-                    wake_.notify_one();
-                    return;
-                }
-            }
-        }
-        // No thread: the caller starts it itself.
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    }
-
-private:
-    struct Request {
-        int fd;
-        u64 device, inode;
-    };
-
-    WriteBackStarter() {
-        try {
-            std::thread([this] { run(); }).detach();
-            running_ = true;
-        } catch (const std::system_error&) {
-        }
-    }
-
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return !queue_.empty(); });
-            const Request r = queue_.front();
-            queue_.pop_front();
-            lock.unlock();
-            // Only a hint: the data is the system's already, and a later
-            // write or sync reports what the disk refuses.
-            ::sync_file_range(r.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-            ::close(r.fd);
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Request> queue_;
-    bool running_ = false;
-};
-
 } // namespace
 
 // Files of this process with buffered writes, and a generation count that
 // grows whenever bytes reach a file, so that read buffers filled earlier are
-// known to be stale. Only the window's thread uses it (the write-back
-// starter's thread touches no file object).
+// known to be stale. The program has one thread.
 struct PendingWrites {
     static std::vector<BinaryFile*>& list() {
         static auto* files = new std::vector<BinaryFile*>();   // outlives static file objects
@@ -346,7 +268,9 @@ bool BinaryFile::flush() {
 
 bool BinaryFile::startWriteBack() {
     if (!flush()) return false;
-    WriteBackStarter::instance().start(fd_, device_, inode_);
+    // Only a hint: the data is the system's already, and a later write or
+    // sync reports what the disk refuses.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

@@ -54,10 +54,9 @@ public:
     bool flush();
     // Writes out pending data and has the system start writing the file's
     // data to the disk, without waiting for it: a file written for a long
-    // time then never leaves gigabytes for a final sync. The start is made
-    // on a thread of its own, as the system makes its caller wait while the
-    // disk's queue is full. False when a write has failed; a file system that
-    // cannot start the writing early is no failure.
+    // time then never leaves gigabytes for a final sync. False when a write
+    // has failed; a file system that cannot start the writing early is no
+    // failure.
     bool startWriteBack();
     // Flushes and closes. False when a write has failed. Closing twice is harmless.
     bool close();
