@@ -173,7 +173,45 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
     }
 }
 
+// x := conj(x h), n values.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void conjugateProduct(size_t n, double* __restrict xr, double* __restrict xi, const double* __restrict hr,
+                      const double* __restrict hi) {
+    for (size_t k = 0; k < n; ++k) {
+        const double r = xr[k] * hr[k] - xi[k] * hi[k];
+        const double i = xr[k] * hi[k] + xi[k] * hr[k];
+        xr[k] = r;
+        xi[k] = -i;
+    }
+}
+
 } // namespace
+
+// The transform size with the fewest operations for n outputs of a kernel
+// of K taps, and that count: transforms x size x stages.
+std::pair<size_t, double> ModeKernel::transformSize(size_t K, size_t n) {
+    size_t size = 0;
+    double least = 0;
+    for (size_t s = 2, bits = 1; s <= (size_t(1) << 22); s *= 2, ++bits) {
+        if (s < K) continue;
+        const double cost = 2.0 * std::ceil(double(n) / double(2 * (s - K + 1))) * double(s) * double(bits);
+        if (size == 0 || cost < least) size = s, least = cost;
+    }
+    return {size, least};
+}
+
+double ModeKernel::cost(const ModeLattice& L, size_t length, size_t lead, size_t n) const {
+    // Measured on the vector units of a current processor: a lag of one
+    // row of the lattice, a butterfly's share of a transform.
+    constexpr double kLatticeNs = 1.5, kTransformNs = 2.0;
+    double ns = kTransformNs * transformSize(length + lead, n).second;
+    if (h_.empty()) {
+        size_t rows = 0;
+        for (size_t m = 0; m < L.lo.size(); ++m) rows += L.lo[m] <= L.hi[m] ? 1 : 0;
+        ns += kLatticeNs * double(length) * double(rows + L.b.size());
+    }
+    return ns;
+}
 
 void ModeKernel::clear() {
     h_.clear();
@@ -230,19 +268,15 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     // Overlap-save on transforms of `size` points, each giving `span`
     // outputs; two segments go through one transform, one as its real part
     // and one as its imaginary part (the kernel is real).
-    // The size with the fewest operations for the block.
-    size_t size = 0;
-    double least = 0;
-    for (size_t s = 2, bits = 1; s <= (size_t(1) << 22); s *= 2, ++bits) {
-        if (s < K) continue;
-        const double cost = std::ceil(double(n) / double(2 * (s - K + 1))) * double(s) * double(bits + 1);
-        if (size == 0 || cost < least) size = s, least = cost;
-    }
+    const size_t size = transformSize(K, n).first;
     const size_t span = size - K + 1;
     const std::vector<double>& H = spectrum(size);
     const double* hr = H.data();
     const double* hi = H.data() + size;
-    std::vector<double> xr(size), xi(size);
+    xr_.resize(size);
+    xi_.resize(size);
+    std::vector<double>& xr = xr_;
+    std::vector<double>& xi = xi_;
     const double* first = f + lead_ - (K - 1);     // input i of output s0 at first[s0 + i]
     const size_t available = n + K - 1;           // inputs from `first` on
     const auto load = [&](size_t s0, double* x) {
@@ -254,12 +288,7 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
         load(s0, xr.data());
         load(s0 + span, xi.data());
         transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data());
-        for (size_t k = 0; k < size; ++k) {
-            const double r = xr[k] * hr[k] - xi[k] * hi[k];
-            const double i = xr[k] * hi[k] + xi[k] * hr[k];
-            xr[k] = r;
-            xi[k] = -i;
-        }
+        conjugateProduct(size, xr.data(), xi.data(), hr, hi);
         transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data());
         for (size_t i = 0; i < span && s0 + i < n; ++i) vel[s0 + i] += xr[K - 1 + i];
         for (size_t i = 0; i < span && s0 + span + i < n; ++i) vel[s0 + span + i] -= xi[K - 1 + i];

@@ -15,6 +15,7 @@
 // n range of B_n F_n^d (prefix sums over n): O(m + n) a lag, not O(m n).
 #include <complex>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -44,8 +45,12 @@ public:
     // vel[s] += sum_j h[j] f[s + lead - j] for s < n: f[-history()] ..
     // f[n - 1 + lead()] must be there.
     void convolve(const double* f, size_t n, double* vel);
+    // About what convolving n samples costs, nanoseconds, with building
+    // the kernel first (of `length` lags of L) when it is not built.
+    double cost(const ModeLattice& L, size_t length, size_t lead, size_t n) const;
 
 private:
+    static std::pair<size_t, double> transformSize(size_t taps, size_t n);
     // The kernel's spectrum at an FFT size, scaled for the inverse.
     const std::vector<double>& spectrum(size_t size);
 
@@ -53,7 +58,7 @@ private:
     size_t lead_ = 0;
     size_t spectrumSize_ = 0;
     std::vector<double> spectrum_;           // real parts, then imaginary parts
-    std::vector<double> re_, im_, wr_, wi_;  // the transform's buffers
+    std::vector<double> xr_, xi_, re_, im_, wr_, wi_;  // the transform's buffers
 };
 
 } // namespace sim

@@ -17,11 +17,13 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kFullScaleVolts = 10.0;
 constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
-// For the modes that step in single precision: e^-18 ~ 1.5e-8, below what
-// single precision holds of their motion.
-constexpr double kSingleSettleTimeConstants = 18.0;
+// For the modes that step in single precision: e^-14 ~ 8e-7, below what
+// single precision holds of their motion (a few parts in a million).
+constexpr double kSingleSettleTimeConstants = 14.0;
 constexpr double kMinLevel = 0.02;
 constexpr int kShiftPoints = 8;         // force intervals onto a block's grid
+// About what a sample of the band-limited force costs, nanoseconds.
+constexpr double kForceNs = 30.0;
 
 // The force sensor's analog anti-alias filter, linear phase and centred (it
 // delays nothing): a Blackman-windowed sinc cutting at half the recording
@@ -66,66 +68,52 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
-// The staircase through the filter: sample s sums, step by step from the
-// first step its cells reach, each step's value times the coefficients of
-// the cells it holds (cells s P .. s P + taps - 1; step j holds the cells
-// from edge[j] to edge[j + 1]). Each sample's sum is a chain of dependent
-// additions; kChains samples are summed side by side, each in its own
-// order, so that the chains overlap.
-void filterStaircase(const double* value, const size_t* edge, size_t P, std::vector<double>& out) {
-    // Entry k: the sum of the filter's first k coefficients.
-    static const std::vector<double> cumulative = [] {
-        const std::vector<double>& fir = forceAntiAliasFilter();
-        std::vector<double> c(fir.size() + 1, 0.0);
-        for (size_t k = 0; k < fir.size(); ++k) c[k + 1] = c[k] + fir[k];
+// The staircase through the filter: sample s sums each step's value times
+// the coefficients of the cells it holds (cells s P .. s P + taps - 1; step
+// j holds the cells from edge[j] to edge[j + 1]). Summed by parts, that is
+// the last step's value times the whole filter plus, for every step edge
+// inside the window, the step down there times the coefficients before it.
+// An edge at cell e lies inside the windows of the taps / P samples up to
+// e / P, at cells e mod P + t P of them (t = 0 .. taps / P - 1): each edge
+// adds its step times one phase of the cumulative coefficients to a run of
+// samples, edge after edge in order.
+void filterStaircase(const double* value, const size_t* edge, size_t steps, std::vector<double>& out) {
+    constexpr size_t P = kAntiAliasPoints, span = 2 * kAntiAliasHalfWidth;
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    const size_t taps = fir.size();
+    // Phase r, entry u: the sum of the filter's first r + (span - 1 - u) P
+    // coefficients, the share before an edge at that cell of the sample
+    // u - (span - 1) samples after e / P.
+    static const std::vector<double> phases = [&fir, taps] {
+        std::vector<double> c(taps + 1, 0.0);
+        for (size_t k = 0; k < taps; ++k) c[k + 1] = c[k] + fir[k];
+        std::vector<double> t(P * span);
+        for (size_t r = 0; r < P; ++r)
+            for (size_t u = 0; u < span; ++u) t[r * span + u] = c[r + (span - 1 - u) * P];
+        return t;
+    }();
+    static const double whole = [&fir] {
+        double c = 0;
+        for (double v : fir) c += v;
         return c;
     }();
-    const double* cum = cumulative.data();
-    const size_t taps = cumulative.size() - 1;
-    // The steps of sample s: from first[s] (the step holding cell s P) to
-    // the step holding its last cell.
     const size_t n = out.size();
-    std::vector<size_t> first(n), last(n);
-    size_t i = 0, l = 0;
+    // Sample s at sum[s + span - 1]; the runs of the last edges reach past n.
+    std::vector<double> sum(n + 2 * span, 0.0);
+    for (size_t j = 1; j < steps; ++j) {
+        const double down = value[j - 1] - value[j];
+        const size_t e = edge[j];
+        const double* c = phases.data() + (e % P) * span;
+        double* at = sum.data() + e / P;   // sample e / P - (span - 1) on
+        if (e / P >= n + span) break;
+        for (size_t u = 0; u < span; ++u) at[u] += down * c[u];
+    }
+    // The step that holds each sample's last cell.
+    size_t l = 0;
     for (size_t s = 0; s < n; ++s) {
-        const size_t base = s * P;
-        while (edge[i + 1] <= base) ++i;
-        while (edge[l + 1] < base + taps) ++l;
-        first[s] = i;
-        last[s] = l;
+        while (edge[l + 1] < s * P + taps) ++l;
+        out[s] = sum[s + span - 1] + value[l] * whole;
     }
-    // Sample s's sum from step j on, given the sum so far and the
-    // cumulative coefficient where the share before step j ended.
-    const auto finish = [&](size_t s, size_t j, double acc, double lower) {
-        for (; j <= last[s]; ++j) {
-            const double upper = cum[std::min(edge[j + 1] - s * P, taps)];
-            acc += value[j] * (upper - lower);
-            lower = upper;
-        }
-        return acc;
-    };
-    constexpr size_t kChains = 8;
-    size_t s = 0;
-    for (; s + kChains <= n; s += kChains) {
-        double acc[kChains] = {}, lower[kChains] = {};
-        size_t j[kChains], base[kChains];
-        size_t together = size_t(-1);
-        for (size_t k = 0; k < kChains; ++k) {
-            base[k] = (s + k) * P;
-            j[k] = first[s + k];
-            together = std::min(together, last[s + k] - first[s + k] + 1);
-        }
-        // The lanes in step, as far as every lane has steps left.
-        for (size_t q = 0; q < together; ++q)
-            for (size_t k = 0; k < kChains; ++k) {
-                const double upper = cum[std::min(edge[j[k] + 1] - base[k], taps)];
-                acc[k] += value[j[k]] * (upper - lower[k]);
-                lower[k] = upper;
-                ++j[k];
-            }
-        for (size_t k = 0; k < kChains; ++k) out[s + k] = finish(s + k, j[k], acc[k], lower[k]);
-    }
-    for (; s < n; ++s) out[s] = finish(s, first[s], 0.0, 0.0);
 }
 
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
@@ -159,7 +147,7 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
         edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
     }
     edge[steps] = cells;
-    filterStaircase(value.data(), edge.data(), P, out);
+    filterStaircase(value.data(), edge.data(), steps, out);
     return out;
 }
 
@@ -444,6 +432,19 @@ ModeLattice Rig::kernelLattice(PlatePoint p, double T, size_t active, size_t& la
     return L;
 }
 
+double Rig::kernelStepCost(double T, size_t active, double gap, size_t n) const {
+    // A mode's step in single precision, sixteen to a vector.
+    constexpr double kStepNs = 0.2;
+    double samples = 0;
+    for (size_t i = 0; i < active; ++i) {
+        if (!inKernel(i, T)) continue;
+        const double window = kSingleSettleTimeConstants / (-pole_[i].real() * T);
+        // Their states again first, when convolved blocks left them behind.
+        samples += double(n) + std::min(gap / T, window) + (kernelStale_ ? window : 0.0);
+    }
+    return kStepNs * samples;
+}
+
 void Rig::settleKernelModes() {
     if (!kernelStale_) return;
     kernelStale_ = false;
@@ -517,11 +518,13 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     // source has driven for its whole length (a silent plate only rings
     // down, which its steps follow to rest).
     const bool silent = dynamic_cast<const SilentExcitation*>(source_.get()) != nullptr;
-    // A short block steps them: its transform would cost more than their
-    // steps.
+    // A block whose transforms (and force before it) would cost more than
+    // the modes' steps steps them.
     const size_t history = kernelLags_ > 0 ? kernelLags_ - 1 : 0;
-    const bool convolve = !kernelLattice_.a.empty() && !silent && 2 * n >= history &&
-                          start - double(history) * T >= std::max(sourceSince_, bandSince_);
+    const bool convolve = !kernelLattice_.a.empty() && !silent &&
+                          start - double(history) * T >= std::max(sourceSince_, bandSince_) &&
+                          kernel_.cost(kernelLattice_, kernelLags_, size_t(M), n) + kForceNs * double(history) <
+                              kernelStepCost(T, active, start - stateTime_, n);
     if (convolve && kernel_.empty()) kernel_.build(kernelLattice_, T, kernelLags_, kernelCorrection_, size_t(M));
     if (!convolve) settleKernelModes();
     const auto stepped = [&](size_t i) { return !convolve || !inKernel(i, T); };

@@ -188,7 +188,7 @@ private:
     bool singlePrecision(size_t i, double T) const { return -pole_[i].real() * T >= kSinglePrecisionDecay; }
     // Whether mode i belongs to the kernel at sample interval T: modes that
     // decay by kKernelDecay a sample or more (their kernel is then at most
-    // 18 / kKernelDecay samples long).
+    // 14 / kKernelDecay samples long).
     static constexpr double kKernelDecay = 2e-3;
     bool inKernel(size_t i, double T) const { return -pole_[i].real() * T >= kKernelDecay; }
     // The modes' correction at sample interval T (the first `active` modes).
@@ -201,6 +201,9 @@ private:
     // convolved their kernel: from rest over their windows of the current
     // source's force, on the last block's grid.
     void settleKernelModes();
+    // About what stepping the kernel's modes through a block of n samples
+    // after a gap costs, nanoseconds.
+    double kernelStepCost(double T, size_t active, double gap, size_t n) const;
 
     RigConfig cfg_;
     std::vector<Mode> modes_;

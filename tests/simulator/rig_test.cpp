@@ -499,8 +499,9 @@ TEST(RigNoise, AtRestBothChannelsCarryTheirOwnWhiteNoise) {
 // those modes from the states the convolved blocks left, and so does a
 // change of the sample rate; both continue the motion.
 TEST(RigResponse, ConvolvedBlocksContinueAsTheSteppedModesWould) {
-    const double fs = 51200;
-    const int n = 16384;
+    // Enough modes and samples that convolving costs less than stepping.
+    const double fs = 204800;
+    const int n = 65536;
     const auto source = std::make_shared<NoiseExcitation>(40000.0, 0.5, 3);
     Rig convolved(quiet()), stepped(quiet());
     for (Rig* r : {&convolved, &stepped}) {
