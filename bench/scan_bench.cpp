@@ -7,8 +7,8 @@
 //  - the simulated station's CPU time against the clock time it stands for,
 //    and the longest round of the message loop, at the board's settings;
 //  - writing a 10,000-point 6400-line two-channel file, synced to disk,
-//    against the same bytes written sequentially in the same run, and
-//    reopening it.
+//    against the same bytes written sequentially in the same run (medians
+//    of rounds that take turns), and reopening it.
 // The board's and the D/A board's drivers are timed, so that the time spent
 // in the simulated devices is known.
 #include <benchmark/benchmark.h>
@@ -785,6 +785,76 @@ double sequentialWrite(const std::string& path, double bytes, size_t piece, int 
     return seconds;
 }
 
+// Writes a scan file of side x side points as a scan writes it (each point
+// stored and added to the area averages, the file brought up to date at the
+// row ends and every 10 s, the results at the end), then syncs it to disk.
+// Empty with the reason when the file could not be written.
+struct ScanFileWrite {
+    double seconds = 0;     // the whole write, the final sync included
+    double finalSync = 0;   // of it the wait for the disk after the results
+    std::string error;
+};
+
+ScanFileWrite writeScanFile(CTavApp& app, const std::string& path, int side) {
+    CAdcBoard& board = *app.m_pAdcBoard;
+    CTavDoc& doc = *app.m_pAcqDoc;
+    ScanFileWrite result;
+    selectGrid(app, side, side);
+    settleDisk(g_root);
+    const auto start = WallClock::now();
+    {
+        plat::ModalScript script;
+        script.answerFile(path).answerMessage(plat::id::Yes);   // "Do you want to proceed?" (above 50 MB)
+        if (!doc.CreateAreaScanFile(nullptr, true)) {
+            result.error = "the file was not created";
+            return result;
+        }
+    }
+    // One point's values, made once: the benchmark times the writing, not
+    // the making of its data.
+    if (!buffersFit(board)) {
+        result.error = "the board's buffers are not sized for its settings";
+        return result;
+    }
+    fillPoint(board, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int p = y * side + x;
+            doc.m_Grid.SetStatus(p, SPS_MEASURED);
+            board.m_rmsB[0] = 1.0f + float(p);
+            doc.StorePointResult(p);
+            doc.AccumulateAreaAverages(40);
+            doc.SyncScanFile(x == side - 1, Clock::now());
+        }
+    doc.WriteScanResults();
+    const double beforeSync = secondsSince(start);
+    syncToDisk(path);
+    result.seconds = secondsSince(start);
+    result.finalSync = result.seconds - beforeSync;
+    // Closed, so that its blocks are freed when it is removed, not in the
+    // next round's time.
+    doc.m_pOutFile.reset();
+    return result;
+}
+
+// Opens the file and reads every point's data; -1 when it does not open.
+double reopenScanFile(const std::string& path, int side) {
+    const auto start = WallClock::now();
+    CTavDoc stored;
+    plat::ModalScript script;
+    if (!stored.OnOpenDocument(path)) return -1;
+    for (int p = 0; p < side * side; ++p)
+        stored.m_Adc.ReadPointSpectra(*stored.m_pInFile, stored.m_nSpectraBase, stored.m_Grid.GetMeasurementIndex(p));
+    return secondsSince(start);
+}
+
+// The scan file and its yardsticks (the same bytes written sequentially and
+// synced, in 1 MB writes and by the scan's rule) take turns, each after the
+// disk has settled; a disk shared with other work takes the same bytes in
+// times that differ by 1.5x from one write to the next, so every figure is
+// the median of kWriteRounds, and the rounds alternate which goes first.
+constexpr int kWriteRounds = 3;
+
 void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
     Station& st = station();
     CTavApp& app = *st.app;
@@ -795,69 +865,40 @@ void BM_WriteAndReopen10000PointFile(benchmark::State& state) {
     }
     const int side = 100;
     const std::string path = g_root + "/big.arz";
-    CTavDoc& doc = *app.m_pAcqDoc;
-    double writing = 0, finalSync = 0, reading = 0, bytes = 0, plain = 0, flushed = 0;
+    std::vector<double> writing, finalSync, reading, plain, ruled;
+    double size = 0;
+    const auto yardsticks = [&] {
+        plain.push_back(sequentialWrite(path, size, size_t(1) << 20, 0));
+        ruled.push_back(sequentialWrite(path, size, size_t(board.m_nSpectrumSize), side));
+    };
     for (auto _ : state) {
-        selectGrid(app, side, side);
-        settleDisk(g_root);
-        auto w0 = WallClock::now();
-        {
-            plat::ModalScript script;
-            script.answerFile(path).answerMessage(plat::id::Yes);   // "Do you want to proceed?" (above 50 MB)
-            if (!doc.CreateAreaScanFile(nullptr, true)) {
-                state.SkipWithError("the file was not created");
+        for (int round = 0; round < kWriteRounds; ++round) {
+            if (round % 2 == 1) yardsticks();
+            const ScanFileWrite w = writeScanFile(app, path, side);
+            if (!w.error.empty()) {
+                state.SkipWithError(w.error.c_str());
                 return;
             }
-        }
-        // One point's values, made once: the benchmark times the writing,
-        // not the making of its data.
-        if (!buffersFit(board)) {
-            state.SkipWithError("the board's buffers are not sized for its settings");
-            return;
-        }
-        fillPoint(board, 0);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const int p = y * side + x;
-                doc.m_Grid.SetStatus(p, SPS_MEASURED);
-                board.m_rmsB[0] = 1.0f + float(p);
-                doc.StorePointResult(p);
-                doc.AccumulateAreaAverages(40);
-                doc.SyncScanFile(x == side - 1, Clock::now());
+            const double r = reopenScanFile(path, side);
+            if (r < 0) {
+                state.SkipWithError("the file does not open");
+                return;
             }
-        doc.WriteScanResults();
-        const double beforeSync = secondsSince(w0);
-        syncToDisk(path);
-        const double w = secondsSince(w0);
-        finalSync += w - beforeSync;
-        w0 = WallClock::now();
-        CTavDoc stored;
-        plat::ModalScript script;
-        if (!stored.OnOpenDocument(path)) {
-            state.SkipWithError("the file does not open");
-            return;
+            writing.push_back(w.seconds);
+            finalSync.push_back(w.finalSync);
+            reading.push_back(r);
+            size = double(std::filesystem::file_size(path));
+            std::filesystem::remove(path);
+            if (round % 2 == 0) yardsticks();
         }
-        for (int p = 0; p < side * side; ++p)
-            stored.m_Adc.ReadPointSpectra(*stored.m_pInFile, stored.m_nSpectraBase, stored.m_Grid.GetMeasurementIndex(p));
-        const double r = secondsSince(w0);
-        state.SetIterationTime(w + r);
-        writing += w;
-        reading += r;
-        const double size = double(std::filesystem::file_size(path));
-        bytes += size;
-        // The yardsticks, side by side with the file: the same bytes written
-        // sequentially and synced, in large writes and by the scan's rule.
-        std::filesystem::remove(path);
-        plain += sequentialWrite(path, size, size_t(1) << 20, 0);
-        flushed += sequentialWrite(path, size, size_t(board.m_nSpectrumSize), side);
+        state.SetIterationTime(median(writing) + median(reading));
     }
-    const double n = double(state.iterations());
-    state.counters["write_s"] = writing / n;
-    state.counters["write_final_sync_s"] = finalSync / n;
-    state.counters["reopen_s"] = reading / n;
-    state.counters["file_MB"] = bytes / n / 1048576.0;
-    state.counters["sequential_write_s"] = plain / n;
-    state.counters["sequential_scan_rule_s"] = flushed / n;
+    state.counters["write_s"] = median(writing);
+    state.counters["write_final_sync_s"] = median(finalSync);
+    state.counters["reopen_s"] = median(reading);
+    state.counters["file_MB"] = size / 1048576.0;
+    state.counters["sequential_write_s"] = median(plain);
+    state.counters["sequential_scan_rule_s"] = median(ruled);
 }
 BENCHMARK(BM_WriteAndReopen10000PointFile)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -937,7 +978,8 @@ int main(int argc, char** argv) {
         if (run.rfind("BM_WriteAndReopen10000PointFile", 0) == 0) {
             const double plain = reporter.counter(run, "sequential_write_s");
             const double write = reporter.counter(run, "write_s");
-            summaryRow("scan", "write a 10,000-point 6400-line area-scan file, synced / synced sequential write", write,
+            summaryRow("scan", "write a 10,000-point 6400-line area-scan file, synced / synced sequential write (medians of " +
+                           std::to_string(kWriteRounds) + " alternating rounds)", write,
                        "s", plain, "ratio <= 1.5", plain > 0 && write / plain <= 1.5);
             summaryRow("scan", "of it the wait for the disk after the last point (fdatasync) / the whole write",
                        reporter.counter(run, "write_final_sync_s"), "s", write);

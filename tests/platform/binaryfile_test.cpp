@@ -195,6 +195,49 @@ TEST_F(BinaryFileTest, NearbySmallWritesGoOutTogether) {
     EXPECT_EQ(fileBytes(), want);
 }
 
+// Joining a gap puts out what other objects on the same file hold, and
+// leaves other files' pending bytes where they are.
+TEST_F(BinaryFileTest, JoiningAGapLeavesOtherFilesPendingBytes) {
+    const std::string otherPath = path_ + ".other";
+    putFile(std::string(100, '.'));
+    {
+        BinaryFile f(path_, BinaryFile::Mode::Update);
+        BinaryFile elsewhere(otherPath, BinaryFile::Mode::CreateTruncate);
+        ASSERT_TRUE(elsewhere.write("x", 1));
+        ASSERT_TRUE(f.write("ab", 2));
+        ASSERT_TRUE(f.seek(12));
+        ASSERT_TRUE(f.write("cd", 2));   // joins "ab" over the file's bytes between
+        EXPECT_EQ(fileBytes().substr(0, 2), "..");
+        EXPECT_EQ(std::filesystem::file_size(otherPath), 0u);
+        EXPECT_TRUE(elsewhere.close());
+        EXPECT_EQ(std::filesystem::file_size(otherPath), 1u);
+    }
+    EXPECT_EQ(fileBytes().substr(0, 14), "ab..........cd");
+    std::filesystem::remove(otherPath);
+}
+
+// The same file under another name is the same file: a write there goes out
+// after the bytes this object read from the file to fill a gap, not under them.
+TEST_F(BinaryFileTest, AWriteUnderAnotherNameKeepsItsBytesOverAJoinedGap) {
+    const std::string link = path_ + ".link";
+    putFile(std::string(20, '.'));
+    std::filesystem::remove(link);
+    std::filesystem::create_hard_link(path_, link);
+    {
+        BinaryFile f(path_, BinaryFile::Mode::Update);
+        BinaryFile other(link, BinaryFile::Mode::Update);
+        ASSERT_TRUE(f.seek(2));
+        ASSERT_TRUE(f.write("ab", 2));
+        ASSERT_TRUE(f.seek(12));
+        ASSERT_TRUE(f.write("cd", 2));   // the gap's bytes read from the file
+        ASSERT_TRUE(other.seek(6));
+        ASSERT_TRUE(other.write("X", 1));
+        EXPECT_TRUE(other.close());
+    }
+    EXPECT_EQ(fileBytes(), "..ab..X.....cd......");
+    std::filesystem::remove(link);
+}
+
 // A full disk shows up where the buffered bytes go out: at a flush, at the
 // start of the disk's writing, at close at the latest.
 TEST_F(BinaryFileTest, FailedBufferedWriteIsReportedWhereTheBytesGoOut) {

@@ -112,6 +112,8 @@ BinaryFile::BinaryFile(const std::string& path, Mode mode) : path_(path), mode_(
         return;
     }
     fd_ = fd;
+    device_ = static_cast<u64>(st.st_dev);
+    inode_ = static_cast<u64>(st.st_ino);
     if (mode == Mode::Append) pos_ = static_cast<i64>(st.st_size);
 }
 
@@ -187,8 +189,7 @@ bool BinaryFile::joinPending(size_t size) {
         wbuf_.size() + static_cast<size_t>(pos_ - end) + size > kBufferSize)
         return false;
     // Another object's pending bytes may lie in the gap.
-    for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
-        if (f != this) f->writeOut();
+    writeOutOthersOnThisFile(false);
     const size_t gap = static_cast<size_t>(pos_ - end), held = wbuf_.size();
     wbuf_.resize(held + gap);
     // Past the file's end the gap is not joined: the file has no bytes there.
@@ -200,14 +201,22 @@ bool BinaryFile::joinPending(size_t size) {
     return false;
 }
 
+// The pending bytes of the other objects open on this file (only those with
+// bytes read from the file to fill a gap, when gapFilledOnly); the pending
+// bytes of other files stay where they are.
+void BinaryFile::writeOutOthersOnThisFile(bool gapFilledOnly) {
+    for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
+        if (f != this && f->device_ == device_ && f->inode_ == inode_ && (f->gapFilled_ || !gapFilledOnly))
+            f->writeOut();
+}
+
 bool BinaryFile::put(const void* data, size_t size) {
     if (failed_) return false;
     if (size == 0) return true;
     dropReadBuffer();
     // Another object's pending bytes read from this file to fill a gap must
     // not go out over what is written here.
-    for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
-        if (f != this && f->gapFilled_ && f->path_ == path_) f->writeOut();
+    writeOutOthersOnThisFile(true);
     const bool joins = size < kDirectSize && joinPending(size);
     if (!joins && !wbuf_.empty() && pos_ != wstart_ + static_cast<i64>(wbuf_.size()) && !writeOut()) return false;
     const char* in = static_cast<const char*>(data);

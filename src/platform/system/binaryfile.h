@@ -70,11 +70,15 @@ private:
     bool writeOut();          // this file's pending data
     bool put(const void* data, size_t size);
     bool joinPending(size_t size);
+    void writeOutOthersOnThisFile(bool gapFilledOnly);
     void dropReadBuffer() { rlen_ = 0; }
 
     std::string path_;
     Mode mode_;
     int fd_ = -1;
+    // Which file it is, whatever name it was opened by.
+    u64 device_ = 0;
+    u64 inode_ = 0;
     i64 pos_ = 0;
     bool failed_ = false;
     bool reported_ = false;
