@@ -198,8 +198,8 @@ TEST_F(DriverRegistry, CallsEachRecordInTurnUntilACallFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto recording = std::make_shared<RecordingDriver>();
-        registerDriver("\\.\DacDev", recording);
-        recording->self = openDevice("\\.\DacDev");
+        registerDriver("\\\\.\\RecordingDev", recording);
+        recording->self = openDevice("\\\\.\\RecordingDev");
         ASSERT_NE(recording->self, kInvalidDevice);
         recording->closeAt = c.closeAt;
         EXPECT_EQ(deviceIoControlEach(recording->self, 1, c.records.data(), 2, 3), c.done);
@@ -210,8 +210,11 @@ TEST_F(DriverRegistry, CallsEachRecordInTurnUntilACallFails) {
         ASSERT_EQ(recording->records.size(), made);
         for (size_t i = 0; i < made; ++i)
             EXPECT_EQ(recording->records[i], std::vector<u8>(c.records.begin() + 2 * i, c.records.begin() + 2 * i + 2));
-        if (c.closeAt == 0) EXPECT_TRUE(closeDevice(recording->self));
+        if (c.closeAt == 0) {
+            EXPECT_TRUE(closeDevice(recording->self));
+        }
     }
+    unregisterDriver("\\\\.\\RecordingDev");
 }
 
 TEST(LittleEndianRecords, FieldsRoundTripAndShortRecordsAreDetected) {
