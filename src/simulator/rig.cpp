@@ -17,11 +17,13 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kFullScaleVolts = 10.0;
 constexpr double kSettleTimeConstants = 30.0;   // e^-30 ~ 1e-13
-// For the modes that step in single precision: e^-18 ~ 1.5e-8, below what
-// single precision holds of their motion.
-constexpr double kSingleSettleTimeConstants = 18.0;
+// For the modes that step in single precision: e^-14 ~ 8e-7, below what
+// single precision holds of their motion (a few parts in a million).
+constexpr double kSingleSettleTimeConstants = 14.0;
 constexpr double kMinLevel = 0.02;
 constexpr int kShiftPoints = 8;         // force intervals onto a block's grid
+// About what a sample of the band-limited force costs, nanoseconds.
+constexpr double kForceNs = 30.0;
 
 // The force sensor's analog anti-alias filter, linear phase and centred (it
 // delays nothing): a Blackman-windowed sinc cutting at half the recording
@@ -66,66 +68,52 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
-// The staircase through the filter: sample s sums, step by step from the
-// first step its cells reach, each step's value times the coefficients of
-// the cells it holds (cells s P .. s P + taps - 1; step j holds the cells
-// from edge[j] to edge[j + 1]). Each sample's sum is a chain of dependent
-// additions; kChains samples are summed side by side, each in its own
-// order, so that the chains overlap.
-void filterStaircase(const double* value, const size_t* edge, size_t P, std::vector<double>& out) {
-    // Entry k: the sum of the filter's first k coefficients.
-    static const std::vector<double> cumulative = [] {
-        const std::vector<double>& fir = forceAntiAliasFilter();
-        std::vector<double> c(fir.size() + 1, 0.0);
-        for (size_t k = 0; k < fir.size(); ++k) c[k + 1] = c[k] + fir[k];
+// The staircase through the filter: sample s sums each step's value times
+// the coefficients of the cells it holds (cells s P .. s P + taps - 1; step
+// j holds the cells from edge[j] to edge[j + 1]). Summed by parts, that is
+// the last step's value times the whole filter plus, for every step edge
+// inside the window, the step down there times the coefficients before it.
+// An edge at cell e lies inside the windows of the taps / P samples up to
+// e / P, at cells e mod P + t P of them (t = 0 .. taps / P - 1): each edge
+// adds its step times one phase of the cumulative coefficients to a run of
+// samples, edge after edge in order.
+void filterStaircase(const double* value, const size_t* edge, size_t steps, std::vector<double>& out) {
+    constexpr size_t P = kAntiAliasPoints, span = 2 * kAntiAliasHalfWidth;
+    const std::vector<double>& fir = forceAntiAliasFilter();
+    const size_t taps = fir.size();
+    // Phase r, entry u: the sum of the filter's first r + (span - 1 - u) P
+    // coefficients, the share before an edge at that cell of the sample
+    // u - (span - 1) samples after e / P.
+    static const std::vector<double> phases = [&fir, taps] {
+        std::vector<double> c(taps + 1, 0.0);
+        for (size_t k = 0; k < taps; ++k) c[k + 1] = c[k] + fir[k];
+        std::vector<double> t(P * span);
+        for (size_t r = 0; r < P; ++r)
+            for (size_t u = 0; u < span; ++u) t[r * span + u] = c[r + (span - 1 - u) * P];
+        return t;
+    }();
+    static const double whole = [&fir] {
+        double c = 0;
+        for (double v : fir) c += v;
         return c;
     }();
-    const double* cum = cumulative.data();
-    const size_t taps = cumulative.size() - 1;
-    // The steps of sample s: from first[s] (the step holding cell s P) to
-    // the step holding its last cell.
     const size_t n = out.size();
-    std::vector<size_t> first(n), last(n);
-    size_t i = 0, l = 0;
+    // Sample s at sum[s + span - 1]; the runs of the last edges reach past n.
+    std::vector<double> sum(n + 2 * span, 0.0);
+    for (size_t j = 1; j < steps; ++j) {
+        const double down = value[j - 1] - value[j];
+        const size_t e = edge[j];
+        const double* c = phases.data() + (e % P) * span;
+        double* at = sum.data() + e / P;   // sample e / P - (span - 1) on
+        if (e / P >= n + span) break;
+        for (size_t u = 0; u < span; ++u) at[u] += down * c[u];
+    }
+    // The step that holds each sample's last cell.
+    size_t l = 0;
     for (size_t s = 0; s < n; ++s) {
-        const size_t base = s * P;
-        while (edge[i + 1] <= base) ++i;
-        while (edge[l + 1] < base + taps) ++l;
-        first[s] = i;
-        last[s] = l;
+        while (edge[l + 1] < s * P + taps) ++l;
+        out[s] = sum[s + span - 1] + value[l] * whole;
     }
-    // Sample s's sum from step j on, given the sum so far and the
-    // cumulative coefficient where the share before step j ended.
-    const auto finish = [&](size_t s, size_t j, double acc, double lower) {
-        for (; j <= last[s]; ++j) {
-            const double upper = cum[std::min(edge[j + 1] - s * P, taps)];
-            acc += value[j] * (upper - lower);
-            lower = upper;
-        }
-        return acc;
-    };
-    constexpr size_t kChains = 8;
-    size_t s = 0;
-    for (; s + kChains <= n; s += kChains) {
-        double acc[kChains] = {}, lower[kChains] = {};
-        size_t j[kChains], base[kChains];
-        size_t together = size_t(-1);
-        for (size_t k = 0; k < kChains; ++k) {
-            base[k] = (s + k) * P;
-            j[k] = first[s + k];
-            together = std::min(together, last[s + k] - first[s + k] + 1);
-        }
-        // The lanes in step, as far as every lane has steps left.
-        for (size_t q = 0; q < together; ++q)
-            for (size_t k = 0; k < kChains; ++k) {
-                const double upper = cum[std::min(edge[j[k] + 1] - base[k], taps)];
-                acc[k] += value[j[k]] * (upper - lower[k]);
-                lower[k] = upper;
-                ++j[k];
-            }
-        for (size_t k = 0; k < kChains; ++k) out[s + k] = finish(s + k, j[k], acc[k], lower[k]);
-    }
-    for (; s < n; ++s) out[s] = finish(s, first[s], 0.0, 0.0);
 }
 
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
@@ -159,7 +147,7 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
         edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
     }
     edge[steps] = cells;
-    filterStaircase(value.data(), edge.data(), P, out);
+    filterStaircase(value.data(), edge.data(), steps, out);
     return out;
 }
 
@@ -220,6 +208,7 @@ Rig::Rig(const RigConfig& config) : cfg_(config) {
     const double D = cfg_.youngsModulus * h * h * h / (12.0 * (1.0 - cfg_.poisson * cfg_.poisson));
     const double rhoH = cfg_.density * h;
     const double c = 0.5 * kPi * std::sqrt(D / rhoH);   // f = c ((m/a)^2 + (n/b)^2)
+    bendingScale_ = c;
     const double mass = rhoH * a * b / 4.0;
     const double fmax = cfg_.maxModeFrequency;
     for (int m = 1; c * (m / a) * (m / a) <= fmax && m < 2000; ++m) {
@@ -246,8 +235,10 @@ Rig::Rig(const RigConfig& config) : cfg_(config) {
 }
 
 void Rig::setExcitation(std::shared_ptr<const Excitation> source) {
+    settleKernelModes();
     endSineDrive();
     source_ = source ? std::move(source) : std::make_shared<SilentExcitation>();
+    sourceSince_ = stateTime_;
 }
 
 void Rig::setVelocityRange(double mmPerSecondPerVolt) {
@@ -306,7 +297,9 @@ size_t Rig::modesInBand(double sampleRate) const {
 void Rig::reset(double t) {
     sine_.source.reset();
     std::fill(state_.begin(), state_.end(), std::complex<double>(0.0, 0.0));
+    kernelStale_ = false;
     stateTime_ = t;
+    sourceSince_ = bandSince_ = t;
 }
 
 void Rig::toChannels(RigBlock& out, std::span<const double> force, std::span<const double> velocity) {
@@ -398,33 +391,96 @@ const AliasCorrection& Rig::correctionAt(double T, size_t active) {
     return corrections_.back();
 }
 
-void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
-    const double sampleRate = 1.0 / T;
-    const size_t active = modesInBand(sampleRate);
+ModeLattice Rig::kernelLattice(PlatePoint p, double T, size_t active, size_t& lags) const {
+    ModeLattice L;
+    lags = 0;
+    int mMax = 0, nMax = 0;
+    for (size_t i = 0; i < active; ++i)
+        if (inKernel(i, T)) mMax = std::max(mMax, modes_[i].m), nMax = std::max(nMax, modes_[i].n);
+    if (mMax == 0) return L;
+    std::vector<int> lo(size_t(mMax), nMax + 1), hi(size_t(mMax), 0), count(size_t(mMax), 0);
+    for (size_t i = 0; i < active; ++i) {
+        if (!inKernel(i, T)) continue;
+        const size_t m = size_t(modes_[i].m - 1);
+        lo[m] = std::min(lo[m], modes_[i].n);
+        hi[m] = std::max(hi[m], modes_[i].n);
+        ++count[m];
+        const double tau = -1.0 / pole_[i].real();
+        lags = std::max(lags, size_t(std::ceil(kSingleSettleTimeConstants * tau / T)) + 1);
+    }
+    for (int m = 0; m < mMax; ++m)
+        if (count[size_t(m)] > 0 && count[size_t(m)] != hi[size_t(m)] - lo[size_t(m)] + 1) return {};
+    // Pole 2 pi f (-zeta + j s) with f = scale ((m/a)^2 + (n/b)^2): the sum
+    // of an m part and an n part.
+    const double z = cfg_.damping, w = 2.0 * kPi * bendingScale_;
+    const std::complex<double> unit(-z, std::sqrt(1.0 - z * z));
+    const bool on = isOnPlate(p);
+    const auto side = [&](int k, double length, double at, double drive, double& weight, std::complex<double>& step) {
+        weight = on ? std::sin(k * kPi * at / length) * std::sin(k * kPi * drive / length) : 0.0;
+        step = std::exp(unit * (w * (k / length) * (k / length) * T));
+    };
+    L.a.resize(size_t(mMax));
+    L.e.resize(size_t(mMax));
+    for (int m = 1; m <= mMax; ++m) side(m, cfg_.width, p.x, cfg_.shakerX, L.a[size_t(m - 1)], L.e[size_t(m - 1)]);
+    L.b.resize(size_t(nMax));
+    L.f.resize(size_t(nMax));
+    for (int n = 1; n <= nMax; ++n) side(n, cfg_.height, p.y, cfg_.shakerY, L.b[size_t(n - 1)], L.f[size_t(n - 1)]);
+    L.lo = std::move(lo);
+    L.hi = std::move(hi);
+    // p / (2 j wd) over the modal mass: the same for every mode.
+    L.residue = unit / std::complex<double>(0.0, 2.0 * unit.imag()) / modes_[0].mass;
+    return L;
+}
 
-    // The gap since the last computed point: each mode needs only its own
-    // last kSettleTimeConstants time constants of it (fewer in single
-    // precision), on the block's grid.
-    const double gap = start - stateTime_;
+double Rig::kernelStepCost(double T, size_t active, double gap, size_t n) const {
+    // A mode's step in single precision, sixteen to a vector.
+    constexpr double kStepNs = 0.2;
+    double samples = 0;
+    for (size_t i = 0; i < active; ++i) {
+        if (!inKernel(i, T)) continue;
+        const double window = kSingleSettleTimeConstants / (-pole_[i].real() * T);
+        // Their states again first, when convolved blocks left them behind.
+        samples += double(n) + std::min(gap / T, window) + (kernelStale_ ? window : 0.0);
+    }
+    return kStepNs * samples;
+}
+
+void Rig::settleKernelModes() {
+    if (!kernelStale_) return;
+    kernelStale_ = false;
+    const double T = 1.0 / groupsRate_;
+    const size_t active = modesInBand(groupsRate_);
     std::vector<long long> gapPoints(active, 0);
-    std::vector<char> truncated(active, 0);
+    const std::vector<char> truncated(active, 1);
     long long longest = 0;
     for (size_t i = 0; i < active; ++i) {
-        const double tau = 1.0 / (modes_[i].damping * 2.0 * kPi * modes_[i].frequency);
-        const double settle = (singlePrecision(i, T) ? kSingleSettleTimeConstants : kSettleTimeConstants) * tau;
-        truncated[i] = gap > settle;
-        const double window = std::min(gap, settle);
-        gapPoints[i] = std::max(0LL, (long long)std::floor(window / T + 1e-6));
+        if (!inKernel(i, T)) continue;
+        gapPoints[i] = (long long)std::ceil(kSingleSettleTimeConstants / (-pole_[i].real() * T));
         longest = std::max(longest, gapPoints[i]);
     }
-
-    // The band-limited force on the block's grid, from the correction's half
-    // length before the longest window to as far past the block's end;
-    // sample k of it at start + (k - before) T.
     const int M = AliasCorrection::kHalfLength;
-    const size_t before = size_t(longest + M);
-    const std::vector<double> force =
-        antiAliasedForce(*source_, cfg_.shakerGain, start - double(before) * T, T, before + n + size_t(M));
+    const std::vector<double> force = antiAliasedForce(*source_, cfg_.shakerGain, stateTime_ - double(longest + M) * T,
+                                                       T, size_t(longest + 2 * M + 1));
+    const double* at = force.data() + longest + M;   // the force at stateTime_
+    kernelModes_.setGaps(gapPoints, truncated);
+    kernelModes_.runGap([&](long long q) { return at[-q]; }, [](size_t, long long) { return std::complex<double>(0.0); });
+    kernelModes_.store(state_, at[0]);
+    const AliasCorrection& correction = correctionAt(T, active);
+    for (size_t i = 0; i < active; ++i)
+        if (inKernel(i, T)) state_[i] += correction.stateDifference(i, at);
+}
+
+void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
+    const double sampleRate = 1.0 / T;
+    // Another rate regroups the modes: the kernel modes' states come first.
+    // Modes that enter the band start from their states at the last
+    // computed point: a kernel holding them waits its length from there.
+    const size_t active = modesInBand(sampleRate);
+    if (groupsRate_ != sampleRate) {
+        settleKernelModes();
+        if (groupsRate_ == 0 || active > modesInBand(groupsRate_)) bandSince_ = stateTime_;
+    }
+    const int M = AliasCorrection::kHalfLength;
 
     for (size_t i = active; i < modes_.size(); ++i) state_[i] *= std::exp(pole_[i] * (start + double(n - 1) * T - stateTime_));
     const AliasCorrection& correction = correctionAt(T, active);
@@ -438,18 +494,66 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         pointCorrection_.assign(fir.rbegin(), fir.rend());   // tap k weighs the force k samples earlier
         slowModes_ = {};
         fastModes_ = {};
+        kernelModes_ = {};
         for (size_t i = 0; i < active; ++i) {
-            if (singlePrecision(i, T))
+            if (inKernel(i, T))
+                kernelModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
+            else if (singlePrecision(i, T))
                 fastModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
             else
                 slowModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
         }
         slowModes_.prepare();
         fastModes_.prepare();
+        kernelModes_.prepare();
+        // The kernel is worked out when a block first convolves it.
+        kernel_.clear();
+        kernelLattice_ = kernelLattice(p, T, active, kernelLags_);
+        kernelCorrection_ = fir;
         groupsRate_ = sampleRate;
         groupsBeamX_ = beamX_;
         groupsBeamY_ = beamY_;
     }
+    // The kernel's modes and the correction by the kernel once the current
+    // source has driven for its whole length (a silent plate only rings
+    // down, which its steps follow to rest).
+    const bool silent = dynamic_cast<const SilentExcitation*>(source_.get()) != nullptr;
+    // A block whose transforms (and force before it) would cost more than
+    // the modes' steps steps them.
+    const size_t history = kernelLags_ > 0 ? kernelLags_ - 1 : 0;
+    const bool convolve = !kernelLattice_.a.empty() && !silent &&
+                          start - double(history) * T >= std::max(sourceSince_, bandSince_) &&
+                          kernel_.cost(kernelLattice_, kernelLags_, size_t(M), n) + kForceNs * double(history) <
+                              kernelStepCost(T, active, start - stateTime_, n);
+    if (convolve && kernel_.empty()) kernel_.build(kernelLattice_, T, kernelLags_, kernelCorrection_, size_t(M));
+    if (!convolve) settleKernelModes();
+    const auto stepped = [&](size_t i) { return !convolve || !inKernel(i, T); };
+
+    // The gap since the last computed point: each stepped mode needs only
+    // its own last kSettleTimeConstants time constants of it (fewer in
+    // single precision), on the block's grid.
+    const double gap = start - stateTime_;
+    std::vector<long long> gapPoints(active, 0);
+    std::vector<char> truncated(active, 0);
+    long long longest = 0;
+    for (size_t i = 0; i < active; ++i) {
+        if (!stepped(i)) continue;
+        const double tau = 1.0 / (modes_[i].damping * 2.0 * kPi * modes_[i].frequency);
+        const double settle = (singlePrecision(i, T) ? kSingleSettleTimeConstants : kSettleTimeConstants) * tau;
+        truncated[i] = gap > settle;
+        const double window = std::min(gap, settle);
+        gapPoints[i] = std::max(0LL, (long long)std::floor(window / T + 1e-6));
+        longest = std::max(longest, gapPoints[i]);
+    }
+
+    // The band-limited force on the block's grid, from the correction's half
+    // length before the longest window (or the kernel's length) to as far
+    // past the block's end; sample k of it at start + (k - before) T.
+    const size_t reach = std::max(size_t(longest), convolve ? kernel_.history() : 0);
+    const size_t before = reach + size_t(M);
+    const std::vector<double> force =
+        antiAliasedForce(*source_, cfg_.shakerGain, start - double(before) * T, T, before + n + size_t(M));
+
     std::vector<double> vel(n, 0.0);
     const double* blockForce = force.data() + before;
     // The modes keep their continuous state between blocks: a mode's state
@@ -481,10 +585,17 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     };
     run(slowModes_);
     run(fastModes_);
-    if (active > 0)
-        for (size_t s = 0; s < n; ++s)
-            vel[s] += dotProduct(pointCorrection_.data(), blockForce + s - M, pointCorrection_.size());
-    for (size_t i = 0; i < active; ++i) state_[i] += correction.stateDifference(i, blockForce + n - 1);
+    if (convolve) {
+        kernel_.convolve(blockForce, n, vel.data());
+        kernelStale_ = true;
+    } else {
+        run(kernelModes_);
+        if (active > 0)
+            for (size_t s = 0; s < n; ++s)
+                vel[s] += dotProduct(pointCorrection_.data(), blockForce + s - M, pointCorrection_.size());
+    }
+    for (size_t i = 0; i < active; ++i)
+        if (stepped(i)) state_[i] += correction.stateDifference(i, blockForce + n - 1);
     stateTime_ = start + double(n - 1) * T;
     toChannels(out, std::span<const double>(blockForce, n), vel);
 }

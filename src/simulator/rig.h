@@ -41,6 +41,7 @@
 #include "simulator/alias_correction.h"
 #include "simulator/excitation.h"
 #include "simulator/modal_group.h"
+#include "simulator/mode_kernel.h"
 
 namespace plat { class SettingsStore; }
 
@@ -185,8 +186,24 @@ private:
     void integrateBlock(RigBlock& out, double start, double T, size_t n);
     // Whether mode i steps in single precision at sample interval T.
     bool singlePrecision(size_t i, double T) const { return -pole_[i].real() * T >= kSinglePrecisionDecay; }
+    // Whether mode i belongs to the kernel at sample interval T: modes that
+    // decay by kKernelDecay a sample or more (their kernel is then at most
+    // 14 / kKernelDecay samples long).
+    static constexpr double kKernelDecay = 2e-3;
+    bool inKernel(size_t i, double T) const { return -pole_[i].real() * T >= kKernelDecay; }
     // The modes' correction at sample interval T (the first `active` modes).
     const AliasCorrection& correctionAt(double T, size_t active);
+    // The kernel's modes at interval T on the mode lattice at p (empty when
+    // they do not fill a range of n for each m), and the lags their kernel
+    // needs.
+    ModeLattice kernelLattice(PlatePoint p, double T, size_t active, size_t& lags) const;
+    // The kernel's modes' states at stateTime_ again, after blocks that
+    // convolved their kernel: from rest over their windows of the current
+    // source's force, on the last block's grid.
+    void settleKernelModes();
+    // About what stepping the kernel's modes through a block of n samples
+    // after a gap costs, nanoseconds.
+    double kernelStepCost(double T, size_t active, double gap, size_t n) const;
 
     RigConfig cfg_;
     std::vector<Mode> modes_;
@@ -199,12 +216,27 @@ private:
     double stateTime_ = 0.0;
     long long noiseIndex_ = 0;
     double slowestDecay_ = 1.0;   // s, the longest modal time constant
+    double bendingScale_ = 0.0;   // Hz: f = scale ((m/a)^2 + (n/b)^2)
+    // From when the current source drives (its first block's gap begins at
+    // the last computed point before it).
+    double sourceSince_ = 0.0;
+    double bandSince_ = 0.0;      // and from when the modes of the groups' band have been in it
     // The integration groups of the last block (in double and in single
     // precision) and the correction at its
     // aimed point, kept while the sample rate and the aimed point stay the
     // same; the modes' corrections at that rate.
     ModalGroup<double> slowModes_;
     ModalGroup<float> fastModes_;   // those that decay by kSinglePrecisionDecay a sample or more
+    ModalGroup<float> kernelModes_; // and by kKernelDecay or more
+    // The kernel modes' summed response at the aimed point, with the whole
+    // correction: once the current source has driven for its length, a block
+    // convolves it instead of stepping the kernel's modes, whose states then
+    // stay behind (kernelStale_) until something needs them.
+    ModeKernel kernel_;
+    ModeLattice kernelLattice_;   // its modes at the aimed point (empty: none, or off the lattice)
+    size_t kernelLags_ = 0;
+    std::vector<double> kernelCorrection_;
+    bool kernelStale_ = false;
     std::vector<double> pointCorrection_;   // reversed: tap 2M - j weighs the force j - M samples later
     double groupsRate_ = 0;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;

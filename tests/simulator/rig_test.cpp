@@ -492,3 +492,36 @@ TEST(RigNoise, AtRestBothChannelsCarryTheirOwnWhiteNoise) {
     EXPECT_EQ(force, std::vector<float>(r.force.begin(), r.force.begin() + ptrdiff_t(force.size())));
     EXPECT_EQ(velocity, std::vector<float>(r.velocity.begin(), r.velocity.begin() + ptrdiff_t(velocity.size())));
 }
+
+// Long blocks of a broadband drive convolve the fast modes' summed response
+// instead of stepping them: the motion is the one the steps give. A source
+// set again between two blocks (the same voltage) makes the next block step
+// those modes from the states the convolved blocks left, and so does a
+// change of the sample rate; both continue the motion.
+TEST(RigResponse, ConvolvedBlocksContinueAsTheSteppedModesWould) {
+    // Enough modes and samples that convolving costs less than stepping.
+    const double fs = 204800;
+    const int n = 65536;
+    const auto source = std::make_shared<NoiseExcitation>(40000.0, 0.5, 3);
+    Rig convolved(quiet()), stepped(quiet());
+    for (Rig* r : {&convolved, &stepped}) {
+        r->setExcitation(source);
+        r->setBeamCounts(-2500, 1800);
+        r->record(1.0, fs, n);
+    }
+    stepped.setExcitation(source);   // from here on the steps, from the states left
+    const double t1 = convolved.stateTime() + 1.0 / fs;
+    const RigBlock a = convolved.record(t1, fs, n), b = stepped.record(t1, fs, n);
+    // Another rate: the convolved rig's fast modes need their states again.
+    const double t2 = convolved.stateTime() + 0.5 / fs;
+    const RigBlock c = convolved.record(t2, 2 * fs, 4096), d = stepped.record(t2, 2 * fs, 4096);
+    for (const auto& [x, y] : {std::pair{&a, &b}, std::pair{&c, &d}}) {
+        double worst = 0, peak = 0;
+        for (size_t i = 0; i < x->velocity.size(); ++i) {
+            worst = std::max(worst, double(std::fabs(x->velocity[i] - y->velocity[i])));
+            peak = std::max(peak, double(std::fabs(y->velocity[i])));
+        }
+        ASSERT_GT(peak, 1e-3);
+        EXPECT_LT(worst, 1e-4 * peak);
+    }
+}

@@ -1,0 +1,298 @@
+#include "simulator/mode_kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace sim {
+
+namespace {
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Lanes __attribute__((vector_size(64)));
+typedef double LanesAt __attribute__((vector_size(64), aligned(alignof(double))));
+constexpr size_t kLanes = sizeof(Lanes) / sizeof(double);
+
+// Lags worked out side by side (one vector of doubles).
+constexpr size_t V = kLanes;
+
+// The lattice's sums for lags d0 .. d0 + V - 1 (see the header): e the
+// powers E_m^(d0 + l) by m, f the powers F_n^(d0 + l) by n (real parts,
+// then imaginary parts), advanced by V lags on return; c scratch for the
+// prefix sums over n; out[l] = Re(R sum).
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void latticeLags(const ModeLattice& L, const std::complex<double>* stepE, const std::complex<double>* stepF, LanesAt* e,
+                 LanesAt* f, LanesAt* c, double* out) {
+    const size_t nn = L.b.size(), mm = L.a.size();
+    c[0] = c[1] = Lanes{};
+    for (size_t n = 0; n < nn; ++n) {
+        const double b = L.b[n], sr = stepF[n].real(), si = stepF[n].imag();
+        const Lanes xr = f[2 * n], xi = f[2 * n + 1];
+        c[2 * n + 2] = c[2 * n] + b * xr;
+        c[2 * n + 3] = c[2 * n + 1] + b * xi;
+        f[2 * n] = xr * sr - xi * si;
+        f[2 * n + 1] = xr * si + xi * sr;
+    }
+    Lanes ar = {}, ai = {};
+    for (size_t m = 0; m < mm; ++m) {
+        if (L.lo[m] > L.hi[m]) continue;
+        const size_t hi = 2 * size_t(L.hi[m]), lo = 2 * size_t(L.lo[m] - 1);
+        const double a = L.a[m], sr = stepE[m].real(), si = stepE[m].imag();
+        const Lanes xr = e[2 * m], xi = e[2 * m + 1];
+        const Lanes pr = c[hi] - c[lo], pi = c[hi + 1] - c[lo + 1];
+        const Lanes tr = a * xr, ti = a * xi;
+        ar += tr * pr - ti * pi;
+        ai += tr * pi + ti * pr;
+        e[2 * m] = xr * sr - xi * si;
+        e[2 * m + 1] = xr * si + xi * sr;
+    }
+    const Lanes r = L.residue.real() * ar - L.residue.imag() * ai;
+    for (size_t l = 0; l < V; ++l) out[l] = r[l];
+}
+
+// The powers z^0 .. z^(V - 1) into lanes (real parts, imaginary parts), and z^V.
+std::complex<double> lanePowers(std::complex<double> z, LanesAt* lanes) {
+    std::complex<double> p = 1.0;
+    for (size_t l = 0; l < V; ++l) {
+        lanes[0][l] = p.real();
+        lanes[1][l] = p.imag();
+        p *= z;
+    }
+    return p;
+}
+
+// The radix-4 butterfly of one stage (see transform) on `count` values of q
+// at once: Real is double or Lanes, loaded from and stored at each address.
+template <class Real, class Load, class Store>
+[[gnu::always_inline]] inline void butterfly4(const double* xr, const double* xi, double* yr, double* yi, size_t s,
+                                              size_t quarter, const double* w, const Load& load, const Store& store) {
+    const Real ar = load(xr), ai = load(xi);
+    const Real br = load(xr + s * quarter), bi = load(xi + s * quarter);
+    const Real cr = load(xr + 2 * s * quarter), ci = load(xi + 2 * s * quarter);
+    const Real dr = load(xr + 3 * s * quarter), di = load(xi + 3 * s * quarter);
+    const Real pr = ar + cr, pi = ai + ci, mr = ar - cr, mi = ai - ci;
+    const Real qr = br + dr, qi = bi + di;
+    const Real jr = bi - di, ji = dr - br;   // -j (b - d)
+    store(yr, pr + qr);
+    store(yi, pi + qi);
+    const Real ur = mr + jr, ui = mi + ji, vr = pr - qr, vi = pi - qi, tr = mr - jr, ti = mi - ji;
+    store(yr + s, ur * w[0] - ui * w[1]);
+    store(yi + s, ur * w[1] + ui * w[0]);
+    store(yr + 2 * s, vr * w[2] - vi * w[3]);
+    store(yi + 2 * s, vr * w[3] + vi * w[2]);
+    store(yr + 3 * s, tr * w[4] - ti * w[5]);
+    store(yi + 3 * s, tr * w[5] + ti * w[4]);
+}
+
+// One forward transform of n points (a power of two) on split real and
+// imaginary parts, self-sorting (Stockham; radix 4, and one radix-2 stage
+// when n is not a power of 4): x holds the input and the output, y is
+// scratch; c holds exp(-2 pi i k / n) for k < n. Stage by stage the
+// sub-transforms have m points and come s = n / m apart; q runs along s,
+// eight at a time from s = 8 on.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const double* cr, const double* ci) {
+    const auto load1 = [](const double* p) { return *p; };
+    const auto store1 = [](double* p, double v) { *p = v; };
+    const auto loadV = [](const double* p) -> Lanes { return *reinterpret_cast<const LanesAt*>(p); };
+    const auto storeV = [](double* p, Lanes v) { *reinterpret_cast<LanesAt*>(p) = v; };
+    bool inY = false;
+    size_t m = n, s = 1;
+    // The first stage (s = 1) along p, a vector of p at a time: its four
+    // outputs of each p go to neighbouring places, interleaved.
+    if (n >= 4 * kLanes && n % 4 == 0) {
+        typedef long long Index __attribute__((vector_size(64)));
+        const Index lo = {0, 8, 1, 9, 2, 10, 3, 11}, hi = {4, 12, 5, 13, 6, 14, 7, 15};
+        const size_t quarter = n / 4;
+        const auto put = [&](double* y, Lanes u0, Lanes u1, Lanes u2, Lanes u3) {
+            const Lanes t0 = __builtin_shuffle(u0, u2, lo), t1 = __builtin_shuffle(u0, u2, hi);
+            const Lanes t2 = __builtin_shuffle(u1, u3, lo), t3 = __builtin_shuffle(u1, u3, hi);
+            storeV(y, __builtin_shuffle(t0, t2, lo));
+            storeV(y + kLanes, __builtin_shuffle(t0, t2, hi));
+            storeV(y + 2 * kLanes, __builtin_shuffle(t1, t3, lo));
+            storeV(y + 3 * kLanes, __builtin_shuffle(t1, t3, hi));
+        };
+        for (size_t p = 0; p < quarter; p += kLanes) {
+            Lanes w[6] = {};
+            for (size_t l = 0; l < kLanes; ++l)
+                for (size_t k = 0; k < 3; ++k) {
+                    w[2 * k][l] = cr[(k + 1) * (p + l)];
+                    w[2 * k + 1][l] = ci[(k + 1) * (p + l)];
+                }
+            const Lanes ar = loadV(xr + p), ai = loadV(xi + p);
+            const Lanes br = loadV(xr + p + quarter), bi = loadV(xi + p + quarter);
+            const Lanes cr2 = loadV(xr + p + 2 * quarter), ci2 = loadV(xi + p + 2 * quarter);
+            const Lanes dr = loadV(xr + p + 3 * quarter), di = loadV(xi + p + 3 * quarter);
+            const Lanes pr = ar + cr2, pi = ai + ci2, mr = ar - cr2, mi = ai - ci2;
+            const Lanes qr = br + dr, qi = bi + di;
+            const Lanes jr = bi - di, ji = dr - br;
+            const Lanes ur = mr + jr, ui = mi + ji, vr = pr - qr, vi = pi - qi, tr = mr - jr, ti = mi - ji;
+            put(yr + 4 * p, pr + qr, ur * w[0] - ui * w[1], vr * w[2] - vi * w[3], tr * w[4] - ti * w[5]);
+            put(yi + 4 * p, pi + qi, ur * w[1] + ui * w[0], vr * w[3] + vi * w[2], tr * w[5] + ti * w[4]);
+        }
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+        inY = true;
+        m /= 4;
+        s = 4;
+    }
+    for (; m >= 4; m /= 4, s *= 4) {
+        const size_t quarter = m / 4;
+        for (size_t p = 0; p < quarter; ++p) {
+            const double w[6] = {cr[p * s], ci[p * s], cr[2 * p * s], ci[2 * p * s], cr[3 * p * s], ci[3 * p * s]};
+            const double* ar = xr + s * p;
+            const double* ai = xi + s * p;
+            double* ur = yr + s * 4 * p;
+            double* ui = yi + s * 4 * p;
+            size_t q = 0;
+            if (s >= kLanes)
+                for (; q < s; q += kLanes)
+                    butterfly4<Lanes>(ar + q, ai + q, ur + q, ui + q, s, quarter, w, loadV, storeV);
+            for (; q < s; ++q) butterfly4<double>(ar + q, ai + q, ur + q, ui + q, s, quarter, w, load1, store1);
+        }
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+        inY = !inY;
+    }
+    if (m == 2) {   // the last stage: no twiddle factors
+        for (size_t q = 0; q < s; ++q) {
+            const double ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+            yr[q] = ar + br;
+            yi[q] = ai + bi;
+            yr[q + s] = ar - br;
+            yi[q + s] = ai - bi;
+        }
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+        inY = !inY;
+    }
+    if (inY) {   // the result is in the caller's scratch
+        std::copy(xr, xr + n, yr);
+        std::copy(xi, xi + n, yi);
+    }
+}
+
+// x := conj(x h), n values.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void conjugateProduct(size_t n, double* __restrict xr, double* __restrict xi, const double* __restrict hr,
+                      const double* __restrict hi) {
+    for (size_t k = 0; k < n; ++k) {
+        const double r = xr[k] * hr[k] - xi[k] * hi[k];
+        const double i = xr[k] * hi[k] + xi[k] * hr[k];
+        xr[k] = r;
+        xi[k] = -i;
+    }
+}
+
+} // namespace
+
+// The transform size with the fewest operations for n outputs of a kernel
+// of K taps, and that count: transforms x size x stages.
+std::pair<size_t, double> ModeKernel::transformSize(size_t K, size_t n) {
+    size_t size = 0;
+    double least = 0;
+    for (size_t s = 2, bits = 1; s <= (size_t(1) << 22); s *= 2, ++bits) {
+        if (s < K) continue;
+        const double cost = 2.0 * std::ceil(double(n) / double(2 * (s - K + 1))) * double(s) * double(bits);
+        if (size == 0 || cost < least) size = s, least = cost;
+    }
+    return {size, least};
+}
+
+double ModeKernel::cost(const ModeLattice& L, size_t length, size_t lead, size_t n) const {
+    // Measured on the vector units of a current processor: a lag of one
+    // row of the lattice, a butterfly's share of a transform.
+    constexpr double kLatticeNs = 1.5, kTransformNs = 2.0;
+    double ns = kTransformNs * transformSize(length + lead, n).second;
+    if (h_.empty()) {
+        size_t rows = 0;
+        for (size_t m = 0; m < L.lo.size(); ++m) rows += L.lo[m] <= L.hi[m] ? 1 : 0;
+        ns += kLatticeNs * double(length) * double(rows + L.b.size());
+    }
+    return ns;
+}
+
+void ModeKernel::clear() {
+    h_.clear();
+    spectrumSize_ = 0;
+}
+
+void ModeKernel::build(const ModeLattice& L, double T, size_t length, const std::vector<double>& extra, size_t lead) {
+    lead_ = lead;
+    spectrumSize_ = 0;
+    h_.assign(std::max(length + lead, extra.size()), 0.0);
+    for (size_t j = 0; j < extra.size(); ++j) h_[j] = extra[j];
+    const size_t mm = L.a.size(), nn = L.b.size();
+    // Vectors of lanes in plain arrays of doubles: the allocator need not
+    // know the vectors' alignment.
+    std::vector<double> es(2 * mm * V), fs(2 * nn * V), cs(2 * (nn + 1) * V);
+    const auto lanes = [](std::vector<double>& v) { return reinterpret_cast<LanesAt*>(v.data()); };
+    LanesAt *e = lanes(es), *f = lanes(fs), *c = lanes(cs);
+    std::vector<std::complex<double>> stepE(mm), stepF(nn);
+    for (size_t m = 0; m < mm; ++m) stepE[m] = lanePowers(L.e[m], &e[2 * m]);
+    for (size_t n = 0; n < nn; ++n) stepF[n] = lanePowers(L.f[n], &f[2 * n]);
+    double out[V];
+    for (size_t d0 = 0; d0 < length; d0 += V) {
+        latticeLags(L, stepE.data(), stepF.data(), e, f, c, out);
+        for (size_t l = 0; l < V && d0 + l < length; ++l) h_[lead + d0 + l] += (d0 + l == 0 ? T : 2.0 * T) * out[l];
+    }
+}
+
+const std::vector<double>& ModeKernel::spectrum(size_t size) {
+    if (spectrumSize_ == size) return spectrum_;
+    // The twiddle factors of this size, then the kernel's transform over
+    // size (for the inverse: conj(transform(conj Z)) / size).
+    if (wr_.size() != size) {
+        wr_.resize(size);
+        wi_.resize(size);
+        for (size_t k = 0; k < size; ++k) {
+            const double a = -2.0 * std::numbers::pi * double(k) / double(size);
+            wr_[k] = std::cos(a);
+            wi_[k] = std::sin(a);
+        }
+    }
+    spectrum_.assign(2 * size, 0.0);
+    re_.resize(size);
+    im_.resize(size);
+    std::copy(h_.begin(), h_.end(), spectrum_.begin());
+    transform(size, spectrum_.data(), spectrum_.data() + size, re_.data(), im_.data(), wr_.data(), wi_.data());
+    for (double& v : spectrum_) v /= double(size);
+    spectrumSize_ = size;
+    return spectrum_;
+}
+
+void ModeKernel::convolve(const double* f, size_t n, double* vel) {
+    if (h_.empty() || n == 0) return;
+    const size_t K = h_.size();
+    // Overlap-save on transforms of `size` points, each giving `span`
+    // outputs; two segments go through one transform, one as its real part
+    // and one as its imaginary part (the kernel is real).
+    const size_t size = transformSize(K, n).first;
+    const size_t span = size - K + 1;
+    const std::vector<double>& H = spectrum(size);
+    const double* hr = H.data();
+    const double* hi = H.data() + size;
+    xr_.resize(size);
+    xi_.resize(size);
+    std::vector<double>& xr = xr_;
+    std::vector<double>& xi = xi_;
+    const double* first = f + lead_ - (K - 1);     // input i of output s0 at first[s0 + i]
+    const size_t available = n + K - 1;           // inputs from `first` on
+    const auto load = [&](size_t s0, double* x) {
+        const size_t count = s0 < n ? std::min(size, available - s0) : 0;
+        std::copy(first + s0, first + s0 + count, x);
+        std::fill(x + count, x + size, 0.0);
+    };
+    for (size_t s0 = 0; s0 < n; s0 += 2 * span) {
+        load(s0, xr.data());
+        load(s0 + span, xi.data());
+        transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data());
+        conjugateProduct(size, xr.data(), xi.data(), hr, hi);
+        transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data());
+        for (size_t i = 0; i < span && s0 + i < n; ++i) vel[s0 + i] += xr[K - 1 + i];
+        for (size_t i = 0; i < span && s0 + span + i < n; ++i) vel[s0 + span + i] -= xi[K - 1 + i];
+    }
+}
+
+} // namespace sim

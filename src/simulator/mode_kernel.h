@@ -1,0 +1,64 @@
+#pragma once
+// The summed response of many modes at one point as one FIR on the force,
+// applied by FFT convolution: its cost per sample grows with the logarithm of
+// its length, not with the number of modes it holds.
+//
+// The plate's modes lie on a lattice: mode (m, n) has the frequency
+// cx m^2 + cy n^2 and, with one damping ratio, the pole
+// 2 pi f (-zeta + j sqrt(1 - zeta^2)) = P_m + Q_n, so its step factor per
+// sample is E_m F_n; its residue at a point is R A_m B_n (A_m and B_n the
+// products of the sines of the drive point and the point). The kernel of the
+// modes with lo[m] <= n <= hi[m] is the response of their trapezoidal
+// recursion (ModalGroup):
+//   h(0) = T Re(R sum A_m B_n),  h(d) = 2 T Re(R sum A_m B_n (E_m F_n)^d),
+// worked out lag by lag as a sum over m of A_m E_m^d times the sum over the
+// n range of B_n F_n^d (prefix sums over n): O(m + n) a lag, not O(m n).
+#include <complex>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+struct ModeLattice {
+    // By m - 1 and by n - 1: the sines' products and the step factors.
+    std::vector<double> a, b;
+    std::vector<std::complex<double>> e, f;
+    // By m - 1: the range of n of the modes held (lo > hi: none).
+    std::vector<int> lo, hi;
+    std::complex<double> residue;   // R
+};
+
+class ModeKernel {
+public:
+    // The modes' response over `length` lags at sample interval T, and
+    // `extra` added to it (tap j of extra weighs the force j - lead samples
+    // earlier; lead samples of the future).
+    void build(const ModeLattice& lattice, double T, size_t length, const std::vector<double>& extra, size_t lead);
+    void clear();
+    bool empty() const { return h_.empty(); }
+    // Samples of the past the convolution needs before the first output.
+    size_t history() const { return h_.empty() ? 0 : h_.size() - 1 - lead_; }
+    size_t lead() const { return lead_; }
+    const std::vector<double>& taps() const { return h_; }
+
+    // vel[s] += sum_j h[j] f[s + lead - j] for s < n: f[-history()] ..
+    // f[n - 1 + lead()] must be there.
+    void convolve(const double* f, size_t n, double* vel);
+    // About what convolving n samples costs, nanoseconds, with building
+    // the kernel first (of `length` lags of L) when it is not built.
+    double cost(const ModeLattice& L, size_t length, size_t lead, size_t n) const;
+
+private:
+    static std::pair<size_t, double> transformSize(size_t taps, size_t n);
+    // The kernel's spectrum at an FFT size, scaled for the inverse.
+    const std::vector<double>& spectrum(size_t size);
+
+    std::vector<double> h_;
+    size_t lead_ = 0;
+    size_t spectrumSize_ = 0;
+    std::vector<double> spectrum_;           // real parts, then imaginary parts
+    std::vector<double> xr_, xi_, re_, im_, wr_, wi_;  // the transform's buffers
+};
+
+} // namespace sim

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "simulator/excitation.h"
+#include "simulator/mode_kernel.h"
+
+using namespace sim;
+
+namespace {
+
+// A small lattice: 5 values of m, 4 of n, the ranges of n uneven and one m
+// without modes.
+ModeLattice smallLattice() {
+    ModeLattice L;
+    for (int m = 1; m <= 5; ++m) {
+        L.a.push_back(std::sin(0.7 * m) * std::sin(1.9 * m));
+        L.e.push_back(std::polar(1.0 - 0.004 * m, 0.31 * m * m));
+    }
+    for (int n = 1; n <= 4; ++n) {
+        L.b.push_back(std::sin(1.3 * n) * std::sin(0.4 * n));
+        L.f.push_back(std::polar(1.0 - 0.003 * n, 0.57 * n * n));
+    }
+    L.lo = {1, 2, 3, 2, 1};
+    L.hi = {4, 3, 2, 2, 1};   // m = 3 holds none
+    L.residue = {0.5, 0.005};
+    return L;
+}
+
+} // namespace
+
+// The kernel is the modes' summed response, each mode's term
+// 2 T Re(R a_m b_n (e_m f_n)^d) (half of it at lag 0), mode by mode.
+TEST(ModeKernel, KernelIsTheSumOfTheModesResponses) {
+    const ModeLattice L = smallLattice();
+    const double T = 1e-4;
+    const std::vector<double> extra = {0.25, -0.5, 1.0};
+    ModeKernel k;
+    k.build(L, T, 203, extra, 1);
+    ASSERT_EQ(k.taps().size(), 204u);
+    double largest = 0;
+    for (size_t d = 0; d < 203; ++d) {
+        std::complex<double> sum = 0.0;
+        for (size_t m = 0; m < L.a.size(); ++m)
+            for (int n = L.lo[m]; n <= L.hi[m]; ++n)
+                sum += L.a[m] * L.b[size_t(n - 1)] * std::pow(L.e[m] * L.f[size_t(n - 1)], double(d));
+        double want = (d == 0 ? T : 2 * T) * (L.residue * sum).real();
+        if (d + 1 < extra.size()) want += extra[d + 1];
+        largest = std::max(largest, std::fabs(want));
+        EXPECT_NEAR(k.taps()[d + 1], want, 1e-12) << d;
+    }
+    EXPECT_EQ(k.taps()[0], extra[0]);   // the future's tap: the extra alone
+    EXPECT_GT(largest, 1e-4);
+}
+
+// The FFT convolution gives the direct sum for blocks shorter than one
+// transform's outputs, about as long, and spanning several transforms.
+TEST(ModeKernel, ConvolutionIsTheDirectSum) {
+    const size_t lead = 3, taps = 700;
+    std::vector<double> h(taps);
+    for (size_t j = 0; j < taps; ++j) h[j] = gaussianHash(7, (long long)j) * std::exp(-double(j) / 150.0);
+    ModeKernel k;
+    k.build(ModeLattice{}, 1.0, 0, h, lead);
+    ASSERT_EQ(k.history(), taps - 1 - lead);
+    for (size_t n : {1u, 37u, 1400u, 9000u}) {
+        SCOPED_TRACE(n);
+        const size_t past = k.history();
+        std::vector<double> f(past + n + lead);
+        for (size_t i = 0; i < f.size(); ++i) f[i] = gaussianHash(3, (long long)(i + n));
+        std::vector<double> vel(n, 1.0);
+        k.convolve(f.data() + past, n, vel.data());
+        for (size_t s = 0; s < n; ++s) {
+            double want = 1.0;
+            for (size_t j = 0; j < taps; ++j) want += h[j] * f[past + s + lead - j];
+            ASSERT_NEAR(vel[s], want, 1e-10) << s;
+        }
+    }
+}
