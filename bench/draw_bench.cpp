@@ -8,7 +8,8 @@
 // fast paths and once through the per-pixel reference rules and the two
 // pictures are compared byte for byte; the plain loops that stand for "the
 // same pixels" are compared with the layer's picture as well. A mismatch
-// stops the benchmark. After the runs a summary prints each ratio and goal.
+// stops the benchmark. After the runs a summary prints each ratio and goal,
+// from the medians of five interleaved turns of each run.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -624,8 +625,18 @@ int main(int argc, char** argv) {
     sched_setaffinity(0, sizeof one, &one);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     detail::ensureGdiApplication();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The machine's other work moves the times by tens of percent from one
+    // second to the next: every run takes five turns, interleaved with the
+    // others, and each figure is the median of its turns. Arguments given
+    // override these.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    char turn[] = "--benchmark_min_time=0.2";
+    args.insert(args.begin() + 1, {repetitions, interleaved, turn});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     if (!checkPictures()) return 1;
     std::printf("Fast paths and reference rules draw the same pictures; so do the plain loops.\n");
     SummaryReporter rep(1e3);

@@ -1,6 +1,7 @@
 #pragma once
 // The benchmarks' summaries. SummaryReporter is a console reporter that also
-// keeps the real time per iteration and the counters of every run by name;
+// keeps the real time per iteration (the median of a run's repetitions, when
+// it has several) and the counters of every run by name;
 // summaryRow() adds one figure to the project's summary table: with
 // TAV_BENCH_SUMMARY naming a file, it appends the row there as one
 // tab-separated line (bench, figure, value, reference, unit, ratio, goal,
@@ -8,6 +9,7 @@
 // benchmark (scripts/bench-summary).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -24,9 +26,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
-            times[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * scale_;
-            order.push_back(r.benchmark_name());
-            for (const auto& [name, counter] : r.counters) counters[r.benchmark_name()][name] = counter.value;
+            const std::string name = r.benchmark_name();
+            std::vector<double>& all = repetitions_[name];
+            if (all.empty()) order.push_back(name);
+            all.push_back(r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * scale_);
+            times[name] = median(all);
+            for (const auto& [key, counter] : r.counters) counters[name][key] = counter.value;
         }
     }
     // The unit of `times`.
@@ -40,10 +45,16 @@ public:
     }
     std::map<std::string, double> times;
     std::map<std::string, std::map<std::string, double>> counters;
-    std::vector<std::string> order;   // the runs' names in the order they ran
+    std::vector<std::string> order;   // the runs' names in the order they first ran
 
 private:
+    static double median(std::vector<double> t) {
+        std::sort(t.begin(), t.end());
+        const std::size_t n = t.size();
+        return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
     double scale_;
+    std::map<std::string, std::vector<double>> repetitions_;
 };
 
 // One figure of the summary table. `reference` 0: a figure without a

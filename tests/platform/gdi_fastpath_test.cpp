@@ -227,6 +227,11 @@ std::vector<NamedScene> scenes() {
              dc.polygon(std::vector<Point>{{5, 30}, {5, 30}, {12, 36}, {5, 38}});         // a point twice
              dc.polygon(std::vector<Point>{{22, 22}, {30, 20}, {28, 30}, {30, 38}, {20, 36}});   // one row pinched
              dc.polygon(std::vector<Point>{{40, 30}, {47, 39}, {40, 39}, {47, 30}});      // crossed, down once and up once
+             // Outlines whose flat edges are filled row by row: 1 : 4 exactly
+             // (either way along), and just steeper.
+             dc.setPen(paletteIndex(3));
+             dc.polygon(std::vector<Point>{{2, 2}, {14, 5}, {13, 9}, {1, 6}});
+             dc.polygon(std::vector<Point>{{20, 3}, {31, 6}, {32, 10}, {21, 7}});
          }},
         {"line fans",
          [](Dc& dc, Sources&) {
@@ -340,6 +345,12 @@ std::vector<NamedScene> scenes() {
              italic.italic = 1;
              dc.selectFont(italic);
              dc.textOut({0, 12}, "fffx");
+             // Without a box, glyph by glyph: overlapping italics, within
+             // the clip and running off the surface's left and bottom edges.
+             dc.setBkTransparent(true);
+             dc.textOut({20, 16}, "fff");
+             dc.textOut({-5, 31}, "Wiffy");
+             dc.setBkTransparent(false);
              dc.setFont("Symbol", -12);
              dc.textOut({26, 12}, "abD");
              dc.setFont("Arial", -11);
@@ -509,6 +520,71 @@ TEST(FastPathBlits, LargeSectionsThroughChangingPalettes) {
         }
         EXPECT_TRUE(fast == ref) << "blit at " << c.at.x << ", " << c.at.y;
         EXPECT_NE(fast.pixel(w / 2, h / 2), 0xFF102030u);
+    }
+}
+
+// The fill's crossings stepped in fixed point against the exact ones of the
+// reference, at the fixed point's limits: polygons as tall as it takes and
+// one row taller, edges whose crossings fall on whole pixels in every row
+// (slopes 1 and 3: rounding must not step over them), a slope of a few
+// pixels over the whole height, and near-horizontal edges two million
+// pixels long, on a narrow tall section that clips them.
+TEST(FastPathPolygons, TallPolygonsAndLongEdges) {
+    constexpr int kRows = 1 << 14;   // the tallest polygon stepped in fixed point
+    constexpr int w = 40, h = kRows + 8;
+    const std::vector<std::vector<Point>> cases = {
+        {{0, 0}, {kRows, kRows}, {3, kRows}},
+        {{0, 0}, {5, 0}, {3 * kRows + 5, kRows + 1}, {4, kRows + 1}},
+        {{1, 2}, {30, 2}, {37, kRows + 2}, {2, kRows + 2}},
+        {{-1000000, 3}, {1000000, 9}, {20, 40}},
+        {{1040000, 1}, {-1040000, kRows + 1}, {35, 17}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        DibSection fast, ref;
+        for (DibSection* d : {&fast, &ref}) {
+            d->create(w, h);
+            std::memset(d->bits(), 0, d->bitsSize());
+            const bool old = detail::setReferenceRaster(d == &ref);
+            {
+                Dc dc(*d, palette());
+                dc.setNullPen();
+                dc.setBrush(paletteIndex(5));
+                dc.polygon(cases[i]);
+            }
+            detail::setReferenceRaster(old);
+        }
+        EXPECT_EQ(std::memcmp(fast.bits(), ref.bits(), fast.bitsSize()), 0) << "polygon " << i;
+        EXPECT_TRUE(std::any_of(fast.bits(), fast.bits() + fast.bitsSize(), [](u8 v) { return v == 5; })) << "polygon " << i;
+    }
+}
+
+// Right-aligned text stands where its measured width puts it, when the
+// same label is drawn in one font, another and the first again (widths of
+// labels are kept from one call to the next).
+TEST(FastPathText, RightAlignedLabelsThroughChangingFonts) {
+    const char* label = "12.5 kHz";
+    const LogFont fonts[] = {makeLogFont("Arial", -13), makeLogFont("Times New Roman", -17, 700), makeLogFont("Arial", -13)};
+    for (const LogFont& f : fonts) {
+        QImage white(kW * 2, kH, QImage::Format_RGB32);
+        white.fill(0xFFFFFFFFu);
+        QImage right = white, left = white;
+        int width = 0;
+        {
+            Dc dc(right, Rect(), {});
+            dc.selectFont(f);
+            dc.setBkTransparent(true);
+            dc.setTextAlign(ta::Right | ta::Top);
+            dc.textOut({kW * 2 - 3, 5}, label);
+            width = dc.textExtent(label).cx;
+        }
+        {
+            Dc dc(left, Rect(), {});
+            dc.selectFont(f);
+            dc.setBkTransparent(true);
+            dc.textOut({kW * 2 - 3 - width, 5}, label);
+        }
+        EXPECT_TRUE(right == left) << f.face();
+        EXPECT_FALSE(right == white) << f.face();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gdi/dc.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -148,12 +149,36 @@ QFontMetrics Dc::Impl::metrics(const QFont& f) const {
     return QFontMetrics(f);
 }
 
+namespace {
+// The width of a string in a font on the screen. Measuring shapes the
+// string, which costs more than drawing it from the glyph cache, and a
+// window draws the same labels in the same font at every repaint; so the
+// widths in the last font are kept (a bounded number of them).
+int screenWidth(const QFont& font, const QString& text, const QFontMetrics& fm) {
+    struct Widths {
+        QFont font;
+        QHash<QString, int> of;
+    };
+    // Kept for the life of the process (one GUI thread), like the font.
+    static Widths& w = *new Widths;
+    if (!(w.font == font)) {
+        w.font = font;
+        w.of.clear();
+    }
+    if (const auto it = w.of.constFind(text); it != w.of.constEnd()) return it.value();
+    if (w.of.size() >= 4096) w.of.clear();
+    const int width = fm.horizontalAdvance(text);
+    w.of.insert(text, width);
+    return width;
+}
+} // namespace
+
 bool Dc::Impl::layoutText(std::string_view utf8, detail::TextLayout& out) const {
     out.text = detail::drawnText(s.font, utf8);
     if (out.text.isEmpty()) return false;
     out.font = qFont();
     const QFontMetrics fm = metrics(out.font);
-    out.width = fm.horizontalAdvance(out.text);
+    out.width = backend->fontDevice() ? fm.horizontalAdvance(out.text) : screenWidth(out.font, out.text, fm);
     out.height = fm.height();
     out.ascent = fm.ascent();
     out.ax = out.ay = 0;

@@ -76,7 +76,7 @@ const GlyphMask* GlyphCache::glyph(Face& face, char16_t c) {
         g->top = -(padY + face.ascent);
         g->height = m.height();
         g->rowStart.assign(std::size_t(m.height()) + 1, 0);
-        int inkL = 0, inkR = 0;
+        int inkL = 0, inkR = 0, inkT = 0, inkB = 0;
         bool any = false;
         for (int y = 0; y < m.height(); ++y) {
             const QRgb* row = reinterpret_cast<const QRgb*>(m.constScanLine(y));
@@ -91,6 +91,8 @@ const GlyphMask* GlyphCache::glyph(Face& face, char16_t c) {
                 g->runs.push_back({x, e});
                 inkL = any ? std::min(inkL, x + g->left) : x + g->left;
                 inkR = any ? std::max(inkR, e + g->left) : e + g->left;
+                inkT = any ? inkT : y;
+                inkB = y + 1;
                 any = true;
                 x = e;
             }
@@ -98,6 +100,8 @@ const GlyphMask* GlyphCache::glyph(Face& face, char16_t c) {
         }
         g->inkLeft = inkL;
         g->inkRight = inkR;
+        g->inkTop = inkT;
+        g->inkBottom = inkB;
         result = g.get();
     }
     face.glyphs.emplace(c, result ? std::move(g) : nullptr);

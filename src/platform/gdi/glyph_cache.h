@@ -24,6 +24,7 @@ struct GlyphMask {
     int height = 0;
     int advance = 0;
     int inkLeft = 0, inkRight = 0;   // extent of the set pixels from the pen position
+    int inkTop = 0, inkBottom = 0;   // the rows [inkTop, inkBottom) hold them
     std::vector<int> rowStart;       // height + 1 offsets into runs
     std::vector<Run> runs;
     struct Rows {

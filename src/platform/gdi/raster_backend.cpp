@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "platform/gdi/font_p.h"
 #include "platform/gdi/degree_ring.h"
@@ -72,6 +73,23 @@ struct StyleCursor {
     }
 };
 
+// a / b rounded down and the remainder, 0 <= rest < b (b > 0): through the
+// floating-point divider, whose latency is about half the integer one's. The
+// quotient truncates correctly while b < 2^21: a true quotient off a whole
+// number is at least 1 / b from it, far more than the rounding error.
+struct Quotient {
+    int q, rest;
+};
+Quotient floorDivide(int a, int b) {
+    int q = b < (1 << 21) ? int(double(a) / double(b)) : a / b;
+    int rest = a - q * b;
+    if (rest < 0) {
+        rest += b;
+        --q;
+    }
+    return {q, rest};
+}
+
 // Steps a one-pixel line from a up to but not including b, calling
 // plot(x, y) for each pixel and nextRow() after each step to the next row.
 template <class F, class G = void (*)()>
@@ -116,7 +134,8 @@ void stepLineRuns(Point a, Point b, F&& run) {
     }
     // 2 major = step * d + stepRest; a run ends at end = ceil(n / d) with
     // n = end * d - rest, 0 <= rest < d.
-    const int d = 2 * minor, step = major / minor, left = major % minor, stepRest = 2 * left;
+    const auto [step, left] = floorDivide(major, minor);
+    const int d = 2 * minor, stepRest = 2 * left;
     int begin = 0;
     int end = (step + 1) / 2 + ((step % 2 == 0 && left > 0) ? 1 : 0);
     int rest = end * d - major;
@@ -130,10 +149,10 @@ void stepLineRuns(Point a, Point b, F&& run) {
         begin = end;
         end += step;
         rest -= stepRest;
-        if (rest < 0) {
-            rest += d;
-            ++end;
-        }
+        // (Without a branch: whether a run is one longer is as good as random.)
+        const int longer = rest >> 31;   // all ones where rest < 0
+        rest += d & longer;
+        end -= longer;
     }
 }
 
@@ -201,6 +220,21 @@ void subtractSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::
     }
 }
 
+// The corners' box, [x0, x1] x [y0, y1]; x0 > x1 without corners.
+struct Box {
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+};
+Box bounds(const std::vector<Point>& pts) {
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (const Point p : pts) {
+        x0 = p.x < x0 ? p.x : x0;
+        x1 = p.x > x1 ? p.x : x1;
+        y0 = p.y < y0 ? p.y : y0;
+        y1 = p.y > y1 ? p.y : y1;
+    }
+    return {x0, y0, x1, y1};
+}
+
 // The pixel rows of a polygon under its fill rule: the pixels whose centres
 // lie inside, as Region::polygon has them. Region::polygon takes the
 // crossing of each edge with a row's centre line in floating point and
@@ -218,8 +252,10 @@ public:
     void scan(const std::vector<Point>& pts, FillMode mode, Emit&& report) {
         const int n = int(pts.size());
         if (n < 3) return;
-        edges_.clear();
-        edges_.reserve(std::size_t(n));
+        // Written in place rather than appended (a check per edge costs
+        // more than the edge).
+        if (edges_.size() < std::size_t(n)) edges_.resize(std::size_t(n));
+        std::size_t count = 0;
         int ymin = pts[0].y, ymax = pts[0].y;
         bool small = true;
         for (int i = 0; i < n; ++i) {
@@ -229,16 +265,17 @@ public:
             small = small && std::abs(a.x) <= kLimit && std::abs(a.y) <= kLimit;
             if (a.y == b.y) continue;
             // An edge crosses the centres of rows lo .. hi - 1.
-            Edge e;
+            Edge& e = edges_[count++];
             e.a = a;
             e.b = b;
             e.lo = std::min(a.y, b.y);
             e.hi = std::max(a.y, b.y);
             e.dir = b.y < a.y ? -1 : 1;
-            edges_.push_back(e);
         }
+        edges_.resize(count);
         if (small && monotone()) {
-            chains(ymin, ymax, report);
+            if (ymax - ymin <= kFixedRows) chains<Fixed>(ymin, ymax, report);
+            else chains<Stepper>(ymin, ymax, report);
             return;
         }
         std::sort(edges_.begin(), edges_.end(), [](const Edge& p, const Edge& q) { return p.lo < q.lo; });
@@ -323,7 +360,7 @@ private:
     // The rows of a monotone polygon: the downward edges from the top and
     // the upward ones from the bottom are two chains, each covering every
     // row once, walked one edge after the other.
-    template <class Emit>
+    template <class S, class Emit>
     [[gnu::flatten]] void chains(int ymin, int ymax, Emit& report) {
         Edge* const first = edges_.data();
         Edge* const last = first + edges_.size() - 1;
@@ -334,19 +371,19 @@ private:
         while (!(l->dir > 0 && previous(l)->dir < 0)) ++l;
         Edge* r = previous(l);
         // Each edge starts at its top row; their divisions all at once.
-        for (Edge& e : edges_) e.s = start(e, e.lo);
+        for (Edge& e : edges_) stepperOf<S>(e) = startOf<S>(e);
         // The walk's state in locals, which stay in registers around report().
-        Stepper left = l->s, right = r->s;
+        S left = stepperOf<S>(*l), right = stepperOf<S>(*r);
         int leftEnd = l->hi, rightEnd = r->hi;
         for (int y = ymin; y < ymax;) {
             if (y == leftEnd) {
                 l = next(l);
-                left = l->s;
+                left = stepperOf<S>(*l);
                 leftEnd = l->hi;
             }
             if (y == rightEnd) {
                 r = previous(r);
-                right = r->s;
+                right = stepperOf<S>(*r);
                 rightEnd = r->hi;
             }
             // The rows down to the next corner.
@@ -376,11 +413,45 @@ private:
             q += wrap;
         }
     };
+    // The same crossing minus one half in fixed point, 32 bits of fraction:
+    // never above the exact value and less than 1 / (2 dy) below it while an
+    // edge spans at most kFixedRows rows, so both round up to the same pixel
+    // (the exact value is a multiple of 1 / (2 dy)). The slope comes from one
+    // floating-point division, taken less than 3 units of 2^-32 low; the
+    // start is less than 2 units low, and each row adds less than 3.
+    struct Fixed {
+        std::int64_t c = 0, s = 0;
+        int x() const { return int((c + 0xFFFFFFFFll) >> 32); }
+        void step() { c += s; }
+    };
+    static constexpr int kFixedRows = 1 << 14;
     struct Edge {
         Point a, b;
         int lo, hi, dir;
         Stepper s;
+        Fixed f;
     };
+    template <class S>
+    static S& stepperOf(Edge& e) {
+        if constexpr (std::is_same_v<S, Fixed>) return e.f;
+        else return e.s;
+    }
+    template <class S>
+    static S startOf(const Edge& e) {
+        if constexpr (std::is_same_v<S, Fixed>) return fixedStart(e);
+        else return start(e, e.lo);
+    }
+    // At the edge's top row: top.x + slope / 2 - 1 / 2.
+    static Fixed fixedStart(const Edge& e) {
+        const Point top = e.a.y < e.b.y ? e.a : e.b, bottom = e.a.y < e.b.y ? e.b : e.a;
+        const double v = double(bottom.x - top.x) / double(bottom.y - top.y) * 4294967296.0;
+        std::int64_t slope = std::int64_t(v);
+        if (double(slope) > v) --slope;   // rounded down
+        Fixed f;
+        f.s = slope - 1;
+        f.c = (std::int64_t(top.x) << 32) + (f.s >> 1) - (std::int64_t(1) << 31);
+        return f;
+    }
     struct Cross {
         int x, dir;
     };
@@ -390,11 +461,7 @@ private:
     static Stepper start(const Edge& e, int y) {
         const Point top = e.a.y < e.b.y ? e.a : e.b, bottom = e.a.y < e.b.y ? e.b : e.a;
         const int dx = bottom.x - top.x, dy = bottom.y - top.y;
-        int step = dx / dy, rest = dx % dy;
-        if (rest < 0) {
-            rest += dy;
-            --step;
-        }
+        const auto [step, rest] = floorDivide(dx, dy);
         Stepper s;
         s.m = 2 * dy;
         s.sq = step;
@@ -608,11 +675,7 @@ struct RasterBackend<Fmt>::Impl {
         return false;
     }
 
-    bool insideClip(const std::vector<Point>& pts) const {
-        int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-        for (const Point& p : pts) minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
-        return !pts.empty() && insideClip(minX, minY, maxX, maxY);
-    }
+    bool insideClip(const Box& b) const { return b.x0 <= b.x1 && insideClip(b.x0, b.y0, b.x1, b.y1); }
 
     // The runs of a one-pixel solid pen, written straight into the rows. A
     // copy pen joins the runs that continue one another along a column or a
@@ -719,17 +782,30 @@ struct RasterBackend<Fmt>::Impl {
     // A closed outline within one clip rectangle, every segment stepped
     // straight into the rows. Each corner starts a segment, so what it sets
     // spans the corners' box.
-    bool closedOutline(const std::vector<Point>& dp, const Ink& ink) {
-        int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-        for (const Point& p : dp) minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
-        if (!insideClip(minX, minY, maxX, maxY)) return false;
-        if (minX == maxX && minY == maxY) return true;   // one point: nothing to draw
-        for (std::size_t i = 0; i < dp.size(); ++i) {
-            const Point a = dp[i], b = dp[i + 1 < dp.size() ? i + 1 : 0];
-            if (a != b) steppedLine(a, b, ink);
-        }
-        touch(minX, minY, maxX + 1, maxY + 1);
+    // (box: the corners' box, when the caller has it.)
+    bool closedOutline(const std::vector<Point>& dp, const Ink& ink, const Box* box = nullptr) {
+        const Box b = box ? *box : bounds(dp);
+        if (!insideClip(b)) return false;
+        if (b.x0 == b.x1 && b.y0 == b.y1) return true;   // one point: nothing to draw
+        for (std::size_t i = 0; i < dp.size(); ++i) segmentInside(dp[i], dp[i + 1 < dp.size() ? i + 1 : 0], ink);
+        touch(b.x0, b.y0, b.x1 + 1, b.y1 + 1);
         return true;
+    }
+    // The pixels of stepLine(a, b) within one clip rectangle, without
+    // touching: lines at most 1 : 4 from the horizontal as one fill per row,
+    // the others pixel by pixel.
+    void segmentInside(Point a, Point b, const Ink& ink) {
+        const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+        if (dx < 4 * dy || dx == 0) {
+            if (a != b) steppedLine(a, b, ink);
+            return;
+        }
+        stepLineRuns(a, b, [&](int x, int y, int n, bool, int dir) {
+            const int x0 = dir > 0 ? x : x - n + 1;
+            u8* row = px.row(y);
+            if (ink.copy) Fmt::fill(row, x0, x0 + n, ink.fg);
+            else Fmt::rop(row, x0, x0 + n, ink.onSet, ink.onClear);
+        });
     }
 
     // One-pixel solid lines through the points. A segment within one clip
@@ -738,9 +814,11 @@ struct RasterBackend<Fmt>::Impl {
     [[gnu::flatten]] void solidLines(const std::vector<Point>& dp, bool closed, const Ink& ink) {
         if (closed && closedOutline(dp, ink)) return;
         PenRuns runs{*this, ink};
+        // (Long traces mostly lie within one clip rectangle as a whole.)
+        const bool allInside = insideClip(bounds(dp));
         const auto segment = [&](Point a, Point b) {
             if (a == b) return;
-            if (insideClip(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y))) {
+            if (allInside || insideClip(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y))) {
                 const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
                 // Long runs (steep and flat lines) as runs, the others
                 // pixel by pixel: each run costs a few unpredictable branches.
@@ -868,12 +946,14 @@ struct RasterBackend<Fmt>::Impl {
                 outlineSpans(dp, spans2);
                 subtractSpans(spans3, spans2, spans);
                 paintSpans(spans, fill);
-            } else if (fill.kind == Ink::Kind::Solid && fill.copy && insideClip(dp)) {
+            } else if (const Box box = bounds(dp); fill.kind == Ink::Kind::Solid && fill.copy && insideClip(box)) {
                 // Every row within the clip: filled straight. A solid
                 // one-pixel outline passes through every corner, so what it
-                // touches holds the whole fill.
+                // touches holds the whole fill; it lies within the clip too.
                 if (!dc.penNull() && dc.s.pen.style == PenStyle::Solid && dc.pixelScale == 1 && dc.penWidth() <= 1) {
                     scanner.scan(dp, dc.s.fill, [&](int y, int a, int b) { Fmt::fill(px.row(y), a, b, fill.fg); });
+                    closedOutline(dp, solid(dc.s.pen.color, dc.s.rop), &box);
+                    return;
                 } else {
                     int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
                     scanner.scan(dp, dc.s.fill, [&](int y, int a, int b) {
@@ -1389,8 +1469,34 @@ struct RasterBackend<Fmt>::Impl {
         bb = intersect(bb, area);
         if (bb.isEmpty()) return;
         const int baseline = o.y + t.ay + t.ascent;
+        if (!bkBox) {
+            // Without a box only the glyphs' pixels are written, all in the
+            // text value: glyph by glyph, a pixel of two glyphs twice. Within
+            // one clip rectangle straight into the rows.
+            const bool inside = insideClip(bb.left, bb.top, bb.right - 1, bb.bottom - 1);
+            int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;   // what was written
+            for (const PlacedGlyph& g : run.glyphs) {
+                const GlyphMask& gm = *g.mask;
+                const int gx = o.x + t.ax + g.x + gm.left, gy = baseline + gm.top;
+                const int r0 = std::max(gm.inkTop, bb.top - gy), r1 = std::min(gm.inkBottom, bb.bottom - gy);
+                for (int row = r0; row < r1; ++row)
+                    for (const GlyphMask::Run& r : gm.rowRuns(row)) {
+                        const int a = std::max(gx + r.x0, bb.left), b = std::min(gx + r.x1, bb.right);
+                        if (a >= b) continue;
+                        if (!inside) {
+                            span(gy + row, a, b, fg);
+                            continue;
+                        }
+                        Fmt::fill(px.row(gy + row), a, b, fg.fg);
+                        x0 = std::min(x0, a), x1 = std::max(x1, b);
+                        y0 = std::min(y0, gy + row), y1 = std::max(y1, gy + row + 1);
+                    }
+            }
+            if (x0 < x1) touch(x0, y0, x1, y1);
+            return;
+        }
         for (int y = bb.top; y < bb.bottom; ++y) {
-            const bool inBox = bkBox && y >= cell.top && y < cell.bottom;
+            const bool inBox = y >= cell.top && y < cell.bottom;
             // The glyph runs of this row, in order; the box fills the gaps.
             int boxFrom = std::max(bb.left, cell.left);
             const int boxTo = std::min(bb.right, cell.right);

@@ -13,8 +13,8 @@
 // into the rows (steep and flat ones as runs, which a copy pen joins and
 // writes once), 1:1 blits copy rows or look each pixel up in a table built
 // once per blit (large ones two pixels per lookup), stretch blits
-// precompute their source columns, and glyphs are blitted as masks row by
-// row. With the reference switch (dc_p.h) the same calls go through the plain
+// precompute their source columns, and glyphs are blitted as masks (glyph
+// by glyph where no background box is drawn, row by row where one is). With the reference switch (dc_p.h) the same calls go through the plain
 // per-pixel rules instead; the tests and the benchmark compare the two.
 #include <QImage>
 #include <QPainter>
