@@ -608,6 +608,8 @@ void BM_ScanEngine(benchmark::State& state) {
             }
         }
         stretch = steadySeconds() - stretch;
+        // The station as a finished scan leaves it, for what runs next.
+        runScan(st, kEngineGrids[0].side, kEngineGrids[0].side);
         double own = 0;
         for (const EngineTally& t : tallies) own += t.own;
         state.SetIterationTime(std::max(own, 1e-9));
