@@ -62,27 +62,42 @@ std::complex<double> lanePowers(std::complex<double> z, LanesAt* lanes) {
     return p;
 }
 
-// The radix-4 butterfly of one stage (see transform) on `count` values of q
-// at once: Real is double or Lanes, loaded from and stored at each address.
+// The radix-4 butterfly: inputs a, b, c, d (real, imaginary) at x[0..7],
+// outputs a + b + c + d and the other three turned by the twiddle factors
+// w (cos, sin of each) at y[0..7]. Real is double or Lanes (and W with it,
+// or double for the same factors in every lane).
+template <class Real, class W>
+[[gnu::always_inline]] inline void radix4(const Real* x, const W* w, Real* y) {
+    const Real pr = x[0] + x[4], pi = x[1] + x[5], mr = x[0] - x[4], mi = x[1] - x[5];
+    const Real qr = x[2] + x[6], qi = x[3] + x[7];
+    const Real jr = x[3] - x[7], ji = x[6] - x[2];   // -j (b - d)
+    const Real ur = mr + jr, ui = mi + ji, vr = pr - qr, vi = pi - qi, tr = mr - jr, ti = mi - ji;
+    y[0] = pr + qr;
+    y[1] = pi + qi;
+    y[2] = ur * w[0] - ui * w[1];
+    y[3] = ur * w[1] + ui * w[0];
+    y[4] = vr * w[2] - vi * w[3];
+    y[5] = vr * w[3] + vi * w[2];
+    y[6] = tr * w[4] - ti * w[5];
+    y[7] = tr * w[5] + ti * w[4];
+}
+
+// The butterfly of one stage (see transform) on the values of q at xr, xi
+// (one, or a vector of them): the inputs a quarter of the stage apart, the
+// outputs s apart.
 template <class Real, class Load, class Store>
 [[gnu::always_inline]] inline void butterfly4(const double* xr, const double* xi, double* yr, double* yi, size_t s,
                                               size_t quarter, const double* w, const Load& load, const Store& store) {
-    const Real ar = load(xr), ai = load(xi);
-    const Real br = load(xr + s * quarter), bi = load(xi + s * quarter);
-    const Real cr = load(xr + 2 * s * quarter), ci = load(xi + 2 * s * quarter);
-    const Real dr = load(xr + 3 * s * quarter), di = load(xi + 3 * s * quarter);
-    const Real pr = ar + cr, pi = ai + ci, mr = ar - cr, mi = ai - ci;
-    const Real qr = br + dr, qi = bi + di;
-    const Real jr = bi - di, ji = dr - br;   // -j (b - d)
-    store(yr, pr + qr);
-    store(yi, pi + qi);
-    const Real ur = mr + jr, ui = mi + ji, vr = pr - qr, vi = pi - qi, tr = mr - jr, ti = mi - ji;
-    store(yr + s, ur * w[0] - ui * w[1]);
-    store(yi + s, ur * w[1] + ui * w[0]);
-    store(yr + 2 * s, vr * w[2] - vi * w[3]);
-    store(yi + 2 * s, vr * w[3] + vi * w[2]);
-    store(yr + 3 * s, tr * w[4] - ti * w[5]);
-    store(yi + 3 * s, tr * w[5] + ti * w[4]);
+    Real x[8], y[8];
+    for (size_t k = 0; k < 4; ++k) {
+        x[2 * k] = load(xr + k * s * quarter);
+        x[2 * k + 1] = load(xi + k * s * quarter);
+    }
+    radix4(x, w, y);
+    for (size_t k = 0; k < 4; ++k) {
+        store(yr + k * s, y[2 * k]);
+        store(yi + k * s, y[2 * k + 1]);
+    }
 }
 
 // One forward transform of n points (a power of two) on split real and
@@ -120,16 +135,14 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
                     w[2 * k][l] = cr[(k + 1) * (p + l)];
                     w[2 * k + 1][l] = ci[(k + 1) * (p + l)];
                 }
-            const Lanes ar = loadV(xr + p), ai = loadV(xi + p);
-            const Lanes br = loadV(xr + p + quarter), bi = loadV(xi + p + quarter);
-            const Lanes cr2 = loadV(xr + p + 2 * quarter), ci2 = loadV(xi + p + 2 * quarter);
-            const Lanes dr = loadV(xr + p + 3 * quarter), di = loadV(xi + p + 3 * quarter);
-            const Lanes pr = ar + cr2, pi = ai + ci2, mr = ar - cr2, mi = ai - ci2;
-            const Lanes qr = br + dr, qi = bi + di;
-            const Lanes jr = bi - di, ji = dr - br;
-            const Lanes ur = mr + jr, ui = mi + ji, vr = pr - qr, vi = pi - qi, tr = mr - jr, ti = mi - ji;
-            put(yr + 4 * p, pr + qr, ur * w[0] - ui * w[1], vr * w[2] - vi * w[3], tr * w[4] - ti * w[5]);
-            put(yi + 4 * p, pi + qi, ur * w[1] + ui * w[0], vr * w[3] + vi * w[2], tr * w[5] + ti * w[4]);
+            Lanes x[8], y[8];
+            for (size_t k = 0; k < 4; ++k) {
+                x[2 * k] = loadV(xr + p + k * quarter);
+                x[2 * k + 1] = loadV(xi + p + k * quarter);
+            }
+            radix4(x, w, y);
+            put(yr + 4 * p, y[0], y[2], y[4], y[6]);
+            put(yi + 4 * p, y[1], y[3], y[5], y[7]);
         }
         std::swap(xr, yr);
         std::swap(xi, yi);

@@ -84,28 +84,26 @@ void filterStaircase(const double* value, const size_t* edge, size_t steps, std:
     // Phase r, entry u: the sum of the filter's first r + (span - 1 - u) P
     // coefficients, the share before an edge at that cell of the sample
     // u - (span - 1) samples after e / P.
+    // The last entry, past the phases: the whole filter.
     static const std::vector<double> phases = [&fir, taps] {
         std::vector<double> c(taps + 1, 0.0);
         for (size_t k = 0; k < taps; ++k) c[k + 1] = c[k] + fir[k];
-        std::vector<double> t(P * span);
+        std::vector<double> t(P * span + 1);
         for (size_t r = 0; r < P; ++r)
             for (size_t u = 0; u < span; ++u) t[r * span + u] = c[r + (span - 1 - u) * P];
+        t[P * span] = c[taps];
         return t;
     }();
-    static const double whole = [&fir] {
-        double c = 0;
-        for (double v : fir) c += v;
-        return c;
-    }();
+    const double whole = phases[P * span];
     const size_t n = out.size();
     // Sample s at sum[s + span - 1]; the runs of the last edges reach past n.
     std::vector<double> sum(n + 2 * span, 0.0);
     for (size_t j = 1; j < steps; ++j) {
-        const double down = value[j - 1] - value[j];
         const size_t e = edge[j];
+        if (e / P >= n + span) break;
+        const double down = value[j - 1] - value[j];
         const double* c = phases.data() + (e % P) * span;
         double* at = sum.data() + e / P;   // sample e / P - (span - 1) on
-        if (e / P >= n + span) break;
         for (size_t u = 0; u < span; ++u) at[u] += down * c[u];
     }
     // The step that holds each sample's last cell.
@@ -391,6 +389,10 @@ const AliasCorrection& Rig::correctionAt(double T, size_t active) {
     return corrections_.back();
 }
 
+// The samples of a single-precision mode's window at interval T (its last
+// kSingleSettleTimeConstants time constants).
+double Rig::singleWindow(size_t i, double T) const { return kSingleSettleTimeConstants / (-pole_[i].real() * T); }
+
 ModeLattice Rig::kernelLattice(PlatePoint p, double T, size_t active, size_t& lags) const {
     ModeLattice L;
     lags = 0;
@@ -405,8 +407,7 @@ ModeLattice Rig::kernelLattice(PlatePoint p, double T, size_t active, size_t& la
         lo[m] = std::min(lo[m], modes_[i].n);
         hi[m] = std::max(hi[m], modes_[i].n);
         ++count[m];
-        const double tau = -1.0 / pole_[i].real();
-        lags = std::max(lags, size_t(std::ceil(kSingleSettleTimeConstants * tau / T)) + 1);
+        lags = std::max(lags, size_t(std::ceil(singleWindow(i, T))) + 1);
     }
     for (int m = 0; m < mMax; ++m)
         if (count[size_t(m)] > 0 && count[size_t(m)] != hi[size_t(m)] - lo[size_t(m)] + 1) return {};
@@ -438,7 +439,7 @@ double Rig::kernelStepCost(double T, size_t active, double gap, size_t n) const 
     double samples = 0;
     for (size_t i = 0; i < active; ++i) {
         if (!inKernel(i, T)) continue;
-        const double window = kSingleSettleTimeConstants / (-pole_[i].real() * T);
+        const double window = singleWindow(i, T);
         // Their states again first, when convolved blocks left them behind.
         samples += double(n) + std::min(gap / T, window) + (kernelStale_ ? window : 0.0);
     }
@@ -455,7 +456,7 @@ void Rig::settleKernelModes() {
     long long longest = 0;
     for (size_t i = 0; i < active; ++i) {
         if (!inKernel(i, T)) continue;
-        gapPoints[i] = (long long)std::ceil(kSingleSettleTimeConstants / (-pole_[i].real() * T));
+        gapPoints[i] = (long long)std::ceil(singleWindow(i, T));
         longest = std::max(longest, gapPoints[i]);
     }
     const int M = AliasCorrection::kHalfLength;

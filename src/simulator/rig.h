@@ -191,6 +191,7 @@ private:
     // 14 / kKernelDecay samples long).
     static constexpr double kKernelDecay = 2e-3;
     bool inKernel(size_t i, double T) const { return -pole_[i].real() * T >= kKernelDecay; }
+    double singleWindow(size_t i, double T) const;
     // The modes' correction at sample interval T (the first `active` modes).
     const AliasCorrection& correctionAt(double T, size_t active);
     // The kernel's modes at interval T on the mode lattice at p (empty when

@@ -29,7 +29,18 @@ float floatAt(const std::vector<u8>& bytes, size_t at) {
 // A chunk's whole size on disk: version word, header, body.
 u32 chunkSize(const std::vector<u8>& bytes, size_t at) { return 24 + Get32(bytes, at + 20); }
 
-class AreaScanFileTest : public ScanDocTest {};
+class AreaScanFileTest : public ScanDocTest {
+protected:
+    // Starts an nx x ny scan in the fast or the normal mode into a file
+    // named after `stem` and the mode; its path, empty if it did not start.
+    std::string StartModeScan(const std::string& stem, bool fast, i32 nx, i32 ny) {
+        ScanSettings settings;
+        settings.fast = fast;
+        ConfigureSettings(app.adc, settings);
+        const std::string path = tempPath(stem + (fast ? "fast" : "normal") + ".arz");
+        return StartScan(path, nx, ny) ? path : std::string();
+    }
+};
 
 // 2 x 2 points, two channels, F = 1, L = 8, magnitude averaging.
 TEST_F(AreaScanFileTest, GoldenLayoutOfASmallFftScan) {
@@ -686,12 +697,9 @@ TEST_F(AreaScanFileTest, AFillGetsItsSourceFromFourStepsAwayAtTheNextUpdate) {
 TEST_F(AreaScanFileTest, RowEndUpdatesFillNearPointsAndClearFarOnes) {
     for (const FillCase c : {FillCase{"normal scan", false}, FillCase{"fast scan", true}}) {
         SCOPED_TRACE(c.name);
-        ScanSettings settings;
-        settings.fast = c.fast;
-        ConfigureSettings(app.adc, settings);
         const i32 nx = 10, ny = 12;
-        const std::string path = tempPath(std::string("fill_") + (c.fast ? "fast" : "normal") + ".arz");
-        ASSERT_TRUE(StartScan(path, nx, ny));
+        const std::string path = StartModeScan("fill_", c.fast, nx, ny);
+        ASSERT_FALSE(path.empty());
         const auto measureRows = [&](i32 from, i32 to) {
             for (i32 y = from; y < to; ++y)
                 for (i32 x = 0; x < nx; ++x) MeasurePoint(y * nx + (y % 2 == 0 ? x : nx - 1 - x), 5, x == nx - 1);
@@ -747,12 +755,9 @@ TEST_F(AreaScanFileTest, RowEndUpdatesFillNearPointsAndClearFarOnes) {
 TEST_F(AreaScanFileTest, ColumnEndUpdatesWriteTheFileAsAStopWould) {
     for (const FillCase c : {FillCase{"normal scan", false}, FillCase{"fast scan", true}}) {
         SCOPED_TRACE(c.name);
-        ScanSettings settings;
-        settings.fast = c.fast;
-        ConfigureSettings(app.adc, settings);
         const i32 nx = 8, ny = 7;
-        const std::string path = tempPath(std::string("columns_") + (c.fast ? "fast" : "normal") + ".arz");
-        ASSERT_TRUE(StartScan(path, nx, ny));
+        const std::string path = StartModeScan("columns_", c.fast, nx, ny);
+        ASSERT_FALSE(path.empty());
         const auto measureColumn = [&](i32 x) {
             for (i32 k = 0; k < ny; ++k) MeasurePoint((x % 2 == 0 ? k : ny - 1 - k) * nx + x, 5, k == ny - 1);
         };
