@@ -22,13 +22,14 @@ struct Vec {
     typedef Real LanesAt __attribute__((vector_size(64), aligned(alignof(Real))));
 };
 
-// kTogether chunks' states over `count` samples: y := e y + g f[s]; with
-// `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after sample s.
+// K (up to kTogether) chunks' states over `count` samples: y := e y + g f[s];
+// with `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after
+// sample s, summed as four chunks would be with the missing ones silent.
 // The chunks' recursions are independent, so they hide each other's
 // latency. Built for the vector units the processor has; the operations and
 // their order are the same in every build (no fused multiply-add), so every
 // processor gives the same numbers.
-template <class Real>
+template <class Real, size_t K>
 [[gnu::always_inline]] inline void stepChunks(const Real* e, const Real* g, const Real* shape, Real* yr, Real* yi,
                                               const Real* f, size_t count, Real* acc) {
     typedef typename Vec<Real>::Lanes Lanes;
@@ -56,7 +57,15 @@ template <class Real>
             xi[k] = t;
         }
         if (acc) {
-            const Lanes v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
+            Lanes v;
+            if constexpr (K == 4)
+                v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
+            else if constexpr (K == 3)
+                v = (sh[0] * xr[0] + sh[1] * xr[1]) + sh[2] * xr[2];
+            else if constexpr (K == 2)
+                v = sh[0] * xr[0] + sh[1] * xr[1];
+            else
+                v = sh[0] * xr[0];
             put(acc + s * L, load(acc + s * L) + v);
         }
     }
@@ -66,16 +75,29 @@ template <class Real>
     }
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void runSamples(const double* e, const double* g, const double* shape, double* yr, double* yi, const double* f,
-                size_t count, double* acc) {
-    stepChunks(e, g, shape, yr, yi, f, count, acc);
+// The last chunks of a group run fewer together instead of padding it
+// with silent modes to a whole number of kTogether.
+template <class Real>
+[[gnu::always_inline]] inline void stepSome(size_t chunks, const Real* e, const Real* g, const Real* shape, Real* yr,
+                                            Real* yi, const Real* f, size_t count, Real* acc) {
+    switch (chunks) {
+    case 1: stepChunks<Real, 1>(e, g, shape, yr, yi, f, count, acc); break;
+    case 2: stepChunks<Real, 2>(e, g, shape, yr, yi, f, count, acc); break;
+    case 3: stepChunks<Real, 3>(e, g, shape, yr, yi, f, count, acc); break;
+    default: stepChunks<Real, 4>(e, g, shape, yr, yi, f, count, acc); break;
+    }
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void runSamples(const float* e, const float* g, const float* shape, float* yr, float* yi, const float* f,
-                size_t count, float* acc) {
-    stepChunks(e, g, shape, yr, yi, f, count, acc);
+void runSamples(size_t chunks, const double* e, const double* g, const double* shape, double* yr, double* yi,
+                const double* f, size_t count, double* acc) {
+    stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void runSamples(size_t chunks, const float* e, const float* g, const float* shape, float* yr, float* yi,
+                const float* f, size_t count, float* acc) {
+    stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
 }
 
 // The lanes' sum, halves first: the same order at every width.
@@ -96,7 +118,7 @@ template <class Real>
 void ModalGroup<Real>::prepare() {
     constexpr size_t L = kLanes;
     const size_t m = modes_.size();
-    const size_t chunks = (m + L * kTogether - 1) / (L * kTogether) * kTogether;
+    const size_t chunks = (m + L - 1) / L;
     e_.assign(chunks * 2 * L, Real(0));
     g_.assign(chunks * 2 * L, Real(0));
     shape_.assign(chunks * L, Real(0));
@@ -131,8 +153,8 @@ void ModalGroup<Real>::store(std::vector<std::complex<double>>& state, double la
 template <class Real>
 void ModalGroup<Real>::runChunks(size_t c, const Real* f, size_t count, Real* acc) {
     constexpr size_t L = kLanes;
-    runSamples(e_.data() + c * 2 * L, g_.data() + c * 2 * L, shape_.data() + c * L, yr_.data() + c * L,
-               yi_.data() + c * L, f, count, acc);
+    runSamples(std::min(kTogether, yr_.size() / L - c), e_.data() + c * 2 * L, g_.data() + c * 2 * L,
+               shape_.data() + c * L, yr_.data() + c * L, yi_.data() + c * L, f, count, acc);
 }
 
 template <class Real>

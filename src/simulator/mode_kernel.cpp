@@ -152,6 +152,37 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
     }
     for (; m >= 4; m /= 4, s *= 4) {
         const size_t quarter = m / 4;
+        // At s = half a vector, a vector holds the s values of two p: their
+        // inputs lie side by side, their outputs go to two places.
+        if (2 * s == kLanes && quarter % 2 == 0) {
+            typedef double Half __attribute__((vector_size(32), aligned(alignof(double))));
+            const auto putHalves = [&](double* y0, Lanes v) {
+                *reinterpret_cast<Half*>(y0) = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+                *reinterpret_cast<Half*>(y0 + 4 * s) = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+            };
+            for (size_t p = 0; p < quarter; p += 2) {
+                Lanes w[6] = {};
+                for (size_t l = 0; l < kLanes; ++l)
+                    for (size_t k = 0; k < 3; ++k) {
+                        w[2 * k][l] = cr[(k + 1) * (p + l / s) * s];
+                        w[2 * k + 1][l] = ci[(k + 1) * (p + l / s) * s];
+                    }
+                Lanes x[8], y[8];
+                for (size_t k = 0; k < 4; ++k) {
+                    x[2 * k] = loadV(xr + s * p + k * s * quarter);
+                    x[2 * k + 1] = loadV(xi + s * p + k * s * quarter);
+                }
+                radix4(x, w, y);
+                for (size_t k = 0; k < 4; ++k) {
+                    putHalves(yr + s * 4 * p + k * s, y[2 * k]);
+                    putHalves(yi + s * 4 * p + k * s, y[2 * k + 1]);
+                }
+            }
+            std::swap(xr, yr);
+            std::swap(xi, yi);
+            inY = !inY;
+            continue;
+        }
         for (size_t p = 0; p < quarter; ++p) {
             const double w[6] = {cr[p * s], ci[p * s], cr[2 * p * s], ci[2 * p * s], cr[3 * p * s], ci[3 * p * s]};
             const double* ar = xr + s * p;
