@@ -1,6 +1,7 @@
 #include "simulator/modal_group.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace sim {
@@ -100,11 +101,39 @@ void runSamples(size_t chunks, const float* e, const float* g, const float* shap
     stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
 }
 
-// The lanes' sum, halves first: the same order at every width.
-template <class Real>
-double laneSum(const Real* a, size_t n) {
-    if (n == 1) return double(a[0]);
-    return laneSum(a, n / 2) + laneSum(a + n / 2, n / 2);
+// The lanes' sums are taken halves first, in double: the same order at
+// every vector width. Eight doubles in a vector: neighbours, then pairs,
+// then fours (each lane holds its group's sum).
+static_assert(ModalGroup<double>::kLanes == 8 && ModalGroup<float>::kLanes == 16, "the sums below take 64-byte vectors");
+typedef double Doubles __attribute__((vector_size(64)));
+typedef long long Indices __attribute__((vector_size(64)));
+[[gnu::always_inline]] inline double sumOfEight(Doubles v) {
+    v += __builtin_shuffle(v, Indices{1, 0, 3, 2, 5, 4, 7, 6});
+    v += __builtin_shuffle(v, Indices{2, 3, 0, 1, 6, 7, 4, 5});
+    v += __builtin_shuffle(v, Indices{4, 5, 6, 7, 0, 1, 2, 3});
+    return v[0];
+}
+
+// vel[s] += the sum of the lanes of acc + s L - halfWeight f[s], s < count.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addLaneSums(const double* acc, size_t count, const double* f, double halfWeight, double* vel) {
+    for (size_t s = 0; s < count; ++s) {
+        Doubles v;
+        std::memcpy(&v, acc + s * 8, sizeof v);
+        vel[s] += sumOfEight(v) - halfWeight * f[s];
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addLaneSums(const float* acc, size_t count, const double* f, double halfWeight, double* vel) {
+    typedef float Floats __attribute__((vector_size(32)));
+    for (size_t s = 0; s < count; ++s) {
+        Floats lo, hi;
+        std::memcpy(&lo, acc + s * 16, sizeof lo);
+        std::memcpy(&hi, acc + s * 16 + 8, sizeof hi);
+        vel[s] += sumOfEight(__builtin_convertvector(lo, Doubles)) + sumOfEight(__builtin_convertvector(hi, Doubles)) -
+                  halfWeight * f[s];
+    }
 }
 
 } // namespace
@@ -178,8 +207,7 @@ void ModalGroup<Real>::runBlock(const double* f, size_t samples, double* vel) {
             fs = force.data();
         }
         for (size_t c = 0; c < chunks; c += kTogether) runChunks(c, fs, count, acc.data());
-        for (size_t s = 0; s < count; ++s)
-            vel[s0 + 1 + s] += laneSum(acc.data() + s * L, L) - halfWeight_ * f[s0 + 1 + s];
+        addLaneSums(acc.data(), count, f + s0 + 1, halfWeight_, vel + s0 + 1);
     }
 }
 
