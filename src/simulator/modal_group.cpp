@@ -102,11 +102,11 @@ void runSamples(size_t chunks, const float* e, const float* g, const float* shap
 }
 
 // The lanes' sums are taken halves first, in double: the same order at
-// every vector width. Eight doubles in a vector: neighbours, then pairs,
-// then fours (each lane holds its group's sum).
+// every vector width. Eight doubles: neighbours, then pairs, then fours.
 static_assert(ModalGroup<double>::kLanes == 8 && ModalGroup<float>::kLanes == 16, "the sums below take 64-byte vectors");
 typedef double Doubles __attribute__((vector_size(64)));
 typedef long long Indices __attribute__((vector_size(64)));
+
 [[gnu::always_inline]] inline double sumOfEight(Doubles v) {
     v += __builtin_shuffle(v, Indices{1, 0, 3, 2, 5, 4, 7, 6});
     v += __builtin_shuffle(v, Indices{2, 3, 0, 1, 6, 7, 4, 5});
@@ -114,25 +114,62 @@ typedef long long Indices __attribute__((vector_size(64)));
     return v[0];
 }
 
+// The same for eight vectors at once (by the same steps, two vectors'
+// partial sums sharing one): lane i of the result is v[i]'s sum.
+[[gnu::always_inline]] inline Doubles sumsOfEight(const Doubles* v) {
+    const auto step = [](Doubles a, Doubles b, Indices even, Indices odd) {
+        return __builtin_shuffle(a, b, even) + __builtin_shuffle(a, b, odd);
+    };
+    const Indices e1{0, 8, 2, 10, 4, 12, 6, 14}, o1{1, 9, 3, 11, 5, 13, 7, 15};
+    const Indices e2{0, 1, 8, 9, 4, 5, 12, 13}, o2{2, 3, 10, 11, 6, 7, 14, 15};
+    const Indices e3{0, 1, 2, 3, 8, 9, 10, 11}, o3{4, 5, 6, 7, 12, 13, 14, 15};
+    const Doubles u01 = step(v[0], v[1], e1, o1), u23 = step(v[2], v[3], e1, o1);
+    const Doubles u45 = step(v[4], v[5], e1, o1), u67 = step(v[6], v[7], e1, o1);
+    return step(step(u01, u23, e2, o2), step(u45, u67, e2, o2), e3, o3);
+}
+
+// The lanes of sample s of acc (L of them) as vectors of doubles: one for
+// doubles, the two halves for floats.
+[[gnu::always_inline]] inline void lanesOf(const double* acc, size_t s, Doubles& lo) { std::memcpy(&lo, acc + s * 8, sizeof lo); }
+[[gnu::always_inline]] inline void lanesOf(const float* acc, size_t s, Doubles& lo, Doubles& hi) {
+    typedef float Floats __attribute__((vector_size(32)));
+    Floats a, b;
+    std::memcpy(&a, acc + s * 16, sizeof a);
+    std::memcpy(&b, acc + s * 16 + 8, sizeof b);
+    lo = __builtin_convertvector(a, Doubles);
+    hi = __builtin_convertvector(b, Doubles);
+}
+
 // vel[s] += the sum of the lanes of acc + s L - halfWeight f[s], s < count.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void addLaneSums(const double* acc, size_t count, const double* f, double halfWeight, double* vel) {
-    for (size_t s = 0; s < count; ++s) {
+    size_t s = 0;
+    for (; s + 8 <= count; s += 8) {
+        Doubles v[8];
+        for (size_t k = 0; k < 8; ++k) lanesOf(acc, s + k, v[k]);
+        const Doubles sums = sumsOfEight(v);
+        for (size_t k = 0; k < 8; ++k) vel[s + k] += sums[k] - halfWeight * f[s + k];
+    }
+    for (; s < count; ++s) {
         Doubles v;
-        std::memcpy(&v, acc + s * 8, sizeof v);
+        lanesOf(acc, s, v);
         vel[s] += sumOfEight(v) - halfWeight * f[s];
     }
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void addLaneSums(const float* acc, size_t count, const double* f, double halfWeight, double* vel) {
-    typedef float Floats __attribute__((vector_size(32)));
-    for (size_t s = 0; s < count; ++s) {
-        Floats lo, hi;
-        std::memcpy(&lo, acc + s * 16, sizeof lo);
-        std::memcpy(&hi, acc + s * 16 + 8, sizeof hi);
-        vel[s] += sumOfEight(__builtin_convertvector(lo, Doubles)) + sumOfEight(__builtin_convertvector(hi, Doubles)) -
-                  halfWeight * f[s];
+    size_t s = 0;
+    for (; s + 8 <= count; s += 8) {
+        Doubles lo[8], hi[8];
+        for (size_t k = 0; k < 8; ++k) lanesOf(acc, s + k, lo[k], hi[k]);
+        const Doubles sums = sumsOfEight(lo) + sumsOfEight(hi);
+        for (size_t k = 0; k < 8; ++k) vel[s + k] += sums[k] - halfWeight * f[s + k];
+    }
+    for (; s < count; ++s) {
+        Doubles lo, hi;
+        lanesOf(acc, s, lo, hi);
+        vel[s] += sumOfEight(lo) + sumOfEight(hi) - halfWeight * f[s];
     }
 }
 
