@@ -86,7 +86,7 @@ void FrontEndStream::extendTo(size_t count) {
     rawA_.resize(recorded_);
     rawB_.resize(recorded_);
     while (rawFirst_ + recorded_ < need) {
-        const int chunk = int(std::min<size_t>(need - rawFirst_ - recorded_, size_t(1) << 16));
+        const int chunk = int(std::min<size_t>(need - rawFirst_ - recorded_, size_t(1) << 18));
         RigBlock blk = rig_.record(rawStart_ + double(rawFirst_ + recorded_) / adcRate_, adcRate_, chunk);
         if (blk.velocity.empty()) break;
         rawA_.insert(rawA_.end(), blk.force.begin(), blk.force.end());

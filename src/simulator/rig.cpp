@@ -544,10 +544,16 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     // Another rate regroups the modes: the kernel modes' states come first.
     // Modes that enter the band start from their states at the last
     // computed point: a kernel holding them waits its length from there.
+    // So does a block of the other length class (see inKernel); a block
+    // that continues the last one keeps its class.
     const size_t active = modesInBand(sampleRate);
-    if (groupsRate_ != sampleRate) {
+    const bool continues = groupsRate_ == sampleRate && start - stateTime_ < 1.5 * T;
+    const double kernelDecay = continues ? kernelDecay_ : n >= kLongBlock ? kSinglePrecisionDecay : kKernelDecay;
+    const bool regroup = groupsRate_ != sampleRate || kernelDecay != kernelDecay_;
+    if (regroup) {
         settleKernelModes();
-        if (groupsRate_ == 0 || active > modesInBand(groupsRate_)) bandSince_ = stateTime_;
+        if (groupsRate_ != sampleRate && (groupsRate_ == 0 || active > modesInBand(groupsRate_))) bandSince_ = stateTime_;
+        kernelDecay_ = kernelDecay;
     }
     const int M = AliasCorrection::kHalfLength;
 
@@ -555,14 +561,14 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     const AliasCorrection& correction = correctionAt(T, active);
     // The active modes integrated together, with their correction at the
     // aimed point; both kept while the sample rate and the aimed point stay.
-    // (Which group a mode joins depends on the rate only: at another point
-    // the groups take the new shapes.)
-    if (groupsRate_ != sampleRate || groupsBeamX_ != beamX_ || groupsBeamY_ != beamY_) {
+    // (Which group a mode joins depends on the rate and the length class
+    // only: at another point the groups take the new shapes.)
+    if (regroup || groupsBeamX_ != beamX_ || groupsBeamY_ != beamY_) {
         const PlatePoint p = aimedPoint();
         const std::vector<double> shapes = shapesAt(p, active);
         const std::vector<double> fir = correction.at(shapes);
         pointCorrection_.assign(fir.rbegin(), fir.rend());   // tap k weighs the force k samples earlier
-        if (groupsRate_ != sampleRate) {
+        if (regroup) {
             slowModes_.clear();
             fastModes_.clear();
             kernelModes_.clear();

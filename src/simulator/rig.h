@@ -189,10 +189,13 @@ private:
     // Whether mode i steps in single precision at sample interval T.
     bool singlePrecision(size_t i, double T) const { return -pole_[i].real() * T >= kSinglePrecisionDecay; }
     // Whether mode i belongs to the kernel at sample interval T: modes that
-    // decay by kKernelDecay a sample or more (their kernel is then at most
-    // 14 / kKernelDecay samples long).
+    // decay by kernelDecay_ a sample or more (their kernel is then at most
+    // 14 / kernelDecay_ samples long): kKernelDecay, or in blocks of
+    // kLongBlock samples or more (whose transforms hold the longer kernel
+    // at about the same cost) every single-precision mode.
     static constexpr double kKernelDecay = 2e-3;
-    bool inKernel(size_t i, double T) const { return -pole_[i].real() * T >= kKernelDecay; }
+    static constexpr size_t kLongBlock = 24576;
+    bool inKernel(size_t i, double T) const { return -pole_[i].real() * T >= kernelDecay_; }
     double singleWindow(size_t i, double T) const;
     // The modes' correction at sample interval T (the first `active` modes).
     const AliasCorrection& correctionAt(double T, size_t active);
@@ -230,12 +233,13 @@ private:
     // same; the modes' corrections at that rate.
     ModalGroup<double> slowModes_;
     ModalGroup<float> fastModes_;   // those that decay by kSinglePrecisionDecay a sample or more
-    ModalGroup<float> kernelModes_; // and by kKernelDecay or more
+    ModalGroup<float> kernelModes_; // and by kernelDecay_ or more
     // The kernel modes' summed response at the aimed point, with the whole
     // correction: once the current source has driven for its length, a block
     // convolves it instead of stepping the kernel's modes, whose states then
     // stay behind (kernelStale_) until something needs them.
     ModeKernel kernel_;
+    double kernelDecay_ = kKernelDecay;   // the groups' (see inKernel)
     ModeLattice kernelLattice_;   // its modes at the aimed point (empty: none, or off the lattice)
     size_t kernelLags_ = 0;
     std::vector<double> kernelCorrection_;

@@ -355,7 +355,7 @@ void SimPc430::start(bool trigger) {
         const FrontEnd fe = frontEnd();
         stream_ = std::make_unique<FrontEndStream>(rig(), nowSeconds(), rate, fe);
         streamRig_ = &rig();
-        streamPiece_ = std::min(std::max<size_t>(size_t(0.01 * rate), 16384 / size_t(std::max(fe.oversampling, 1))),
+        streamPiece_ = std::min(std::max<size_t>(size_t(0.01 * rate), 65536 / size_t(std::max(fe.oversampling, 1))),
                                 std::max<size_t>(1, size_t(kLongestPieceSeconds * rate)));
         block_ = CapturedBlock();
         block_.triggered = true;
@@ -394,11 +394,11 @@ void SimPc430::advance() {
         stream_ = std::make_unique<FrontEndStream>(rig(), block_.beginTime, double(mem(kRate)), frontEnd());
     }
     if (stream_) {
-        // In pieces of 10 ms and 16384 converter samples at least (each
-        // piece has a cost of its own, and the plate's integration grid is
-        // chosen per piece: coarser for long pieces at the highest rates),
-        // and of 150 ms at most, so that at low rates no call computes a
-        // long stretch of the record at once.
+        // In pieces of 10 ms and 65536 converter samples at least (each
+        // piece has a cost of its own: the past the plate's fast modes need,
+        // and long pieces hold them in one kernel), and of 150 ms at most,
+        // so that at low rates no call computes a long stretch of the record
+        // at once.
         const size_t n = mem(kSamples);
         const double rate = double(mem(kRate));
         const size_t due = size_t(std::clamp(std::floor((t - block_.beginTime) * rate), 0.0, double(n)));

@@ -497,7 +497,10 @@ TEST(RigNoise, AtRestBothChannelsCarryTheirOwnWhiteNoise) {
 // instead of stepping them: the motion is the one the steps give. A source
 // set again between two blocks (the same voltage) makes the next block step
 // those modes from the states the convolved blocks left, and so does a
-// change of the sample rate; both continue the motion.
+// change of the sample rate; both continue the motion. A shorter piece that
+// continues a long block keeps its longer kernel (and convolves it); a short
+// block after a gap takes the shorter one, and the modes only the longer one
+// held step again from their states.
 TEST(RigResponse, ConvolvedBlocksContinueAsTheSteppedModesWould) {
     // Enough modes and samples that convolving costs less than stepping.
     const double fs = 204800;
@@ -512,10 +515,16 @@ TEST(RigResponse, ConvolvedBlocksContinueAsTheSteppedModesWould) {
     stepped.setExcitation(source);   // from here on the steps, from the states left
     const double t1 = convolved.stateTime() + 1.0 / fs;
     const RigBlock a = convolved.record(t1, fs, n), b = stepped.record(t1, fs, n);
+    stepped.setExcitation(source);
+    const double t3 = convolved.stateTime() + 1.0 / fs;
+    const RigBlock e = convolved.record(t3, fs, 8000), f = stepped.record(t3, fs, 8000);
+    stepped.setExcitation(source);
+    const double t4 = convolved.stateTime() + 100.0 / fs;
+    const RigBlock g = convolved.record(t4, fs, 2000), h = stepped.record(t4, fs, 2000);
     // Another rate: the convolved rig's fast modes need their states again.
     const double t2 = convolved.stateTime() + 0.5 / fs;
     const RigBlock c = convolved.record(t2, 2 * fs, 4096), d = stepped.record(t2, 2 * fs, 4096);
-    for (const auto& [x, y] : {std::pair{&a, &b}, std::pair{&c, &d}}) {
+    for (const auto& [x, y] : {std::pair{&a, &b}, std::pair{&e, &f}, std::pair{&g, &h}, std::pair{&c, &d}}) {
         double worst = 0, peak = 0;
         for (size_t i = 0; i < x->velocity.size(); ++i) {
             worst = std::max(worst, double(std::fabs(x->velocity[i] - y->velocity[i])));
