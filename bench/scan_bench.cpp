@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <fcntl.h>
 #include <unistd.h>
@@ -136,7 +137,8 @@ public:
 // remains costs is alikeCallCost().
 class CClockedDac : public plat::DeviceDriver {
 public:
-    CClockedDac(i64 ticksPerWrite, CTimedDriver::Totals* totals) : ticks_(ticksPerWrite), totals_(totals) {}
+    CClockedDac(i64 ticksPerWrite, sim::Rig& rig, CTimedDriver::Totals* totals)
+        : ticks_(ticksPerWrite), rig_(rig), totals_(totals) {}
     bool ioControl(u32 code, std::span<const u8> in, std::span<u8>, u32& returned, u32&) override {
         returned = 0;
         Clock::advance(ticks_);
@@ -144,13 +146,14 @@ public:
         totals_->ticks += ticks_;
         if (code == CDacBoard::kIoctlWriteDword && in.size() == 8 && plat::getLe32(in.data()) == 0) {
             const u32 xy = plat::getLe32(in.data() + 4);
-            sim::rig().setBeamCounts(int(xy & 0xFFFF) - dac::kOffset, int(xy >> 16) - dac::kOffset);
+            rig_.setBeamCounts(int(xy & 0xFFFF) - dac::kOffset, int(xy >> 16) - dac::kOffset);
         }
         return true;
     }
 
 private:
     i64 ticks_;
+    sim::Rig& rig_;
     CTimedDriver::Totals* totals_;
 };
 
@@ -513,9 +516,9 @@ double median(std::vector<double> values) {
 }
 
 // The engine figure's D/A board (CClockedDac) behind the board's handle, as
-// long as this lives: each write as long on the clock as one of the
-// simulated board (measured through it, a ramp's worth); the simulated board
-// back afterwards.
+// long as this lives, on the rig installed when it begins: each write as long
+// on the clock as one of the simulated board (measured through it, a ramp's
+// worth); the simulated board back afterwards.
 class CClockedDacInUse {
 public:
     explicit CClockedDacInUse(Station& st) : handle_(st.app->m_pDacBoard->m_hDevice), simulated_(handle_) {
@@ -527,7 +530,7 @@ public:
         const i64 ticksPerWrite = totals.calls > kept.calls ? (totals.ticks - kept.ticks) / (totals.calls - kept.calls) : 0;
         beam.MoveBeamTo(beam.m_nBeamX - 1000, beam.m_nBeamY);
         totals = kept;
-        plat::registerDriver(kName, std::make_shared<CClockedDac>(ticksPerWrite, &totals));
+        plat::registerDriver(kName, std::make_shared<CClockedDac>(ticksPerWrite, sim::rig(), &totals));
         handle_ = plat::openDevice(kName);
         if (handle_ == plat::kInvalidDevice) handle_ = simulated_;
     }
@@ -642,7 +645,7 @@ void BM_ScanEngine(benchmark::State& state) {
     static const double leak = timingLeak();
     useRig(false);
     st.devices.steady = true;
-    const CClockedDacInUse dac(st);
+    std::optional<CClockedDacInUse> dac(std::in_place, st);
     static const double alike = alikeCallCost(st);
     CAdcBoard& board = *st.app->m_pAdcBoard;
     setFastScan(board, 40000);
@@ -689,6 +692,7 @@ void BM_ScanEngine(benchmark::State& state) {
         counter("steady_points") = t.points;
     }
     st.devices.steady = false;
+    dac.reset();
     useRig(true);
 }
 BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
