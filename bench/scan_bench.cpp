@@ -303,7 +303,7 @@ struct ScanRun {
     double cpu = 0;         // processor s, the whole scan
     double wall = 0;        // steady-clock s, the whole scan
     double device = 0;      // s in the simulated devices' timed calls (by their Totals' clock)
-    double clock = 0;       // s of clock (hardware) time
+    double clock = 0;       // s of clock (hardware) time, from the grid's pick to the scan's end
     double spin = 0;        // processor s the busy waits' clock readings took
     // s, the longest round of the message loop (computed or clock, the
     // longer) but the last, which ends the scan (its beep, its message).
@@ -369,7 +369,10 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
         for (int p : only) grid.SetStatus(p, SPS_SELECTED);
     }
     // The grid's new picture is drawn before the scan starts, as it is when
-    // a person picks the grid and then starts the scan.
+    // a person picks the grid and then starts the scan. The station's time
+    // runs meanwhile: its motion is worked out when the scan first records,
+    // so that time counts in the scan's clock.
+    const i64 picked = Clock::now();
     plat::pumpFor(Clock::fromMs(100));
     ScanRun run;
     CTimedDriver::Totals& devices = st.devices;
@@ -448,12 +451,12 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
         run.windows.back() += tail;
     }
     const i64 elapsed = Clock::now() - v0;
+    run.clock = double(Clock::now() - picked) / double(Clock::kFrequency);
     run.cpu = cpuSeconds() - c0;
     run.wall = steadySeconds() - s0;
     run.device = devices.seconds;
     run.calls = devices.calls;
     run.alike = devices.alike;
-    run.clock = double(elapsed) / double(Clock::kFrequency);
     run.spin = spin(elapsed, devices.ticks);
     run.points = stopAfter > 0 ? run.donePoints : nx * ny;
     return run;

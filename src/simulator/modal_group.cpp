@@ -1,6 +1,7 @@
 #include "simulator/modal_group.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace sim {
@@ -22,13 +23,14 @@ struct Vec {
     typedef Real LanesAt __attribute__((vector_size(64), aligned(alignof(Real))));
 };
 
-// kTogether chunks' states over `count` samples: y := e y + g f[s]; with
-// `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after sample s.
+// K (up to kTogether) chunks' states over `count` samples: y := e y + g f[s];
+// with `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after
+// sample s, summed as four chunks would be with the missing ones silent.
 // The chunks' recursions are independent, so they hide each other's
 // latency. Built for the vector units the processor has; the operations and
 // their order are the same in every build (no fused multiply-add), so every
 // processor gives the same numbers.
-template <class Real>
+template <class Real, size_t K>
 [[gnu::always_inline]] inline void stepChunks(const Real* e, const Real* g, const Real* shape, Real* yr, Real* yi,
                                               const Real* f, size_t count, Real* acc) {
     typedef typename Vec<Real>::Lanes Lanes;
@@ -56,7 +58,15 @@ template <class Real>
             xi[k] = t;
         }
         if (acc) {
-            const Lanes v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
+            Lanes v;
+            if constexpr (K == 4)
+                v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
+            else if constexpr (K == 3)
+                v = (sh[0] * xr[0] + sh[1] * xr[1]) + sh[2] * xr[2];
+            else if constexpr (K == 2)
+                v = sh[0] * xr[0] + sh[1] * xr[1];
+            else
+                v = sh[0] * xr[0];
             put(acc + s * L, load(acc + s * L) + v);
         }
     }
@@ -66,23 +76,101 @@ template <class Real>
     }
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void runSamples(const double* e, const double* g, const double* shape, double* yr, double* yi, const double* f,
-                size_t count, double* acc) {
-    stepChunks(e, g, shape, yr, yi, f, count, acc);
-}
-
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void runSamples(const float* e, const float* g, const float* shape, float* yr, float* yi, const float* f,
-                size_t count, float* acc) {
-    stepChunks(e, g, shape, yr, yi, f, count, acc);
-}
-
-// The lanes' sum, halves first: the same order at every width.
+// The last chunks of a group run fewer together instead of padding it
+// with silent modes to a whole number of kTogether.
 template <class Real>
-double laneSum(const Real* a, size_t n) {
-    if (n == 1) return double(a[0]);
-    return laneSum(a, n / 2) + laneSum(a + n / 2, n / 2);
+[[gnu::always_inline]] inline void stepSome(size_t chunks, const Real* e, const Real* g, const Real* shape, Real* yr,
+                                            Real* yi, const Real* f, size_t count, Real* acc) {
+    switch (chunks) {
+    case 1: stepChunks<Real, 1>(e, g, shape, yr, yi, f, count, acc); break;
+    case 2: stepChunks<Real, 2>(e, g, shape, yr, yi, f, count, acc); break;
+    case 3: stepChunks<Real, 3>(e, g, shape, yr, yi, f, count, acc); break;
+    default: stepChunks<Real, 4>(e, g, shape, yr, yi, f, count, acc); break;
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void runSamples(size_t chunks, const double* e, const double* g, const double* shape, double* yr, double* yi,
+                const double* f, size_t count, double* acc) {
+    stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void runSamples(size_t chunks, const float* e, const float* g, const float* shape, float* yr, float* yi,
+                const float* f, size_t count, float* acc) {
+    stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
+}
+
+// The lanes' sums are taken halves first, in double: the same order at
+// every vector width. Eight doubles: neighbours, then pairs, then fours.
+static_assert(ModalGroup<double>::kLanes == 8 && ModalGroup<float>::kLanes == 16, "the sums below take 64-byte vectors");
+typedef double Doubles __attribute__((vector_size(64)));
+typedef long long Indices __attribute__((vector_size(64)));
+
+[[gnu::always_inline]] inline double sumOfEight(Doubles v) {
+    v += __builtin_shuffle(v, Indices{1, 0, 3, 2, 5, 4, 7, 6});
+    v += __builtin_shuffle(v, Indices{2, 3, 0, 1, 6, 7, 4, 5});
+    v += __builtin_shuffle(v, Indices{4, 5, 6, 7, 0, 1, 2, 3});
+    return v[0];
+}
+
+// The same for eight vectors at once (by the same steps, two vectors'
+// partial sums sharing one): lane i of the result is v[i]'s sum.
+[[gnu::always_inline]] inline Doubles sumsOfEight(const Doubles* v) {
+    const auto step = [](Doubles a, Doubles b, Indices even, Indices odd) {
+        return __builtin_shuffle(a, b, even) + __builtin_shuffle(a, b, odd);
+    };
+    const Indices e1{0, 8, 2, 10, 4, 12, 6, 14}, o1{1, 9, 3, 11, 5, 13, 7, 15};
+    const Indices e2{0, 1, 8, 9, 4, 5, 12, 13}, o2{2, 3, 10, 11, 6, 7, 14, 15};
+    const Indices e3{0, 1, 2, 3, 8, 9, 10, 11}, o3{4, 5, 6, 7, 12, 13, 14, 15};
+    const Doubles u01 = step(v[0], v[1], e1, o1), u23 = step(v[2], v[3], e1, o1);
+    const Doubles u45 = step(v[4], v[5], e1, o1), u67 = step(v[6], v[7], e1, o1);
+    return step(step(u01, u23, e2, o2), step(u45, u67, e2, o2), e3, o3);
+}
+
+// The lanes of sample s of acc (L of them) as vectors of doubles: one for
+// doubles, the two halves for floats.
+[[gnu::always_inline]] inline void lanesOf(const double* acc, size_t s, Doubles& lo) { std::memcpy(&lo, acc + s * 8, sizeof lo); }
+[[gnu::always_inline]] inline void lanesOf(const float* acc, size_t s, Doubles& lo, Doubles& hi) {
+    typedef float Floats __attribute__((vector_size(32)));
+    Floats a, b;
+    std::memcpy(&a, acc + s * 16, sizeof a);
+    std::memcpy(&b, acc + s * 16 + 8, sizeof b);
+    lo = __builtin_convertvector(a, Doubles);
+    hi = __builtin_convertvector(b, Doubles);
+}
+
+// vel[s] += the sum of the lanes of acc + s L - halfWeight f[s], s < count.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addLaneSums(const double* acc, size_t count, const double* f, double halfWeight, double* vel) {
+    size_t s = 0;
+    for (; s + 8 <= count; s += 8) {
+        Doubles v[8];
+        for (size_t k = 0; k < 8; ++k) lanesOf(acc, s + k, v[k]);
+        const Doubles sums = sumsOfEight(v);
+        for (size_t k = 0; k < 8; ++k) vel[s + k] += sums[k] - halfWeight * f[s + k];
+    }
+    for (; s < count; ++s) {
+        Doubles v;
+        lanesOf(acc, s, v);
+        vel[s] += sumOfEight(v) - halfWeight * f[s];
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addLaneSums(const float* acc, size_t count, const double* f, double halfWeight, double* vel) {
+    size_t s = 0;
+    for (; s + 8 <= count; s += 8) {
+        Doubles lo[8], hi[8];
+        for (size_t k = 0; k < 8; ++k) lanesOf(acc, s + k, lo[k], hi[k]);
+        const Doubles sums = sumsOfEight(lo) + sumsOfEight(hi);
+        for (size_t k = 0; k < 8; ++k) vel[s + k] += sums[k] - halfWeight * f[s + k];
+    }
+    for (; s < count; ++s) {
+        Doubles lo, hi;
+        lanesOf(acc, s, lo, hi);
+        vel[s] += sumOfEight(lo) + sumOfEight(hi) - halfWeight * f[s];
+    }
 }
 
 } // namespace
@@ -96,7 +184,7 @@ template <class Real>
 void ModalGroup<Real>::prepare() {
     constexpr size_t L = kLanes;
     const size_t m = modes_.size();
-    const size_t chunks = (m + L * kTogether - 1) / (L * kTogether) * kTogether;
+    const size_t chunks = (m + L - 1) / L;
     e_.assign(chunks * 2 * L, Real(0));
     g_.assign(chunks * 2 * L, Real(0));
     shape_.assign(chunks * L, Real(0));
@@ -131,8 +219,8 @@ void ModalGroup<Real>::store(std::vector<std::complex<double>>& state, double la
 template <class Real>
 void ModalGroup<Real>::runChunks(size_t c, const Real* f, size_t count, Real* acc) {
     constexpr size_t L = kLanes;
-    runSamples(e_.data() + c * 2 * L, g_.data() + c * 2 * L, shape_.data() + c * L, yr_.data() + c * L,
-               yi_.data() + c * L, f, count, acc);
+    runSamples(std::min(kTogether, yr_.size() / L - c), e_.data() + c * 2 * L, g_.data() + c * 2 * L,
+               shape_.data() + c * L, yr_.data() + c * L, yi_.data() + c * L, f, count, acc);
 }
 
 template <class Real>
@@ -156,8 +244,7 @@ void ModalGroup<Real>::runBlock(const double* f, size_t samples, double* vel) {
             fs = force.data();
         }
         for (size_t c = 0; c < chunks; c += kTogether) runChunks(c, fs, count, acc.data());
-        for (size_t s = 0; s < count; ++s)
-            vel[s0 + 1 + s] += laneSum(acc.data() + s * L, L) - halfWeight_ * f[s0 + 1 + s];
+        addLaneSums(acc.data(), count, f + s0 + 1, halfWeight_, vel + s0 + 1);
     }
 }
 

@@ -29,6 +29,8 @@ public:
     // (30 of their time constants, or the whole gap) come longest first.
     void add(size_t index, std::complex<double> pole, std::complex<double> rho, double T, double shape);
     void prepare();
+    // No modes (the buffers stay for the next ones).
+    void clear() { modes_.clear(); }
     size_t size() const { return modes_.size(); }
 
     // Before each block: every mode's window of the gap before it (samples)
@@ -64,18 +66,18 @@ private:
     };
     std::complex<double> y(size_t i) const { return {double(yr_[i]), double(yi_[i])}; }
     void setY(size_t i, std::complex<double> v) { yr_[i] = Real(v.real()), yi_[i] = Real(v.imag()); }
-    // Runs chunks c .. c + kTogether - 1 over `count` samples of force f;
+    // Runs chunks c .. c + kTogether - 1 (those there are) over `count` samples of force f;
     // with `acc`, adds their lanes of shape x 2 Re y after sample s to
     // acc[s kLanes ..].
     void runChunks(size_t c, const Real* f, size_t count, Real* acc);
 
     std::vector<Entry> modes_;
-    // Per chunk of kLanes modes (the last ones padded with silent modes, to
-    // a whole number of kTogether chunks):
+    // Per chunk of kLanes modes (the last one padded with silent modes):
     // e and 2 b (kLanes real parts, then kLanes imaginary parts), the
     // shapes x 2 and the states y.
     std::vector<Real> e_, g_, shape_, yr_, yi_;
     double halfWeight_ = 0;   // sum of shape x 2 Re b: what the y lack of the velocity per unit force
+    std::vector<Real> gapForce_;   // the last gap's force (kept for its pages)
 };
 
 template <class Real>
@@ -86,7 +88,8 @@ void ModalGroup<Real>::runGap(const Force& force, const StartState& startState) 
     for (const Entry& md : modes_) longest = std::max(longest, md.gapPoints);
     // The forces of the longest window after its first sample, in time
     // order; a shorter window takes the last of them.
-    std::vector<Real> f(static_cast<size_t>(longest));
+    std::vector<Real>& f = gapForce_;
+    f.resize(static_cast<size_t>(longest));
     for (long long q = longest - 1; q >= 0; --q) f[size_t(longest - 1 - q)] = Real(force(q));
     for (size_t c = 0; c < chunks; c += kTogether) {
         // Chunks run together from their longest window (the modes come

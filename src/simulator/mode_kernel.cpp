@@ -21,10 +21,10 @@ constexpr size_t V = kLanes;
 // powers E_m^(d0 + l) by m, f the powers F_n^(d0 + l) by n (real parts,
 // then imaginary parts), advanced by V lags on return; c scratch for the
 // prefix sums over n; out[l] = Re(R sum).
+// Only the rows m < mm and the n < nn count, each row up to hi[m].
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void latticeLags(const ModeLattice& L, const std::complex<double>* stepE, const std::complex<double>* stepF, LanesAt* e,
-                 LanesAt* f, LanesAt* c, double* out) {
-    const size_t nn = L.b.size(), mm = L.a.size();
+void latticeLags(const ModeLattice& L, size_t mm, size_t nn, const int* hi, const std::complex<double>* stepE,
+                 const std::complex<double>* stepF, LanesAt* e, LanesAt* f, LanesAt* c, double* out) {
     c[0] = c[1] = Lanes{};
     for (size_t n = 0; n < nn; ++n) {
         const double b = L.b[n], sr = stepF[n].real(), si = stepF[n].imag();
@@ -36,11 +36,11 @@ void latticeLags(const ModeLattice& L, const std::complex<double>* stepE, const 
     }
     Lanes ar = {}, ai = {};
     for (size_t m = 0; m < mm; ++m) {
-        if (L.lo[m] > L.hi[m]) continue;
-        const size_t hi = 2 * size_t(L.hi[m]), lo = 2 * size_t(L.lo[m] - 1);
+        if (L.lo[m] > hi[m]) continue;
+        const size_t top = 2 * size_t(hi[m]), lo = 2 * size_t(L.lo[m] - 1);
         const double a = L.a[m], sr = stepE[m].real(), si = stepE[m].imag();
         const Lanes xr = e[2 * m], xi = e[2 * m + 1];
-        const Lanes pr = c[hi] - c[lo], pi = c[hi + 1] - c[lo + 1];
+        const Lanes pr = c[top] - c[lo], pi = c[top + 1] - c[lo + 1];
         const Lanes tr = a * xr, ti = a * xi;
         ar += tr * pr - ti * pi;
         ai += tr * pi + ti * pr;
@@ -89,11 +89,13 @@ template <class Real, class Load, class Store>
 [[gnu::always_inline]] inline void butterfly4(const double* xr, const double* xi, double* yr, double* yi, size_t s,
                                               size_t quarter, const double* w, const Load& load, const Store& store) {
     Real x[8], y[8];
+    #pragma GCC unroll 6
     for (size_t k = 0; k < 4; ++k) {
         x[2 * k] = load(xr + k * s * quarter);
         x[2 * k + 1] = load(xi + k * s * quarter);
     }
     radix4(x, w, y);
+    #pragma GCC unroll 6
     for (size_t k = 0; k < 4; ++k) {
         store(yr + k * s, y[2 * k]);
         store(yi + k * s, y[2 * k + 1]);
@@ -103,11 +105,13 @@ template <class Real, class Load, class Store>
 // One forward transform of n points (a power of two) on split real and
 // imaginary parts, self-sorting (Stockham; radix 4, and one radix-2 stage
 // when n is not a power of 4): x holds the input and the output, y is
-// scratch; c holds exp(-2 pi i k / n) for k < n. Stage by stage the
+// scratch; c holds exp(-2 pi i k / n) for k < n, and `first` the first
+// stage's factors in vectors (see firstStageFactors). Stage by stage the
 // sub-transforms have m points and come s = n / m apart; q runs along s,
 // eight at a time from s = 8 on.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const double* cr, const double* ci) {
+void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const double* cr, const double* ci,
+               const double* first) {
     const auto load1 = [](const double* p) { return *p; };
     const auto store1 = [](double* p, double v) { *p = v; };
     const auto loadV = [](const double* p) -> Lanes { return *reinterpret_cast<const LanesAt*>(p); };
@@ -129,13 +133,11 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
             storeV(y + 3 * kLanes, __builtin_shuffle(t1, t3, hi));
         };
         for (size_t p = 0; p < quarter; p += kLanes) {
-            Lanes w[6] = {};
-            for (size_t l = 0; l < kLanes; ++l)
-                for (size_t k = 0; k < 3; ++k) {
-                    w[2 * k][l] = cr[(k + 1) * (p + l)];
-                    w[2 * k + 1][l] = ci[(k + 1) * (p + l)];
-                }
+            Lanes w[6];
+            #pragma GCC unroll 6
+            for (size_t k = 0; k < 6; ++k) w[k] = loadV(first + 6 * p + k * kLanes);
             Lanes x[8], y[8];
+            #pragma GCC unroll 6
             for (size_t k = 0; k < 4; ++k) {
                 x[2 * k] = loadV(xr + p + k * quarter);
                 x[2 * k + 1] = loadV(xi + p + k * quarter);
@@ -152,6 +154,40 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
     }
     for (; m >= 4; m /= 4, s *= 4) {
         const size_t quarter = m / 4;
+        // At s = half a vector, a vector holds the s values of two p: their
+        // inputs lie side by side, their outputs go to two places.
+        if (2 * s == kLanes && quarter % 2 == 0) {
+            typedef double Half __attribute__((vector_size(32), aligned(alignof(double))));
+            const auto putHalves = [&](double* y0, Lanes v) {
+                *reinterpret_cast<Half*>(y0) = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+                *reinterpret_cast<Half*>(y0 + 4 * s) = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+            };
+            for (size_t p = 0; p < quarter; p += 2) {
+                Lanes w[6] = {};
+                #pragma GCC unroll 6
+                for (size_t k = 0; k < 3; ++k) {
+                    const size_t i = (k + 1) * p * s, j = (k + 1) * (p + 1) * s;
+                    w[2 * k] = Lanes{cr[i], cr[i], cr[i], cr[i], cr[j], cr[j], cr[j], cr[j]};
+                    w[2 * k + 1] = Lanes{ci[i], ci[i], ci[i], ci[i], ci[j], ci[j], ci[j], ci[j]};
+                }
+                Lanes x[8], y[8];
+                #pragma GCC unroll 6
+                for (size_t k = 0; k < 4; ++k) {
+                    x[2 * k] = loadV(xr + s * p + k * s * quarter);
+                    x[2 * k + 1] = loadV(xi + s * p + k * s * quarter);
+                }
+                radix4(x, w, y);
+                #pragma GCC unroll 6
+                for (size_t k = 0; k < 4; ++k) {
+                    putHalves(yr + s * 4 * p + k * s, y[2 * k]);
+                    putHalves(yi + s * 4 * p + k * s, y[2 * k + 1]);
+                }
+            }
+            std::swap(xr, yr);
+            std::swap(xi, yi);
+            inY = !inY;
+            continue;
+        }
         for (size_t p = 0; p < quarter; ++p) {
             const double w[6] = {cr[p * s], ci[p * s], cr[2 * p * s], ci[2 * p * s], cr[3 * p * s], ci[3 * p * s]};
             const double* ar = xr + s * p;
@@ -169,7 +205,15 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
         inY = !inY;
     }
     if (m == 2) {   // the last stage: no twiddle factors
-        for (size_t q = 0; q < s; ++q) {
+        size_t q = 0;
+        for (; q + kLanes <= s; q += kLanes) {
+            const Lanes ar = loadV(xr + q), ai = loadV(xi + q), br = loadV(xr + q + s), bi = loadV(xi + q + s);
+            storeV(yr + q, ar + br);
+            storeV(yi + q, ai + bi);
+            storeV(yr + q + s, ar - br);
+            storeV(yi + q + s, ai - bi);
+        }
+        for (; q < s; ++q) {
             const double ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
             yr[q] = ar + br;
             yi[q] = ai + bi;
@@ -184,6 +228,20 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
         std::copy(xr, xr + n, yr);
         std::copy(xi, xi + n, yi);
     }
+}
+
+// The first stage's twiddle factors c^((k + 1) p), k < 3, for the vectors
+// of kLanes p in turn: real parts of k = 0, imaginary parts, then k = 1, 2.
+std::vector<double> firstStageFactors(size_t n, const std::vector<double>& cr, const std::vector<double>& ci) {
+    const size_t quarter = n / 4;
+    std::vector<double> w(6 * quarter + 6 * kLanes, 0.0);
+    for (size_t p = 0; p < quarter; ++p)
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t at = 6 * (p - p % kLanes) + 2 * k * kLanes + p % kLanes;
+            w[at] = cr[(k + 1) * p];
+            w[at + kLanes] = ci[(k + 1) * p];
+        }
+    return w;
 }
 
 // x := conj(x h), n values.
@@ -245,9 +303,30 @@ void ModeKernel::build(const ModeLattice& L, double T, size_t length, const std:
     std::vector<std::complex<double>> stepE(mm), stepF(nn);
     for (size_t m = 0; m < mm; ++m) stepE[m] = lanePowers(L.e[m], &e[2 * m]);
     for (size_t n = 0; n < nn; ++n) stepF[n] = lanePowers(L.f[n], &f[2 * n]);
+    // A mode leaves the sums once it has decayed below kGone of its start
+    // (the kernel's length holds its slowest mode to about that): each row's
+    // range of n shrinks from its top (decay grows with n), and the rows and
+    // columns past every range are no longer stepped.
+    constexpr double kGone = 14.0;   // e^-14 = 8e-7
+    std::vector<double> rowDecay(mm), columnDecay(nn);
+    for (size_t m = 0; m < mm; ++m) rowDecay[m] = -std::log(std::abs(L.e[m]));
+    for (size_t n = 0; n < nn; ++n) columnDecay[n] = -std::log(std::abs(L.f[n]));
+    std::vector<int> hi(L.hi);
+    size_t rows = mm, columns = nn;
     double out[V];
     for (size_t d0 = 0; d0 < length; d0 += V) {
-        latticeLags(L, stepE.data(), stepF.data(), e, f, c, out);
+        if (d0 > 0) {
+            const double bound = kGone / double(d0);
+            size_t lastRow = 0, lastColumn = 0;
+            for (size_t m = 0; m < rows; ++m) {
+                while (hi[m] >= L.lo[m] && rowDecay[m] + columnDecay[size_t(hi[m] - 1)] > bound) --hi[m];
+                if (hi[m] >= L.lo[m]) lastRow = m + 1, lastColumn = std::max(lastColumn, size_t(hi[m]));
+            }
+            rows = lastRow;
+            columns = lastColumn;
+            if (rows == 0) break;   // every mode gone: the rest of the kernel is 0
+        }
+        latticeLags(L, rows, columns, hi.data(), stepE.data(), stepF.data(), e, f, c, out);
         for (size_t l = 0; l < V && d0 + l < length; ++l) h_[lead + d0 + l] += (d0 + l == 0 ? T : 2.0 * T) * out[l];
     }
 }
@@ -264,12 +343,13 @@ const std::vector<double>& ModeKernel::spectrum(size_t size) {
             wr_[k] = std::cos(a);
             wi_[k] = std::sin(a);
         }
+        w1_ = firstStageFactors(size, wr_, wi_);
     }
     spectrum_.assign(2 * size, 0.0);
     re_.resize(size);
     im_.resize(size);
     std::copy(h_.begin(), h_.end(), spectrum_.begin());
-    transform(size, spectrum_.data(), spectrum_.data() + size, re_.data(), im_.data(), wr_.data(), wi_.data());
+    transform(size, spectrum_.data(), spectrum_.data() + size, re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
     for (double& v : spectrum_) v /= double(size);
     spectrumSize_ = size;
     return spectrum_;
@@ -300,9 +380,9 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     for (size_t s0 = 0; s0 < n; s0 += 2 * span) {
         load(s0, xr.data());
         load(s0 + span, xi.data());
-        transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data());
+        transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
         conjugateProduct(size, xr.data(), xi.data(), hr, hi);
-        transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data());
+        transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
         for (size_t i = 0; i < span && s0 + i < n; ++i) vel[s0 + i] += xr[K - 1 + i];
         for (size_t i = 0; i < span && s0 + span + i < n; ++i) vel[s0 + span + i] -= xi[K - 1 + i];
     }

@@ -58,7 +58,7 @@ private:
     size_t lead_ = 0;
     size_t spectrumSize_ = 0;
     std::vector<double> spectrum_;           // real parts, then imaginary parts
-    std::vector<double> xr_, xi_, re_, im_, wr_, wi_;  // the transform's buffers
+    std::vector<double> xr_, xi_, re_, im_, wr_, wi_, w1_;  // the transform's buffers and factors
 };
 
 } // namespace sim

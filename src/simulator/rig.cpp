@@ -68,6 +68,36 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
+// Each step edge's run (see filterStaircase) into sum.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addEdgeRuns(const double* value, const size_t* edge, size_t steps, size_t n, const double* phases, double* sum) {
+    constexpr size_t P = kAntiAliasPoints, span = 2 * kAntiAliasHalfWidth;
+    for (size_t j = 1; j < steps; ++j) {
+        const size_t e = edge[j];
+        if (e / P >= n + span) break;
+        const double down = value[j - 1] - value[j];
+        const double* c = phases + (e % P) * span;
+        double* at = sum + e / P;   // sample e / P - (span - 1) on
+        for (size_t u = 0; u < span; ++u) at[u] += down * c[u];
+    }
+}
+
+// out[s] = sum[s] + whole x the value of the step that holds sample s's
+// last cell (s P + taps - 1), step by step.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addLastSteps(const double* value, const size_t* edge, size_t n, size_t taps, double whole, const double* sum,
+                  double* out) {
+    constexpr size_t P = kAntiAliasPoints;
+    size_t s = 0;
+    for (size_t l = 0; s < n; ++l) {
+        // The samples whose last cell lies before the step's end.
+        const size_t e = edge[l + 1];
+        const size_t end = e + 1 > taps ? std::min(n, (e + 1 - taps + P - 1) / P) : 0;
+        const double last = value[l] * whole;
+        for (; s < end; ++s) out[s] = sum[s] + last;
+    }
+}
+
 // The staircase through the filter: sample s sums each step's value times
 // the coefficients of the cells it holds (cells s P .. s P + taps - 1; step
 // j holds the cells from edge[j] to edge[j + 1]). Summed by parts, that is
@@ -94,51 +124,43 @@ void filterStaircase(const double* value, const size_t* edge, size_t steps, std:
         t[P * span] = c[taps];
         return t;
     }();
-    const double whole = phases[P * span];
     const size_t n = out.size();
     // Sample s at sum[s + span - 1]; the runs of the last edges reach past n.
-    std::vector<double> sum(n + 2 * span, 0.0);
-    for (size_t j = 1; j < steps; ++j) {
-        const size_t e = edge[j];
-        if (e / P >= n + span) break;
-        const double down = value[j - 1] - value[j];
-        const double* c = phases.data() + (e % P) * span;
-        double* at = sum.data() + e / P;   // sample e / P - (span - 1) on
-        for (size_t u = 0; u < span; ++u) at[u] += down * c[u];
-    }
-    // The step that holds each sample's last cell.
-    size_t l = 0;
-    for (size_t s = 0; s < n; ++s) {
-        while (edge[l + 1] < s * P + taps) ++l;
-        out[s] = sum[s + span - 1] + value[l] * whole;
-    }
+    // (Kept between calls: a gap's force can be megabytes, and fresh pages
+    // each time cost more than the sums.)
+    thread_local std::vector<double> sum;
+    sum.assign(n + 2 * span, 0.0);
+    addEdgeRuns(value, edge, steps, n, phases.data(), sum.data());
+    addLastSteps(value, edge, n, taps, phases[P * span], sum.data() + span - 1, out.data());
 }
 
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
 // Cell k of the filter (midpoint first + k h) takes the force there; a
 // staircase with fewer steps than cells is summed step by step instead, each
 // step weighing the filter's cells that fall on it.
-std::vector<double> antiAliasedForce(const Excitation& source, double gain, double start, double T, size_t n) {
+void antiAliasedForce(const Excitation& source, double gain, double start, double T, size_t n, std::vector<double>& out) {
     const std::vector<double>& fir = forceAntiAliasFilter();
     const size_t P = kAntiAliasPoints, taps = fir.size();
     const double h = T / double(P), first = start - double(taps / 2) * h + 0.5 * h;
     const size_t cells = (n - 1) * P + taps;
-    std::vector<double> out(n);
+    out.resize(n);
     const double L = source.stepLength();
     if (!(L > h)) {
         std::vector<double> c(cells);
         for (size_t k = 0; k < cells; ++k) c[k] = gain * source.voltage(first + double(k) * h);
         for (size_t s = 0; s < n; ++s) out[s] = dotProduct(fir.data(), c.data() + s * P, taps);
-        return out;
+        return;
     }
     // Step j0 + i holds value[i] on the cells from edge[i] to edge[i + 1].
     const long long j0 = (long long)std::floor(first / L);
     const long long j1 = (long long)std::floor((first + double(cells - 1) * h) / L);
     const size_t steps = size_t(j1 - j0 + 1);
-    std::vector<double> value(steps);
+    thread_local std::vector<double> value;
+    thread_local std::vector<size_t> edge;
+    value.resize(steps);
     source.stepValues(j0, steps, value.data());
     for (double& v : value) v = gain * v;
-    std::vector<size_t> edge(steps + 1);
+    edge.resize(steps + 1);
     edge[0] = 0;
     for (size_t i = 1; i < steps; ++i) {
         const double j = double(j0 + (long long)i);
@@ -146,7 +168,13 @@ std::vector<double> antiAliasedForce(const Excitation& source, double gain, doub
     }
     edge[steps] = cells;
     filterStaircase(value.data(), edge.data(), steps, out);
-    return out;
+}
+
+// The same at one instant.
+double antiAliasedForceAt(const Excitation& source, double gain, double t, double T) {
+    std::vector<double> one;
+    antiAliasedForce(source, gain, t, T, 1, one);
+    return one[0];
 }
 
 double readDouble(plat::SettingsStore& s, const char* section, const char* entry, double def) {
@@ -434,8 +462,9 @@ ModeLattice Rig::kernelLattice(PlatePoint p, double T, size_t active, size_t& la
 }
 
 double Rig::kernelStepCost(double T, size_t active, double gap, size_t n) const {
-    // A mode's step in single precision, sixteen to a vector.
-    constexpr double kStepNs = 0.2;
+    // A mode's step in single precision, sixteen to a vector, with its
+    // share of the block's sums (measured on a current processor).
+    constexpr double kStepNs = 0.45;
     double samples = 0;
     for (size_t i = 0; i < active; ++i) {
         if (!inKernel(i, T)) continue;
@@ -460,8 +489,9 @@ void Rig::settleKernelModes() {
         longest = std::max(longest, gapPoints[i]);
     }
     const int M = AliasCorrection::kHalfLength;
-    const std::vector<double> force = antiAliasedForce(*source_, cfg_.shakerGain, stateTime_ - double(longest + M) * T,
-                                                       T, size_t(longest + 2 * M + 1));
+    std::vector<double>& force = force_;
+    antiAliasedForce(*source_, cfg_.shakerGain, stateTime_ - double(longest + M) * T, T, size_t(longest + 2 * M + 1),
+                     force);
     const double* at = force.data() + longest + M;   // the force at stateTime_
     kernelModes_.setGaps(gapPoints, truncated);
     kernelModes_.runGap([&](long long q) { return at[-q]; }, [](size_t, long long) { return std::complex<double>(0.0); });
@@ -493,9 +523,9 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
         for (size_t i = 0; i < active; ++i) shapes[i] = modeShape(i, p);
         const std::vector<double> fir = correction.at(shapes);
         pointCorrection_.assign(fir.rbegin(), fir.rend());   // tap k weighs the force k samples earlier
-        slowModes_ = {};
-        fastModes_ = {};
-        kernelModes_ = {};
+        slowModes_.clear();
+        fastModes_.clear();
+        kernelModes_.clear();
         for (size_t i = 0; i < active; ++i) {
             if (inKernel(i, T))
                 kernelModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
@@ -552,10 +582,11 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     // past the block's end; sample k of it at start + (k - before) T.
     const size_t reach = std::max(size_t(longest), convolve ? kernel_.history() : 0);
     const size_t before = reach + size_t(M);
-    const std::vector<double> force =
-        antiAliasedForce(*source_, cfg_.shakerGain, start - double(before) * T, T, before + n + size_t(M));
+    std::vector<double>& force = force_;
+    antiAliasedForce(*source_, cfg_.shakerGain, start - double(before) * T, T, before + n + size_t(M), force);
 
-    std::vector<double> vel(n, 0.0);
+    std::vector<double>& vel = vel_;
+    vel.assign(n, 0.0);
     const double* blockForce = force.data() + before;
     // The modes keep their continuous state between blocks: a mode's state
     // moves from the last computed point onto the block's grid (less than a
@@ -564,7 +595,7 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     const double shift = start - double(longest) * T - stateTime_;
     std::vector<double> shiftForce(kShiftPoints + 1);
     for (int j = 0; j <= kShiftPoints; ++j)
-        shiftForce[size_t(j)] = antiAliasedForce(*source_, cfg_.shakerGain, stateTime_ + shift * j / kShiftPoints, T, 1)[0];
+        shiftForce[size_t(j)] = antiAliasedForceAt(*source_, cfg_.shakerGain, stateTime_ + shift * j / kShiftPoints, T);
     const auto startState = [&](size_t i, long long q) {
         const std::complex<double> p = pole_[i];
         std::complex<double> z = state_[i];

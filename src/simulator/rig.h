@@ -239,6 +239,9 @@ private:
     std::vector<double> kernelCorrection_;
     bool kernelStale_ = false;
     std::vector<double> pointCorrection_;   // reversed: tap 2M - j weighs the force j - M samples later
+    // The last block's force and velocity (kept: fresh pages for each block
+    // cost more than some of the work on them).
+    std::vector<double> force_, vel_;
     double groupsRate_ = 0;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;
     // The corrections of the last few sample rates (a deque: they stay put).

@@ -32,27 +32,38 @@ ModeLattice smallLattice() {
 } // namespace
 
 // The kernel is the modes' summed response, each mode's term
-// 2 T Re(R a_m b_n (e_m f_n)^d) (half of it at lag 0), mode by mode.
+// 2 T Re(R a_m b_n (e_m f_n)^d) (half of it at lag 0), mode by mode: to
+// rounding while every mode lasts (203 lags), and over a length in which
+// the modes die away one by one (each may leave once below e^-14 of its
+// start).
 TEST(ModeKernel, KernelIsTheSumOfTheModesResponses) {
     const ModeLattice L = smallLattice();
     const double T = 1e-4;
     const std::vector<double> extra = {0.25, -0.5, 1.0};
-    ModeKernel k;
-    k.build(L, T, 203, extra, 1);
-    ASSERT_EQ(k.taps().size(), 204u);
-    double largest = 0;
-    for (size_t d = 0; d < 203; ++d) {
-        std::complex<double> sum = 0.0;
-        for (size_t m = 0; m < L.a.size(); ++m)
-            for (int n = L.lo[m]; n <= L.hi[m]; ++n)
-                sum += L.a[m] * L.b[size_t(n - 1)] * std::pow(L.e[m] * L.f[size_t(n - 1)], double(d));
-        double want = (d == 0 ? T : 2 * T) * (L.residue * sum).real();
-        if (d + 1 < extra.size()) want += extra[d + 1];
-        largest = std::max(largest, std::fabs(want));
-        EXPECT_NEAR(k.taps()[d + 1], want, 1e-12) << d;
+    for (size_t length : {203u, 2500u}) {
+        SCOPED_TRACE(length);
+        ModeKernel k;
+        k.build(L, T, length, extra, 1);
+        ASSERT_EQ(k.taps().size(), length + 1);
+        const double tolerance = length > 203 ? 1e-6 * 2 * T * std::abs(L.residue) * 20 : 1e-12;
+        double largest = 0, last = 0;
+        for (size_t d = 0; d < length; ++d) {
+            std::complex<double> sum = 0.0;
+            for (size_t m = 0; m < L.a.size(); ++m)
+                for (int n = L.lo[m]; n <= L.hi[m]; ++n)
+                    sum += L.a[m] * L.b[size_t(n - 1)] * std::pow(L.e[m] * L.f[size_t(n - 1)], double(d));
+            double want = (d == 0 ? T : 2 * T) * (L.residue * sum).real();
+            if (d + 1 < extra.size()) want += extra[d + 1];
+            largest = std::max(largest, std::fabs(want));
+            if (d >= 400) last = std::max(last, std::fabs(want));
+            ASSERT_NEAR(k.taps()[d + 1], want, tolerance) << d;
+        }
+        EXPECT_EQ(k.taps()[0], extra[0]);   // the future's tap: the extra alone
+        EXPECT_GT(largest, 1e-4);
+        if (length > 203) {
+            EXPECT_GT(last, 100 * tolerance);   // the slowest modes still there past lag 400
+        }
     }
-    EXPECT_EQ(k.taps()[0], extra[0]);   // the future's tap: the extra alone
-    EXPECT_GT(largest, 1e-4);
 }
 
 // The FFT convolution gives the direct sum for blocks shorter than one
