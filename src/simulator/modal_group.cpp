@@ -204,6 +204,17 @@ void ModalGroup<Real>::prepare() {
 }
 
 template <class Real>
+void ModalGroup<Real>::reshape(const std::vector<double>& shapes) {
+    halfWeight_ = 0;
+    for (size_t i = 0; i < modes_.size(); ++i) {
+        Entry& md = modes_[i];
+        md.shape2 = 2.0 * shapes[md.index];
+        shape_[i] = Real(md.shape2);
+        halfWeight_ += md.shape2 * md.b.real();
+    }
+}
+
+template <class Real>
 void ModalGroup<Real>::setGaps(const std::vector<long long>& gapPoints, const std::vector<char>& truncated) {
     for (Entry& md : modes_) {
         md.gapPoints = gapPoints[md.index];

@@ -31,6 +31,8 @@ public:
     void prepare();
     // No modes (the buffers stay for the next ones).
     void clear() { modes_.clear(); }
+    // The same modes at another point: their shapes, by the modes' indices.
+    void reshape(const std::vector<double>& shapes);
     size_t size() const { return modes_.size(); }
 
     // Before each block: every mode's window of the gap before it (samples)

@@ -68,6 +68,22 @@ double forceFilterGain(double cyclesPerSample) {
 
 namespace {
 
+// A piece of both channels, volts, from the force and the velocity and
+// their noise (b clipped to the converter's range); whether b went past it.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+bool channelVolts(const double* f, const double* fz, double fNoise, double sensitivity, const double* v,
+                  const double* vz, double vNoise, double toVolts, size_t m, float* a, float* b) {
+    int over = 0;
+    for (size_t i = 0; i < m; ++i) {
+        a[i] = float((f[i] + fNoise * fz[i]) * sensitivity);
+        const double bv = (v[i] + vNoise * vz[i]) * toVolts;
+        const double below = bv > kFullScaleVolts ? kFullScaleVolts : bv;
+        b[i] = float(below < -kFullScaleVolts ? -kFullScaleVolts : below);
+        over |= std::fabs(bv) > kFullScaleVolts ? 1 : 0;
+    }
+    return over != 0;
+}
+
 // Each step edge's run (see filterStaircase) into sum.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void addEdgeRuns(const double* value, const size_t* edge, size_t steps, size_t n, const double* phases, double* sum) {
@@ -134,6 +150,20 @@ void filterStaircase(const double* value, const size_t* edge, size_t steps, std:
     addLastSteps(value, edge, n, taps, phases[P * span], sum.data() + span - 1, out.data());
 }
 
+// The cells where steps j0 + 1 .. j0 + steps - 1 begin (step length L, cell
+// k at first + k h), between 0 and cells; edge[0] = 0, edge[steps] = cells.
+// (Each edge from its own step: the edges rise with j as every operation
+// does, so they need not wait for each other.)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void stepEdges(long long j0, double L, double first, double h, size_t cells, size_t steps, size_t* edge) {
+    edge[0] = 0;
+    for (size_t i = 1; i < steps; ++i) {
+        const double j = double(j0 + (long long)i);
+        edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), 0.0, double(cells)));
+    }
+    edge[steps] = cells;
+}
+
 // The filtered force (gain x the source's voltage) at start + s T (s < n).
 // Cell k of the filter (midpoint first + k h) takes the force there; a
 // staircase with fewer steps than cells is summed step by step instead, each
@@ -161,12 +191,7 @@ void antiAliasedForce(const Excitation& source, double gain, double start, doubl
     source.stepValues(j0, steps, value.data());
     for (double& v : value) v = gain * v;
     edge.resize(steps + 1);
-    edge[0] = 0;
-    for (size_t i = 1; i < steps; ++i) {
-        const double j = double(j0 + (long long)i);
-        edge[i] = size_t(std::clamp(std::ceil((j * L - first) / h), double(edge[i - 1]), double(cells)));
-    }
-    edge[steps] = cells;
+    stepEdges(j0, L, first, h, cells, steps, edge.data());
     filterStaircase(value.data(), edge.data(), steps, out);
 }
 
@@ -287,6 +312,27 @@ double Rig::modeShape(size_t i, PlatePoint p) const {
     return std::sin(modes_[i].m * kPi * p.x / cfg_.width) * std::sin(modes_[i].n * kPi * p.y / cfg_.height);
 }
 
+std::vector<double> Rig::shapesAt(PlatePoint p, size_t count) const {
+    std::vector<double> shapes(count, 0.0);
+    if (!isOnPlate(p)) return shapes;
+    // Each mode's shape is a sine of its m times a sine of its n: each of
+    // those once.
+    std::vector<double> alongX, alongY;
+    for (size_t i = 0; i < count; ++i) {
+        const int m = modes_[i].m, n = modes_[i].n;
+        while (int(alongX.size()) < m) {
+            const int k = int(alongX.size()) + 1;
+            alongX.push_back(std::sin(k * kPi * p.x / cfg_.width));
+        }
+        while (int(alongY.size()) < n) {
+            const int k = int(alongY.size()) + 1;
+            alongY.push_back(std::sin(k * kPi * p.y / cfg_.height));
+        }
+        shapes[i] = alongX[size_t(m - 1)] * alongY[size_t(n - 1)];
+    }
+    return shapes;
+}
+
 std::complex<double> Rig::transferFunction(PlatePoint p, double f, double maxModeFrequency) const {
     const PlatePoint drive{cfg_.shakerX, cfg_.shakerY};
     const double w = 2.0 * kPi * f;
@@ -339,7 +385,7 @@ void Rig::toChannels(RigBlock& out, std::span<const double> force, std::span<con
     // independent. Drawn a piece at a time, a whole piece at once.
     constexpr size_t kPiece = 512;
     static const double zeros[kPiece] = {};
-    double vz[kPiece], fz[kPiece], bv[kPiece];
+    double vz[kPiece], fz[kPiece];
     const size_t n = out.force.size();
     bool over = false;
     for (size_t s0 = 0; s0 < n; s0 += kPiece) {
@@ -354,15 +400,7 @@ void Rig::toChannels(RigBlock& out, std::span<const double> force, std::span<con
         const double* v = velocity.empty() ? zeros : velocity.data() + s0;
         float* a = out.force.data() + s0;
         float* b = out.velocity.data() + s0;
-        const double sensitivity = cfg_.forceSensitivity;
-        for (size_t i = 0; i < m; ++i) {
-            a[i] = float((f[i] + fNoise * fz[i]) * sensitivity);
-            bv[i] = (v[i] + vNoise * vz[i]) * toVolts;
-            const double below = bv[i] > kFullScaleVolts ? kFullScaleVolts : bv[i];
-            b[i] = float(below < -kFullScaleVolts ? -kFullScaleVolts : below);
-        }
-        // Apart, so that the loop above vectorises.
-        over = over || std::any_of(bv, bv + m, [](double x) { return std::fabs(x) > kFullScaleVolts; });
+        over = channelVolts(f, fz, fNoise, cfg_.forceSensitivity, v, vz, vNoise, toVolts, m, a, b) || over;
     }
     noiseIndex_ += (long long)n;
     out.overRange = out.overRange || over;
@@ -517,26 +555,33 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     const AliasCorrection& correction = correctionAt(T, active);
     // The active modes integrated together, with their correction at the
     // aimed point; both kept while the sample rate and the aimed point stay.
+    // (Which group a mode joins depends on the rate only: at another point
+    // the groups take the new shapes.)
     if (groupsRate_ != sampleRate || groupsBeamX_ != beamX_ || groupsBeamY_ != beamY_) {
         const PlatePoint p = aimedPoint();
-        std::vector<double> shapes(active);
-        for (size_t i = 0; i < active; ++i) shapes[i] = modeShape(i, p);
+        const std::vector<double> shapes = shapesAt(p, active);
         const std::vector<double> fir = correction.at(shapes);
         pointCorrection_.assign(fir.rbegin(), fir.rend());   // tap k weighs the force k samples earlier
-        slowModes_.clear();
-        fastModes_.clear();
-        kernelModes_.clear();
-        for (size_t i = 0; i < active; ++i) {
-            if (inKernel(i, T))
-                kernelModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
-            else if (singlePrecision(i, T))
-                fastModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
-            else
-                slowModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
+        if (groupsRate_ != sampleRate) {
+            slowModes_.clear();
+            fastModes_.clear();
+            kernelModes_.clear();
+            for (size_t i = 0; i < active; ++i) {
+                if (inKernel(i, T))
+                    kernelModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
+                else if (singlePrecision(i, T))
+                    fastModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
+                else
+                    slowModes_.add(i, pole_[i], residue_[i], T, shapes[i]);
+            }
+            slowModes_.prepare();
+            fastModes_.prepare();
+            kernelModes_.prepare();
+        } else {
+            slowModes_.reshape(shapes);
+            fastModes_.reshape(shapes);
+            kernelModes_.reshape(shapes);
         }
-        slowModes_.prepare();
-        fastModes_.prepare();
-        kernelModes_.prepare();
         // The kernel is worked out when a block first convolves it.
         kernel_.clear();
         kernelLattice_ = kernelLattice(p, T, active, kernelLags_);

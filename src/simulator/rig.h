@@ -175,6 +175,8 @@ private:
     void driveModesOfBand(size_t active);
     // The modes below half the rate: the band a block at that rate holds.
     size_t modesInBand(double sampleRate) const;
+    // The shapes of modes 0 .. count - 1 at p (modeShape's, each sine once).
+    std::vector<double> shapesAt(PlatePoint p, size_t count) const;
     static constexpr double kRestState = 1e-20;   // m/s of modal state: at rest
 
     // The block's channels from the force and the velocity at the aimed
