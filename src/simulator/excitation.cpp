@@ -140,6 +140,24 @@ void NoiseExcitation::stepValues(long long first, size_t count, double* out) con
         std::fill_n(out, count, 0.0);
         return;
     }
+    // The steps the last range holds are copied from it, the others drawn.
+    const long long cacheEnd = cacheFirst_ + (long long)cache_.size(), end = first + (long long)count;
+    const long long from = std::max(first, cacheFirst_), to = std::min(end, cacheEnd);
+    if (from >= to) {
+        drawSteps(first, count, out);
+    } else {
+        drawSteps(first, size_t(from - first), out);
+        std::copy(cache_.begin() + (from - cacheFirst_), cache_.begin() + (to - cacheFirst_), out + (from - first));
+        drawSteps(to, size_t(end - to), out + (to - first));
+    }
+    // A few steps (the force at one instant) leave the range for the next block.
+    if (count < 64) return;
+    drawn_.assign(out, out + count);
+    std::swap(cache_, drawn_);
+    cacheFirst_ = first;
+}
+
+void NoiseExcitation::drawSteps(long long first, size_t count, double* out) const {
     // The pairs' partners are not needed; they are drawn in pieces.
     constexpr size_t kPiece = 256;
     double partner[kPiece];

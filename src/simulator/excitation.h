@@ -70,9 +70,16 @@ public:
 private:
     double rate_, rms_;
     unsigned seed_;
+    // The values of steps from first on.
+    void drawSteps(long long first, size_t count, double* out) const;
     // The last step asked for and its value (the simulator runs on one thread).
     mutable long long lastStep_ = -1LL << 62;
     mutable double lastValue_ = 0.0;
+    // The last range of steps asked for (but a few), from cacheFirst_ on:
+    // the next block of the plate's force asks for most of them again (its
+    // past).
+    mutable std::vector<double> cache_, drawn_;
+    mutable long long cacheFirst_ = 0;
 };
 
 // Periodic pseudo-random signal: equal-amplitude cosines at every multiple of

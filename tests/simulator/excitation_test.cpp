@@ -26,12 +26,19 @@ TEST(GaussianNoise, PairsDrawnInBlocksAreTheSingleValuesAndTheirPartners) {
 }
 
 TEST(GaussianNoise, NoiseStepValuesInBlocksAreItsVoltages) {
-    // Blocks longer and shorter than the pieces the values are drawn in.
+    // Blocks longer and shorter than the pieces the values are drawn in, one
+    // after another from the same noise: ranges that overlap the one before
+    // at its end or its start, lie inside it or outside, and a few steps in
+    // between (the values it keeps of the last range must be the same).
     const NoiseExcitation noise(200000.0, 0.3, 5);
-    for (const size_t n : {1u, 255u, 256u, 700u}) {
-        std::vector<double> v(n);
-        noise.stepValues(-3, n, v.data());
-        for (size_t i = 0; i < n; ++i) ASSERT_EQ(v[i], noise.voltage((double(i) - 3.0 + 0.5) / 200000.0)) << n << " " << i;
+    const struct { long long first; size_t n; } asks[] = {
+        {-3, 1}, {-3, 255}, {-3, 256}, {-3, 700}, {500, 900}, {5, 3}, {1300, 40}, {200, 1500}, {100, 300}, {4000, 70}, {3990, 64},
+    };
+    for (const auto& ask : asks) {
+        std::vector<double> v(ask.n);
+        noise.stepValues(ask.first, ask.n, v.data());
+        for (size_t i = 0; i < ask.n; ++i)
+            ASSERT_EQ(v[i], noise.voltage((double(ask.first + (long long)i) + 0.5) / 200000.0)) << ask.first << " " << i;
     }
 }
 
