@@ -10,7 +10,8 @@
 //    against the same bytes written sequentially in the same run (medians
 //    of rounds that take turns), and reopening it.
 // The board's and the D/A board's drivers are timed, so that the time spent
-// in the simulated devices is known.
+// in the simulated devices is known (the engine's figure has a D/A board of
+// its own, CClockedDac).
 #include <benchmark/benchmark.h>
 
 #include "summary.h"
@@ -22,18 +23,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 #include "acquisition/adcboard.h"
+#include "acquisition/dac_regs.h"
 #include "acquisition/dacboard.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/tav.h"
 #include "app/tavdoc.h"
 #include "platform/devices/driver.h"
+#include "platform/devices/lebytes.h"
 #include "platform/system/clock.h"
 #include "platform/system/paths.h"
 #include "platform/ui/loop.h"
@@ -83,13 +87,9 @@ double steadySeconds() { return std::chrono::duration<double>(WallClock::now().t
 // A driver that forwards every call and adds up the calls and the time spent
 // in them: processor time, or (steady) the steady clock's, cheap enough to
 // time every call of a scan point; what the timing itself adds to the
-// caller's side of a call is measured by timingLeak(). A driver of many
-// alike calls (the D/A board's writes: a beam ramp is a hundred of them, each
-// a few steps of the simulated board) only counts them while countAlike is
-// set: timing each would cost more than the call and put part of that cost
-// on the caller's side; their time is then their count times the cost of
-// one (alikeCallCost()). Either way the totals keep how far the calls moved
-// the virtual clock.
+// caller's side of a call is measured by timingLeak(). The totals also keep
+// how far the calls moved the virtual clock, and (alike) the writes of the
+// engine figure's D/A board (CClockedDac), which are only counted.
 class CTimedDriver : public plat::DeviceDriver {
 public:
     struct Totals {
@@ -98,29 +98,16 @@ public:
         i64 alike = 0;        // the calls only counted
         i64 ticks = 0;        // virtual clock counts, all calls
         bool steady = false;
-        bool countAlike = false;
     };
-    CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, Totals* totals, bool alike = false)
-        : inner_(std::move(inner)), totals_(totals), alike_(alike) {}
-    // The driver the calls go to from now on; the one they went to.
-    std::shared_ptr<plat::DeviceDriver> swapInner(std::shared_ptr<plat::DeviceDriver> inner) {
-        std::swap(inner_, inner);
-        return inner;
-    }
+    CTimedDriver(std::shared_ptr<plat::DeviceDriver> inner, Totals* totals) : inner_(std::move(inner)), totals_(totals) {}
     bool open(u32& error) override { return inner_->open(error); }
     void close() override { inner_->close(); }
     bool ioControl(u32 code, std::span<const u8> in, std::span<u8> out, u32& returned, u32& error) override {
         const i64 v = Clock::now();
-        bool ok = false;
-        if (alike_ && totals_->countAlike) {
-            ok = inner_->ioControl(code, in, out, returned, error);
-            totals_->alike += 1;
-        } else {
-            const double t = now();
-            ok = inner_->ioControl(code, in, out, returned, error);
-            totals_->seconds += now() - t;
-            totals_->calls += 1;
-        }
+        const double t = now();
+        const bool ok = inner_->ioControl(code, in, out, returned, error);
+        totals_->seconds += now() - t;
+        totals_->calls += 1;
         totals_->ticks += Clock::now() - v;
         return ok;
     }
@@ -129,7 +116,6 @@ private:
     double now() const { return totals_->steady ? steadySeconds() : cpuSeconds(); }
     std::shared_ptr<plat::DeviceDriver> inner_;
     Totals* totals_;
-    bool alike_;
 };
 
 // A device that does nothing: the yardstick of the timing's own cost.
@@ -139,6 +125,36 @@ public:
         returned = 0;
         return true;
     }
+};
+
+// The D/A board of the engine's figure: a write takes the simulated board's
+// time on the virtual clock and puts the simulated beam where the board
+// would (port 0, both axes in offset binary), at next to no processor cost,
+// and is counted. A coarse grid's beam ramp is a hundred writes a point:
+// through the simulated board, and timed, they cost more than the engine's
+// own work on them, and the coarse grids' figures would rest on subtracting
+// that cost, measured apart and as noisy as the machine. What the call that
+// remains costs is alikeCallCost().
+class CClockedDac : public plat::DeviceDriver {
+public:
+    CClockedDac(i64 ticksPerWrite, sim::Rig& rig, CTimedDriver::Totals* totals)
+        : ticks_(ticksPerWrite), rig_(rig), totals_(totals) {}
+    bool ioControl(u32 code, std::span<const u8> in, std::span<u8>, u32& returned, u32&) override {
+        returned = 0;
+        Clock::advance(ticks_);
+        totals_->alike += 1;
+        totals_->ticks += ticks_;
+        if (code == CDacBoard::kIoctlWriteDword && in.size() == 8 && plat::getLe32(in.data()) == 0) {
+            const u32 xy = plat::getLe32(in.data() + 4);
+            rig_.setBeamCounts(int(xy & 0xFFFF) - dac::kOffset, int(xy >> 16) - dac::kOffset);
+        }
+        return true;
+    }
+
+private:
+    i64 ticks_;
+    sim::Rig& rig_;
+    CTimedDriver::Totals* totals_;
 };
 
 // Processor seconds that timing one device call adds to the caller's side of
@@ -172,10 +188,9 @@ double timingLeak() {
 // Puts a timed driver behind an open handle (the new handle first, so that
 // the simulated device never sees its last handle closed); the timed driver,
 // or null when the device is not open.
-std::shared_ptr<CTimedDriver> timeDevice(const char* name, plat::DeviceHandle& handle, CTimedDriver::Totals* totals,
-                                         bool alike = false) {
+std::shared_ptr<CTimedDriver> timeDevice(const char* name, plat::DeviceHandle& handle, CTimedDriver::Totals* totals) {
     if (handle == plat::kInvalidDevice) return nullptr;
-    auto driver = std::make_shared<CTimedDriver>(plat::findDriver(name), totals, alike);
+    auto driver = std::make_shared<CTimedDriver>(plat::findDriver(name), totals);
     plat::registerDriver(name, driver);
     const plat::DeviceHandle timed = plat::openDevice(name);
     plat::closeDevice(handle);
@@ -186,7 +201,6 @@ std::shared_ptr<CTimedDriver> timeDevice(const char* name, plat::DeviceHandle& h
 struct Station {
     std::unique_ptr<CTavApp> app;
     CTimedDriver::Totals devices;   // the simulated board's and D/A board's calls
-    std::shared_ptr<CTimedDriver> dac;
 };
 
 Station* g_station = nullptr;
@@ -211,7 +225,7 @@ Station& station() {
         // Only the engine runs: the vibrometer's status poll is not its work.
         st.app->m_pMainFrame->killTimer(ID_TIMER_VIB_STATUS);
         timeDevice(sim::SimPc430::kDeviceName, st.app->m_pAdcBoard->m_hDevice, &st.devices);
-        st.dac = timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.devices, true);
+        timeDevice(CDacBoard::kDeviceName, st.app->m_pDacBoard->m_hDevice, &st.devices);
         // The window's first paint and the first round of every timer are
         // done before anything is measured.
         plat::pumpFor(Clock::fromMs(2000));
@@ -296,7 +310,7 @@ struct ScanRun {
     double longestRound = 0;
     int points = 0;         // the grid's, or those done before a stop
     i64 calls = 0;          // timed device calls, the whole scan
-    i64 alike = 0;          // device calls counted only (see CTimedDriver), the whole scan
+    i64 alike = 0;          // device calls counted only (see CClockedDac), the whole scan
     int donePoints = 0;
     // What a stretch of rounds cost: processor s and steady-clock s, of them
     // in the devices' timed calls and in the busy waits, the timed and the
@@ -459,14 +473,15 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
 //    stopped (the first tick, which creates the file, runs in the command
 //    and is not among them either): the engine's work and what it makes the
 //    window do;
-//  - less the time inside the simulated devices' calls, on the steady clock
+//  - less the time inside the simulated board's calls, on the steady clock
 //    around each call, and what timing them adds to each call
 //    (timingLeak());
+//  - less the D/A board's writes: the figure's D/A board (CClockedDac)
+//    takes each write's time on the clock and next to nothing else, and
+//    that little is subtracted (alikeCallCost());
 //  - less the busy waits, which stand for hardware time: their clock
 //    readings times the cost of one (each reading moves the virtual clock
-//    by kReadStep; the D/A board's writes move it too and count as readings,
-//    so the figure errs low by at most their number, some 100 per point on
-//    the coarsest grid, times a few ns).
+//    by kReadStep; the counts the devices' calls moved it by are left out).
 // What the engine does around each D/A write of the beam's ramp (the
 // coarser the grid, the longer the ramp between neighbours) is its own work
 // and counts.
@@ -503,36 +518,78 @@ double median(std::vector<double> values) {
     return (*std::max_element(values.begin(), values.begin() + std::ptrdiff_t(mid)) + upper) / 2;
 }
 
-// Steady seconds of one D/A write counted only (see CTimedDriver), as the
-// scan's beam ramps make them: the same ramps through the simulated D/A
-// board and through a null device, whose difference is what the board's
-// writes cost among the engine's own steps (caches and branches shared),
-// the median of several tries. The beam is back where it was afterwards.
+// The engine figure's D/A board (CClockedDac) behind the board's handle, as
+// long as this lives, on the rig installed when it begins: each write as long
+// on the clock as one of the simulated board (measured through it, a ramp's
+// worth); the simulated board back afterwards.
+class CClockedDacInUse {
+public:
+    explicit CClockedDacInUse(Station& st) : handle_(st.app->m_pDacBoard->m_hDevice), simulated_(handle_) {
+        if (handle_ == plat::kInvalidDevice) return;
+        CLiveVideo& beam = st.app->m_LiveVideo;
+        CTimedDriver::Totals& totals = st.devices;
+        const CTimedDriver::Totals kept = totals;
+        beam.MoveBeamTo(beam.m_nBeamX + 1000, beam.m_nBeamY);
+        const i64 ticksPerWrite = totals.calls > kept.calls ? (totals.ticks - kept.ticks) / (totals.calls - kept.calls) : 0;
+        beam.MoveBeamTo(beam.m_nBeamX - 1000, beam.m_nBeamY);
+        totals = kept;
+        plat::registerDriver(kName, std::make_shared<CClockedDac>(ticksPerWrite, sim::rig(), &totals));
+        handle_ = plat::openDevice(kName);
+        if (handle_ == plat::kInvalidDevice) handle_ = simulated_;
+    }
+    ~CClockedDacInUse() {
+        if (handle_ == simulated_) return;
+        plat::closeDevice(handle_);
+        plat::unregisterDriver(kName);
+        handle_ = simulated_;
+    }
+    CClockedDacInUse(const CClockedDacInUse&) = delete;
+    CClockedDacInUse& operator=(const CClockedDacInUse&) = delete;
+
+private:
+    static constexpr const char* kName = "BenchClockedDac";
+    plat::DeviceHandle& handle_;
+    const plat::DeviceHandle simulated_;
+};
+
+// Steady seconds of one D/A write through the engine figure's D/A board, as
+// the scan's beam ramps make them: the same ramps through it and straight to
+// a null device, whose difference is what the board's writes cost among the
+// engine's own steps (caches and branches shared), the median of several
+// tries. The beam is back where it was afterwards.
 double alikeCallCost(Station& st) {
-    if (!st.dac) return 0;
+    plat::DeviceHandle& handle = st.app->m_pDacBoard->m_hDevice;
+    if (handle == plat::kInvalidDevice) return 0;
     CLiveVideo& beam = st.app->m_LiveVideo;
     const int x = beam.m_nBeamX, y = beam.m_nBeamY;
     CTimedDriver::Totals& totals = st.devices;
     const CTimedDriver::Totals kept = totals;
-    totals.countAlike = true;
+    // As in a running scan, the angle switches are read once, not at every move.
+    beam.HoldAngleSwitches(true);
     // Jumps as between the neighbours of a coarse grid: ramps of some 200 writes.
     const auto ramps = [&] {
         const double t = steadySeconds();
         for (int i = 0; i < 200; ++i) beam.MoveBeamTo(i % 2 ? x + 1000 : x, y);
         return steadySeconds() - t;
     };
-    const auto null = std::make_shared<CNullDriver>();
+    constexpr const char* kNullName = "BenchNullDac";
+    plat::registerDriver(kNullName, std::make_shared<CNullDriver>());
+    const plat::DeviceHandle null = plat::openDevice(kNullName);
+    const plat::DeviceHandle board = handle;
     std::vector<double> perWrite;
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < 9 && null != plat::kInvalidDevice; ++k) {
         const i64 before = totals.alike;
-        const double board = ramps();
+        const double counted = ramps();
         const double writes = double(totals.alike - before);
-        const auto simulated = st.dac->swapInner(null);
+        handle = null;
         const double none = ramps();
-        st.dac->swapInner(simulated);
-        if (writes > 0) perWrite.push_back((board - none) / writes);
+        handle = board;
+        if (writes > 0) perWrite.push_back((counted - none) / writes);
     }
+    plat::closeDevice(null);
+    plat::unregisterDriver(kNullName);
     beam.MoveBeamTo(x, y);
+    beam.HoldAngleSwitches(false);
     totals = kept;
     return std::max(0.0, median(perWrite));
 }
@@ -589,10 +646,10 @@ void BM_ScanEngine(benchmark::State& state) {
     Station& st = station();
     // On the station's virtual clock, as the scan's calls are timed.
     static const double leak = timingLeak();
-    static const double alike = alikeCallCost(st);
     useRig(false);
     st.devices.steady = true;
-    st.devices.countAlike = true;
+    std::optional<CClockedDacInUse> dac(std::in_place, st);
+    static const double alike = alikeCallCost(st);
     CAdcBoard& board = *st.app->m_pAdcBoard;
     setFastScan(board, 40000);
     constexpr size_t kGrids = std::size(kEngineGrids);
@@ -638,7 +695,7 @@ void BM_ScanEngine(benchmark::State& state) {
         counter("steady_points") = t.points;
     }
     st.devices.steady = false;
-    st.devices.countAlike = false;
+    dac.reset();
     useRig(true);
 }
 BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

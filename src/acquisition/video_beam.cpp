@@ -76,10 +76,17 @@ void CVideoImage::MoveBeamTo(int x, int y) {
     m_nMoveTimeStamp = plat::Clock::counter();
     if (n > 1) {
         // The ramp's positions first, then out in one go: the path costs the
-        // engine little beside the board's own time.
-        m_rampPath.clear();
-        for (const double w : RampWeights(n))
-            m_rampPath.push_back(Wired(m_nBeamX + int(dx * w), m_nBeamY + int(dy * w)));
+        // engine little beside the board's own time. The wiring only flips
+        // signs and swaps the axes, so a wired position is the wired start
+        // plus the wired step (truncated toward zero either way).
+        const std::vector<double>& weights = RampWeights(n);
+        const auto [startP, startQ] = Wired(m_nBeamX, m_nBeamY);
+        const auto [stepP, stepQ] = Wired(dx, dy);
+        const double p = stepP, q = stepQ;
+        m_rampPath.resize(weights.size());
+        std::pair<int, int>* path = m_rampPath.data();
+        for (size_t i = 0; i < weights.size(); ++i)
+            path[i] = {startP + int(p * weights[i]), startQ + int(q * weights[i])};
         OutputWired(m_rampPath);
     }
     m_nBeamX = x;

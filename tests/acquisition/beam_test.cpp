@@ -181,6 +181,41 @@ TEST_F(BeamTest, WiringIsAppliedToTheOutputsOnly) {
     EXPECT_EQ(board->log().back(), std::make_pair(300, -400));
 }
 
+// Every position of a ramp, not only its target, goes out wired: each as
+// the unwired ramp's position after inversion and swap, down to the count
+// (the steps truncate toward zero on either side of the rest position).
+TEST_F(BeamTest, EveryPositionOfARampIsWired) {
+    struct Wiring {
+        const char* x;
+        const char* y;
+        const char* xy;
+    };
+    const Wiring wirings[] = {{"Normal", "Normal", "Normal"},     {"Inverted", "Normal", "Normal"},
+                              {"Normal", "Inverted", "Normal"},   {"Normal", "Normal", "Swapped"},
+                              {"Inverted", "Normal", "Swapped"},  {"Inverted", "Inverted", "Swapped"}};
+    std::vector<std::pair<int, int>> unwired;
+    for (const Wiring& w : wirings) {
+        SCOPED_TRACE(std::string(w.x) + " " + w.y + " " + w.xy);
+        CKestApp::SetRegString("Peripheral Hardware", "Scanner_X", w.x, false);
+        CKestApp::SetRegString("Peripheral Hardware", "Scanner_Y", w.y, false);
+        CKestApp::SetRegString("Peripheral Hardware", "Scanner_XY", w.xy, false);
+        image.ReadScannerSettings();
+        placeBeam(-1234, 567);
+        image.MoveBeamTo(2345, -3457);
+        const std::vector<std::pair<int, int>>& log = board->log();
+        if (unwired.empty()) unwired = log;
+        ASSERT_EQ(log.size(), unwired.size());
+        ASSERT_GT(log.size(), 100u);
+        for (size_t i = 0; i < log.size(); ++i) {
+            int p = unwired[i].first, q = unwired[i].second;
+            if (std::string(w.x) == "Inverted") p = -p;
+            if (std::string(w.y) == "Inverted") q = -q;
+            if (std::string(w.xy) == "Swapped") std::swap(p, q);
+            ASSERT_EQ(log[i], std::make_pair(p, q)) << "position " << i;
+        }
+    }
+}
+
 TEST_F(BeamTest, StepsInNineDirections) {
     struct Case {
         int direction, x, y;

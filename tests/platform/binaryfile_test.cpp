@@ -238,6 +238,56 @@ TEST_F(BinaryFileTest, AWriteUnderAnotherNameKeepsItsBytesOverAJoinedGap) {
     std::filesystem::remove(link);
 }
 
+// A gap joined where this object wrote out before is filled with what the
+// file holds now, whatever reached the file in between: another object's
+// write into the gap, another object emptying the file, this object's own
+// large write straight from the caller's memory.
+TEST_F(BinaryFileTest, AGapJoinedAgainHoldsWhatTheFileHoldsNow) {
+    struct Case {
+        const char* what;
+        void (*between)(const std::string& path, BinaryFile& f);
+        std::string want;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, BinaryFile&) {}, "AB..........CD......"},
+        {"another object's write",
+         [](const std::string& path, BinaryFile&) {
+             BinaryFile other(path, BinaryFile::Mode::Update);
+             ASSERT_TRUE(other.seek(6));
+             ASSERT_TRUE(other.write("X", 1));
+             ASSERT_TRUE(other.close());
+         },
+         "AB....X.....CD......"},
+        {"another object emptying the file",
+         [](const std::string& path, BinaryFile&) { ASSERT_TRUE(BinaryFile(path, BinaryFile::Mode::CreateTruncate).close()); },
+         std::string("AB") + std::string(10, '\0') + "CD"},
+        {"a large write of its own",
+         [](const std::string&, BinaryFile& f) {
+             const std::string large(20000, '*');
+             ASSERT_TRUE(f.seek(0));
+             ASSERT_TRUE(f.write(large.data(), large.size()));
+         },
+         "AB**********CD******"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(std::string(20, '.'));
+        BinaryFile f(path_, BinaryFile::Mode::Update);
+        const auto twoPieces = [&](const char* first, const char* second) {
+            ASSERT_TRUE(f.seek(0));
+            ASSERT_TRUE(f.write(first, 2));
+            ASSERT_TRUE(f.seek(12));
+            ASSERT_TRUE(f.write(second, 2));   // joins the first over the bytes between
+            ASSERT_TRUE(f.flush());
+        };
+        twoPieces("ab", "cd");
+        c.between(path_, f);
+        twoPieces("AB", "CD");
+        ASSERT_TRUE(f.close());
+        EXPECT_EQ(fileBytes().substr(0, 20), c.want);
+    }
+}
+
 // A full disk shows up where the buffered bytes go out: at a flush, at the
 // start of the disk's writing, at close at the latest.
 TEST_F(BinaryFileTest, FailedBufferedWriteIsReportedWhereTheBytesGoOut) {

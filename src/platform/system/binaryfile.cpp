@@ -112,6 +112,8 @@ BinaryFile::BinaryFile(const std::string& path, Mode mode) : path_(path), mode_(
         return;
     }
     fd_ = fd;
+    // An emptied file no longer holds what any object last wrote to it.
+    if (mode == Mode::CreateTruncate) ++PendingWrites::generation();
     device_ = static_cast<u64>(st.st_dev);
     inode_ = static_cast<u64>(st.st_ino);
     if (mode == Mode::Append) pos_ = static_cast<i64>(st.st_size);
@@ -129,9 +131,17 @@ std::shared_ptr<BinaryFile> BinaryFile::open(const std::string& path, Mode mode)
 
 bool BinaryFile::writeOut() {
     if (!wbuf_.empty()) {
-        if (fd_ < 0 || !writeAll(fd_, wstart_, nullptr, 0, wbuf_.data(), wbuf_.size())) failed_ = true;
-        wbuf_.clear();
+        const bool ok = fd_ >= 0 && writeAll(fd_, wstart_, nullptr, 0, wbuf_.data(), wbuf_.size());
         ++PendingWrites::generation();
+        if (ok) {
+            unstarted_ += wbuf_.size();
+            last_.swap(wbuf_);
+            lstart_ = wstart_;
+            lgen_ = PendingWrites::generation();
+        } else {
+            failed_ = true;
+        }
+        wbuf_.clear();
     }
     gapFilled_ = false;
     PendingWrites::remove(this);
@@ -193,12 +203,22 @@ bool BinaryFile::joinPending(size_t size) {
     const size_t gap = static_cast<size_t>(pos_ - end), held = wbuf_.size();
     wbuf_.resize(held + gap);
     // Past the file's end the gap is not joined: the file has no bytes there.
-    if (readSome(fd_, end, wbuf_.data() + held, gap) == gap) {
+    if (copyLastWritten(end, gap, wbuf_.data() + held) || readSome(fd_, end, wbuf_.data() + held, gap) == gap) {
         gapFilled_ = true;
         return true;
     }
     wbuf_.resize(held);
     return false;
+}
+
+// The file's bytes [position, position + size) from those last written out,
+// when nothing has reached any file since and they lie inside them.
+bool BinaryFile::copyLastWritten(i64 position, size_t size, char* out) const {
+    if (lgen_ != PendingWrites::generation() || position < lstart_ ||
+        position + static_cast<i64>(size) > lstart_ + static_cast<i64>(last_.size()))
+        return false;
+    std::memcpy(out, last_.data() + (position - lstart_), size);
+    return true;
 }
 
 // The pending bytes of the other objects open on this file (only those with
@@ -223,6 +243,7 @@ bool BinaryFile::put(const void* data, size_t size) {
     if (size >= kDirectSize) {
         // The pending bytes end where the piece starts (see above).
         const bool ok = writeAll(fd_, wbuf_.empty() ? pos_ : wstart_, wbuf_.data(), wbuf_.size(), in, size);
+        if (ok) unstarted_ += wbuf_.size() + size;
         wbuf_.clear();
         gapFilled_ = false;
         PendingWrites::remove(this);
@@ -268,9 +289,11 @@ bool BinaryFile::flush() {
 
 bool BinaryFile::startWriteBack() {
     if (!flush()) return false;
+    if (unstarted_ < kWriteBackBytes) return true;
     // Only a hint: the data is the system's already, and a later write or
     // sync reports what the disk refuses.
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unstarted_ = 0;
     return true;
 }
 

@@ -52,12 +52,16 @@ public:
     i64 size();
     // Writes out pending data. False when a write has failed.
     bool flush();
-    // Writes out pending data and has the system start writing the file's
-    // data to the disk, without waiting for it: a file written for a long
-    // time then never leaves gigabytes for a final sync. False when a write
-    // has failed; a file system that cannot start the writing early is no
-    // failure.
+    // Writes out pending data and, once at least kWriteBackBytes have
+    // reached the file since the last start, has the system start writing the
+    // file's data to the disk, without waiting for it: a file written for a
+    // long time then never leaves gigabytes for a final sync, and a file
+    // updated often in the same places (a fast scan's records and band
+    // values at every row end) does not start the disk for every few
+    // kilobytes. False when a write has failed; a file system that cannot
+    // start the writing early is no failure.
     bool startWriteBack();
+    static constexpr u64 kWriteBackBytes = u64(8) << 20;
     // Flushes and closes. False when a write has failed. Closing twice is harmless.
     bool close();
     // True once write, flush or close has returned false: the failure has been
@@ -71,6 +75,7 @@ private:
     bool put(const void* data, size_t size);
     bool joinPending(size_t size);
     void writeOutOthersOnThisFile(bool gapFilledOnly);
+    bool copyLastWritten(i64 position, size_t size, char* out) const;
     void dropReadBuffer() { rlen_ = 0; }
 
     std::string path_;
@@ -87,6 +92,15 @@ private:
     std::vector<char> wbuf_;
     i64 wstart_ = 0;
     bool gapFilled_ = false;
+    // The pending bytes last written out, [lstart_, lstart_ + last_.size()):
+    // what the file holds there while the process-wide write generation
+    // equals lgen_, so that a gap of a later join is filled from memory (a
+    // file updated in the same few places again and again reads nothing).
+    std::vector<char> last_;
+    i64 lstart_ = 0;
+    u64 lgen_ = 0;
+    // Bytes that reached the file since the disk was last started on it.
+    u64 unstarted_ = 0;
     // Read buffer: bytes of [rstart_, rstart_ + rlen_), valid while the
     // process-wide write generation equals rgen_.
     std::vector<char> rbuf_;
