@@ -103,7 +103,8 @@ void runSamples(size_t chunks, const float* e, const float* g, const float* shap
 
 // The lanes' sums are taken halves first, in double: the same order at
 // every vector width. Eight doubles: neighbours, then pairs, then fours.
-static_assert(ModalGroup<double>::kLanes == 8 && ModalGroup<float>::kLanes == 16, "the sums below take 64-byte vectors");
+static_assert(ModalGroup<double>::kLanes == 8 && ModalGroup<float>::kLanes == 16,
+              "the sums below take 64-byte vectors");
 typedef double Doubles __attribute__((vector_size(64)));
 typedef long long Indices __attribute__((vector_size(64)));
 
@@ -128,10 +129,19 @@ typedef long long Indices __attribute__((vector_size(64)));
     return step(step(u01, u23, e2, o2), step(u45, u67, e2, o2), e3, o3);
 }
 
-// The lanes of sample s of acc (L of them) as vectors of doubles: one for
-// doubles, the two halves for floats.
-[[gnu::always_inline]] inline void lanesOf(const double* acc, size_t s, Doubles& lo) { std::memcpy(&lo, acc + s * 8, sizeof lo); }
-[[gnu::always_inline]] inline void lanesOf(const float* acc, size_t s, Doubles& lo, Doubles& hi) {
+// The sums of the lanes of samples s .. s + 7 of acc (L lanes a sample),
+// and of sample s alone: for floats, those of the two halves added.
+[[gnu::always_inline]] inline Doubles eightSums(const double* acc, size_t s) {
+    Doubles v[8];
+    for (size_t k = 0; k < 8; ++k) std::memcpy(&v[k], acc + (s + k) * 8, sizeof v[k]);
+    return sumsOfEight(v);
+}
+[[gnu::always_inline]] inline double oneSum(const double* acc, size_t s) {
+    Doubles v;
+    std::memcpy(&v, acc + s * 8, sizeof v);
+    return sumOfEight(v);
+}
+[[gnu::always_inline]] inline void halvesOf(const float* acc, size_t s, Doubles& lo, Doubles& hi) {
     typedef float Floats __attribute__((vector_size(32)));
     Floats a, b;
     std::memcpy(&a, acc + s * 16, sizeof a);
@@ -139,38 +149,37 @@ typedef long long Indices __attribute__((vector_size(64)));
     lo = __builtin_convertvector(a, Doubles);
     hi = __builtin_convertvector(b, Doubles);
 }
+[[gnu::always_inline]] inline Doubles eightSums(const float* acc, size_t s) {
+    Doubles lo[8], hi[8];
+    for (size_t k = 0; k < 8; ++k) halvesOf(acc, s + k, lo[k], hi[k]);
+    return sumsOfEight(lo) + sumsOfEight(hi);
+}
+[[gnu::always_inline]] inline double oneSum(const float* acc, size_t s) {
+    Doubles lo, hi;
+    halvesOf(acc, s, lo, hi);
+    return sumOfEight(lo) + sumOfEight(hi);
+}
 
 // vel[s] += the sum of the lanes of acc + s L - halfWeight f[s], s < count.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void addLaneSums(const double* acc, size_t count, const double* f, double halfWeight, double* vel) {
+template <class Real>
+[[gnu::always_inline]] inline void addSums(const Real* acc, size_t count, const double* f, double halfWeight,
+                                           double* vel) {
     size_t s = 0;
     for (; s + 8 <= count; s += 8) {
-        Doubles v[8];
-        for (size_t k = 0; k < 8; ++k) lanesOf(acc, s + k, v[k]);
-        const Doubles sums = sumsOfEight(v);
+        const Doubles sums = eightSums(acc, s);
         for (size_t k = 0; k < 8; ++k) vel[s + k] += sums[k] - halfWeight * f[s + k];
     }
-    for (; s < count; ++s) {
-        Doubles v;
-        lanesOf(acc, s, v);
-        vel[s] += sumOfEight(v) - halfWeight * f[s];
-    }
+    for (; s < count; ++s) vel[s] += oneSum(acc, s) - halfWeight * f[s];
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addLaneSums(const double* acc, size_t count, const double* f, double halfWeight, double* vel) {
+    addSums(acc, count, f, halfWeight, vel);
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void addLaneSums(const float* acc, size_t count, const double* f, double halfWeight, double* vel) {
-    size_t s = 0;
-    for (; s + 8 <= count; s += 8) {
-        Doubles lo[8], hi[8];
-        for (size_t k = 0; k < 8; ++k) lanesOf(acc, s + k, lo[k], hi[k]);
-        const Doubles sums = sumsOfEight(lo) + sumsOfEight(hi);
-        for (size_t k = 0; k < 8; ++k) vel[s + k] += sums[k] - halfWeight * f[s + k];
-    }
-    for (; s < count; ++s) {
-        Doubles lo, hi;
-        lanesOf(acc, s, lo, hi);
-        vel[s] += sumOfEight(lo) + sumOfEight(hi) - halfWeight * f[s];
-    }
+    addSums(acc, count, f, halfWeight, vel);
 }
 
 } // namespace
@@ -190,7 +199,6 @@ void ModalGroup<Real>::prepare() {
     shape_.assign(chunks * L, Real(0));
     yr_.assign(chunks * L, Real(0));
     yi_.assign(chunks * L, Real(0));
-    halfWeight_ = 0;
     for (size_t i = 0; i < m; ++i) {
         const Entry& md = modes_[i];
         const size_t c = i / L, l = i % L;
@@ -198,19 +206,22 @@ void ModalGroup<Real>::prepare() {
         e_[c * 2 * L + L + l] = Real(md.e.imag());
         g_[c * 2 * L + l] = Real(2.0 * md.b.real());
         g_[c * 2 * L + L + l] = Real(2.0 * md.b.imag());
-        shape_[i] = Real(md.shape2);
-        halfWeight_ += md.shape2 * md.b.real();
     }
+    takeShapes();
 }
 
 template <class Real>
 void ModalGroup<Real>::reshape(const std::vector<double>& shapes) {
+    for (Entry& md : modes_) md.shape2 = 2.0 * shapes[md.index];
+    takeShapes();
+}
+
+template <class Real>
+void ModalGroup<Real>::takeShapes() {
     halfWeight_ = 0;
     for (size_t i = 0; i < modes_.size(); ++i) {
-        Entry& md = modes_[i];
-        md.shape2 = 2.0 * shapes[md.index];
-        shape_[i] = Real(md.shape2);
-        halfWeight_ += md.shape2 * md.b.real();
+        shape_[i] = Real(modes_[i].shape2);
+        halfWeight_ += modes_[i].shape2 * modes_[i].b.real();
     }
 }
 

@@ -72,6 +72,8 @@ private:
     // with `acc`, adds their lanes of shape x 2 Re y after sample s to
     // acc[s kLanes ..].
     void runChunks(size_t c, const Real* f, size_t count, Real* acc);
+    // shape_ and halfWeight_ from the modes' shapes.
+    void takeShapes();
 
     std::vector<Entry> modes_;
     // Per chunk of kLanes modes (the last one padded with silent modes):

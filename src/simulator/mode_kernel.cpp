@@ -331,6 +331,10 @@ void ModeKernel::build(const ModeLattice& L, double T, size_t length, const std:
     }
 }
 
+void ModeKernel::forward(size_t size, double* xr, double* xi) {
+    transform(size, xr, xi, re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
+}
+
 const std::vector<double>& ModeKernel::spectrum(size_t size) {
     if (spectrumSize_ == size) return spectrum_;
     // The twiddle factors of this size, then the kernel's transform over
@@ -349,7 +353,7 @@ const std::vector<double>& ModeKernel::spectrum(size_t size) {
     re_.resize(size);
     im_.resize(size);
     std::copy(h_.begin(), h_.end(), spectrum_.begin());
-    transform(size, spectrum_.data(), spectrum_.data() + size, re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
+    forward(size, spectrum_.data(), spectrum_.data() + size);
     for (double& v : spectrum_) v /= double(size);
     spectrumSize_ = size;
     return spectrum_;
@@ -380,9 +384,9 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     for (size_t s0 = 0; s0 < n; s0 += 2 * span) {
         load(s0, xr.data());
         load(s0 + span, xi.data());
-        transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
+        forward(size, xr.data(), xi.data());
         conjugateProduct(size, xr.data(), xi.data(), hr, hi);
-        transform(size, xr.data(), xi.data(), re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
+        forward(size, xr.data(), xi.data());
         for (size_t i = 0; i < span && s0 + i < n; ++i) vel[s0 + i] += xr[K - 1 + i];
         for (size_t i = 0; i < span && s0 + span + i < n; ++i) vel[s0 + span + i] -= xi[K - 1 + i];
     }

@@ -53,6 +53,9 @@ private:
     static std::pair<size_t, double> transformSize(size_t taps, size_t n);
     // The kernel's spectrum at an FFT size, scaled for the inverse.
     const std::vector<double>& spectrum(size_t size);
+    // One forward transform in place of `size` points, with this size's
+    // factors and scratch (set up by spectrum).
+    void forward(size_t size, double* xr, double* xi);
 
     std::vector<double> h_;
     size_t lead_ = 0;
