@@ -23,13 +23,24 @@ struct Vec {
     typedef Real LanesAt __attribute__((vector_size(64), aligned(alignof(Real))));
 };
 
+// a b + c in every lane of doubles, rounded once: one instruction where the
+// processor has fused multiply-adds, the library's exact one where not.
+// (GCC makes vector code of it for doubles, not for floats: the float modes
+// step with separate multiplications and additions.)
+[[gnu::always_inline]] inline Vec<double>::Lanes fused(const Vec<double>::Lanes& a, const Vec<double>::Lanes& b,
+                                                     const Vec<double>::Lanes& c) {
+    Vec<double>::Lanes r;
+    for (size_t l = 0; l < ModalGroup<double>::kLanes; ++l) r[l] = __builtin_fma(a[l], b[l], c[l]);
+    return r;
+}
+
 // K (up to kTogether) chunks' states over `count` samples: y := e y + g f[s];
 // with `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after
 // sample s, summed as four chunks would be with the missing ones silent.
 // The chunks' recursions are independent, so they hide each other's
 // latency. Built for the vector units the processor has; the operations and
-// their order are the same in every build (no fused multiply-add), so every
-// processor gives the same numbers.
+// their order are the same in every build (a double's multiply-adds each
+// rounded once, see fused), so every processor gives the same numbers.
 template <class Real, size_t K>
 [[gnu::always_inline]] inline void stepChunks(const Real* e, const Real* g, const Real* shape, Real* yr, Real* yi,
                                               const Real* f, size_t count, Real* acc) {
@@ -48,26 +59,46 @@ template <class Real, size_t K>
         gi[k] = load(g + k * 2 * L + L);
         sh[k] = load(shape + k * L);
     }
+    Lanes minusEi[K];   // (negated once: negating in the loop costs more than the steps)
+    for (size_t k = 0; k < K; ++k) minusEi[k] = -ei[k];
     for (size_t s = 0; s < count; ++s) {
         const Real fs = f[s];
+        if constexpr (std::is_same_v<Real, double>) {
+            // The force's terms first: each new state waits for two
+            // multiply-adds on the last one.
 #pragma GCC unroll 4
-        for (size_t k = 0; k < K; ++k) {
-            const Lanes r = (er[k] * xr[k] - ei[k] * xi[k]) + gr[k] * fs;
-            const Lanes t = (er[k] * xi[k] + ei[k] * xr[k]) + gi[k] * fs;
-            xr[k] = r;
-            xi[k] = t;
-        }
-        if (acc) {
-            Lanes v;
-            if constexpr (K == 4)
-                v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
-            else if constexpr (K == 3)
-                v = (sh[0] * xr[0] + sh[1] * xr[1]) + sh[2] * xr[2];
-            else if constexpr (K == 2)
-                v = sh[0] * xr[0] + sh[1] * xr[1];
-            else
-                v = sh[0] * xr[0];
-            put(acc + s * L, load(acc + s * L) + v);
+            for (size_t k = 0; k < K; ++k) {
+                const Lanes r = fused(er[k], xr[k], fused(minusEi[k], xi[k], gr[k] * fs));
+                const Lanes t = fused(er[k], xi[k], fused(ei[k], xr[k], gi[k] * fs));
+                xr[k] = r;
+                xi[k] = t;
+            }
+            if (acc) {
+                Lanes v = load(acc + s * L);
+#pragma GCC unroll 4
+                for (size_t k = 0; k < K; ++k) v = fused(sh[k], xr[k], v);
+                put(acc + s * L, v);
+            }
+        } else {
+#pragma GCC unroll 4
+            for (size_t k = 0; k < K; ++k) {
+                const Lanes r = (er[k] * xr[k] - ei[k] * xi[k]) + gr[k] * fs;
+                const Lanes t = (er[k] * xi[k] + ei[k] * xr[k]) + gi[k] * fs;
+                xr[k] = r;
+                xi[k] = t;
+            }
+            if (acc) {
+                Lanes v;
+                if constexpr (K == 4)
+                    v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
+                else if constexpr (K == 3)
+                    v = (sh[0] * xr[0] + sh[1] * xr[1]) + sh[2] * xr[2];
+                else if constexpr (K == 2)
+                    v = sh[0] * xr[0] + sh[1] * xr[1];
+                else
+                    v = sh[0] * xr[0];
+                put(acc + s * L, load(acc + s * L) + v);
+            }
         }
     }
     for (size_t k = 0; k < K; ++k) {
