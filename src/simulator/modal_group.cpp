@@ -27,9 +27,10 @@ struct Vec {
 // processor has fused multiply-adds, the library's exact one where not.
 // (GCC makes vector code of it for doubles, not for floats: the float modes
 // step with separate multiplications and additions.)
-[[gnu::always_inline]] inline Vec<double>::Lanes fused(const Vec<double>::Lanes& a, const Vec<double>::Lanes& b,
-                                                     const Vec<double>::Lanes& c) {
+[[gnu::always_inline]] inline Vec<double>::Lanes fused(Vec<double>::Lanes a, Vec<double>::Lanes b,
+                                                     Vec<double>::Lanes c) {
     Vec<double>::Lanes r;
+#pragma GCC unroll 8
     for (size_t l = 0; l < ModalGroup<double>::kLanes; ++l) r[l] = __builtin_fma(a[l], b[l], c[l]);
     return r;
 }
