@@ -1,6 +1,7 @@
 #include "simulator/modal_group.h"
 
 #include <algorithm>
+#include <complex>
 #include <cstring>
 #include <type_traits>
 
@@ -133,6 +134,56 @@ void runSamples(size_t chunks, const float* e, const float* g, const float* shap
     stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
 }
 
+// K chunks' states over `blocks` jumps of J samples of force f each (see
+// ModalGroup::jumps_, at w): y := e^J y + sum_j w_j f[j].
+template <size_t K, size_t J>
+[[gnu::always_inline]] inline void jumpChunks(const double* w, double* yr, double* yi, const double* f, size_t blocks) {
+    typedef Vec<double>::Lanes Lanes;
+    typedef Vec<double>::LanesAt LanesAt;
+    constexpr size_t L = ModalGroup<double>::kLanes, kPerChunk = 2 * L * (J + 1);
+    const auto load = [](const double* p) -> const LanesAt& { return *reinterpret_cast<const LanesAt*>(p); };
+    const auto put = [](double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; };
+    Lanes xr[K], xi[K];
+    for (size_t k = 0; k < K; ++k) {
+        xr[k] = load(yr + k * L);
+        xi[k] = load(yi + k * L);
+    }
+    for (size_t b = 0; b < blocks; ++b, f += J) {
+        Lanes sr[K] = {}, si[K] = {};
+        for (size_t j = 0; j < J; ++j) {
+            const Lanes fj = Lanes{} + f[j];
+#pragma GCC unroll 4
+            for (size_t k = 0; k < K; ++k) {
+                const double* wj = w + k * kPerChunk + 2 * L * (j + 1);
+                sr[k] = fused(load(wj), fj, sr[k]);
+                si[k] = fused(load(wj + L), fj, si[k]);
+            }
+        }
+#pragma GCC unroll 4
+        for (size_t k = 0; k < K; ++k) {
+            const Lanes er = load(w + k * kPerChunk), ei = load(w + k * kPerChunk + L);
+            const Lanes r = fused(er, xr[k], fused(-ei, xi[k], sr[k]));
+            xi[k] = fused(er, xi[k], fused(ei, xr[k], si[k]));
+            xr[k] = r;
+        }
+    }
+    for (size_t k = 0; k < K; ++k) {
+        put(yr + k * L, xr[k]);
+        put(yi + k * L, xi[k]);
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void jumpSamples(size_t chunks, const double* w, double* yr, double* yi, const double* f, size_t blocks) {
+    constexpr size_t J = ModalGroup<double>::kJump;
+    switch (chunks) {
+    case 1: jumpChunks<1, J>(w, yr, yi, f, blocks); break;
+    case 2: jumpChunks<2, J>(w, yr, yi, f, blocks); break;
+    case 3: jumpChunks<3, J>(w, yr, yi, f, blocks); break;
+    default: jumpChunks<4, J>(w, yr, yi, f, blocks); break;
+    }
+}
+
 // The lanes' sums are taken halves first, in double: the same order at
 // every vector width. Eight doubles: neighbours, then pairs, then fours.
 static_assert(ModalGroup<double>::kLanes == 8 && ModalGroup<float>::kLanes == 16,
@@ -239,6 +290,23 @@ void ModalGroup<Real>::prepare() {
         g_[c * 2 * L + l] = Real(2.0 * md.b.real());
         g_[c * 2 * L + L + l] = Real(2.0 * md.b.imag());
     }
+    if constexpr (std::is_same_v<Real, double>) {
+        constexpr size_t J = kJump, perChunk = 2 * L * (J + 1);
+        jumps_.assign(chunks * perChunk, 0.0);
+        for (size_t i = 0; i < m; ++i) {
+            const Entry& md = modes_[i];
+            double* w = jumps_.data() + (i / L) * perChunk + i % L;
+            std::complex<double> power = 1.0;   // e^(J - 1 - j), from j = J - 1 down
+            for (size_t j = J; j-- > 0;) {
+                const std::complex<double> weight = power * 2.0 * md.b;
+                w[2 * L * (j + 1)] = weight.real();
+                w[2 * L * (j + 1) + L] = weight.imag();
+                power *= md.e;
+            }
+            w[0] = power.real();   // e^J
+            w[L] = power.imag();
+        }
+    }
     takeShapes();
 }
 
@@ -275,6 +343,20 @@ void ModalGroup<Real>::runChunks(size_t c, const Real* f, size_t count, Real* ac
     constexpr size_t L = kLanes;
     runSamples(std::min(kTogether, yr_.size() / L - c), e_.data() + c * 2 * L, g_.data() + c * 2 * L,
                shape_.data() + c * L, yr_.data() + c * L, yi_.data() + c * L, f, count, acc);
+}
+
+template <class Real>
+void ModalGroup<Real>::skipChunks(size_t c, const Real* f, size_t count) {
+    size_t done = 0;
+    if constexpr (std::is_same_v<Real, double>) {
+        constexpr size_t L = kLanes, perChunk = 2 * L * (kJump + 1);
+        const size_t blocks = count / kJump;
+        if (blocks > 0)
+            jumpSamples(std::min(kTogether, yr_.size() / L - c), jumps_.data() + c * perChunk, yr_.data() + c * L,
+                        yi_.data() + c * L, f, blocks);
+        done = blocks * kJump;
+    }
+    if (done < count) runChunks(c, f + done, count - done, nullptr);
 }
 
 template <class Real>
