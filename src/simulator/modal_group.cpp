@@ -1,6 +1,7 @@
 #include "simulator/modal_group.h"
 
 #include <algorithm>
+#include <complex>
 #include <cstring>
 #include <type_traits>
 
@@ -23,13 +24,25 @@ struct Vec {
     typedef Real LanesAt __attribute__((vector_size(64), aligned(alignof(Real))));
 };
 
+// a b + c in every lane of doubles, rounded once: one instruction where the
+// processor has fused multiply-adds, the library's exact one where not.
+// (GCC makes vector code of it for doubles, not for floats: the float modes
+// step with separate multiplications and additions.)
+[[gnu::always_inline]] inline Vec<double>::Lanes fused(Vec<double>::Lanes a, Vec<double>::Lanes b,
+                                                     Vec<double>::Lanes c) {
+    Vec<double>::Lanes r;
+#pragma GCC unroll 8
+    for (size_t l = 0; l < ModalGroup<double>::kLanes; ++l) r[l] = __builtin_fma(a[l], b[l], c[l]);
+    return r;
+}
+
 // K (up to kTogether) chunks' states over `count` samples: y := e y + g f[s];
 // with `acc`, acc[s L + l] += the chunks' shape x Re y of lane l after
 // sample s, summed as four chunks would be with the missing ones silent.
 // The chunks' recursions are independent, so they hide each other's
 // latency. Built for the vector units the processor has; the operations and
-// their order are the same in every build (no fused multiply-add), so every
-// processor gives the same numbers.
+// their order are the same in every build (a double's multiply-adds each
+// rounded once, see fused), so every processor gives the same numbers.
 template <class Real, size_t K>
 [[gnu::always_inline]] inline void stepChunks(const Real* e, const Real* g, const Real* shape, Real* yr, Real* yi,
                                               const Real* f, size_t count, Real* acc) {
@@ -48,26 +61,46 @@ template <class Real, size_t K>
         gi[k] = load(g + k * 2 * L + L);
         sh[k] = load(shape + k * L);
     }
+    Lanes minusEi[K];   // (negated once: negating in the loop costs more than the steps)
+    for (size_t k = 0; k < K; ++k) minusEi[k] = -ei[k];
     for (size_t s = 0; s < count; ++s) {
         const Real fs = f[s];
+        if constexpr (std::is_same_v<Real, double>) {
+            // The force's terms first: each new state waits for two
+            // multiply-adds on the last one.
 #pragma GCC unroll 4
-        for (size_t k = 0; k < K; ++k) {
-            const Lanes r = (er[k] * xr[k] - ei[k] * xi[k]) + gr[k] * fs;
-            const Lanes t = (er[k] * xi[k] + ei[k] * xr[k]) + gi[k] * fs;
-            xr[k] = r;
-            xi[k] = t;
-        }
-        if (acc) {
-            Lanes v;
-            if constexpr (K == 4)
-                v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
-            else if constexpr (K == 3)
-                v = (sh[0] * xr[0] + sh[1] * xr[1]) + sh[2] * xr[2];
-            else if constexpr (K == 2)
-                v = sh[0] * xr[0] + sh[1] * xr[1];
-            else
-                v = sh[0] * xr[0];
-            put(acc + s * L, load(acc + s * L) + v);
+            for (size_t k = 0; k < K; ++k) {
+                const Lanes r = fused(er[k], xr[k], fused(minusEi[k], xi[k], gr[k] * fs));
+                const Lanes t = fused(er[k], xi[k], fused(ei[k], xr[k], gi[k] * fs));
+                xr[k] = r;
+                xi[k] = t;
+            }
+            if (acc) {
+                Lanes v = load(acc + s * L);
+#pragma GCC unroll 4
+                for (size_t k = 0; k < K; ++k) v = fused(sh[k], xr[k], v);
+                put(acc + s * L, v);
+            }
+        } else {
+#pragma GCC unroll 4
+            for (size_t k = 0; k < K; ++k) {
+                const Lanes r = (er[k] * xr[k] - ei[k] * xi[k]) + gr[k] * fs;
+                const Lanes t = (er[k] * xi[k] + ei[k] * xr[k]) + gi[k] * fs;
+                xr[k] = r;
+                xi[k] = t;
+            }
+            if (acc) {
+                Lanes v;
+                if constexpr (K == 4)
+                    v = (sh[0] * xr[0] + sh[1] * xr[1]) + (sh[2] * xr[2] + sh[3] * xr[3]);
+                else if constexpr (K == 3)
+                    v = (sh[0] * xr[0] + sh[1] * xr[1]) + sh[2] * xr[2];
+                else if constexpr (K == 2)
+                    v = sh[0] * xr[0] + sh[1] * xr[1];
+                else
+                    v = sh[0] * xr[0];
+                put(acc + s * L, load(acc + s * L) + v);
+            }
         }
     }
     for (size_t k = 0; k < K; ++k) {
@@ -99,6 +132,56 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void runSamples(size_t chunks, const float* e, const float* g, const float* shape, float* yr, float* yi,
                 const float* f, size_t count, float* acc) {
     stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
+}
+
+// K chunks' states over `blocks` jumps of J samples of force f each (see
+// ModalGroup::jumps_, at w): y := e^J y + sum_j w_j f[j].
+template <size_t K, size_t J>
+[[gnu::always_inline]] inline void jumpChunks(const double* w, double* yr, double* yi, const double* f, size_t blocks) {
+    typedef Vec<double>::Lanes Lanes;
+    typedef Vec<double>::LanesAt LanesAt;
+    constexpr size_t L = ModalGroup<double>::kLanes, kPerChunk = 2 * L * (J + 1);
+    const auto load = [](const double* p) -> const LanesAt& { return *reinterpret_cast<const LanesAt*>(p); };
+    const auto put = [](double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; };
+    Lanes xr[K], xi[K];
+    for (size_t k = 0; k < K; ++k) {
+        xr[k] = load(yr + k * L);
+        xi[k] = load(yi + k * L);
+    }
+    for (size_t b = 0; b < blocks; ++b, f += J) {
+        Lanes sr[K] = {}, si[K] = {};
+        for (size_t j = 0; j < J; ++j) {
+            const Lanes fj = Lanes{} + f[j];
+#pragma GCC unroll 4
+            for (size_t k = 0; k < K; ++k) {
+                const double* wj = w + k * kPerChunk + 2 * L * (j + 1);
+                sr[k] = fused(load(wj), fj, sr[k]);
+                si[k] = fused(load(wj + L), fj, si[k]);
+            }
+        }
+#pragma GCC unroll 4
+        for (size_t k = 0; k < K; ++k) {
+            const Lanes er = load(w + k * kPerChunk), ei = load(w + k * kPerChunk + L);
+            const Lanes r = fused(er, xr[k], fused(-ei, xi[k], sr[k]));
+            xi[k] = fused(er, xi[k], fused(ei, xr[k], si[k]));
+            xr[k] = r;
+        }
+    }
+    for (size_t k = 0; k < K; ++k) {
+        put(yr + k * L, xr[k]);
+        put(yi + k * L, xi[k]);
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void jumpSamples(size_t chunks, const double* w, double* yr, double* yi, const double* f, size_t blocks) {
+    constexpr size_t J = ModalGroup<double>::kJump;
+    switch (chunks) {
+    case 1: jumpChunks<1, J>(w, yr, yi, f, blocks); break;
+    case 2: jumpChunks<2, J>(w, yr, yi, f, blocks); break;
+    case 3: jumpChunks<3, J>(w, yr, yi, f, blocks); break;
+    default: jumpChunks<4, J>(w, yr, yi, f, blocks); break;
+    }
 }
 
 // The lanes' sums are taken halves first, in double: the same order at
@@ -207,6 +290,23 @@ void ModalGroup<Real>::prepare() {
         g_[c * 2 * L + l] = Real(2.0 * md.b.real());
         g_[c * 2 * L + L + l] = Real(2.0 * md.b.imag());
     }
+    if constexpr (std::is_same_v<Real, double>) {
+        constexpr size_t J = kJump, perChunk = 2 * L * (J + 1);
+        jumps_.assign(chunks * perChunk, 0.0);
+        for (size_t i = 0; i < m; ++i) {
+            const Entry& md = modes_[i];
+            double* w = jumps_.data() + (i / L) * perChunk + i % L;
+            std::complex<double> power = 1.0;   // e^(J - 1 - j), from j = J - 1 down
+            for (size_t j = J; j-- > 0;) {
+                const std::complex<double> weight = power * 2.0 * md.b;
+                w[2 * L * (j + 1)] = weight.real();
+                w[2 * L * (j + 1) + L] = weight.imag();
+                power *= md.e;
+            }
+            w[0] = power.real();   // e^J
+            w[L] = power.imag();
+        }
+    }
     takeShapes();
 }
 
@@ -243,6 +343,20 @@ void ModalGroup<Real>::runChunks(size_t c, const Real* f, size_t count, Real* ac
     constexpr size_t L = kLanes;
     runSamples(std::min(kTogether, yr_.size() / L - c), e_.data() + c * 2 * L, g_.data() + c * 2 * L,
                shape_.data() + c * L, yr_.data() + c * L, yi_.data() + c * L, f, count, acc);
+}
+
+template <class Real>
+void ModalGroup<Real>::skipChunks(size_t c, const Real* f, size_t count) {
+    size_t done = 0;
+    if constexpr (std::is_same_v<Real, double>) {
+        constexpr size_t L = kLanes, perChunk = 2 * L * (kJump + 1);
+        const size_t blocks = count / kJump;
+        if (blocks > 0)
+            jumpSamples(std::min(kTogether, yr_.size() / L - c), jumps_.data() + c * perChunk, yr_.data() + c * L,
+                        yi_.data() + c * L, f, blocks);
+        done = blocks * kJump;
+    }
+    if (done < count) runChunks(c, f + done, count - done, nullptr);
 }
 
 template <class Real>

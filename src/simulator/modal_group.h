@@ -57,6 +57,8 @@ public:
     // side by side.
     static constexpr size_t kLanes = 64 / sizeof(Real);
     static constexpr size_t kTogether = 4;
+    // Samples of a gap a double-precision group moves over at once.
+    static constexpr size_t kJump = 32;
 
 private:
     struct Entry {
@@ -72,6 +74,9 @@ private:
     // with `acc`, adds their lanes of shape x 2 Re y after sample s to
     // acc[s kLanes ..].
     void runChunks(size_t c, const Real* f, size_t count, Real* acc);
+    // The same without the sums, for a gap: in double precision kJump
+    // samples at a time (see jumps_), the rest stepped.
+    void skipChunks(size_t c, const Real* f, size_t count);
     // shape_ and halfWeight_ from the modes' shapes.
     void takeShapes();
 
@@ -82,6 +87,12 @@ private:
     std::vector<Real> e_, g_, shape_, yr_, yi_;
     double halfWeight_ = 0;   // sum of shape x 2 Re b: what the y lack of the velocity per unit force
     std::vector<Real> gapForce_;   // the last gap's force (kept for its pages)
+    // Doubles only, per chunk: e^kJump, then for j < kJump the weights
+    // e^(kJump - 1 - j) 2b of the j-th force of a jump (real parts, then
+    // imaginary parts): kJump samples move a state to e^kJump y plus the
+    // weighted forces, two multiply-adds a mode and sample instead of a
+    // step's six, with no step waiting for the last.
+    std::vector<double> jumps_;
 };
 
 template <class Real>
@@ -108,7 +119,7 @@ void ModalGroup<Real>::runGap(const Force& force, const StartState& startState) 
             const std::complex<double> z = md.truncated ? std::complex<double>(0.0) : startState(md.index, q0);
             setY(i, z + md.b * f0);
         }
-        if (q0 > 0) runChunks(c, f.data() + size_t(longest - q0), size_t(q0), nullptr);
+        if (q0 > 0) skipChunks(c, f.data() + size_t(longest - q0), size_t(q0));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 
@@ -230,6 +231,93 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
     }
 }
 
+// Forward transforms of n points (a power of two, at least 4) along the
+// lanes: lane l of x[j] is point j of transform l. Stockham as transform,
+// with whole vectors as its values: x holds the input and the output, y is
+// scratch, c (cos, sin interleaved) exp(-2 pi i k / n) for k < n.
+[[gnu::always_inline]] inline void laneTransforms(size_t n, Lanes* xr, Lanes* xi, Lanes* yr, Lanes* yi, const double* c) {
+    bool inY = false;
+    size_t m = n, s = 1;
+    for (; m >= 4; m /= 4, s *= 4) {
+        const size_t quarter = m / 4;
+        for (size_t p = 0; p < quarter; ++p) {
+            const double w[6] = {c[2 * p * s], c[2 * p * s + 1], c[4 * p * s], c[4 * p * s + 1], c[6 * p * s],
+                                 c[6 * p * s + 1]};
+            for (size_t q = 0; q < s; ++q) {
+                Lanes x[8], y[8];
+                for (size_t k = 0; k < 4; ++k) {
+                    x[2 * k] = xr[q + s * (p + k * quarter)];
+                    x[2 * k + 1] = xi[q + s * (p + k * quarter)];
+                }
+                radix4(x, w, y);
+                for (size_t k = 0; k < 4; ++k) {
+                    yr[q + s * (4 * p + k)] = y[2 * k];
+                    yi[q + s * (4 * p + k)] = y[2 * k + 1];
+                }
+            }
+        }
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+        inY = !inY;
+    }
+    if (m == 2) {
+        for (size_t q = 0; q < s; ++q) {
+            const Lanes ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+            yr[q] = ar + br;
+            yi[q] = ai + bi;
+            yr[q + s] = ar - br;
+            yi[q + s] = ai - bi;
+        }
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+        inY = !inY;
+    }
+    if (inY) {
+        std::copy(xr, xr + n, yr);
+        std::copy(xi, xi + n, yi);
+    }
+}
+
+// The transforms along the columns of a rows x columns array (row r at
+// x + r columns), eight neighbouring columns at a time, each value of
+// column j and row r turned by exp(-2 pi i r j / (rows columns)) after the
+// column's transform (`turnAfter`) or before it. c (cos, sin interleaved)
+// holds the columns' transform factors, big the whole size's (cr, ci), and
+// near exp(-2 pi i r l / size) for r < rows, l < kLanes (real parts, then
+// imaginary parts, by r).
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void columnTransforms(size_t rows, size_t columns, double* xr, double* xi, const double* c, const double* cr,
+                      const double* ci, const double* near, bool turnAfter, double* scratch) {
+    Lanes* ar = reinterpret_cast<Lanes*>(scratch);   // 64-byte aligned by the caller
+    Lanes *ai = ar + rows, *br = ai + rows, *bi = br + rows;
+    const auto loadV = [](const double* p) -> Lanes { return *reinterpret_cast<const LanesAt*>(p); };
+    const auto storeV = [](double* p, Lanes v) { *reinterpret_cast<LanesAt*>(p) = v; };
+    const auto turn = [&](size_t j0) {
+        for (size_t r = 0; r < rows; ++r) {
+            // exp(-2 pi i r (j0 + l) / size): the column group's first power times the lanes' own.
+            const double wr = cr[r * j0], wi = ci[r * j0];
+            const Lanes vr = loadV(near + 2 * r * kLanes), vi = loadV(near + (2 * r + 1) * kLanes);
+            const Lanes tr = wr * vr - wi * vi, ti = wr * vi + wi * vr;
+            const Lanes xr0 = ar[r], xi0 = ai[r];
+            ar[r] = xr0 * tr - xi0 * ti;
+            ai[r] = xr0 * ti + xi0 * tr;
+        }
+    };
+    for (size_t j0 = 0; j0 < columns; j0 += kLanes) {
+        for (size_t r = 0; r < rows; ++r) {
+            ar[r] = loadV(xr + r * columns + j0);
+            ai[r] = loadV(xi + r * columns + j0);
+        }
+        if (!turnAfter) turn(j0);
+        laneTransforms(rows, ar, ai, br, bi, c);
+        if (turnAfter) turn(j0);
+        for (size_t r = 0; r < rows; ++r) {
+            storeV(xr + r * columns + j0, ar[r]);
+            storeV(xi + r * columns + j0, ai[r]);
+        }
+    }
+}
+
 // The first stage's twiddle factors c^((k + 1) p), k < 3, for the vectors
 // of kLanes p in turn: real parts of k = 0, imaginary parts, then k = 1, 2.
 std::vector<double> firstStageFactors(size_t n, const std::vector<double>& cr, const std::vector<double>& ci) {
@@ -331,27 +419,86 @@ void ModeKernel::build(const ModeLattice& L, double T, size_t length, const std:
     }
 }
 
+namespace {
+
+// exp(-2 pi i k / n) for k < n: real parts and imaginary parts.
+void unitRoots(size_t n, std::vector<double>& re, std::vector<double>& im) {
+    re.resize(n);
+    im.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const double a = -2.0 * std::numbers::pi * double(k) / double(n);
+        re[k] = std::cos(a);
+        im[k] = std::sin(a);
+    }
+}
+
+// 64-byte aligned room for `count` doubles in v.
+double* alignedIn(std::vector<double>& v, size_t count) {
+    v.resize(count + kLanes);
+    const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+    return v.data() + (sizeof(Lanes) - at % sizeof(Lanes)) % sizeof(Lanes) / sizeof(double);
+}
+
+} // namespace
+
+void ModeKernel::setUpFactors(size_t size) {
+    if (wr_.size() == size) return;
+    unitRoots(size, wr_, wi_);
+    re_.resize(size);
+    im_.resize(size);
+    if (size < kBlockedSize) {
+        w1_ = firstStageFactors(size, wr_, wi_);
+        return;
+    }
+    size_t bits = 0;
+    while ((size_t(1) << bits) < size) ++bits;
+    rows_ = size_t(1) << (bits / 2);
+    columns_ = size / rows_;
+    unitRoots(columns_, rowWr_, rowWi_);
+    rowW1_ = firstStageFactors(columns_, rowWr_, rowWi_);
+    columnW_.resize(2 * rows_);
+    for (size_t k = 0; k < rows_; ++k) {
+        columnW_[2 * k] = wr_[k * columns_];   // exp(-2 pi i k / rows)
+        columnW_[2 * k + 1] = wi_[k * columns_];
+    }
+    near_.resize(2 * rows_ * kLanes);
+    for (size_t r = 0; r < rows_; ++r)
+        for (size_t l = 0; l < kLanes; ++l) {
+            near_[2 * r * kLanes + l] = wr_[r * l];
+            near_[(2 * r + 1) * kLanes + l] = wi_[r * l];
+        }
+}
+
 void ModeKernel::forward(size_t size, double* xr, double* xi) {
-    transform(size, xr, xi, re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
+    if (size < kBlockedSize) {
+        transform(size, xr, xi, re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
+        return;
+    }
+    columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), true,
+                     alignedIn(columnScratch_, 4 * rows_ * kLanes));
+    for (size_t r = 0; r < rows_; ++r)
+        transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
+                  rowWi_.data(), rowW1_.data());
+}
+
+void ModeKernel::backward(size_t size, double* xr, double* xi) {
+    if (size < kBlockedSize) {
+        forward(size, xr, xi);
+        return;
+    }
+    for (size_t r = 0; r < rows_; ++r)
+        transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
+                  rowWi_.data(), rowW1_.data());
+    columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), false,
+                     alignedIn(columnScratch_, 4 * rows_ * kLanes));
 }
 
 const std::vector<double>& ModeKernel::spectrum(size_t size) {
     if (spectrumSize_ == size) return spectrum_;
-    // The twiddle factors of this size, then the kernel's transform over
-    // size (for the inverse: conj(transform(conj Z)) / size).
-    if (wr_.size() != size) {
-        wr_.resize(size);
-        wi_.resize(size);
-        for (size_t k = 0; k < size; ++k) {
-            const double a = -2.0 * std::numbers::pi * double(k) / double(size);
-            wr_[k] = std::cos(a);
-            wi_[k] = std::sin(a);
-        }
-        w1_ = firstStageFactors(size, wr_, wi_);
-    }
+    // The factors of this size, then the kernel's transform over size (for
+    // the inverse: conj(transform(conj Z)) / size).
+    setUpFactors(size);
     spectrum_.assign(2 * size, 0.0);
-    re_.resize(size);
-    im_.resize(size);
     std::copy(h_.begin(), h_.end(), spectrum_.begin());
     forward(size, spectrum_.data(), spectrum_.data() + size);
     for (double& v : spectrum_) v /= double(size);
@@ -386,7 +533,7 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
         load(s0 + span, xi.data());
         forward(size, xr.data(), xi.data());
         conjugateProduct(size, xr.data(), xi.data(), hr, hi);
-        forward(size, xr.data(), xi.data());
+        backward(size, xr.data(), xi.data());
         for (size_t i = 0; i < span && s0 + i < n; ++i) vel[s0 + i] += xr[K - 1 + i];
         for (size_t i = 0; i < span && s0 + span + i < n; ++i) vel[s0 + span + i] -= xi[K - 1 + i];
     }

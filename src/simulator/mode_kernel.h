@@ -54,14 +54,28 @@ private:
     // The kernel's spectrum at an FFT size, scaled for the inverse.
     const std::vector<double>& spectrum(size_t size);
     // One forward transform in place of `size` points, with this size's
-    // factors and scratch (set up by spectrum).
+    // factors and scratch (set up by spectrum). From kBlockedSize on, the
+    // points go as a rows x columns array and the spectrum comes out in
+    // that array's order (not the natural one): sequences in that order
+    // multiply point by point as in the natural one, and `backward` takes
+    // it back, giving the forward transform of the natural sequence.
+    // (Each of the two passes over the array then works on a row, or on
+    // eight columns, that stays in the cache.)
     void forward(size_t size, double* xr, double* xi);
+    void backward(size_t size, double* xr, double* xi);
+    void setUpFactors(size_t size);
+    static constexpr size_t kBlockedSize = 8192;
 
     std::vector<double> h_;
     size_t lead_ = 0;
     size_t spectrumSize_ = 0;
     std::vector<double> spectrum_;           // real parts, then imaginary parts
     std::vector<double> xr_, xi_, re_, im_, wr_, wi_, w1_;  // the transform's buffers and factors
+    // The blocked transforms': the array's shape, the rows' factors (as wr_,
+    // wi_, w1_ for their size), the columns' (interleaved), the turns'
+    // lane factors and the columns' scratch.
+    size_t rows_ = 0, columns_ = 0;
+    std::vector<double> rowWr_, rowWi_, rowW1_, columnW_, near_, columnScratch_;
 };
 
 } // namespace sim

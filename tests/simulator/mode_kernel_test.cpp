@@ -67,25 +67,35 @@ TEST(ModeKernel, KernelIsTheSumOfTheModesResponses) {
 }
 
 // The FFT convolution gives the direct sum for blocks shorter than one
-// transform's outputs, about as long, and spanning several transforms.
+// transform's outputs, about as long, and spanning several transforms; a
+// long kernel's transforms go as an array of rows and columns (the block of
+// 20000 spans two of them).
 TEST(ModeKernel, ConvolutionIsTheDirectSum) {
-    const size_t lead = 3, taps = 700;
-    std::vector<double> h(taps);
-    for (size_t j = 0; j < taps; ++j) h[j] = gaussianHash(7, (long long)j) * std::exp(-double(j) / 150.0);
-    ModeKernel k;
-    k.build(ModeLattice{}, 1.0, 0, h, lead);
-    ASSERT_EQ(k.history(), taps - 1 - lead);
-    for (size_t n : {1u, 37u, 1400u, 9000u}) {
-        SCOPED_TRACE(n);
-        const size_t past = k.history();
-        std::vector<double> f(past + n + lead);
-        for (size_t i = 0; i < f.size(); ++i) f[i] = gaussianHash(3, (long long)(i + n));
-        std::vector<double> vel(n, 1.0);
-        k.convolve(f.data() + past, n, vel.data());
-        for (size_t s = 0; s < n; ++s) {
-            double want = 1.0;
-            for (size_t j = 0; j < taps; ++j) want += h[j] * f[past + s + lead - j];
-            ASSERT_NEAR(vel[s], want, 1e-10) << s;
+    struct Case {
+        size_t taps;
+        double decay;   // the kernel's, lags
+        std::vector<size_t> lengths;
+        size_t checkEvery;   // samples compared, and the last (direct sums of a long kernel are slow)
+    };
+    const size_t lead = 3;
+    for (const Case& c : {Case{700, 150.0, {1, 37, 1400, 9000}, 1}, Case{9000, 2000.0, {20000}, 13}}) {
+        std::vector<double> h(c.taps);
+        for (size_t j = 0; j < c.taps; ++j) h[j] = gaussianHash(7, (long long)j) * std::exp(-double(j) / c.decay);
+        ModeKernel k;
+        k.build(ModeLattice{}, 1.0, 0, h, lead);
+        ASSERT_EQ(k.history(), c.taps - 1 - lead);
+        for (size_t n : c.lengths) {
+            SCOPED_TRACE(testing::Message() << c.taps << " taps, " << n << " samples");
+            const size_t past = k.history();
+            std::vector<double> f(past + n + lead);
+            for (size_t i = 0; i < f.size(); ++i) f[i] = gaussianHash(3, (long long)(i + n));
+            std::vector<double> vel(n, 1.0);
+            k.convolve(f.data() + past, n, vel.data());
+            for (size_t s = 0; s < n; s = s + 1 == n ? n : std::min(s + c.checkEvery, n - 1)) {
+                double want = 1.0;
+                for (size_t j = 0; j < c.taps; ++j) want += h[j] * f[past + s + lead - j];
+                ASSERT_NEAR(vel[s], want, 1e-10) << s;
+            }
         }
     }
 }
