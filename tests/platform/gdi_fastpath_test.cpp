@@ -558,6 +558,104 @@ TEST(FastPathPolygons, TallPolygonsAndLongEdges) {
     }
 }
 
+// Three- and four-cornered polygons, which meshes draw by the thousand and
+// which have a path of their own where they are convex: each drawn alone,
+// outlined and bare, on a window (what it reports as drawn on counts too)
+// and on an 8-bit section, with and without a clip rectangle, against the
+// reference. The table holds both turning directions, slivers, sides
+// through pixel centres, the shapes that must take the general rules
+// (concave, crossed, corners repeated or in a line, a point), shapes
+// running off the surface or the clip, and boxes at the size limit and one
+// beyond; a sweep of random cells follows.
+TEST(FastPathPolygons, SmallConvexShapesAgainstTheRules) {
+    constexpr int w = 300, h = 280;
+    struct Case {
+        const char* name;
+        std::vector<Point> corners;
+    };
+    std::vector<Case> cases = {
+        {"cell, clockwise", {{10, 10}, {29, 12}, {27, 22}, {9, 21}}},
+        {"cell, counter-clockwise", {{9, 21}, {27, 22}, {29, 12}, {10, 10}}},
+        {"cell, flat top and bottom", {{40, 10}, {60, 10}, {58, 21}, {41, 21}}},
+        {"triangle", {{5, 5}, {40, 20}, {12, 35}}},
+        {"triangle, counter-clockwise", {{12, 35}, {40, 20}, {5, 5}}},
+        {"sliver", {{3, 40}, {90, 42}, {4, 43}}},
+        {"needle", {{120, 2}, {122, 2}, {121, 150}}},
+        {"diamond, sides through pixel centres", {{60, 30}, {80, 50}, {60, 70}, {40, 50}}},
+        {"flat and steep sides at 1 : 4", {{102, 52}, {114, 55}, {113, 59}, {101, 56}}},
+        {"steep sides leaning both ways", {{150, 10}, {158, 12}, {151, 60}, {140, 58}}},
+        {"concave", {{10, 100}, {40, 110}, {10, 120}, {20, 110}}},
+        {"crossed", {{50, 100}, {80, 120}, {80, 100}, {50, 120}}},
+        {"a corner twice", {{90, 100}, {90, 100}, {110, 110}, {90, 120}}},
+        {"three corners in a line", {{120, 100}, {130, 100}, {140, 100}, {130, 120}}},
+        {"all in a line", {{150, 100}, {160, 110}, {170, 120}, {180, 130}}},
+        {"one point", {{200, 100}, {200, 100}, {200, 100}, {200, 100}}},
+        {"off the left and the top", {{-5, -3}, {20, 2}, {18, 15}, {-2, 12}}},
+        {"off the right and the bottom", {{w - 12, h - 9}, {w + 4, h - 6}, {w + 2, h + 5}, {w - 10, h + 3}}},
+        {"on the last column and row", {{w - 20, h - 15}, {w - 1, h - 14}, {w - 2, h - 1}, {w - 19, h - 2}}},
+        {"box at the size limit", {{0, 0}, {256, 0}, {256, 256}, {0, 256}}},
+        {"box one wider", {{10, 5}, {267, 9}, {265, 200}, {12, 196}}},
+        {"box one taller", {{20, 2}, {60, 2}, {61, 259}, {19, 259}}},
+        {"across the clip's edge", {{60, 140}, {90, 150}, {85, 175}, {55, 165}}},
+    };
+    // Random cells of meshes of many sizes, some partly off the surface.
+    std::mt19937 gen(17);
+    for (int i = 0; i < 300; ++i) {
+        const int size = 2 + int(gen() % 40), jitter = 1 + int(gen() % 8);
+        const int x = int(gen() % (w - 20)) - 10, y = int(gen() % (h - 20)) - 10;
+        const auto j = [&] { return int(gen() % unsigned(2 * jitter + 1)) - jitter; };
+        std::vector<Point> q = {{x + j(), y + j()}, {x + size + j(), y + j()}, {x + size + j(), y + size / 2 + j()}, {x + j(), y + size / 2 + j()}};
+        if (i % 4 == 0) q.erase(q.begin() + 1);
+        if (i % 3 == 0) std::reverse(q.begin(), q.end());
+        cases.push_back({"random cell", q});
+    }
+    for (std::size_t c = 0; c < cases.size(); ++c)
+        for (const bool outlined : {true, false})
+            for (const bool clipped : {false, true})
+                for (const bool window : {true, false}) {
+                    const auto draw = [&](Dc& dc) {
+                        if (clipped) dc.intersectClipRect(Rect(3, 4, 240, 160));
+                        if (outlined) dc.setPen(paletteIndex(2));
+                        else dc.setNullPen();
+                        dc.setBrush(paletteIndex(7));
+                        dc.polygon(cases[c].corners);
+                    };
+                    const std::string what = std::string(cases[c].name) + " " + std::to_string(c) + (outlined ? ", outlined" : ", bare") +
+                                             (clipped ? ", clipped" : "") + (window ? ", window" : ", section");
+                    if (window) {
+                        QImage fast(w, h, QImage::Format_RGB32), ref(w, h, QImage::Format_RGB32);
+                        fast.fill(0xFF405060u);
+                        ref.fill(0xFF405060u);
+                        Rect fastTouched, refTouched;
+                        for (QImage* img : {&fast, &ref}) {
+                            const bool old = detail::setReferenceRaster(img == &ref);
+                            {
+                                Rect& touched = img == &ref ? refTouched : fastTouched;
+                                Dc dc(*img, Rect(), [&touched](const Rect& r) { touched = r; });
+                                dc.selectPalette(&palette());
+                                draw(dc);
+                            }
+                            detail::setReferenceRaster(old);
+                        }
+                        EXPECT_TRUE(fast == ref) << what;
+                        EXPECT_EQ(fastTouched, refTouched) << what;
+                    } else {
+                        DibSection fast, ref;
+                        for (DibSection* d : {&fast, &ref}) {
+                            d->create(w, h);
+                            std::memset(d->bits(), 1, d->bitsSize());
+                            const bool old = detail::setReferenceRaster(d == &ref);
+                            {
+                                Dc dc(*d, palette());
+                                draw(dc);
+                            }
+                            detail::setReferenceRaster(old);
+                        }
+                        EXPECT_EQ(std::memcmp(fast.bits(), ref.bits(), fast.bitsSize()), 0) << what;
+                    }
+                }
+}
+
 // Right-aligned text stands where its measured width puts it, when the
 // same label is drawn in one font, another and the first again (widths of
 // labels are kept from one call to the next).

@@ -13,6 +13,7 @@
 #include "platform/gdi/font_p.h"
 #include "platform/gdi/degree_ring.h"
 #include "platform/gdi/glyph_cache.h"
+#include "platform/gdi/small_polygon.h"
 
 namespace plat::detail {
 
@@ -934,7 +935,57 @@ struct RasterBackend<Fmt>::Impl {
         unionSpans(out);
     }
 
+    // A small convex polygon with a solid brush and a solid one-pixel pen
+    // or none, in copy mode within one clip rectangle (a mesh's cells): the
+    // rows straight from its lines, then the sides pixel by pixel. Returns
+    // false where the general rules apply.
+    [[gnu::flatten]] bool smallConvex(const std::vector<Point>& dp) {
+        if constexpr (Fmt::kBits < 8) {
+            return false;
+        } else {
+            const DcState& s = dc.s;
+            if (dp.size() < 3 || dp.size() > 4 || s.rop != Rop2::CopyPen || s.brush.kind != Brush::Kind::Solid) return false;
+            const bool outlined = !dc.penNull();
+            if (outlined && (s.pen.style != PenStyle::Solid || dc.pixelScale != 1 || dc.penWidth() > 1)) return false;
+            SmallConvexPolygon poly;
+            if (!poly.set(dp.data(), int(dp.size())) || !insideClip(poly.left(), poly.top(), poly.right(), poly.bottom()))
+                return false;
+            const u32 fill = value(s.brush.color);
+            const std::ptrdiff_t stride = px.stride;
+            u8* row = px.row(poly.top());
+            if (!outlined) {
+                int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;   // what the fill wrote
+                poly.rows([&](int y, int a, int b) {
+                    Fmt::fill(row + std::ptrdiff_t(y - poly.top()) * stride, a, b, fill);
+                    x0 = std::min(x0, a), x1 = std::max(x1, b), y0 = std::min(y0, y), y1 = y;
+                });
+                if (x0 < x1) touch(x0, y0, x1, y1 + 1);
+                return true;
+            }
+            poly.rows([&](int y, int a, int b) { Fmt::fill(row + std::ptrdiff_t(y - poly.top()) * stride, a, b, fill); });
+            // Each corner starts a side, so the outline spans the corners' box.
+            const u32 pen = value(s.pen.color);
+            constexpr std::ptrdiff_t bytes = Fmt::kBits / 8;
+            poly.sides([&](Point a, int count, Point major, Point minor, std::uint64_t slope) {
+                u8* p = px.row(a.y) + a.x * bytes;
+                const std::ptrdiff_t along = major.x * bytes + major.y * stride, across = minor.x * bytes + minor.y * stride;
+                const auto at = [&](u8* q, std::uint64_t v) { Fmt::put(q + std::ptrdiff_t(v >> 32) * across, 0, pen); };
+                // Two pixels a step, then the last one (again where the
+                // count is even: it is the same pixel in the same value).
+                std::uint64_t v = std::uint64_t(1) << 31;
+                for (int i = 0; i + 1 < count; i += 2, p += 2 * along, v += 2 * slope) {
+                    at(p, v);
+                    at(p + along, v + slope);
+                }
+                at(px.row(a.y) + a.x * bytes + (count - 1) * along, (std::uint64_t(1) << 31) + std::uint64_t(count - 1) * slope);
+            });
+            touch(poly.left(), poly.top(), poly.right() + 1, poly.bottom() + 1);
+            return true;
+        }
+    }
+
     void polygon(const std::vector<Point>& dp) {
+        if (smallConvex(dp)) return;
         if (dc.s.brush.kind != Brush::Kind::Null) {
             const Ink fill = brushInk(dc.s.brush, dc.s.rop);
             // In copy mode a solid outline covers whatever the fill put

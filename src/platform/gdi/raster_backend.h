@@ -9,7 +9,8 @@
 // rectangles once per span: solid fills and copy-mode spans are row fills,
 // other raster operations one loop per span, polygons are filled row by row
 // from their edges (shapes that go down once and up once, and lie within
-// one clip rectangle, straight into the rows), lines are stepped straight
+// one clip rectangle, straight into the rows; small convex ones of three or
+// four corners, outline and all, from their lines, small_polygon.h), lines are stepped straight
 // into the rows (steep and flat ones as runs, which a copy pen joins and
 // writes once), 1:1 blits copy rows or look each pixel up in a table built
 // once per blit (large ones two pixels per lookup), stretch blits
@@ -86,16 +87,16 @@ struct Index8Format {
             return;
         }
         // Short runs (most rows of small shapes) as overlapping stores
-        // instead of a call.
+        // instead of a call; from 8 to 32 pixels the same four, at 0, q,
+        // last - q and last with q = (last + 1) / 3, without a branch on
+        // the length (the gaps between them stay within 8).
         const std::uint64_t w = 0x0101010101010101ull * (v & kMask);
-        if (n >= 16) {
+        if (n >= 8) {
+            const int last = n - 8, q = ((last + 1) * 43) >> 7;
             std::memcpy(p, &w, 8);
-            std::memcpy(p + 8, &w, 8);
-            std::memcpy(p + n - 16, &w, 8);
-            std::memcpy(p + n - 8, &w, 8);
-        } else if (n >= 8) {
-            std::memcpy(p, &w, 8);
-            std::memcpy(p + n - 8, &w, 8);
+            std::memcpy(p + q, &w, 8);
+            std::memcpy(p + last - q, &w, 8);
+            std::memcpy(p + last, &w, 8);
         } else if (n >= 4) {
             std::memcpy(p, &w, 4);
             std::memcpy(p + n - 4, &w, 4);
