@@ -99,9 +99,9 @@ void addEdgeRuns(const double* value, const size_t* edge, size_t steps, size_t n
 }
 
 // out[s] = sum[s] + whole x the value of the step that holds sample s's
-// last cell (s P + taps - 1), step by step.
+// last cell (s P + taps - 1), step by step; sum[s] is cleared once read.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void addLastSteps(const double* value, const size_t* edge, size_t n, size_t taps, double whole, const double* sum,
+void addLastSteps(const double* value, const size_t* edge, size_t n, size_t taps, double whole, double* sum,
                   double* out) {
     constexpr size_t P = kAntiAliasPoints;
     size_t s = 0;
@@ -110,7 +110,10 @@ void addLastSteps(const double* value, const size_t* edge, size_t n, size_t taps
         const size_t e = edge[l + 1];
         const size_t end = e + 1 > taps ? std::min(n, (e + 1 - taps + P - 1) / P) : 0;
         const double last = value[l] * whole;
-        for (; s < end; ++s) out[s] = sum[s] + last;
+        for (; s < end; ++s) {
+            out[s] = sum[s] + last;
+            sum[s] = 0.0;
+        }
     }
 }
 
@@ -142,12 +145,15 @@ void filterStaircase(const double* value, const size_t* edge, size_t steps, std:
     }();
     const size_t n = out.size();
     // Sample s at sum[s + span - 1]; the runs of the last edges reach past n.
-    // (Kept between calls: a gap's force can be megabytes, and fresh pages
-    // each time cost more than the sums.)
+    // (Kept between calls, and all zero between them: a gap's force can be
+    // megabytes, and fresh pages, or clearing them all before the sums, cost
+    // more than clearing each sum once it is read.)
     thread_local std::vector<double> sum;
-    sum.assign(n + 2 * span, 0.0);
+    if (sum.size() < n + 2 * span) sum.resize(n + 2 * span, 0.0);
     addEdgeRuns(value, edge, steps, n, phases.data(), sum.data());
     addLastSteps(value, edge, n, taps, phases[P * span], sum.data() + span - 1, out.data());
+    std::fill_n(sum.begin(), span - 1, 0.0);   // the sums not read: the first runs' heads, the last runs' tails
+    std::fill(sum.begin() + std::ptrdiff_t(n + span - 1), sum.begin() + std::ptrdiff_t(n + 2 * span), 0.0);
 }
 
 // The cells where steps j0 + 1 .. j0 + steps - 1 begin (step length L, cell
