@@ -231,6 +231,22 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
     }
 }
 
+// A transform's input read where it lies: re[i] for i < reCount and im[i]
+// for i < imCount, zero past them.
+struct Source {
+    const double* re = nullptr;
+    size_t reCount = 0;
+    const double* im = nullptr;
+    size_t imCount = 0;
+    // The vector of points i .. i + kLanes - 1 of p (count of them there).
+    [[gnu::always_inline]] static Lanes at(const double* p, size_t count, size_t i) {
+        if (i + kLanes <= count) return *reinterpret_cast<const LanesAt*>(p + i);
+        Lanes v = {};
+        for (size_t l = 0; i + l < count && l < kLanes; ++l) v[l] = p[i + l];
+        return v;
+    }
+};
+
 // Forward transforms of n points (a power of two, at least 4) along the
 // lanes: lane l of x[j] is point j of transform l. Stockham as transform,
 // with whole vectors as its values: x holds the input and the output, y is
@@ -284,10 +300,11 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
 // column's transform (`turnAfter`) or before it. c (cos, sin interleaved)
 // holds the columns' transform factors, big the whole size's (cr, ci), and
 // near exp(-2 pi i r l / size) for r < rows, l < kLanes (real parts, then
-// imaginary parts, by r).
+// imaginary parts, by r). With `from`, the input comes from there instead
+// of x.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void columnTransforms(size_t rows, size_t columns, double* xr, double* xi, const double* c, const double* cr,
-                      const double* ci, const double* near, bool turnAfter, double* scratch) {
+                      const double* ci, const double* near, bool turnAfter, double* scratch, const Source& from) {
     Lanes* ar = reinterpret_cast<Lanes*>(scratch);   // 64-byte aligned by the caller
     Lanes *ai = ar + rows, *br = ai + rows, *bi = br + rows;
     const auto loadV = [](const double* p) -> Lanes { return *reinterpret_cast<const LanesAt*>(p); };
@@ -304,9 +321,16 @@ void columnTransforms(size_t rows, size_t columns, double* xr, double* xi, const
         }
     };
     for (size_t j0 = 0; j0 < columns; j0 += kLanes) {
-        for (size_t r = 0; r < rows; ++r) {
-            ar[r] = loadV(xr + r * columns + j0);
-            ai[r] = loadV(xi + r * columns + j0);
+        if (from.re) {
+            for (size_t r = 0; r < rows; ++r) {
+                ar[r] = from.at(from.re, from.reCount, r * columns + j0);
+                ai[r] = from.at(from.im, from.imCount, r * columns + j0);
+            }
+        } else {
+            for (size_t r = 0; r < rows; ++r) {
+                ar[r] = loadV(xr + r * columns + j0);
+                ai[r] = loadV(xi + r * columns + j0);
+            }
         }
         if (!turnAfter) turn(j0);
         laneTransforms(rows, ar, ai, br, bi, c);
@@ -475,7 +499,24 @@ void ModeKernel::forward(size_t size, double* xr, double* xi) {
         return;
     }
     columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), true,
-                     alignedIn(columnScratch_, 4 * rows_ * kLanes));
+                     alignedIn(columnScratch_, 4 * rows_ * kLanes), Source{});
+    for (size_t r = 0; r < rows_; ++r)
+        transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
+                  rowWi_.data(), rowW1_.data());
+}
+
+void ModeKernel::forwardFrom(size_t size, const double* re, size_t reCount, const double* im, size_t imCount,
+                             double* xr, double* xi) {
+    if (size < kBlockedSize) {
+        std::copy(re, re + reCount, xr);
+        std::fill(xr + reCount, xr + size, 0.0);
+        std::copy(im, im + imCount, xi);
+        std::fill(xi + imCount, xi + size, 0.0);
+        forward(size, xr, xi);
+        return;
+    }
+    columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), true,
+                     alignedIn(columnScratch_, 4 * rows_ * kLanes), Source{re, reCount, im, imCount});
     for (size_t r = 0; r < rows_; ++r)
         transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
                   rowWi_.data(), rowW1_.data());
@@ -490,7 +531,7 @@ void ModeKernel::backward(size_t size, double* xr, double* xi) {
         transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
                   rowWi_.data(), rowW1_.data());
     columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), false,
-                     alignedIn(columnScratch_, 4 * rows_ * kLanes));
+                     alignedIn(columnScratch_, 4 * rows_ * kLanes), Source{});
 }
 
 const std::vector<double>& ModeKernel::spectrum(size_t size) {
@@ -523,15 +564,9 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     std::vector<double>& xi = xi_;
     const double* first = f + lead_ - (K - 1);     // input i of output s0 at first[s0 + i]
     const size_t available = n + K - 1;           // inputs from `first` on
-    const auto load = [&](size_t s0, double* x) {
-        const size_t count = s0 < n ? std::min(size, available - s0) : 0;
-        std::copy(first + s0, first + s0 + count, x);
-        std::fill(x + count, x + size, 0.0);
-    };
+    const auto count = [&](size_t s0) { return s0 < n ? std::min(size, available - s0) : 0; };
     for (size_t s0 = 0; s0 < n; s0 += 2 * span) {
-        load(s0, xr.data());
-        load(s0 + span, xi.data());
-        forward(size, xr.data(), xi.data());
+        forwardFrom(size, first + s0, count(s0), first + s0 + span, count(s0 + span), xr.data(), xi.data());
         conjugateProduct(size, xr.data(), xi.data(), hr, hi);
         backward(size, xr.data(), xi.data());
         for (size_t i = 0; i < span && s0 + i < n; ++i) vel[s0 + i] += xr[K - 1 + i];

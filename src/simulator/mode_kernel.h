@@ -63,6 +63,10 @@ private:
     // eight columns, that stays in the cache.)
     void forward(size_t size, double* xr, double* xi);
     void backward(size_t size, double* xr, double* xi);
+    // The same of re[i] for i < reCount and im[i] for i < imCount (zero past
+    // them) into x: a blocked transform reads them where they lie.
+    void forwardFrom(size_t size, const double* re, size_t reCount, const double* im, size_t imCount, double* xr,
+                     double* xi);
     void setUpFactors(size_t size);
     static constexpr size_t kBlockedSize = 8192;
 

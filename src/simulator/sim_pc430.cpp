@@ -436,15 +436,20 @@ void SimPc430::deliver() {
         // reads 0 V.
         const size_t have = std::min<size_t>(volts.size(), n);
         const i32 zero = forceOver ? 32767 : 0;
-        std::vector<u32> words(n, u32(zero));
-        std::vector<float> x(n, float(zero));
+        std::vector<u32>& words = words_;
+        std::vector<float>& x = samples_;
+        words.resize(n);
+        x.resize(n);
+        bool beyond = false;
         for (size_t i = 0; i < have; ++i) {
             const i32 c = forceOver ? (volts[i] < 0 ? -32768 : 32767) : converterCounts(volts[i], fs);
             words[i] = u32(c);
             x[i] = float(c);
+            beyond = beyond | (std::fabs(double(volts[i])) > fs);
         }
-        over = over || std::any_of(volts.begin(), volts.begin() + ptrdiff_t(have),
-                                   [fs](float v) { return std::fabs(double(v)) > fs; });
+        std::fill(words.begin() + ptrdiff_t(have), words.end(), u32(zero));
+        std::fill(x.begin() + ptrdiff_t(have), x.end(), float(zero));
+        over = over || beyond;
         putWords(mem(isA ? kTimeAddrA : kTimeAddrB), words);
         put(isA ? kOverloadA : kOverloadB, over ? 1 : 0);
         if (fft) {

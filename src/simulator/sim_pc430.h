@@ -153,6 +153,8 @@ private:
     // as time passes.
     bool running_ = false;
     CapturedBlock block_;
+    std::vector<u32> words_;      // a channel's words and samples as the DSP gets them (kept for their pages)
+    std::vector<float> samples_;
     std::unique_ptr<FrontEndStream> stream_;
     size_t streamPiece_ = 1;   // output samples recorded at a time
     Rig* streamRig_ = nullptr;   // the plate it records
