@@ -83,6 +83,19 @@ template <class Real, class W>
     y[7] = tr * w[5] + ti * w[4];
 }
 
+// The last radix-2 stage (no twiddle factors) for q from q0 to s: a value
+// and its partner s on, sum and difference. Real is double or Lanes.
+template <class Real>
+[[gnu::always_inline]] inline void radix2(const Real* xr, const Real* xi, Real* yr, Real* yi, size_t s, size_t q0) {
+    for (size_t q = q0; q < s; ++q) {
+        const Real ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+        yr[q] = ar + br;
+        yi[q] = ai + bi;
+        yr[q + s] = ar - br;
+        yi[q + s] = ai - bi;
+    }
+}
+
 // The butterfly of one stage (see transform) on the values of q at xr, xi
 // (one, or a vector of them): the inputs a quarter of the stage apart, the
 // outputs s apart.
@@ -214,13 +227,7 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
             storeV(yr + q + s, ar - br);
             storeV(yi + q + s, ai - bi);
         }
-        for (; q < s; ++q) {
-            const double ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
-            yr[q] = ar + br;
-            yi[q] = ai + bi;
-            yr[q + s] = ar - br;
-            yi[q + s] = ai - bi;
-        }
+        radix2(xr, xi, yr, yi, s, q);
         std::swap(xr, yr);
         std::swap(xi, yi);
         inY = !inY;
@@ -277,13 +284,7 @@ struct Source {
         inY = !inY;
     }
     if (m == 2) {
-        for (size_t q = 0; q < s; ++q) {
-            const Lanes ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
-            yr[q] = ar + br;
-            yi[q] = ai + bi;
-            yr[q + s] = ar - br;
-            yi[q + s] = ai - bi;
-        }
+        radix2(xr, xi, yr, yi, s, 0);
         std::swap(xr, yr);
         std::swap(xi, yi);
         inY = !inY;
@@ -493,16 +494,25 @@ void ModeKernel::setUpFactors(size_t size) {
         }
 }
 
+void ModeKernel::rowPass(double* xr, double* xi) {
+    for (size_t r = 0; r < rows_; ++r)
+        transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
+                  rowWi_.data(), rowW1_.data());
+}
+
+void ModeKernel::columnPass(double* xr, double* xi, bool turnAfter, const double* re, size_t reCount,
+                            const double* im, size_t imCount) {
+    columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), turnAfter,
+                     alignedIn(columnScratch_, 4 * rows_ * kLanes), Source{re, reCount, im, imCount});
+}
+
 void ModeKernel::forward(size_t size, double* xr, double* xi) {
     if (size < kBlockedSize) {
         transform(size, xr, xi, re_.data(), im_.data(), wr_.data(), wi_.data(), w1_.data());
         return;
     }
-    columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), true,
-                     alignedIn(columnScratch_, 4 * rows_ * kLanes), Source{});
-    for (size_t r = 0; r < rows_; ++r)
-        transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
-                  rowWi_.data(), rowW1_.data());
+    columnPass(xr, xi, true);
+    rowPass(xr, xi);
 }
 
 void ModeKernel::forwardFrom(size_t size, const double* re, size_t reCount, const double* im, size_t imCount,
@@ -515,11 +525,8 @@ void ModeKernel::forwardFrom(size_t size, const double* re, size_t reCount, cons
         forward(size, xr, xi);
         return;
     }
-    columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), true,
-                     alignedIn(columnScratch_, 4 * rows_ * kLanes), Source{re, reCount, im, imCount});
-    for (size_t r = 0; r < rows_; ++r)
-        transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
-                  rowWi_.data(), rowW1_.data());
+    columnPass(xr, xi, true, re, reCount, im, imCount);
+    rowPass(xr, xi);
 }
 
 void ModeKernel::backward(size_t size, double* xr, double* xi) {
@@ -527,11 +534,8 @@ void ModeKernel::backward(size_t size, double* xr, double* xi) {
         forward(size, xr, xi);
         return;
     }
-    for (size_t r = 0; r < rows_; ++r)
-        transform(columns_, xr + r * columns_, xi + r * columns_, re_.data(), im_.data(), rowWr_.data(),
-                  rowWi_.data(), rowW1_.data());
-    columnTransforms(rows_, columns_, xr, xi, columnW_.data(), wr_.data(), wi_.data(), near_.data(), false,
-                     alignedIn(columnScratch_, 4 * rows_ * kLanes), Source{});
+    rowPass(xr, xi);
+    columnPass(xr, xi, false);
 }
 
 const std::vector<double>& ModeKernel::spectrum(size_t size) {

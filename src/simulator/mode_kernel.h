@@ -67,6 +67,11 @@ private:
     // them) into x: a blocked transform reads them where they lie.
     void forwardFrom(size_t size, const double* re, size_t reCount, const double* im, size_t imCount, double* xr,
                      double* xi);
+    // A blocked transform's two passes: every row's transform; the columns'
+    // (input from re and im as forwardFrom's when re is given, else from x).
+    void rowPass(double* xr, double* xi);
+    void columnPass(double* xr, double* xi, bool turnAfter, const double* re = nullptr, size_t reCount = 0,
+                    const double* im = nullptr, size_t imCount = 0);
     void setUpFactors(size_t size);
     static constexpr size_t kBlockedSize = 8192;
 
