@@ -274,7 +274,9 @@ TEST_F(ScanTest, SingleShotOverRangeOrTriggerTimeOutShowsNoSpectra) {
         EXPECT_EQ(app->m_pAdcBoard->m_bSpectraValid, 0) << c.name;
         EXPECT_EQ(app->m_pAdcBoard->m_bTimeDataValid, c.timeDataShown ? 1 : 0) << c.name;
         EXPECT_EQ(app->m_bOverRange, c.fault == sim::Fault::OverRange) << c.name;
-        if (c.fault == sim::Fault::OverRange) EXPECT_NE(app->m_nBoardStatus, 0) << c.name;
+        if (c.fault == sim::Fault::OverRange) {
+            EXPECT_NE(app->m_nBoardStatus, 0) << c.name;
+        }
     }
     board->setFault(sim::Fault::None);
 }

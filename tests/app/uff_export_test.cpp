@@ -222,7 +222,6 @@ TEST_F(UffExport, ScannedFileReadsBackDatasetByDataset) {
     const std::vector<std::string> files = {tempPath("plate_01.unv"), tempPath("plate_02.unv"), out};
     const i32 n = spec.nx * spec.ny;
     const i32 valid = n - i32(spec.invalid.size());
-    const CAdc& adc = *doc->m_pAdc;
     for (size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(files[k]);
         UnvFile f = ParseUnv(readText(files[k]));
@@ -839,7 +838,7 @@ TEST(UffMask, CellShapesFollowTheCornerTable) {
         doc.m_Grid.SetGrid(2, 2);
         // Corner bits: a = point 0, b = 1, c = 3, d = 2.
         const i32 corner[4] = {0, 1, 3, 2};
-        for (int b = 0; b < 4; ++b) doc.m_Grid.SetStatus(corner[b], (pattern >> b) & 1 ? SPS_MEASURED : SPS_SELECTED);
+        for (int b = 0; b < 4; ++b) doc.m_Grid.SetStatus(corner[b], (pattern >> b) & 1 ? u16(SPS_MEASURED) : u16(SPS_SELECTED));
         CUnvExport e(doc);
         e.BuildUnvElementMask();
         EXPECT_EQ(doc.m_ElementMask[0], pattern);

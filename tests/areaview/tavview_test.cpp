@@ -136,7 +136,9 @@ TEST_F(AreaView, TheAlignmentCursorShowsOverThePictureInAlignMode) {
         view.OnSetViewMode(plat::WParam(c.mode), 0);
         plat::input::mouse(view, plat::msg::MouseMove, 0, c.at);
         EXPECT_EQ(view.cursorId(), c.cursor) << c.mode << " at " << c.at.x;
-        if (c.cursor == 0) EXPECT_EQ(view.cursor(), plat::Cursor::Arrow) << c.mode;
+        if (c.cursor == 0) {
+            EXPECT_EQ(view.cursor(), plat::Cursor::Arrow) << c.mode;
+        }
     }
     view.destroy();
 }

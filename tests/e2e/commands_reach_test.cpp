@@ -66,7 +66,7 @@ struct Surface {
     void addBar(plat::ControlBar& bar, const std::string& where) {
         if (auto* tools = dynamic_cast<plat::ToolBar*>(&bar)) {
             for (int i = 0; i < tools->buttonCount(); ++i) addButton(tools->commandOf(i), where + " tool bar");
-        } else if (auto* beam = dynamic_cast<CBeamCtrlBar*>(&bar)) {
+        } else if (dynamic_cast<CBeamCtrlBar*>(&bar)) {
             for (u32 id : CBeamCtrlBar::kItemIds) addButton(id, where + " beam control");
         } else if (dynamic_cast<plat::DialogBar*>(&bar)) {
             // A button of a dialog bar gives its id as a command.
