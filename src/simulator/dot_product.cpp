@@ -28,29 +28,104 @@ Sixteen load16(const float* p) {
     return x;
 }
 
-// sum h[j] x[j], j < n (n a multiple of 8), for x = a and b.
-[[gnu::always_inline]] inline void twoSums(const float* h, const float* a, const float* b, size_t n, float& sumA, float& sumB) {
-    // Two sums of eight a signal (the halves of one vector of sixteen): a
-    // sum's additions wait for each other, several side by side keep the
+// The sixteen side by side sums of one output of one signal: one vector of
+// sixteen, or two of eight where the vector unit is no wider (the compiler
+// splits a wider vector through memory).
+template <bool Wide>
+struct Sums;
+
+template <>
+struct Sums<true> {
+    Sixteen s = {};
+    void add(const float* h, const float* x) { s += load16(h) * load16(x); }
+    Eight low() const { return __builtin_shufflevector(s, s, 0, 1, 2, 3, 4, 5, 6, 7); }
+    Eight high() const { return __builtin_shufflevector(s, s, 8, 9, 10, 11, 12, 13, 14, 15); }
+};
+
+template <>
+struct Sums<false> {
+    Eight lo = {}, hi = {};
+    void add(const float* h, const float* x) {
+        lo += load(h) * load(x);
+        hi += load(h + 8) * load(x + 8);
+    }
+    Eight low() const { return lo; }
+    Eight high() const { return hi; }
+};
+
+// The sums h[j] x[j], j < n (n a multiple of 8), of `Outputs` outputs side
+// by side (x = a + o stride and b + o stride, o < Outputs), which share the
+// loads of the taps, as eight lanes each: the sums of j mod 16 = l and l + 8
+// in lane l (the last eight taps' products added to the first), A's outputs
+// in lanes[o] and B's in lanes[Outputs + o].
+template <size_t Outputs, bool Wide>
+[[gnu::always_inline]] inline void laneSums(const float* h, size_t n, const float* a, const float* b, size_t stride,
+                                            Eight* lanes) {
+    // A sum's additions wait for each other: several side by side keep the
     // vector unit busy.
-    Sixteen sa = {}, sb = {};
+    Sums<Wide> sa[Outputs], sb[Outputs];
     size_t j = 0;
     for (; j + 16 <= n; j += 16) {
-        const Sixteen hj = load16(h + j);
-        sa += hj * load16(a + j);
-        sb += hj * load16(b + j);
+#pragma GCC unroll 8
+        for (size_t o = 0; o < Outputs; ++o) {
+            sa[o].add(h + j, a + o * stride + j);
+            sb[o].add(h + j, b + o * stride + j);
+        }
     }
-    Eight a0 = __builtin_shufflevector(sa, sa, 0, 1, 2, 3, 4, 5, 6, 7);
-    Eight b0 = __builtin_shufflevector(sb, sb, 0, 1, 2, 3, 4, 5, 6, 7);
-    const Eight a1 = __builtin_shufflevector(sa, sa, 8, 9, 10, 11, 12, 13, 14, 15);
-    const Eight b1 = __builtin_shufflevector(sb, sb, 8, 9, 10, 11, 12, 13, 14, 15);
-    if (j < n) {
-        const Eight h0 = load(h + j);
-        a0 += h0 * load(a + j);
-        b0 += h0 * load(b + j);
+#pragma GCC unroll 8
+    for (size_t o = 0; o < Outputs; ++o) {
+        Eight a0 = sa[o].low(), b0 = sb[o].low();
+        if (j < n) {
+            const Eight h0 = load(h + j);
+            a0 += h0 * load(a + o * stride + j);
+            b0 += h0 * load(b + o * stride + j);
+        }
+        lanes[o] = a0 + sa[o].high();
+        lanes[Outputs + o] = b0 + sb[o].high();
     }
-    sumA = total(a0 + a1);
-    sumB = total(b0 + b1);
+}
+
+typedef float FourFloats __attribute__((vector_size(4 * sizeof(float))));
+
+// total() of four vectors at once, lane i of the result that of v[i]: the
+// neighbouring lanes added, then those sums' neighbours, then the halves.
+FourFloats totals(const Eight* v) {
+    const auto pairs = [](const Eight& p, const Eight& q) {
+        return __builtin_shufflevector(p, q, 0, 2, 8, 10, 4, 6, 12, 14) +
+               __builtin_shufflevector(p, q, 1, 3, 9, 11, 5, 7, 13, 15);
+    };
+    const Eight q = pairs(pairs(v[0], v[1]), pairs(v[2], v[3]));
+    return __builtin_shufflevector(q, q, 0, 1, 2, 3) + __builtin_shufflevector(q, q, 4, 5, 6, 7);
+}
+
+// decimatingFir() `Outputs` outputs at a time (1, 2 or 4), then one by one.
+template <size_t Outputs, bool Wide>
+[[gnu::always_inline]] inline void firPasses(const float* h, size_t n, const float* a, const float* b, size_t stride,
+                                             size_t count, float* outA, float* outB) {
+    size_t k = 0;
+    if constexpr (Outputs > 1) {
+        for (; k + Outputs <= count; k += Outputs) {
+            Eight lanes[8];
+            laneSums<Outputs, Wide>(h, n, a + k * stride, b + k * stride, stride, lanes);
+            if constexpr (Outputs == 4) {
+                const FourFloats ta = totals(lanes), tb = totals(lanes + 4);
+                std::memcpy(outA + k, &ta, sizeof ta);
+                std::memcpy(outB + k, &tb, sizeof tb);
+            } else {
+                const FourFloats t = totals(lanes);
+                outA[k] = t[0];
+                outA[k + 1] = t[1];
+                outB[k] = t[2];
+                outB[k + 1] = t[3];
+            }
+        }
+    }
+    for (; k < count; ++k) {
+        Eight lanes[2];
+        laneSums<1, Wide>(h, n, a + k * stride, b + k * stride, stride, lanes);
+        outA[k] = total(lanes[0]);
+        outB[k] = total(lanes[1]);
+    }
 }
 
 } // namespace
@@ -70,10 +145,30 @@ double dotProduct(const double* a, const double* b, size_t n) {
     return total(sum) + tail;
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+namespace {
+
+// One version a vector unit: where it is wider, more outputs side by side
+// fill its registers. The program picks the version when it loads.
+__attribute__((target("arch=x86-64-v4"))) void decimate(const float* h, size_t n, const float* a, const float* b,
+                                                        size_t stride, size_t count, float* outA, float* outB) {
+    firPasses<4, true>(h, n, a, b, stride, count, outA, outB);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void decimate(const float* h, size_t n, const float* a, const float* b,
+                                                        size_t stride, size_t count, float* outA, float* outB) {
+    firPasses<2, false>(h, n, a, b, stride, count, outA, outB);
+}
+
+__attribute__((target("default"))) void decimate(const float* h, size_t n, const float* a, const float* b,
+                                                 size_t stride, size_t count, float* outA, float* outB) {
+    firPasses<1, false>(h, n, a, b, stride, count, outA, outB);
+}
+
+} // namespace
+
 void decimatingFir(const float* h, size_t n, const float* a, const float* b, size_t stride, size_t count, float* outA,
                    float* outB) {
-    for (size_t k = 0; k < count; ++k) twoSums(h, a + k * stride, b + k * stride, n, outA[k], outB[k]);
+    decimate(h, n, a, b, stride, count, outA, outB);
 }
 
 } // namespace sim

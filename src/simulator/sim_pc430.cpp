@@ -67,6 +67,32 @@ void integrateSpectrum(std::vector<float>& x, double rate) {
     }
 }
 
+// The counts of volts[i], i < n, at `fullScale` volts, as the board's words
+// and as floats; whether any of the inputs lies beyond full scale.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+bool convert(const float* volts, size_t n, double fullScale, u32* words, float* x) {
+    unsigned beyond = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const i32 c = converterCounts(volts[i], fullScale);
+        words[i] = u32(c);
+        x[i] = float(c);
+        beyond |= std::fabs(double(volts[i])) > fullScale;
+    }
+    return beyond != 0;
+}
+
+// x[i] times the window coefficient in words[i], i < n.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void applyWindow(float* x, const u32* window, size_t n) {
+    for (size_t i = 0; i < n; ++i) x[i] *= bitsFloat(window[i]);
+}
+
+// The words of the floats x[i] times `scale`, i < n.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void scaledFloatWords(const float* x, float scale, size_t n, u32* words) {
+    for (size_t i = 0; i < n; ++i) words[i] = floatBits(x[i] * scale);
+}
+
 } // namespace
 
 Pc430Options Pc430Options::fromSettings() {
@@ -440,24 +466,24 @@ void SimPc430::deliver() {
         std::vector<float>& x = samples_;
         words.resize(n);
         x.resize(n);
-        bool beyond = false;
-        for (size_t i = 0; i < have; ++i) {
-            const i32 c = forceOver ? (volts[i] < 0 ? -32768 : 32767) : converterCounts(volts[i], fs);
-            words[i] = u32(c);
-            x[i] = float(c);
-            beyond = beyond | (std::fabs(double(volts[i])) > fs);
+        if (forceOver) {
+            for (size_t i = 0; i < have; ++i) {
+                const i32 c = volts[i] < 0 ? -32768 : 32767;
+                words[i] = u32(c);
+                x[i] = float(c);
+            }
+        } else {
+            over = convert(volts.data(), have, fs, words.data(), x.data()) || over;
         }
         std::fill(words.begin() + ptrdiff_t(have), words.end(), u32(zero));
         std::fill(x.begin() + ptrdiff_t(have), x.end(), float(zero));
-        over = over || beyond;
         putWords(mem(isA ? kTimeAddrA : kTimeAddrB), words);
         put(isA ? kOverloadA : kOverloadB, over ? 1 : 0);
         if (fft) {
             if (mem(isA ? kWindowFlagA : kWindowFlagB) == 1) {
                 const u32 w = mem(isA ? kWindowAddrA : kWindowAddrB);
                 if (u64(w) + n <= backedWords_) {
-                    const u32* window = memory_.data() + w;
-                    for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(window[i]);
+                    applyWindow(x.data(), memory_.data() + w, n);
                 } else {
                     for (u32 i = 0; i < n; ++i) x[i] *= bitsFloat(mem(w + i));
                 }
@@ -465,7 +491,7 @@ void SimPc430::deliver() {
             transform.Transform(x.data(), i32(n));
             if (!isA && mem(kDisplacementFlag) == 0xFFFFFFFF) integrateSpectrum(x, double(mem(kRate)));
             const float unscale = float(n) / 2.0f;
-            for (u32 i = 0; i < n; ++i) words[i] = floatBits(x[i] * unscale);
+            scaledFloatWords(x.data(), unscale, n, words.data());
             putWords(mem(isA ? kSpecAddrA : kSpecAddrB), words);
         } else {
             double sumSq = 0;

@@ -16,6 +16,7 @@
 
 #include "platform/base/types.h"
 #include "simulator/board_files.h"
+#include "simulator/dot_product.h"
 #include "simulator/excitation.h"
 
 using namespace sim;
@@ -44,6 +45,18 @@ void bands(const std::vector<double>& h, int oversampling, double stop, double& 
     }
     for (double f = stop; f <= oversampling / 2.0; f += 0.0005)
         leak = std::max(leak, firResponse(h, f / oversampling));
+}
+
+// One output of decimatingFir() as its header describes it, a product at a
+// time: sixteen sums side by side (the last eight taps of an odd multiple of
+// eight in the first eight), the two halves added, then neighbours in pairs.
+float firByTheDefinition(const float* h, size_t n, const float* x) {
+    float lane[16] = {};
+    const size_t whole = n / 16 * 16;
+    for (size_t j = 0; j < n; ++j) lane[j < whole ? j % 16 : j % 8] += h[j] * x[j];
+    float s[8];
+    for (size_t l = 0; l < 8; ++l) s[l] = lane[l] + lane[l + 8];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
 } // namespace
@@ -143,6 +156,33 @@ TEST(AntiAlias, FrontEndGivesTheSameSamplesInPiecesAsAtOnce) {
         for (const float v : whole.first) power += double(v) * v;
         for (const float v : whole.second) power += double(v) * v;
         EXPECT_GT(power, 0.0);
+    }
+}
+
+TEST(AntiAlias, DecimatingFirGivesTheDefinitionsSumsForAnyCountAndStride) {
+    // Outputs are worked out several at a time, then one by one: every count
+    // around those groups, filters with and without the odd eight taps.
+    for (const size_t n : {8u, 16u, 24u, 120u, 136u}) {
+        for (const size_t stride : {1u, 2u, 3u}) {
+            for (size_t count = 1; count <= 9; ++count) {
+                SCOPED_TRACE(testing::Message() << n << " taps, stride " << stride << ", " << count << " outputs");
+                std::vector<float> h(n), a((count - 1) * stride + n), b(a.size());
+                for (size_t j = 0; j < n; ++j) h[j] = float(std::sin(0.37 * double(j + 1)));
+                for (size_t i = 0; i < a.size(); ++i) {
+                    a[i] = float(std::cos(1.3 * double(i)));
+                    b[i] = float(1e-3 * std::sin(2.9 * double(i)));
+                }
+                // One more output slot than asked for, which must stay as it was.
+                std::vector<float> outA(count + 1, -7.0f), outB(count + 1, -7.0f);
+                decimatingFir(h.data(), n, a.data(), b.data(), stride, count, outA.data(), outB.data());
+                for (size_t k = 0; k < count; ++k) {
+                    EXPECT_EQ(outA[k], firByTheDefinition(h.data(), n, a.data() + k * stride)) << k;
+                    EXPECT_EQ(outB[k], firByTheDefinition(h.data(), n, b.data() + k * stride)) << k;
+                }
+                EXPECT_EQ(outA[count], -7.0f);
+                EXPECT_EQ(outB[count], -7.0f);
+            }
+        }
     }
 }
 
