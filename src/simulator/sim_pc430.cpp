@@ -67,6 +67,9 @@ void integrateSpectrum(std::vector<float>& x, double rate) {
     }
 }
 
+// The loops over every sample of a block, in a version for each vector unit
+// (the program is built for the plainest processor): the same numbers in each.
+
 // The counts of volts[i], i < n, at `fullScale` volts, as the board's words
 // and as floats; whether any of the inputs lies beyond full scale.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
@@ -81,7 +84,7 @@ bool convert(const float* volts, size_t n, double fullScale, u32* words, float* 
     return beyond != 0;
 }
 
-// x[i] times the window coefficient in words[i], i < n.
+// x[i] times the window coefficient whose bits are window[i], i < n.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void applyWindow(float* x, const u32* window, size_t n) {
     for (size_t i = 0; i < n; ++i) x[i] *= bitsFloat(window[i]);
