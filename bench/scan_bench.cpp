@@ -185,6 +185,24 @@ double timingLeak() {
     return best;
 }
 
+// Processor seconds that a timed call books as the device's when the device
+// does nothing: the inner halves of the thread clock's two readings (each a
+// system call here), which are the timing's, not the station's. The best of
+// three tries.
+double bookedForNothing() {
+    double best = 1;
+    for (int k = 0; k < 3; ++k) {
+        CTimedDriver::Totals totals;
+        CTimedDriver timed(std::make_shared<CNullDriver>(), &totals);
+        u8 byte = 0;
+        u32 returned = 0, error = 0;
+        const int n = 100'000;
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(timed.ioControl(1, {&byte, 1}, {&byte, 1}, returned, error));
+        best = std::min(best, totals.seconds / n);
+    }
+    return best;
+}
+
 // Puts a timed driver behind an open handle (the new handle first, so that
 // the simulated device never sees its last handle closed); the timed driver,
 // or null when the device is not open.
@@ -701,19 +719,21 @@ void BM_ScanEngine(benchmark::State& state) {
 BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Scans the grid (see runScan) once per iteration and reports the simulated
-// station's CPU time per second of clock time and the longest round of the
-// message loop.
+// station's CPU time per second of clock time (less what timing its calls
+// books) and the longest round of the message loop.
 void measureStation(benchmark::State& state, Station& st, int nx, int ny, const std::vector<int>& path = {}) {
+    static const double booked = bookedForNothing();
     double device = 0, clock = 0, longest = 0;
     for (auto _ : state) {
         const ScanRun run = runScan(st, nx, ny, path);
         state.SetIterationTime(run.cpu);
-        device += run.device;
+        device += run.device - booked * double(run.calls);
         clock += run.clock;
         longest = std::max(longest, run.longestRound);
     }
     state.counters["station_per_clock"] = device / clock;
     state.counters["longest_round_ms"] = longest * 1e3;
+    state.counters["clock_read_ns"] = booked * 1e9;
 }
 
 // The simulated station's cost against the hardware time it stands for, and

@@ -357,38 +357,32 @@ std::vector<double> firstStageFactors(size_t n, const std::vector<double>& cr, c
     return w;
 }
 
-// x := conj(x h), n values.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void conjugateProduct(size_t n, double* __restrict xr, double* __restrict xi, const double* __restrict hr,
-                      const double* __restrict hi) {
-    for (size_t k = 0; k < n; ++k) {
-        const double r = xr[k] * hr[k] - xi[k] * hi[k];
-        const double i = xr[k] * hi[k] + xi[k] * hr[k];
-        xr[k] = r;
-        xi[k] = -i;
-    }
-}
-
 } // namespace
 
-// The transform size with the fewest operations for n outputs of a kernel
-// of K taps, and that count: transforms x size x stages.
+// The transform size (real points) with the fewest operations for n
+// outputs of a kernel of K taps, and that count: transforms x points x
+// stages of the half-size complex transforms.
 std::pair<size_t, double> ModeKernel::transformSize(size_t K, size_t n) {
     size_t size = 0;
     double least = 0;
-    for (size_t s = 2, bits = 1; s <= (size_t(1) << 22); s *= 2, ++bits) {
+    for (size_t s = 4, bits = 2; s <= (size_t(1) << 23); s *= 2, ++bits) {
         if (s < K) continue;
-        const double cost = 2.0 * std::ceil(double(n) / double(2 * (s - K + 1))) * double(s) * double(bits);
+        const double cost = 2.0 * std::ceil(double(n) / double(s - K + 1)) * double(s / 2) * double(bits - 1);
         if (size == 0 || cost < least) size = s, least = cost;
     }
     return {size, least};
 }
 
+namespace {
+// Measured on the vector units of a current processor: a lag of one row of
+// the lattice, a butterfly's share of a transform.
+constexpr double kLatticeNs = 1.5, kTransformNs = 2.0;
+} // namespace
+
+double ModeKernel::transformCost(size_t taps, size_t n) { return kTransformNs * transformSize(taps, n).second; }
+
 double ModeKernel::cost(const ModeLattice& L, size_t length, size_t lead, size_t n) const {
-    // Measured on the vector units of a current processor: a lag of one
-    // row of the lattice, a butterfly's share of a transform.
-    constexpr double kLatticeNs = 1.5, kTransformNs = 2.0;
-    double ns = kTransformNs * transformSize(length + lead, n).second;
+    double ns = transformCost(length + lead, n);
     if (h_.empty()) {
         size_t rows = 0;
         for (size_t m = 0; m < L.lo.size(); ++m) rows += L.lo[m] <= L.hi[m] ? 1 : 0;
@@ -538,43 +532,98 @@ void ModeKernel::backward(size_t size, double* xr, double* xi) {
     columnPass(xr, xi, false);
 }
 
-const std::vector<double>& ModeKernel::spectrum(size_t size) {
-    if (spectrumSize_ == size) return spectrum_;
-    // The factors of this size, then the kernel's transform over size (for
-    // the inverse: conj(transform(conj Z)) / size).
-    setUpFactors(size);
-    spectrum_.assign(2 * size, 0.0);
-    std::copy(h_.begin(), h_.end(), spectrum_.begin());
-    forward(size, spectrum_.data(), spectrum_.data() + size);
-    for (double& v : spectrum_) v /= double(size);
+size_t ModeKernel::placeOf(size_t k) const {
+    return wr_.size() < kBlockedSize ? k : k % rows_ * columns_ + k / rows_;
+}
+
+void ModeKernel::spectrum(size_t size) {
+    if (spectrumSize_ == size) return;
+    const size_t half = size / 2;
+    setUpFactors(half);
+    if (turnsR_.size() != half) {
+        unitRoots(size, turnsR_, turnsI_);
+        turnsR_.resize(half);
+        turnsI_.resize(half);
+    }
+    // The kernel's packed transform Z: with y = conj(Z(half - k)), its
+    // spectrum is H1 = e + t o at k and H2 = e - t o at k + half (e = (Z +
+    // y) / 2, o = (Z - y) / 2i, t = exp(-2 pi i k / size) = cos - i sin);
+    // a = ((H1 + H2) - sin (H1 - H2)) / 2 and b = i cos (H1 - H2) / 2, over
+    // half for the inverse.
+    std::vector<double> zr(half, 0.0), zi(half, 0.0);
+    for (size_t j = 0; j < h_.size(); ++j) (j % 2 ? zi : zr)[j / 2] = h_[j];
+    forward(half, zr.data(), zi.data());
+    pairAt_.clear();
+    pairFactors_.clear();
+    const double scale = 0.5 / double(half);
+    for (size_t k = 0; k <= half / 2; ++k) {
+        const size_t partner = (half - k) % half;
+        const size_t at[2] = {placeOf(k), placeOf(partner)};
+        pairAt_.insert(pairAt_.end(), {at[0], at[1]});
+        for (size_t side = 0; side < 2; ++side) {
+            const size_t j = side ? partner : k, p = at[side], q = at[1 - side];
+            const std::complex<double> z(zr[p], zi[p]), y(zr[q], -zi[q]);
+            const std::complex<double> even = 0.5 * (z + y), odd = std::complex<double>(0.0, -0.5) * (z - y);
+            const std::complex<double> turn(turnsR_[j], turnsI_[j]);
+            const std::complex<double> h1 = even + turn * odd, h2 = even - turn * odd;
+            const std::complex<double> a = scale * ((h1 + h2) + turnsI_[j] * (h1 - h2));
+            const std::complex<double> b = std::complex<double>(0.0, scale * turnsR_[j]) * (h1 - h2);
+            pairFactors_.insert(pairFactors_.end(), {a.real(), a.imag(), b.real(), b.imag()});
+        }
+    }
     spectrumSize_ = size;
-    return spectrum_;
+}
+
+void ModeKernel::multiplyPairs(double* xr, double* xi) const {
+    const double* c = pairFactors_.data();
+    for (size_t i = 0; i < pairAt_.size(); i += 2, c += 8) {
+        const size_t p = pairAt_[i], q = pairAt_[i + 1];
+        const double ar = xr[p], ai = xi[p], br = xr[q], bi = xi[q];
+        const double kr = c[0] * ar - c[1] * ai + c[2] * br + c[3] * bi;
+        const double ki = c[0] * ai + c[1] * ar + c[3] * br - c[2] * bi;
+        const double qr = c[4] * br - c[5] * bi + c[6] * ar + c[7] * ai;
+        const double qi = c[4] * bi + c[5] * br + c[7] * ar - c[6] * ai;
+        xr[p] = kr;
+        xi[p] = -ki;
+        xr[q] = qr;
+        xi[q] = -qi;
+    }
 }
 
 void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     if (h_.empty() || n == 0) return;
     const size_t K = h_.size();
-    // Overlap-save on transforms of `size` points, each giving `span`
-    // outputs; two segments go through one transform, one as its real part
-    // and one as its imaginary part (the kernel is real).
-    const size_t size = transformSize(K, n).first;
+    // Overlap-save on segments of `size` real points, each giving `span`
+    // outputs.
+    const size_t size = transformSize(K, n).first, half = size / 2;
     const size_t span = size - K + 1;
-    const std::vector<double>& H = spectrum(size);
-    const double* hr = H.data();
-    const double* hi = H.data() + size;
-    xr_.resize(size);
-    xi_.resize(size);
-    std::vector<double>& xr = xr_;
-    std::vector<double>& xi = xi_;
-    const double* first = f + lead_ - (K - 1);     // input i of output s0 at first[s0 + i]
-    const size_t available = n + K - 1;           // inputs from `first` on
-    const auto count = [&](size_t s0) { return s0 < n ? std::min(size, available - s0) : 0; };
-    for (size_t s0 = 0; s0 < n; s0 += 2 * span) {
-        forwardFrom(size, first + s0, count(s0), first + s0 + span, count(s0 + span), xr.data(), xi.data());
-        conjugateProduct(size, xr.data(), xi.data(), hr, hi);
-        backward(size, xr.data(), xi.data());
-        for (size_t i = 0; i < span && s0 + i < n; ++i) vel[s0 + i] += xr[K - 1 + i];
-        for (size_t i = 0; i < span && s0 + span + i < n; ++i) vel[s0 + span + i] -= xi[K - 1 + i];
+    spectrum(size);
+    xr_.resize(half);
+    xi_.resize(half);
+    evens_.resize(half);
+    odds_.resize(half);
+    double* xr = xr_.data();
+    double* xi = xi_.data();
+    const double* first = f + lead_ - (K - 1);   // input i of output s0 at first[s0 + i]
+    const size_t available = n + K - 1;         // inputs from `first` on
+    for (size_t s0 = 0; s0 < n; s0 += span) {
+        const size_t count = std::min(size, available - s0);
+        const double* x = first + s0;
+        for (size_t m = 0; 2 * m < count; ++m) evens_[m] = x[2 * m];
+        for (size_t m = 0; 2 * m + 1 < count; ++m) odds_[m] = x[2 * m + 1];
+        forwardFrom(half, evens_.data(), (count + 1) / 2, odds_.data(), count / 2, xr, xi);
+        multiplyPairs(xr, xi);
+        backward(half, xr, xi);
+        // Sample j of the segment's result: j / 2 of xr when j is even, of
+        // -xi when it is odd; output i is sample K - 1 + i.
+        const size_t outputs = std::min(span, n - s0);
+        size_t i = 0, j = K - 1;
+        if (j % 2 == 1) vel[s0 + i++] -= xi[j++ / 2];
+        for (; i + 1 < outputs; i += 2, j += 2) {
+            vel[s0 + i] += xr[j / 2];
+            vel[s0 + i + 1] -= xi[j / 2];
+        }
+        if (i < outputs) vel[s0 + i] += xr[j / 2];
     }
 }
 

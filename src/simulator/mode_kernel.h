@@ -48,13 +48,23 @@ public:
     // About what convolving n samples costs, nanoseconds, with building
     // the kernel first (of `length` lags of L) when it is not built.
     double cost(const ModeLattice& L, size_t length, size_t lead, size_t n) const;
+    // The transforms' share of it, for a kernel of `taps` taps.
+    static double transformCost(size_t taps, size_t n);
 
 private:
     static std::pair<size_t, double> transformSize(size_t taps, size_t n);
-    // The kernel's spectrum at an FFT size, scaled for the inverse.
-    const std::vector<double>& spectrum(size_t size);
+    // A segment of `size` real points goes through one complex transform of
+    // half as many (even samples as real parts, odd ones as imaginary).
+    // Point k of that transform and its partner, point half - k, give the
+    // segment's spectrum at k and k + half; with the kernel's there, the
+    // product's packed transform at k is a(k) times point k plus b(k) times
+    // the partner's conjugate (spectrum sets a and b up for a size, scaled
+    // for the inverse).
+    void spectrum(size_t size);
+    // x := conj(a x(k) + b conj(x(partner))) at both points of every pair.
+    void multiplyPairs(double* xr, double* xi) const;
     // One forward transform in place of `size` points, with this size's
-    // factors and scratch (set up by spectrum). From kBlockedSize on, the
+    // factors and scratch (set up by setUpFactors). From kBlockedSize on, the
     // points go as a rows x columns array and the spectrum comes out in
     // that array's order (not the natural one): sequences in that order
     // multiply point by point as in the natural one, and `backward` takes
@@ -73,13 +83,18 @@ private:
     void columnPass(double* xr, double* xi, bool turnAfter, const double* re = nullptr, size_t reCount = 0,
                     const double* im = nullptr, size_t imCount = 0);
     void setUpFactors(size_t size);
+    // Where natural point k of a transform of the factors' size lies.
+    size_t placeOf(size_t k) const;
     static constexpr size_t kBlockedSize = 8192;
 
     std::vector<double> h_;
     size_t lead_ = 0;
-    size_t spectrumSize_ = 0;
-    std::vector<double> spectrum_;           // real parts, then imaginary parts
+    size_t spectrumSize_ = 0;                   // real points of the segments the pairs are for
+    std::vector<size_t> pairAt_;                // by pair: k's place, then its partner's
+    std::vector<double> pairFactors_;           // by pair: a, b of k, then of the partner (real, imaginary)
+    std::vector<double> turnsR_, turnsI_;       // exp(-2 pi i k / size), k < size / 2
     std::vector<double> xr_, xi_, re_, im_, wr_, wi_, w1_;  // the transform's buffers and factors
+    std::vector<double> evens_, odds_;          // a segment's samples, apart
     // The blocked transforms': the array's shape, the rows' factors (as wr_,
     // wi_, w1_ for their size), the columns' (interleaved), the turns'
     // lane factors and the columns' scratch.

@@ -505,10 +505,24 @@ ModeLattice Rig::kernelLattice(PlatePoint p, double T, size_t active, size_t& la
     return L;
 }
 
+namespace {
+// A mode's step in single precision, sixteen to a vector, with its share of
+// the block's sums (measured on a current processor), ns.
+constexpr double kStepNs = 0.45;
+} // namespace
+
+double Rig::kernelClass(double T, size_t active, size_t n) const {
+    // The longer kernel holds the single-precision modes too, at the cost
+    // of longer transforms and more force before the block.
+    size_t single = 0;
+    for (size_t i = 0; i < active; ++i) single += singlePrecision(i, T) && !(-pole_[i].real() * T >= kKernelDecay);
+    const size_t shortLags = size_t(14.0 / kKernelDecay), longLags = size_t(14.0 / kSinglePrecisionDecay);
+    const double longer = ModeKernel::transformCost(longLags, n) - ModeKernel::transformCost(shortLags, n) +
+                          kForceNs * double(longLags - shortLags);
+    return kStepNs * double(single) * double(n) > longer ? kSinglePrecisionDecay : kKernelDecay;
+}
+
 double Rig::kernelStepCost(double T, size_t active, double gap, size_t n) const {
-    // A mode's step in single precision, sixteen to a vector, with its
-    // share of the block's sums (measured on a current processor).
-    constexpr double kStepNs = 0.45;
     double samples = 0;
     for (size_t i = 0; i < active; ++i) {
         if (!inKernel(i, T)) continue;
@@ -554,7 +568,7 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     // that continues the last one keeps its class.
     const size_t active = modesInBand(sampleRate);
     const bool continues = groupsRate_ == sampleRate && start - stateTime_ < 1.5 * T;
-    const double kernelDecay = continues ? kernelDecay_ : n >= kLongBlock ? kSinglePrecisionDecay : kKernelDecay;
+    const double kernelDecay = continues ? kernelDecay_ : kernelClass(T, active, n);
     const bool regroup = groupsRate_ != sampleRate || kernelDecay != kernelDecay_;
     if (regroup) {
         settleKernelModes();

@@ -190,12 +190,14 @@ private:
     bool singlePrecision(size_t i, double T) const { return -pole_[i].real() * T >= kSinglePrecisionDecay; }
     // Whether mode i belongs to the kernel at sample interval T: modes that
     // decay by kernelDecay_ a sample or more (their kernel is then at most
-    // 14 / kernelDecay_ samples long): kKernelDecay, or in blocks of
-    // kLongBlock samples or more (whose transforms hold the longer kernel
-    // at about the same cost) every single-precision mode.
+    // 14 / kernelDecay_ samples long): kKernelDecay, or every
+    // single-precision mode where the longer kernel costs less than
+    // stepping them (kernelClass).
     static constexpr double kKernelDecay = 2e-3;
-    static constexpr size_t kLongBlock = 24576;
     bool inKernel(size_t i, double T) const { return -pole_[i].real() * T >= kernelDecay_; }
+    // The kernel's decay class for a block of n samples that does not
+    // continue the last one.
+    double kernelClass(double T, size_t active, size_t n) const;
     double singleWindow(size_t i, double T) const;
     // The modes' correction at sample interval T (the first `active` modes).
     const AliasCorrection& correctionAt(double T, size_t active);

@@ -68,8 +68,9 @@ TEST(ModeKernel, KernelIsTheSumOfTheModesResponses) {
 
 // The FFT convolution gives the direct sum for blocks shorter than one
 // transform's outputs, about as long, and spanning several transforms; a
-// long kernel's transforms go as an array of rows and columns (the block of
-// 20000 spans two of them).
+// long kernel's transforms go as an array of rows and columns, twice as many
+// as rows (5001 taps) or as many (9000), and the segments' outputs begin at
+// an even sample of their transform (5001 taps) or an odd one.
 TEST(ModeKernel, ConvolutionIsTheDirectSum) {
     struct Case {
         size_t taps;
@@ -78,7 +79,8 @@ TEST(ModeKernel, ConvolutionIsTheDirectSum) {
         size_t checkEvery;   // samples compared, and the last (direct sums of a long kernel are slow)
     };
     const size_t lead = 3;
-    for (const Case& c : {Case{700, 150.0, {1, 37, 1400, 9000}, 1}, Case{9000, 2000.0, {20000}, 13}}) {
+    for (const Case& c : {Case{700, 150.0, {1, 37, 1400, 9000}, 1}, Case{5001, 1000.0, {10000}, 7},
+                          Case{9000, 2000.0, {20000}, 13}}) {
         std::vector<double> h(c.taps);
         for (size_t j = 0; j < c.taps; ++j) h[j] = gaussianHash(7, (long long)j) * std::exp(-double(j) / c.decay);
         ModeKernel k;
