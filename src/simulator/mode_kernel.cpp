@@ -532,62 +532,79 @@ void ModeKernel::backward(size_t size, double* xr, double* xi) {
     columnPass(xr, xi, false);
 }
 
-size_t ModeKernel::placeOf(size_t k) const {
-    return wr_.size() < kBlockedSize ? k : k % rows_ * columns_ + k / rows_;
+namespace {
+
+// The product's factors at each place p (see spectrum) from the kernel's
+// packed transform z.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void pairFactors(size_t n, const double* __restrict zr, const double* __restrict zi, const size_t* __restrict partner,
+                 const double* __restrict cs, const double* __restrict sn, double scale, double* __restrict ar,
+                 double* __restrict ai, double* __restrict br, double* __restrict bi) {
+    for (size_t p = 0; p < n; ++p) {
+        // e = (z + y) / 2, o = (z - y) / 2i with y the partner's conjugate;
+        // t o with t = cos - i sin; H1 + H2 = 2 e, H1 - H2 = 2 t o.
+        const size_t q = partner[p];
+        const double er = 0.5 * (zr[p] + zr[q]), ei = 0.5 * (zi[p] - zi[q]);
+        const double or_ = 0.5 * (zi[p] + zi[q]), oi = -0.5 * (zr[p] - zr[q]);
+        const double c = cs[p], s = sn[p];
+        const double ur = c * or_ + s * oi, ui = c * oi - s * or_;
+        ar[p] = 2.0 * scale * (er - s * ur);
+        ai[p] = 2.0 * scale * (ei - s * ui);
+        br[p] = -2.0 * scale * c * ui;
+        bi[p] = 2.0 * scale * c * ur;
+    }
+}
+
+// y = conj(a x + b conj(x at the partner)), place by place.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void pairProducts(size_t n, const double* __restrict xr, const double* __restrict xi, const size_t* __restrict partner,
+                  const double* __restrict ar, const double* __restrict ai, const double* __restrict br,
+                  const double* __restrict bi, double* __restrict yr, double* __restrict yi) {
+    for (size_t p = 0; p < n; ++p) {
+        const size_t q = partner[p];
+        const double zr = xr[p], zi = xi[p], wr = xr[q], wi = -xi[q];
+        yr[p] = ar[p] * zr - ai[p] * zi + (br[p] * wr - bi[p] * wi);
+        yi[p] = -(ar[p] * zi + ai[p] * zr + (br[p] * wi + bi[p] * wr));
+    }
+}
+
+} // namespace
+
+void ModeKernel::setUpPartners(size_t size) {
+    if (partnersSize_ == size) return;
+    const size_t half = size / 2;
+    // Natural point k lies at k, or in the blocked order at row k mod rows,
+    // column k / rows.
+    const bool blocked = half >= kBlockedSize;
+    const auto placeOf = [&](size_t k) { return blocked ? k % rows_ * columns_ + k / rows_ : k; };
+    partner_.resize(half);
+    cos_.resize(half);
+    sin_.resize(half);
+    for (size_t k = 0; k < half; ++k) {
+        const size_t p = placeOf(k);
+        partner_[p] = placeOf((half - k) % half);
+        const double angle = 2.0 * std::numbers::pi * double(k) / double(size);
+        cos_[p] = std::cos(angle);
+        sin_[p] = std::sin(angle);
+    }
+    partnersSize_ = size;
 }
 
 void ModeKernel::spectrum(size_t size) {
     if (spectrumSize_ == size) return;
     const size_t half = size / 2;
     setUpFactors(half);
-    if (turnsR_.size() != half) {
-        unitRoots(size, turnsR_, turnsI_);
-        turnsR_.resize(half);
-        turnsI_.resize(half);
-    }
-    // The kernel's packed transform Z: with y = conj(Z(half - k)), its
-    // spectrum is H1 = e + t o at k and H2 = e - t o at k + half (e = (Z +
-    // y) / 2, o = (Z - y) / 2i, t = exp(-2 pi i k / size) = cos - i sin);
-    // a = ((H1 + H2) - sin (H1 - H2)) / 2 and b = i cos (H1 - H2) / 2, over
-    // half for the inverse.
+    setUpPartners(size);
+    // The kernel's packed transform z gives its spectrum H1 at k and H2 at
+    // k + half; a = ((H1 + H2) - sin (H1 - H2)) / 2 and b = i cos (H1 - H2) / 2,
+    // over half for the inverse.
     std::vector<double> zr(half, 0.0), zi(half, 0.0);
     for (size_t j = 0; j < h_.size(); ++j) (j % 2 ? zi : zr)[j / 2] = h_[j];
     forward(half, zr.data(), zi.data());
-    pairAt_.clear();
-    pairFactors_.clear();
-    const double scale = 0.5 / double(half);
-    for (size_t k = 0; k <= half / 2; ++k) {
-        const size_t partner = (half - k) % half;
-        const size_t at[2] = {placeOf(k), placeOf(partner)};
-        pairAt_.insert(pairAt_.end(), {at[0], at[1]});
-        for (size_t side = 0; side < 2; ++side) {
-            const size_t j = side ? partner : k, p = at[side], q = at[1 - side];
-            const std::complex<double> z(zr[p], zi[p]), y(zr[q], -zi[q]);
-            const std::complex<double> even = 0.5 * (z + y), odd = std::complex<double>(0.0, -0.5) * (z - y);
-            const std::complex<double> turn(turnsR_[j], turnsI_[j]);
-            const std::complex<double> h1 = even + turn * odd, h2 = even - turn * odd;
-            const std::complex<double> a = scale * ((h1 + h2) + turnsI_[j] * (h1 - h2));
-            const std::complex<double> b = std::complex<double>(0.0, scale * turnsR_[j]) * (h1 - h2);
-            pairFactors_.insert(pairFactors_.end(), {a.real(), a.imag(), b.real(), b.imag()});
-        }
-    }
+    for (std::vector<double>* v : {&ar_, &ai_, &br_, &bi_}) v->resize(half);
+    pairFactors(half, zr.data(), zi.data(), partner_.data(), cos_.data(), sin_.data(), 0.5 / double(half), ar_.data(),
+                ai_.data(), br_.data(), bi_.data());
     spectrumSize_ = size;
-}
-
-void ModeKernel::multiplyPairs(double* xr, double* xi) const {
-    const double* c = pairFactors_.data();
-    for (size_t i = 0; i < pairAt_.size(); i += 2, c += 8) {
-        const size_t p = pairAt_[i], q = pairAt_[i + 1];
-        const double ar = xr[p], ai = xi[p], br = xr[q], bi = xi[q];
-        const double kr = c[0] * ar - c[1] * ai + c[2] * br + c[3] * bi;
-        const double ki = c[0] * ai + c[1] * ar + c[3] * br - c[2] * bi;
-        const double qr = c[4] * br - c[5] * bi + c[6] * ar + c[7] * ai;
-        const double qi = c[4] * bi + c[5] * br + c[7] * ar - c[6] * ai;
-        xr[p] = kr;
-        xi[p] = -ki;
-        xr[q] = qr;
-        xi[q] = -qi;
-    }
 }
 
 void ModeKernel::convolve(const double* f, size_t n, double* vel) {
@@ -609,21 +626,33 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     for (size_t s0 = 0; s0 < n; s0 += span) {
         const size_t count = std::min(size, available - s0);
         const double* x = first + s0;
-        for (size_t m = 0; 2 * m < count; ++m) evens_[m] = x[2 * m];
-        for (size_t m = 0; 2 * m + 1 < count; ++m) odds_[m] = x[2 * m + 1];
-        forwardFrom(half, evens_.data(), (count + 1) / 2, odds_.data(), count / 2, xr, xi);
-        multiplyPairs(xr, xi);
-        backward(half, xr, xi);
-        // Sample j of the segment's result: j / 2 of xr when j is even, of
-        // -xi when it is odd; output i is sample K - 1 + i.
+        // Apart where a blocked transform reads them, else where it works.
+        const bool apart = half >= kBlockedSize;
+        double* even = apart ? evens_.data() : xr;
+        double* odd = apart ? odds_.data() : xi;
+        for (size_t m = 0; 2 * m < count; ++m) even[m] = x[2 * m];
+        for (size_t m = 0; 2 * m + 1 < count; ++m) odd[m] = x[2 * m + 1];
+        if (apart) {
+            forwardFrom(half, even, (count + 1) / 2, odd, count / 2, xr, xi);
+        } else {
+            std::fill(xr + (count + 1) / 2, xr + half, 0.0);
+            std::fill(xi + count / 2, xi + half, 0.0);
+            forward(half, xr, xi);
+        }
+        double* yr = evens_.data();
+        double* yi = odds_.data();
+        pairProducts(half, xr, xi, partner_.data(), ar_.data(), ai_.data(), br_.data(), bi_.data(), yr, yi);
+        backward(half, yr, yi);
+        // Sample j of the segment's result: j / 2 of yr when j is even, of
+        // -yi when it is odd; output i is sample K - 1 + i.
         const size_t outputs = std::min(span, n - s0);
         size_t i = 0, j = K - 1;
-        if (j % 2 == 1) vel[s0 + i++] -= xi[j++ / 2];
+        if (j % 2 == 1) vel[s0 + i++] -= yi[j++ / 2];
         for (; i + 1 < outputs; i += 2, j += 2) {
-            vel[s0 + i] += xr[j / 2];
-            vel[s0 + i + 1] -= xi[j / 2];
+            vel[s0 + i] += yr[j / 2];
+            vel[s0 + i + 1] -= yi[j / 2];
         }
-        if (i < outputs) vel[s0 + i] += xr[j / 2];
+        if (i < outputs) vel[s0 + i] += yr[j / 2];
     }
 }
 

@@ -59,10 +59,10 @@ private:
     // segment's spectrum at k and k + half; with the kernel's there, the
     // product's packed transform at k is a(k) times point k plus b(k) times
     // the partner's conjugate (spectrum sets a and b up for a size, scaled
-    // for the inverse).
+    // for the inverse, by the points' places in the transform's order).
     void spectrum(size_t size);
-    // x := conj(a x(k) + b conj(x(partner))) at both points of every pair.
-    void multiplyPairs(double* xr, double* xi) const;
+    // Each place's partner and the angle 2 pi k / size of its point k.
+    void setUpPartners(size_t size);
     // One forward transform in place of `size` points, with this size's
     // factors and scratch (set up by setUpFactors). From kBlockedSize on, the
     // points go as a rows x columns array and the spectrum comes out in
@@ -83,18 +83,17 @@ private:
     void columnPass(double* xr, double* xi, bool turnAfter, const double* re = nullptr, size_t reCount = 0,
                     const double* im = nullptr, size_t imCount = 0);
     void setUpFactors(size_t size);
-    // Where natural point k of a transform of the factors' size lies.
-    size_t placeOf(size_t k) const;
     static constexpr size_t kBlockedSize = 8192;
 
     std::vector<double> h_;
     size_t lead_ = 0;
-    size_t spectrumSize_ = 0;                   // real points of the segments the pairs are for
-    std::vector<size_t> pairAt_;                // by pair: k's place, then its partner's
-    std::vector<double> pairFactors_;           // by pair: a, b of k, then of the partner (real, imaginary)
-    std::vector<double> turnsR_, turnsI_;       // exp(-2 pi i k / size), k < size / 2
+    size_t spectrumSize_ = 0;                   // real points of the segments a and b are for
+    std::vector<double> ar_, ai_, br_, bi_;     // by place
+    size_t partnersSize_ = 0;
+    std::vector<size_t> partner_;               // by place
+    std::vector<double> cos_, sin_;             // by place
     std::vector<double> xr_, xi_, re_, im_, wr_, wi_, w1_;  // the transform's buffers and factors
-    std::vector<double> evens_, odds_;          // a segment's samples, apart
+    std::vector<double> evens_, odds_;          // a segment's samples apart, then the product's transform
     // The blocked transforms': the array's shape, the rows' factors (as wr_,
     // wi_, w1_ for their size), the columns' (interleaved), the turns'
     // lane factors and the columns' scratch.

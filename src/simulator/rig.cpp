@@ -548,6 +548,7 @@ void Rig::settleKernelModes() {
     }
     const int M = AliasCorrection::kHalfLength;
     std::vector<double>& force = force_;
+    forceT_ = 0;   // another grid's
     antiAliasedForce(*source_, cfg_.shakerGain, stateTime_ - double(longest + M) * T, T, size_t(longest + 2 * M + 1),
                      force);
     const double* at = force.data() + longest + M;   // the force at stateTime_
@@ -557,6 +558,28 @@ void Rig::settleKernelModes() {
     const AliasCorrection& correction = correctionAt(T, active);
     for (size_t i = 0; i < active; ++i)
         if (inKernel(i, T)) state_[i] += correction.stateDifference(i, at);
+}
+
+void Rig::bandLimitedForce(double from, double T, size_t count) {
+    std::vector<double>& force = force_;
+    size_t kept = 0;
+    if (forceT_ == T && forceSource_ == source_ && forceSince_ == sourceSince_) {
+        const double at = (from - forceFrom_) / T, k = std::round(at);
+        if (std::fabs(at - k) < 1e-6 && k >= 0 && k < double(force.size())) {
+            kept = std::min(force.size() - size_t(k), count);
+            std::copy(force.begin() + std::ptrdiff_t(k), force.begin() + std::ptrdiff_t(k + double(kept)), force.begin());
+        }
+    }
+    force.resize(kept);
+    if (kept < count) {
+        thread_local std::vector<double> rest;
+        antiAliasedForce(*source_, cfg_.shakerGain, from + double(kept) * T, T, count - kept, rest);
+        force.insert(force.end(), rest.begin(), rest.end());
+    }
+    forceSource_ = source_;
+    forceSince_ = sourceSince_;
+    forceFrom_ = from;
+    forceT_ = T;
 }
 
 void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
@@ -653,8 +676,8 @@ void Rig::integrateBlock(RigBlock& out, double start, double T, size_t n) {
     // past the block's end; sample k of it at start + (k - before) T.
     const size_t reach = std::max(size_t(longest), convolve ? kernel_.history() : 0);
     const size_t before = reach + size_t(M);
-    std::vector<double>& force = force_;
-    antiAliasedForce(*source_, cfg_.shakerGain, start - double(before) * T, T, before + n + size_t(M), force);
+    bandLimitedForce(start - double(before) * T, T, before + n + size_t(M));
+    const std::vector<double>& force = force_;
 
     std::vector<double>& vel = vel_;
     vel.assign(n, 0.0);

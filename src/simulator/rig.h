@@ -183,6 +183,11 @@ private:
     // point (empty: 0, the plate at rest): sensor and vibrometer noise, volts,
     // clipping.
     void toChannels(RigBlock& out, std::span<const double> force, std::span<const double> velocity);
+    // The band-limited force at from + k T, k < count, into force_: what the
+    // last block's holds on the same grid is taken up (a block that
+    // continues the last one needs most of that again, its kernel's length
+    // before it).
+    void bandLimitedForce(double from, double T, size_t count);
     // Integrates the gap before the block and the block of n samples
     // (interval T) for the current source and fills the channels.
     void integrateBlock(RigBlock& out, double start, double T, size_t n);
@@ -248,8 +253,11 @@ private:
     bool kernelStale_ = false;
     std::vector<double> pointCorrection_;   // reversed: tap 2M - j weighs the force j - M samples later
     // The last block's force and velocity (kept: fresh pages for each block
-    // cost more than some of the work on them).
+    // cost more than some of the work on them), and which force that is
+    // (forceT_ 0: none to take up).
     std::vector<double> force_, vel_;
+    std::shared_ptr<const Excitation> forceSource_;
+    double forceSince_ = 0, forceFrom_ = 0, forceT_ = 0;
     double groupsRate_ = 0;
     int groupsBeamX_ = 0, groupsBeamY_ = 0;
     // The corrections of the last few sample rates (a deque: they stay put).
