@@ -555,16 +555,17 @@ void pairFactors(size_t n, const double* __restrict zr, const double* __restrict
     }
 }
 
-// y = conj(a x + b conj(x at the partner)), place by place.
+// y = conj(a x + b conj(w)) over a run of places, w the partners' values:
+// those of a run of places that goes the other way (w[-i] partners x[i]).
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void pairProducts(size_t n, const double* __restrict xr, const double* __restrict xi, const size_t* __restrict partner,
-                  const double* __restrict ar, const double* __restrict ai, const double* __restrict br,
-                  const double* __restrict bi, double* __restrict yr, double* __restrict yi) {
+void pairProducts(size_t n, const double* __restrict xr, const double* __restrict xi, const double* wr,
+                  const double* wi, const double* __restrict ar, const double* __restrict ai,
+                  const double* __restrict br, const double* __restrict bi, double* __restrict yr,
+                  double* __restrict yi) {
     for (size_t p = 0; p < n; ++p) {
-        const size_t q = partner[p];
-        const double zr = xr[p], zi = xi[p], wr = xr[q], wi = -xi[q];
-        yr[p] = ar[p] * zr - ai[p] * zi + (br[p] * wr - bi[p] * wi);
-        yi[p] = -(ar[p] * zi + ai[p] * zr + (br[p] * wi + bi[p] * wr));
+        const double zr = xr[p], zi = xi[p], vr = wr[-std::ptrdiff_t(p)], vi = -wi[-std::ptrdiff_t(p)];
+        yr[p] = ar[p] * zr - ai[p] * zi + (br[p] * vr - bi[p] * vi);
+        yi[p] = -(ar[p] * zi + ai[p] * zr + (br[p] * vi + bi[p] * vr));
     }
 }
 
@@ -588,6 +589,20 @@ void ModeKernel::setUpPartners(size_t size) {
         sin_[p] = std::sin(angle);
     }
     partnersSize_ = size;
+}
+
+void ModeKernel::multiplyPairs(size_t half, const double* xr, const double* xi, double* yr, double* yi) const {
+    // In the blocked order the partner of row r > 0, column c is row rows - r,
+    // column columns - 1 - c; in row 0 (the natural order: one row), that of
+    // column c is column (columns - c) mod columns.
+    const size_t rows = half >= kBlockedSize ? rows_ : 1, columns = half / rows;
+    const auto run = [&](size_t p, size_t q, size_t n) {
+        pairProducts(n, xr + p, xi + p, xr + q, xi + q, ar_.data() + p, ai_.data() + p, br_.data() + p,
+                     bi_.data() + p, yr + p, yi + p);
+    };
+    run(0, 0, 1);
+    run(1, columns - 1, columns - 1);
+    for (size_t r = 1; r < rows; ++r) run(r * columns, (rows - r) * columns + columns - 1, columns);
 }
 
 void ModeKernel::spectrum(size_t size) {
@@ -641,7 +656,7 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
         }
         double* yr = evens_.data();
         double* yi = odds_.data();
-        pairProducts(half, xr, xi, partner_.data(), ar_.data(), ai_.data(), br_.data(), bi_.data(), yr, yi);
+        multiplyPairs(half, xr, xi, yr, yi);
         backward(half, yr, yi);
         // Sample j of the segment's result: j / 2 of yr when j is even, of
         // -yi when it is odd; output i is sample K - 1 + i.
