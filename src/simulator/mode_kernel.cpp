@@ -569,6 +569,28 @@ void pairProducts(size_t n, const double* __restrict xr, const double* __restric
     }
 }
 
+// even[m] = x[2 m], odd[m] = x[2 m + 1] for the count samples of x.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void splitSamples(const double* __restrict x, size_t count, double* __restrict even, double* __restrict odd) {
+    const size_t pairs = count / 2;
+    for (size_t m = 0; m < pairs; ++m) {
+        even[m] = x[2 * m];
+        odd[m] = x[2 * m + 1];
+    }
+    if (count % 2 == 1) even[pairs] = x[count - 1];
+}
+
+// vel[2 m] += re[m], vel[2 m + 1] -= im[m] for the n samples of vel.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addSamples(const double* __restrict re, const double* __restrict im, size_t n, double* __restrict vel) {
+    const size_t pairs = n / 2;
+    for (size_t m = 0; m < pairs; ++m) {
+        vel[2 * m] += re[m];
+        vel[2 * m + 1] -= im[m];
+    }
+    if (n % 2 == 1) vel[n - 1] += re[pairs];
+}
+
 } // namespace
 
 void ModeKernel::setUpPartners(size_t size) {
@@ -645,8 +667,7 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
         const bool apart = half >= kBlockedSize;
         double* even = apart ? evens_.data() : xr;
         double* odd = apart ? odds_.data() : xi;
-        for (size_t m = 0; 2 * m < count; ++m) even[m] = x[2 * m];
-        for (size_t m = 0; 2 * m + 1 < count; ++m) odd[m] = x[2 * m + 1];
+        splitSamples(x, count, even, odd);
         if (apart) {
             forwardFrom(half, even, (count + 1) / 2, odd, count / 2, xr, xi);
         } else {
@@ -663,11 +684,7 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
         const size_t outputs = std::min(span, n - s0);
         size_t i = 0, j = K - 1;
         if (j % 2 == 1) vel[s0 + i++] -= yi[j++ / 2];
-        for (; i + 1 < outputs; i += 2, j += 2) {
-            vel[s0 + i] += yr[j / 2];
-            vel[s0 + i + 1] -= yi[j / 2];
-        }
-        if (i < outputs) vel[s0 + i] += yr[j / 2];
+        addSamples(yr + j / 2, yi + j / 2, outputs - i, vel + s0 + i);
     }
 }
 
