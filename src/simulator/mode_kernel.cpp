@@ -635,8 +635,12 @@ void ModeKernel::spectrum(size_t size) {
     // The kernel's packed transform z gives its spectrum H1 at k and H2 at
     // k + half; a = ((H1 + H2) - sin (H1 - H2)) / 2 and b = i cos (H1 - H2) / 2,
     // over half for the inverse.
-    std::vector<double> zr(half, 0.0), zi(half, 0.0);
-    for (size_t j = 0; j < h_.size(); ++j) (j % 2 ? zi : zr)[j / 2] = h_[j];
+    // (In the segments' buffers, free until a segment comes.)
+    std::vector<double>& zr = evens_;
+    std::vector<double>& zi = odds_;
+    zr.assign(half, 0.0);
+    zi.assign(half, 0.0);
+    splitSamples(h_.data(), h_.size(), zr.data(), zi.data());
     forward(half, zr.data(), zi.data());
     for (std::vector<double>* v : {&ar_, &ai_, &br_, &bi_}) v->resize(half);
     pairFactors(half, zr.data(), zi.data(), partner_.data(), cos_.data(), sin_.data(), 0.5 / double(half), ar_.data(),
