@@ -4,8 +4,9 @@
 //  - the engine's own time per point of the fastest fast scan, on a plate
 //    whose recording costs nothing, from 100 to 262,144 points, against the
 //    point's hardware time (settle time + record);
-//  - the simulated station's CPU time against the clock time it stands for,
-//    and the longest round of the message loop, at the board's settings;
+//  - the simulated station's CPU time against the clock time it stands for
+//    (the least of a few scans), and the longest round of the message loop,
+//    at the board's settings;
 //  - writing a 10,000-point 6400-line two-channel file, synced to disk,
 //    against the same bytes written sequentially in the same run (medians
 //    of rounds that take turns), and reopening it.
@@ -718,22 +719,32 @@ void BM_ScanEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Scans the grid (see runScan) once per iteration and reports the simulated
-// station's CPU time per second of clock time (less what timing its calls
-// books) and the longest round of the message loop.
+// Scans the grid (see runScan) kStationScans times an iteration and reports
+// the simulated station's CPU time per second of clock time (less what
+// timing its calls books) in the scan that cost it least, and the longest
+// round of the message loop in any. The least is what the station computes:
+// on a shared machine a scan's figure swings by a third with what else runs
+// there.
+constexpr int kStationScans = 3;
 void measureStation(benchmark::State& state, Station& st, int nx, int ny, const std::vector<int>& path = {}) {
     static const double booked = bookedForNothing();
     double device = 0, clock = 0, longest = 0;
     for (auto _ : state) {
-        const ScanRun run = runScan(st, nx, ny, path);
-        state.SetIterationTime(run.cpu);
-        device += run.device - booked * double(run.calls);
-        clock += run.clock;
-        longest = std::max(longest, run.longestRound);
+        double cpu = 0;
+        for (int k = 0; k < kStationScans; ++k) {
+            const ScanRun run = runScan(st, nx, ny, path);
+            cpu += run.cpu;
+            const double own = run.device - booked * double(run.calls);
+            if (clock == 0 || own / run.clock < device / clock) device = own, clock = run.clock;
+            longest = std::max(longest, run.longestRound);
+        }
+        state.SetIterationTime(cpu);
     }
     state.counters["station_per_clock"] = device / clock;
     state.counters["longest_round_ms"] = longest * 1e3;
     state.counters["clock_read_ns"] = booked * 1e9;
+    state.counters["station_ms"] = device * 1e3;
+    state.counters["clock_ms"] = clock * 1e3;
 }
 
 // The simulated station's cost against the hardware time it stands for, and
@@ -1038,7 +1049,8 @@ int main(int argc, char** argv) {
             stretch = reporter.counter(run, "stretch_s");
         }
         const auto station = [&](const std::string& what) {
-            summaryRow("scan", "simulated station CPU / clock time, " + what,
+            summaryRow("scan", "simulated station CPU / clock time (least of " + std::to_string(kStationScans) +
+                                   " scans), " + what,
                        reporter.counter(run, "station_per_clock"), "", 0, "<= 0.1",
                        reporter.counter(run, "station_per_clock") <= 0.1);
             const double longest = reporter.counter(run, "longest_round_ms");

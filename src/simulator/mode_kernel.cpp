@@ -555,17 +555,40 @@ void pairFactors(size_t n, const double* __restrict zr, const double* __restrict
     }
 }
 
-// y = conj(a x + b conj(x at the partner)), place by place.
+// y = conj(a x + b conj(w)) over a run of places, w the partners' values:
+// those of a run of places that goes the other way (w[-i] partners x[i]).
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void pairProducts(size_t n, const double* __restrict xr, const double* __restrict xi, const size_t* __restrict partner,
-                  const double* __restrict ar, const double* __restrict ai, const double* __restrict br,
-                  const double* __restrict bi, double* __restrict yr, double* __restrict yi) {
+void pairProducts(size_t n, const double* __restrict xr, const double* __restrict xi, const double* wr,
+                  const double* wi, const double* __restrict ar, const double* __restrict ai,
+                  const double* __restrict br, const double* __restrict bi, double* __restrict yr,
+                  double* __restrict yi) {
     for (size_t p = 0; p < n; ++p) {
-        const size_t q = partner[p];
-        const double zr = xr[p], zi = xi[p], wr = xr[q], wi = -xi[q];
-        yr[p] = ar[p] * zr - ai[p] * zi + (br[p] * wr - bi[p] * wi);
-        yi[p] = -(ar[p] * zi + ai[p] * zr + (br[p] * wi + bi[p] * wr));
+        const double zr = xr[p], zi = xi[p], vr = wr[-std::ptrdiff_t(p)], vi = -wi[-std::ptrdiff_t(p)];
+        yr[p] = ar[p] * zr - ai[p] * zi + (br[p] * vr - bi[p] * vi);
+        yi[p] = -(ar[p] * zi + ai[p] * zr + (br[p] * vi + bi[p] * vr));
     }
+}
+
+// even[m] = x[2 m], odd[m] = x[2 m + 1] for the count samples of x.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void splitSamples(const double* __restrict x, size_t count, double* __restrict even, double* __restrict odd) {
+    const size_t pairs = count / 2;
+    for (size_t m = 0; m < pairs; ++m) {
+        even[m] = x[2 * m];
+        odd[m] = x[2 * m + 1];
+    }
+    if (count % 2 == 1) even[pairs] = x[count - 1];
+}
+
+// vel[2 m] += re[m], vel[2 m + 1] -= im[m] for the n samples of vel.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void addSamples(const double* __restrict re, const double* __restrict im, size_t n, double* __restrict vel) {
+    const size_t pairs = n / 2;
+    for (size_t m = 0; m < pairs; ++m) {
+        vel[2 * m] += re[m];
+        vel[2 * m + 1] -= im[m];
+    }
+    if (n % 2 == 1) vel[n - 1] += re[pairs];
 }
 
 } // namespace
@@ -590,6 +613,20 @@ void ModeKernel::setUpPartners(size_t size) {
     partnersSize_ = size;
 }
 
+void ModeKernel::multiplyPairs(size_t half, const double* xr, const double* xi, double* yr, double* yi) const {
+    // In the blocked order the partner of row r > 0, column c is row rows - r,
+    // column columns - 1 - c; in row 0 (the natural order: one row), that of
+    // column c is column (columns - c) mod columns.
+    const size_t rows = half >= kBlockedSize ? rows_ : 1, columns = half / rows;
+    const auto run = [&](size_t p, size_t q, size_t n) {
+        pairProducts(n, xr + p, xi + p, xr + q, xi + q, ar_.data() + p, ai_.data() + p, br_.data() + p,
+                     bi_.data() + p, yr + p, yi + p);
+    };
+    run(0, 0, 1);
+    run(1, columns - 1, columns - 1);
+    for (size_t r = 1; r < rows; ++r) run(r * columns, (rows - r) * columns + columns - 1, columns);
+}
+
 void ModeKernel::spectrum(size_t size) {
     if (spectrumSize_ == size) return;
     const size_t half = size / 2;
@@ -598,8 +635,12 @@ void ModeKernel::spectrum(size_t size) {
     // The kernel's packed transform z gives its spectrum H1 at k and H2 at
     // k + half; a = ((H1 + H2) - sin (H1 - H2)) / 2 and b = i cos (H1 - H2) / 2,
     // over half for the inverse.
-    std::vector<double> zr(half, 0.0), zi(half, 0.0);
-    for (size_t j = 0; j < h_.size(); ++j) (j % 2 ? zi : zr)[j / 2] = h_[j];
+    // (In the segments' buffers, free until a segment comes.)
+    std::vector<double>& zr = evens_;
+    std::vector<double>& zi = odds_;
+    zr.assign(half, 0.0);
+    zi.assign(half, 0.0);
+    splitSamples(h_.data(), h_.size(), zr.data(), zi.data());
     forward(half, zr.data(), zi.data());
     for (std::vector<double>* v : {&ar_, &ai_, &br_, &bi_}) v->resize(half);
     pairFactors(half, zr.data(), zi.data(), partner_.data(), cos_.data(), sin_.data(), 0.5 / double(half), ar_.data(),
@@ -630,8 +671,7 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
         const bool apart = half >= kBlockedSize;
         double* even = apart ? evens_.data() : xr;
         double* odd = apart ? odds_.data() : xi;
-        for (size_t m = 0; 2 * m < count; ++m) even[m] = x[2 * m];
-        for (size_t m = 0; 2 * m + 1 < count; ++m) odd[m] = x[2 * m + 1];
+        splitSamples(x, count, even, odd);
         if (apart) {
             forwardFrom(half, even, (count + 1) / 2, odd, count / 2, xr, xi);
         } else {
@@ -641,18 +681,14 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
         }
         double* yr = evens_.data();
         double* yi = odds_.data();
-        pairProducts(half, xr, xi, partner_.data(), ar_.data(), ai_.data(), br_.data(), bi_.data(), yr, yi);
+        multiplyPairs(half, xr, xi, yr, yi);
         backward(half, yr, yi);
         // Sample j of the segment's result: j / 2 of yr when j is even, of
         // -yi when it is odd; output i is sample K - 1 + i.
         const size_t outputs = std::min(span, n - s0);
         size_t i = 0, j = K - 1;
         if (j % 2 == 1) vel[s0 + i++] -= yi[j++ / 2];
-        for (; i + 1 < outputs; i += 2, j += 2) {
-            vel[s0 + i] += yr[j / 2];
-            vel[s0 + i + 1] -= yi[j / 2];
-        }
-        if (i < outputs) vel[s0 + i] += yr[j / 2];
+        addSamples(yr + j / 2, yi + j / 2, outputs - i, vel + s0 + i);
     }
 }
 

@@ -63,6 +63,9 @@ private:
     void spectrum(size_t size);
     // Each place's partner and the angle 2 pi k / size of its point k.
     void setUpPartners(size_t size);
+    // y = conj(a x + b conj(x at the partner)) at every place of the packed
+    // transform of `half` points.
+    void multiplyPairs(size_t half, const double* xr, const double* xi, double* yr, double* yi) const;
     // One forward transform in place of `size` points, with this size's
     // factors and scratch (set up by setUpFactors). From kBlockedSize on, the
     // points go as a rows x columns array and the spectrum comes out in
