@@ -5,8 +5,8 @@
 //    whose recording costs nothing, from 100 to 262,144 points, against the
 //    point's hardware time (settle time + record);
 //  - the simulated station's CPU time against the clock time it stands for
-//    (the least of a few scans), and the longest round of the message loop,
-//    at the board's settings;
+//    (the least of a few scans, each on another processor), and the longest
+//    round of the message loop, at the board's settings;
 //  - writing a 10,000-point 6400-line two-channel file, synced to disk,
 //    against the same bytes written sequentially in the same run (medians
 //    of rounds that take turns), and reopening it.
@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -719,12 +720,50 @@ void BM_ScanEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Scans the grid (see runScan) kStationScans times an iteration and reports
-// the simulated station's CPU time per second of clock time (less what
-// timing its calls books) in the scan that cost it least, and the longest
-// round of the message loop in any. The least is what the station computes:
-// on a shared machine a scan's figure swings by a third with what else runs
-// there.
+// Keeps this thread on one processor while it lives (none: where it was).
+class OnProcessor {
+public:
+    explicit OnProcessor(int cpu) {
+        if (cpu < 0 || sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnProcessor() {
+        if (pinned_) sched_setaffinity(0, sizeof before_, &before_);
+    }
+    OnProcessor(const OnProcessor&) = delete;
+    OnProcessor& operator=(const OnProcessor&) = delete;
+
+private:
+    cpu_set_t before_{};
+    bool pinned_ = false;
+};
+
+// The processor for the station's next scan: each in turn of those this
+// process may use, a third of them on from the last.
+int nextStationProcessor() {
+    static const std::vector<int> cpus = [] {
+        std::vector<int> v;
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &set)) v.push_back(c);
+        return v;
+    }();
+    static size_t scans = 0;
+    if (cpus.empty()) return -1;
+    const size_t n = cpus.size(), s = scans++;
+    return cpus[(s * std::max<size_t>(1, n / 3) + s / 3) % n];
+}
+
+// Scans the grid (see runScan) kStationScans times an iteration, each on
+// another processor, and reports the simulated station's CPU time per second
+// of clock time (less what timing its calls books) in the scan that cost it
+// least, and the longest round of the message loop in any. The least is
+// what the station computes: on a shared machine the host's other work
+// slows some processors by a third and more, for minutes.
 constexpr int kStationScans = 3;
 void measureStation(benchmark::State& state, Station& st, int nx, int ny, const std::vector<int>& path = {}) {
     static const double booked = bookedForNothing();
@@ -732,6 +771,7 @@ void measureStation(benchmark::State& state, Station& st, int nx, int ny, const 
     for (auto _ : state) {
         double cpu = 0;
         for (int k = 0; k < kStationScans; ++k) {
+            const OnProcessor on(nextStationProcessor());
             const ScanRun run = runScan(st, nx, ny, path);
             cpu += run.cpu;
             const double own = run.device - booked * double(run.calls);
