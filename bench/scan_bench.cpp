@@ -198,7 +198,7 @@ double bookedForNothing() {
         CTimedDriver timed(std::make_shared<CNullDriver>(), &totals);
         u8 byte = 0;
         u32 returned = 0, error = 0;
-        const int n = 100'000;
+        const int n = 20'000;
         for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(timed.ioControl(1, {&byte, 1}, {&byte, 1}, returned, error));
         best = std::min(best, totals.seconds / n);
     }
@@ -766,15 +766,17 @@ int nextStationProcessor() {
 // slows some processors by a third and more, for minutes.
 constexpr int kStationScans = 3;
 void measureStation(benchmark::State& state, Station& st, int nx, int ny, const std::vector<int>& path = {}) {
-    static const double booked = bookedForNothing();
-    double device = 0, clock = 0, longest = 0;
+    double device = 0, clock = 0, longest = 0, booked = 0;
     for (auto _ : state) {
         double cpu = 0;
         for (int k = 0; k < kStationScans; ++k) {
             const OnProcessor on(nextStationProcessor());
+            // What the clock's readings book on this processor.
+            const double reading = bookedForNothing();
             const ScanRun run = runScan(st, nx, ny, path);
             cpu += run.cpu;
-            const double own = run.device - booked * double(run.calls);
+            const double own = std::max(0.0, run.device - reading * double(run.calls));
+            booked = std::max(booked, reading);
             if (clock == 0 || own / run.clock < device / clock) device = own, clock = run.clock;
             longest = std::max(longest, run.longestRound);
         }
