@@ -159,20 +159,22 @@ private:
     CTimedDriver::Totals* totals_;
 };
 
+// The processor seconds of n calls of a one-byte control through driver.
+double callsCost(plat::DeviceDriver& driver, int n) {
+    u8 byte = 0;
+    u32 returned = 0, error = 0;
+    const double t = cpuSeconds();
+    for (int i = 0; i < n; ++i) {
+        benchmark::DoNotOptimize(driver.ioControl(1, {&byte, 1}, {&byte, 1}, returned, error));
+        benchmark::ClobberMemory();
+    }
+    return cpuSeconds() - t;
+}
+
 // Processor seconds that timing one device call adds to the caller's side of
 // the call (outside the time it books as the device's): calls through a
 // timed and through a bare null device, the better of three tries.
 double timingLeak() {
-    const auto callsCost = [](plat::DeviceDriver& driver, int n) {
-        u8 byte = 0;
-        u32 returned = 0, error = 0;
-        const double t = cpuSeconds();
-        for (int i = 0; i < n; ++i) {
-            benchmark::DoNotOptimize(driver.ioControl(1, {&byte, 1}, {&byte, 1}, returned, error));
-            benchmark::ClobberMemory();
-        }
-        return cpuSeconds() - t;
-    };
     const int n = 200'000;
     double best = 1;
     for (int k = 0; k < 3; ++k) {
@@ -196,10 +198,8 @@ double bookedForNothing() {
     for (int k = 0; k < 3; ++k) {
         CTimedDriver::Totals totals;
         CTimedDriver timed(std::make_shared<CNullDriver>(), &totals);
-        u8 byte = 0;
-        u32 returned = 0, error = 0;
         const int n = 20'000;
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(timed.ioControl(1, {&byte, 1}, {&byte, 1}, returned, error));
+        callsCost(timed, n);
         best = std::min(best, totals.seconds / n);
     }
     return best;
@@ -720,6 +720,9 @@ void BM_ScanEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The scans of a station row (see measureStation).
+constexpr int kStationScans = 3;
+
 // Keeps this thread on one processor while it lives (none: where it was).
 class OnProcessor {
 public:
@@ -742,7 +745,7 @@ private:
 };
 
 // The processor for the station's next scan: each in turn of those this
-// process may use, a third of them on from the last.
+// process may use, a row's scans spread over them.
 int nextStationProcessor() {
     static const std::vector<int> cpus = [] {
         std::vector<int> v;
@@ -755,7 +758,7 @@ int nextStationProcessor() {
     static size_t scans = 0;
     if (cpus.empty()) return -1;
     const size_t n = cpus.size(), s = scans++;
-    return cpus[(s * std::max<size_t>(1, n / 3) + s / 3) % n];
+    return cpus[(s * std::max<size_t>(1, n / kStationScans) + s / kStationScans) % n];
 }
 
 // Scans the grid (see runScan) kStationScans times an iteration, each on
@@ -764,7 +767,6 @@ int nextStationProcessor() {
 // least, and the longest round of the message loop in any. The least is
 // what the station computes: on a shared machine the host's other work
 // slows some processors by a third and more, for minutes.
-constexpr int kStationScans = 3;
 void measureStation(benchmark::State& state, Station& st, int nx, int ny, const std::vector<int>& path = {}) {
     double device = 0, clock = 0, longest = 0, booked = 0;
     for (auto _ : state) {

@@ -511,14 +511,6 @@ void ModeKernel::forward(size_t size, double* xr, double* xi) {
 
 void ModeKernel::forwardFrom(size_t size, const double* re, size_t reCount, const double* im, size_t imCount,
                              double* xr, double* xi) {
-    if (size < kBlockedSize) {
-        std::copy(re, re + reCount, xr);
-        std::fill(xr + reCount, xr + size, 0.0);
-        std::copy(im, im + imCount, xi);
-        std::fill(xi + imCount, xi + size, 0.0);
-        forward(size, xr, xi);
-        return;
-    }
     columnPass(xr, xi, true, re, reCount, im, imCount);
     rowPass(xr, xi);
 }

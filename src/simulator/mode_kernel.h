@@ -77,7 +77,7 @@ private:
     void forward(size_t size, double* xr, double* xi);
     void backward(size_t size, double* xr, double* xi);
     // The same of re[i] for i < reCount and im[i] for i < imCount (zero past
-    // them) into x: a blocked transform reads them where they lie.
+    // them) into x, for a blocked size: it reads them where they lie.
     void forwardFrom(size_t size, const double* re, size_t reCount, const double* im, size_t imCount, double* xr,
                      double* xi);
     // A blocked transform's two passes: every row's transform; the columns'

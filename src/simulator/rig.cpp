@@ -515,7 +515,10 @@ double Rig::kernelClass(double T, size_t active, size_t n) const {
     // The longer kernel holds the single-precision modes too, at the cost
     // of longer transforms and more force before the block.
     size_t single = 0;
-    for (size_t i = 0; i < active; ++i) single += singlePrecision(i, T) && !(-pole_[i].real() * T >= kKernelDecay);
+    for (size_t i = 0; i < active; ++i) {
+        const double decay = -pole_[i].real() * T;
+        single += decay >= kSinglePrecisionDecay && decay < kKernelDecay ? 1 : 0;
+    }
     const size_t shortLags = size_t(14.0 / kKernelDecay), longLags = size_t(14.0 / kSinglePrecisionDecay);
     const double longer = ModeKernel::transformCost(longLags, n) - ModeKernel::transformCost(shortLags, n) +
                           kForceNs * double(longLags - shortLags);
@@ -570,11 +573,15 @@ void Rig::bandLimitedForce(double from, double T, size_t count) {
             std::copy(force.begin() + std::ptrdiff_t(k), force.begin() + std::ptrdiff_t(k + double(kept)), force.begin());
         }
     }
-    force.resize(kept);
-    if (kept < count) {
-        thread_local std::vector<double> rest;
-        antiAliasedForce(*source_, cfg_.shakerGain, from + double(kept) * T, T, count - kept, rest);
-        force.insert(force.end(), rest.begin(), rest.end());
+    if (kept == 0) {
+        antiAliasedForce(*source_, cfg_.shakerGain, from, T, count, force);
+    } else {
+        force.resize(kept);
+        if (kept < count) {
+            thread_local std::vector<double> rest;
+            antiAliasedForce(*source_, cfg_.shakerGain, from + double(kept) * T, T, count - kept, rest);
+            force.insert(force.end(), rest.begin(), rest.end());
+        }
     }
     forceSource_ = source_;
     forceSince_ = sourceSince_;
