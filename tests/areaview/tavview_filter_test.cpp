@@ -132,7 +132,7 @@ TEST(AreaFilter, PointsWithoutDataKeepTheirValueButCountAsNeighbours) {
 }
 
 TEST(AreaFilter, GridsWithAOnePointAxisOrShortArraysAreLeftAlone) {
-    for (const auto [nx, ny] : {std::pair{1, 3}, std::pair{3, 1}, std::pair{1, 1}}) {
+    for (const auto& [nx, ny] : {std::pair{1, 3}, std::pair{3, 1}, std::pair{1, 1}}) {
         Grid g(nx, ny);
         g.values[0] = P(7.0f);
         FilterAreaData(g.values, g.points, nx, ny);

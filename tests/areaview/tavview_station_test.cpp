@@ -285,7 +285,7 @@ void CheckGridChanges(CTavApp& app, CTavView& view) {
         for (int i = 0; i < c.to; ++i) {
             onNewLine = onNewLine || std::abs(view.m_PointX[i] - oldLine.x) <= 1 || std::abs(view.m_PointY[i] - oldLine.y) <= 1;
         }
-        if (!onNewLine) EXPECT_FALSE(Black(view, oldLine)) << c.from << " -> " << c.to;
+        if (!onNewLine) { EXPECT_FALSE(Black(view, oldLine)) << c.from << " -> " << c.to; }
     }
 }
 

@@ -457,7 +457,7 @@ TEST(AdcFramesChunk, DamagedFramesAndBoundariesAreRejected) {
 TEST(AdcFramesChunk, AutomaticMultiFrameRecordReopens) {
     // The automatic modes leave the boundaries at zero; settings and frames
     // written together must read back as they were.
-    for (const auto [automatic, fully] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+    for (const auto& [automatic, fully] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
         CAdc adc;
         adc.m_nFrames = 4;
         adc.m_bBoundariesAuto = automatic;

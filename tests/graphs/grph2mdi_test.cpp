@@ -194,10 +194,11 @@ TEST_F(AnalyzerFrameTest, ThirdOctavesAreTheBandRmsOfThePowerAtTheBandCentres) {
         EXPECT_NEAR(bands[j].x, centre(a, j), 1e-3 * centre(a, j)) << j;
         const bool peak = peaked(a, j);
         lines += peak ? 1 : 0;
-        if (peak)
+        if (peak) {
             EXPECT_NEAR(bands[j].y, std::sqrt(kPower / 2) * wf, 1e-4f * wf) << j;
-        else if ((j > 0 && peaked(a, j - 1)) || (j + 1 < bands.GetSize() && peaked(a, j + 1)))
+        } else if ((j > 0 && peaked(a, j - 1)) || (j + 1 < bands.GetSize() && peaked(a, j + 1))) {
             EXPECT_NEAR(bands[j].y, 0.0f, 1e-6f) << j;
+        }
     }
     EXPECT_GE(lines, 2);
     EXPECT_EQ(bands.GetXSpacing(), CFPointArray::SPACING_LOG);

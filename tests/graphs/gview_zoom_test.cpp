@@ -76,7 +76,7 @@ TEST_F(ZoomFixture, DragThresholdsBeepOrZoom) {
         Drag(Inside(100, 50), Inside(100 + c.dx, 50 + c.dy));
         EXPECT_EQ(view.XHistory().size(), c.zooms ? 2u : 1u) << c.mode << " " << c.dx << "x" << c.dy;
         EXPECT_EQ(Beeps(), c.beeps) << c.mode << " " << c.dx << "x" << c.dy;
-        if (c.beeps) EXPECT_EQ(plat::beepLog()[0].frequency, 400u);
+        if (c.beeps) { EXPECT_EQ(plat::beepLog()[0].frequency, 400u); }
         ExpectLockStep();
     }
 }
@@ -187,7 +187,7 @@ TEST(GraphZoom, ResetScalesKeepsOrCollapsesHistories) {
         TestGraph view(2);
         view.SetDefaults(0, 1000, {{-10, 10}, {-180, 180}});
         view.Seed();
-        if (c.zoomList >= 0) ASSERT_TRUE(view.ZoomY(-2, 2, c.zoomList)) << c.what;
+        if (c.zoomList >= 0) { ASSERT_TRUE(view.ZoomY(-2, 2, c.zoomList)) << c.what; }
         if (c.changeX) view.defaultX[0].SetRange(0, 500, false, true, 0);
         view.ResetScales();
         EXPECT_EQ(view.XHistory().size(), c.xSize) << c.what;
@@ -197,7 +197,7 @@ TEST(GraphZoom, ResetScalesKeepsOrCollapsesHistories) {
             EXPECT_FLOAT_EQ(view.XHistory()[0].m_fMax, 500) << c.what;
             EXPECT_FLOAT_EQ(view.XHistory().back().m_fMax, 500) << c.what;
         }
-        if (c.changeX && c.zoomList == 0) EXPECT_FLOAT_EQ(view.YHistories()[0][1].m_fMax, 2);
+        if (c.changeX && c.zoomList == 0) { EXPECT_FLOAT_EQ(view.YHistories()[0][1].m_fMax, 2); }
     }
 }
 
@@ -281,7 +281,7 @@ TEST_F(ZoomFixture, DoubleClickOpensThePageOfTheArea) {
         EXPECT_TRUE(script.ok());
         EXPECT_EQ(page, c.page);
         EXPECT_EQ(pages, c.mask == 7 ? 3 : 2);
-        if (c.dataSet >= 0) EXPECT_EQ(selected, c.dataSet);
+        if (c.dataSet >= 0) { EXPECT_EQ(selected, c.dataSet); }
     }
 }
 
