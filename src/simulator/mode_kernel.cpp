@@ -656,13 +656,14 @@ void ModeKernel::convolve(const double* f, size_t n, double* vel) {
     double* xi = xi_.data();
     const double* first = f + lead_ - (K - 1);   // input i of output s0 at first[s0 + i]
     const size_t available = n + K - 1;         // inputs from `first` on
+    // A segment's samples go apart where a blocked transform reads them,
+    // else where it works.
+    const bool apart = half >= kBlockedSize;
+    double* even = apart ? evens_.data() : xr;
+    double* odd = apart ? odds_.data() : xi;
     for (size_t s0 = 0; s0 < n; s0 += span) {
         const size_t count = std::min(size, available - s0);
         const double* x = first + s0;
-        // Apart where a blocked transform reads them, else where it works.
-        const bool apart = half >= kBlockedSize;
-        double* even = apart ? evens_.data() : xr;
-        double* odd = apart ? odds_.data() : xi;
         splitSamples(x, count, even, odd);
         if (apart) {
             forwardFrom(half, even, (count + 1) / 2, odd, count / 2, xr, xi);

@@ -519,7 +519,8 @@ double Rig::kernelClass(double T, size_t active, size_t n) const {
         const double decay = -pole_[i].real() * T;
         single += decay >= kSinglePrecisionDecay && decay < kKernelDecay ? 1 : 0;
     }
-    const size_t shortLags = size_t(14.0 / kKernelDecay), longLags = size_t(14.0 / kSinglePrecisionDecay);
+    const size_t shortLags = size_t(kSingleSettleTimeConstants / kKernelDecay),
+                 longLags = size_t(kSingleSettleTimeConstants / kSinglePrecisionDecay);
     const double longer = ModeKernel::transformCost(longLags, n) - ModeKernel::transformCost(shortLags, n) +
                           kForceNs * double(longLags - shortLags);
     return kStepNs * double(single) * double(n) > longer ? kSinglePrecisionDecay : kKernelDecay;
