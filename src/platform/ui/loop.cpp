@@ -215,12 +215,17 @@ bool setTimer(u64 handle, u32 id, u32 ms) {
     }
     const i64 interval = Clock::fromMs(std::max<u32>(ms, 1));
     const i64 due = Clock::now() + interval;
+    // A timer set during a round of timers (also one killed and set again
+    // by its own tick) fires in the next round at the earliest: however long
+    // the ticks take, every round ends and the loop handles input, painting
+    // and posted messages between two of them.
     if (TimerEntry* t = findTimer(handle, id)) {
         t->interval = interval;
         t->due = due;
         t->seq = ++s.timerSeq;
+        t->round = s.round;
     } else {
-        s.timers.push_back({handle, id, interval, due, ++s.timerSeq, 0, false});
+        s.timers.push_back({handle, id, interval, due, ++s.timerSeq, s.round, false});
     }
     armDueTimer();
     return true;
