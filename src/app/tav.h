@@ -185,8 +185,10 @@ public:
     int m_nSettleTime = 0;
     i64 m_nMoveStamp = 0;
     // The beam is settling on the current point; the board is armed for it
-    // at a tick after the settling.
+    // (in a lock-in scan: the vibrometer read for it) at a tick after the
+    // settling.
     bool m_bArmPending = false;
+    i64 m_nLiveRefreshStamp = 0;   // the lock-in tick's last live-video refresh
     i64 m_nLockInSettle = 0;     // microseconds; long time constants pass 2^31
     int m_nVibLevel = 0;
     bool m_bOverRange = false;
@@ -240,7 +242,16 @@ private:
     // Milliseconds to the next area-scan tick.
     int NextTickMs() const;
     bool FastDataReady(const ScanMemo& point);
-    bool LockInPass();
+    // What a pass of a lock-in tick leaves: the next pass while the slice
+    // lasts, nothing to do before a later tick (the point settles past the
+    // slice, or the start gate is closed), or the scan ended or stopped.
+    enum class LockInStep { Again, Later, Ended };
+    // A pass of the slice that ends at counter `sliceEnd`.
+    LockInStep LockInPass(i64 sliceEnd);
+    // The vibrometer's level and over-range for the point the beam moved to,
+    // read once the beam has settled there; false while it settles past the
+    // slice (m_bArmPending).
+    bool ArmLockInPoint(i64 sliceEnd);
     void StartScanTicks(bool newScan);
     void StopMeasurement(bool reportFileError);
     void RefreshLiveVideo();

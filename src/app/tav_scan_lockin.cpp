@@ -1,6 +1,8 @@
 // The lock-in area-scan tick (timer 0x82): each point waits for the start
 // gate, the beam's settle time and four of the amplifier's time constants,
-// then one magnitude-and-phase value is read and stored.
+// then one magnitude-and-phase value is read and stored. A tick works for a
+// bounded slice of time and returns to the message loop; the settling and a
+// closed gate are waited for in the loop, a tick each timer period.
 #include <algorithm>
 
 #include "acquisition/adcboard.h"
@@ -17,44 +19,66 @@
 
 namespace {
 
-constexpr int kLockInSliceMs = 500;
+// The slice: short enough that the window answers (a menu, a click) within
+// 50 ms while a scan runs, with the point measured last in it. The amplifier
+// and the beam go on settling while the message loop runs, so a slice's end
+// costs the scan at most the timer period.
+constexpr int kSliceMs = 30;
 constexpr int kEmptyPassUs = 500;
-
+// The live picture is refreshed by the ticks as often as by the timer of
+// its own.
+constexpr int kLiveRefreshMs = int(kLiveVideoPeriodMs);
 
 } // namespace
 
 void CTavApp::LockInScanTick() {
     if (m_bRunning && m_pMainFrame && m_pAdcBoard && m_pLockIn && m_pAcqDoc) {
         m_pMainFrame->killTimer(ID_TIMER_LOCKIN_SCAN);
-        const i64 start = plat::Clock::counter();
-        const i64 budget = plat::Clock::fromMs(kLockInSliceMs);
-        bool goOn = true;
+        const i64 sliceEnd = plat::Clock::counter() + plat::Clock::fromMs(kSliceMs);
+        LockInStep step = LockInStep::Again;
         do {
-            RunGuarded([&] { goOn = LockInPass(); });
-            if (!goOn || !m_bRunning) return;   // ended or stopped: no timer, no refresh
-        } while (plat::Clock::counter() - start < budget);
+            RunGuarded([&] { step = LockInPass(sliceEnd); });
+            // Ended or stopped: no timer, no refresh.
+            if (step == LockInStep::Ended || !m_bRunning) return;
+        } while (step == LockInStep::Again && plat::Clock::counter() < sliceEnd);
         m_pMainFrame->setTimer(ID_TIMER_LOCKIN_SCAN, m_nTimerPeriod);
     }
+    const i64 now = plat::Clock::now();
+    if (now - m_nLiveRefreshStamp < plat::Clock::fromMs(kLiveRefreshMs)) return;
+    m_nLiveRefreshStamp = now;
     RefreshLiveVideo();
 }
 
-bool CTavApp::LockInPass() {
+bool CTavApp::ArmLockInPoint(i64 sliceEnd) {
+    m_bArmPending = m_nMoveStamp + plat::Clock::fromUs(m_nSettleTime) > sliceEnd;
+    if (m_bArmPending) return false;
+    WaitMicrosecondsSince(m_nSettleTime, u32(m_nMoveStamp));
+    PollVibrometerStatus();
+    m_nArmedLevel = m_nVibLevel;
+    m_bArmedOverRange = m_bOverRange;
+    return true;
+}
+
+CTavApp::LockInStep CTavApp::LockInPass(i64 sliceEnd) {
+    if (m_bArmPending && !ArmLockInPoint(sliceEnd)) return LockInStep::Later;
     CVibStatusWnd& pane = m_pMainFrame->StatusPane();
     if (!m_pAdcBoard->StartCondition()) {
-        // The settle time counts again from the gate's opening.
+        // The settle time counts again from the gate's opening; the gate is
+        // asked again at the next tick.
         pane.SetWaitingForGate(true);
         m_nMoveStamp = plat::Clock::counter();
-        return true;
+        return LockInStep::Later;
     }
     pane.SetWaitingForGate(false);
     const ScanMemo point = RememberPoint();
     // Beam and amplifier settle times in 64 bits: four time constants of the
     // longest settings reach hours, past any 32-bit count of microseconds or
     // counter ticks.
-    const i64 settle = plat::Clock::fromUs(i64(m_nSettleTime) + m_nLockInSettle);
-    if (plat::Clock::counter() - m_nMoveStamp < settle) {
+    const i64 settled = m_nMoveStamp + plat::Clock::fromUs(i64(m_nSettleTime) + m_nLockInSettle);
+    if (plat::Clock::counter() < settled) {
+        if (settled > sliceEnd) return LockInStep::Later;
         WaitMicroseconds(kEmptyPassUs);
-        return true;
+        return LockInStep::Again;
     }
     const bool fast = m_pLockIn->m_bFastTransfer != 0;
     const bool repeatDue = m_bAutoRemeasure && point.repeat == 0;
@@ -108,19 +132,19 @@ bool CTavApp::LockInPass() {
     DrawPointMarker(point);
     if (!more) {
         FinishLockInScan();
-        return false;
+        return LockInStep::Ended;
     }
-    WaitMicrosecondsSince(m_nSettleTime, u32(m_nMoveStamp));
+    if (m_nPendingPoint < 0) KeepFileCurrent(point);
     if (fast) {
+        // Nothing to read for the next point: its own settling covers the beam's.
         m_nArmedLevel = 1;
         m_bArmedOverRange = false;
     } else {
-        PollVibrometerStatus();
-        m_nArmedLevel = m_nVibLevel;
-        m_bArmedOverRange = m_bOverRange;
+        // The level for the next point once the beam has settled there,
+        // in this slice or at a later tick.
+        ArmLockInPoint(sliceEnd);
     }
-    if (m_nPendingPoint < 0) KeepFileCurrent(point);
-    return true;
+    return LockInStep::Again;
 }
 
 void CTavApp::FinishLockInScan() {

@@ -337,22 +337,7 @@ TEST_P(RoundTest, EveryRoundOfTheMessageLoopDuringAScanIsShort) {
     plat::ModalScript script;
     script.answerFile(tempPath("rounds.arz")).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
     app->OnStartAreaScan();
-    // Asked before and after every round; the clock moves to the next timer
-    // in between.
-    bool before = true;
-    i64 start = 0, longest = 0, last = 0;
-    plat::pumpUntil(
-        [&] {
-            if (before) {
-                start = Clock::now();
-            } else {
-                longest = std::max(longest, last);
-                last = Clock::now() - start;
-            }
-            before = !before;
-            return !app->m_bRunning;
-        },
-        Clock::fromMs(600 * 1000));
+    const i64 longest = LongestRound([&] { return !app->m_bRunning; });
     EXPECT_FALSE(app->m_bRunning);
     EXPECT_TRUE(script.ok());
     EXPECT_GT(longest, 0);

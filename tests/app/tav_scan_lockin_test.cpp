@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
+#include <string>
 
 #include "acquisition/adcboard.h"
 #include "acquisition/lockin.h"
@@ -102,11 +104,12 @@ TEST_F(LockInScanTest, AClosedGateHoldsThePointAndItsSettleTimeCountsFromTheOpen
     script.answerFile(tempPath("gate.arz")).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
     const i64 before = Clock::now();
     Command(ID_START_AREA_SCAN);
-    // The first tick gave up after its slice, nothing measured.
-    EXPECT_GE(Clock::now() - before, Clock::fromMs(500));
+    // The first tick gave the loop back at once, nothing measured.
+    EXPECT_LT(Clock::now() - before, Clock::fromMs(50));
     EXPECT_TRUE(app->m_pMainFrame->StatusPane().IsWaitingForGate());
     EXPECT_EQ(CountStatus(SPS_MEASURED), 0);
-    plat::pumpFor(Clock::fromMs(600));   // one more tick
+    plat::pumpFor(Clock::fromMs(600));   // the ticks of 600 ms
+    EXPECT_TRUE(app->m_bRunning);
     EXPECT_EQ(CountStatus(SPS_MEASURED), 0);
     const i64 opened = Clock::now();
     board->setStartGate(true);
@@ -117,6 +120,47 @@ TEST_F(LockInScanTest, AClosedGateHoldsThePointAndItsSettleTimeCountsFromTheOpen
     EXPECT_FALSE(app->m_pMainFrame->StatusPane().IsWaitingForGate());
     EXPECT_GE(measuredAt - opened, Clock::fromUs(400005));
 }
+
+// While a lock-in scan runs the window answers: no round of the message
+// loop takes more than 50 ms of clock time, neither the command that starts
+// the scan (its first tick), nor a closed start gate, nor a point's settling
+// within a pass, across slices or longer than many, nor fast transfer.
+struct RoundCase {
+    const char* name;
+    double tcUs;
+    bool fast;
+};
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.name; }
+
+class LockInRoundTest : public LockInScanTest, public ::testing::WithParamInterface<RoundCase> {};
+
+TEST_P(LockInRoundTest, EveryRoundOfTheMessageLoopDuringAScanIsShort) {
+    const RoundCase& c = GetParam();
+    EnterLockIn(3, 2, c.tcUs);
+    app->m_pLockIn->m_bFastTransfer = c.fast ? 1 : 0;
+    app->m_pLockIn->Apply();
+    auto board = Board();
+    board->setStartGate(false);
+    plat::ModalScript script;
+    script.answerFile(tempPath(std::string(c.name) + ".arz")).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
+    const i64 before = Clock::now();
+    Command(ID_START_AREA_SCAN);
+    const i64 command = Clock::now() - before;
+    const i64 closed = LongestRound([] { return false; }, 0.2);
+    board->setStartGate(true);
+    const i64 open = LongestRound([&] { return !app->m_bRunning; });
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(CountStatus(SPS_MEASURED), 6);
+    for (const i64 longest : {command, closed, open}) EXPECT_LT(longest, Clock::fromMs(50)) << longest / 10 << " us";
+    EXPECT_GT(open, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settling, LockInRoundTest,
+                         ::testing::Values(RoundCase{"Within_a_pass", 10, false},
+                                           RoundCase{"Across_slices", 10000, false},
+                                           RoundCase{"Of_many_slices", 1e6, false},
+                                           RoundCase{"Fast_transfer", 640, true}),
+                         [](const ::testing::TestParamInfo<RoundCase>& i) { return i.param.name; });
 
 TEST_F(LockInScanTest, TheLongestTimeConstantsAreWaitedInFull) {
     // 2 ks: eight thousand seconds of settling, past any 32-bit count.

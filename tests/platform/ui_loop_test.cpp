@@ -1,7 +1,11 @@
 // The message loop under ticks that outlast their timers' periods: every
-// round of the loop ends, and posted messages and paints are handled between
-// two ticks of a timer however long a tick takes.
+// round of the loop ends, and posted messages, paints and the toolkit's
+// events (input) are handled between two ticks of a timer however long a
+// tick takes.
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <ostream>
@@ -31,8 +35,22 @@ struct TickShape {
 };
 void PrintTo(const TickShape& shape, std::ostream* os) { *os << shape.name; }
 
+// Logs the toolkit's events it gets, as a widget gets input.
+class EventLog : public QObject {
+public:
+    explicit EventLog(std::vector<std::string>* log) : log_(log) {}
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        log_->push_back("Q");
+        return true;
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
 // A window whose timers' ticks log themselves, take their shape's time,
-// post a note to the window and ask for a paint.
+// post a note to the window and an event to the toolkit, and ask for a paint.
 class BusyTicks : public Window {
 public:
     explicit BusyTicks(TickShape shape) : shape_(shape) {
@@ -52,12 +70,14 @@ protected:
         if (++ticks < kMaxTicks) setTimer(id, kPeriodMs);
         Clock::advance(Clock::fromMs(shape_.workAfter));
         post(UM_NOTE, id);
+        QCoreApplication::postEvent(&toolkit_, new QEvent(QEvent::User));
         invalidate(false);
     }
     void onPaint(Dc&) override { log.push_back("P"); }
 
 private:
     TickShape shape_;
+    EventLog toolkit_{&log};
 };
 
 class LoopTest : public ::testing::TestWithParam<TickShape> {
@@ -77,7 +97,8 @@ TEST_P(LoopTest, TicksLongerThanTheirPeriodEndEveryRound) {
     pumpEvents();   // the first paint
     w.log.clear();
     ASSERT_TRUE(pumpUntil([&] { return w.ticks >= kMaxTicks; }, Clock::fromMs(1000)));
-    // Between two ticks of a timer its note was handled and the window painted.
+    // Between two ticks of a timer its note was handled, the window painted
+    // and the toolkit's events delivered.
     for (const char* id : {"1", "2"}) {
         std::vector<size_t> at;
         for (size_t k = 0; k < w.log.size(); ++k)
@@ -87,6 +108,7 @@ TEST_P(LoopTest, TicksLongerThanTheirPeriodEndEveryRound) {
             const auto from = w.log.begin() + std::ptrdiff_t(at[k - 1]), to = w.log.begin() + std::ptrdiff_t(at[k]);
             EXPECT_NE(std::find(from, to, std::string("M") + id), to) << id << " tick " << k;
             EXPECT_NE(std::find(from, to, "P"), to) << id << " tick " << k;
+            EXPECT_NE(std::find(from, to, "Q"), to) << id << " tick " << k;
         }
     }
 }

@@ -39,6 +39,8 @@ struct LoopState {
     int refuse = 0;
     bool idlePending = true;
     bool inQueue = false;
+    u64 queueRuns = 0;       // rounds of processQueue so far
+    bool lastBusy = false;   // what the last one found
     detail::AcceleratorHook accelerators;
     detail::IdleHook idle;
     QTimer* wakeTimer = nullptr;
@@ -161,7 +163,9 @@ bool processQueue() {
     }
     if (paintPending()) busy = true;
     if (fireDueTimers()) busy = true;
-    return busy || !s.posted.empty();
+    ++s.queueRuns;
+    s.lastBusy = busy || !s.posted.empty();
+    return s.lastBusy;
 }
 
 } // namespace
@@ -273,8 +277,13 @@ void setIdleHook(IdleHook hook) { state().idle = std::move(hook); }
 bool pumpEvents() {
     ensureGuiApplication();
     LoopState& s = state();
+    const u64 runs = s.queueRuns;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // One round of the queue per call: when the wake timer ran one among the
+    // toolkit's events, the next waits for the toolkit's next events, so
+    // that input is handled between two rounds (two ticks of a timer).
+    if (s.queueRuns != runs) return s.lastBusy;
     const bool busy = processQueue();
     if (!busy && s.idlePending && s.idle) {
         s.idlePending = false;

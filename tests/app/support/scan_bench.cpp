@@ -1,5 +1,6 @@
 #include "app/support/scan_bench.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "acquisition/adcboard.h"
@@ -113,6 +114,26 @@ void ScanTest::Excite(double rms) {
 
 bool ScanTest::PumpUntilIdle(double maxSeconds) {
     return plat::pumpUntil([this] { return !app->m_bRunning; }, Clock::fromMs(i64(maxSeconds * 1000)));
+}
+
+i64 ScanTest::LongestRound(const std::function<bool()>& done, double maxSeconds) {
+    // Asked before and after every round; the clock moves to the next timer
+    // in between.
+    bool before = true;
+    i64 start = 0, longest = 0, last = 0;
+    plat::pumpUntil(
+        [&] {
+            if (before) {
+                start = Clock::now();
+            } else {
+                longest = std::max(longest, last);
+                last = Clock::now() - start;
+            }
+            before = !before;
+            return done();
+        },
+        Clock::fromMs(i64(maxSeconds * 1000)));
+    return longest;
 }
 
 bool ScanTest::RunScan(const std::string& path, bool expectFinished, double maxSeconds) {

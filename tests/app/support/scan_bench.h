@@ -47,6 +47,10 @@ protected:
     bool RunScan(const std::string& path, bool expectFinished = true, double maxSeconds = 600);
     // Pumps until the scan no longer runs.
     bool PumpUntilIdle(double maxSeconds = 600);
+    // Pumps until `done` holds (at most `maxSeconds` of clock time); the
+    // longest round of the message loop meanwhile, on the clock, but the last
+    // (the one that ends a scan, with its beep and message).
+    i64 LongestRound(const std::function<bool()>& done, double maxSeconds = 600);
 
     // A command as the menus and keys give it (through the main frame).
     void Command(u32 id);
