@@ -1,9 +1,10 @@
 // The lock-in area-scan tick (timer 0x82): each point waits for the start
 // gate, the beam's settle time and four of the amplifier's time constants,
 // then one magnitude-and-phase value is read and stored. A tick works for a
-// bounded slice of time and returns to the message loop; the settling and a
-// closed gate are waited for in the loop, a tick each timer period.
+// bounded slice of time and returns to the message loop; a settling longer
+// than the slice and a closed gate are waited for in the loop.
 #include <algorithm>
+#include <cstdint>
 
 #include "acquisition/adcboard.h"
 #include "acquisition/lockin.h"
@@ -29,6 +30,13 @@ constexpr int kEmptyPassUs = 500;
 // its own.
 constexpr int kLiveRefreshMs = int(kLiveVideoPeriodMs);
 
+// The next tick while a point settles past its slice or the start gate is
+// closed: the gate is looked at every thousandth of the point's settle time
+// (`settleUs`), at least every timer period. A closing that short moves the
+// amplifier's output by less than 0.4 % of a step, far below the 2 % that
+// four time constants leave of one.
+int waitingTickMs(i64 settleUs, int period) { return int(std::clamp<i64>(settleUs / 1'000'000, period, INT32_MAX)); }
+
 } // namespace
 
 void CTavApp::LockInScanTick() {
@@ -41,7 +49,9 @@ void CTavApp::LockInScanTick() {
             // Ended or stopped: no timer, no refresh.
             if (step == LockInStep::Ended || !m_bRunning) return;
         } while (step == LockInStep::Again && plat::Clock::counter() < sliceEnd);
-        m_pMainFrame->setTimer(ID_TIMER_LOCKIN_SCAN, m_nTimerPeriod);
+        const i64 settleUs = i64(m_nSettleTime) + m_nLockInSettle;
+        m_pMainFrame->setTimer(ID_TIMER_LOCKIN_SCAN,
+                               step == LockInStep::Later ? waitingTickMs(settleUs, m_nTimerPeriod) : m_nTimerPeriod);
     }
     const i64 now = plat::Clock::now();
     if (now - m_nLiveRefreshStamp < plat::Clock::fromMs(kLiveRefreshMs)) return;
