@@ -7,6 +7,8 @@
 //  - the simulated station's CPU time against the clock time it stands for
 //    (the least of a few scans, each on another processor), and the longest
 //    round of the message loop, at the board's settings;
+//  - the longest round of the message loop in a lock-in scan, at every
+//    time constant the lock-in page offers;
 //  - writing a 10,000-point 6400-line two-channel file, synced to disk,
 //    against the same bytes written sequentially in the same run (medians
 //    of rounds that take turns), and reopening it.
@@ -34,6 +36,8 @@
 #include "acquisition/adcboard.h"
 #include "acquisition/dac_regs.h"
 #include "acquisition/dacboard.h"
+#include "acquisition/lockin.h"
+#include "app/acqpage_trigger.h"
 #include "app/mainfrm.h"
 #include "app/resource.h"
 #include "app/tav.h"
@@ -378,8 +382,10 @@ int pointsDone(const CTavApp& app, int nx, int ny) {
 // Scans an nx x ny grid of the acquisition document (only the points of
 // `only` when it names any), round by round of the message loop; with
 // `stopAfter` > 0 the scan is stopped (the Stop command, between two rounds)
-// once that many points are done.
-ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, int stopAfter = 0) {
+// once that many points are done. The scan may take `maxClock` seconds of
+// clock time.
+ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, int stopAfter = 0,
+                double maxClock = 3600) {
     static const double perReading = secondsPerReading();
     CTavApp& app = *st.app;
     selectGrid(app, nx, ny);
@@ -462,7 +468,7 @@ ScanRun runScan(Station& st, int nx, int ny, const std::vector<int>& only = {}, 
             before = !before;
             return !app.m_bRunning;
         },
-        Clock::fromMs(3600 * 1000));
+        Clock::fromMs(i64(maxClock * 1000)));
     // A last window too short to stand alone joins the one before.
     if (!run.windows.empty() && run.windows.back().points < 0) run.windows.pop_back();
     if (run.windows.size() >= 2 && run.windows.back().points < kWindowPoints) {
@@ -851,6 +857,60 @@ BENCHMARK(BM_NormalScanStation)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The lock-in scan: the program switched to lock-in acquisition mode (once;
+// this runs after the other scans) as a person has it, the vibrometer's
+// status poll and the lock-in bar's refresh running beside the scan; a 2 x 2
+// grid (a move along a row and one to the next row) scanned at each time
+// constant the lock-in page offers (arguments: the amplifier's index, fast
+// transfer 1 or 0), each point waiting four time constants. The longest
+// round of the message loop but the last, which ends the scan, as for the
+// other scans.
+void enterLockIn(Station& st) {
+    CTavApp& app = *st.app;
+    if (app.m_bLockInMode) return;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, IDS_LEAVE_ACQUISITION);
+    app.OnViewLockInAcquisition();
+    plat::pumpFor(Clock::fromMs(2000));
+}
+
+void BM_LockInScanStation(benchmark::State& state) {
+    Station& st = station();
+    enterLockIn(st);
+    CLockInAmplifier& lockIn = *st.app->m_pLockIn;
+    if (!st.app->m_bLockInMode) {
+        state.SkipWithError("the station has no lock-in mode");
+        return;
+    }
+    lockIn.m_nTimeConstant = i32(state.range(0));
+    lockIn.m_bFastTransfer = i32(state.range(1));
+    lockIn.Apply();
+    const int side = 2;
+    // Every point's settling and a minute more.
+    const double clockNeeded = side * side * lockIn.GetSettleTime() * 1e-6 + 60;
+    double longest = 0, clock = 0;
+    for (auto _ : state) {
+        const ScanRun run = runScan(st, side, side, {}, 0, clockNeeded);
+        if (st.app->m_bRunning) {
+            state.SkipWithError("the scan did not end");
+            return;
+        }
+        longest = std::max(longest, run.longestRound);
+        clock = run.clock;
+        state.SetIterationTime(run.cpu);
+    }
+    state.counters["longest_round_ms"] = longest * 1e3;
+    state.counters["clock_s"] = clock;
+}
+BENCHMARK(BM_LockInScanStation)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int fast : {0, 1})
+            for (int tc = 0; tc < CAcqPageLockIn::TimeConstantEntries(fast != 0); ++tc) b->Args({tc, fast});
+    })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // Whether every buffer of the live board holds a point at its settings.
 bool buffersFit(const CAdcBoard& board) {
     const i32 slots = board.GetFrameSlots(), lines = board.m_nStoredLines;
@@ -1112,6 +1172,17 @@ int main(int argc, char** argv) {
             station(std::to_string(lines) + " lines, " + (two ? "two channels, " : "one channel, ") +
                     modes[std::clamp(mode, 0, 2)] + ", " + std::to_string(bandwidth / 1000) + " kHz" +
                     (far ? ", far beam jump" : "") + (driven ? ", generator noise" : ", generator off"));
+        }
+        if (run.rfind("BM_LockInScanStation/", 0) == 0) {
+            int tc = 0, fast = 0;
+            std::sscanf(args.c_str(), "%d/%d", &tc, &fast);
+            std::string label = CLockInAmplifier::TimeConstantLabel(tc);
+            if (const size_t micro = label.find("\u00B5"); micro != std::string::npos) label.replace(micro, 2, "u");
+            const double longest = reporter.counter(run, "longest_round_ms");
+            summaryRow("scan",
+                       "longest round of the message loop, lock-in scan, time constant " + label +
+                           (fast ? ", fast transfer" : ""),
+                       longest, "ms", 0, "< 50", longest < 50);
         }
         if (run.rfind("BM_WriteAndReopen10000PointFile", 0) == 0) {
             const double plain = reporter.counter(run, "sequential_write_s");
