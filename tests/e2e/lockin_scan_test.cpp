@@ -6,18 +6,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "app/mainfrm.h"
-#include "common/kestapp.h"
-#include "platform/devices/gpib.h"
-#include "app/resource.h"
-#include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
-#include "areaview/areawiring.h"
-#include "platform/system/clock.h"
-#include "platform/ui/loop.h"
-#include "support/screen_user.h"
+#include "common/kestapp.h"
+#include "e2e/support/on_screen.h"
+#include "platform/devices/gpib.h"
 #include "support/test_files.h"
 
 namespace {
@@ -46,37 +42,23 @@ private:
     i64 due_ = 0;
 };
 
-class LockInOnScreen : public TavAppTest {
+class LockInOnScreen : public OnScreenTest {
 protected:
     void SetUp() override {
-        TavAppTest::SetUp();
-        InstallAreaView();
-        ASSERT_TRUE(Start());
-        // The real message boxes and file dialogs, answered by the person.
-        guard.reset();
-        person = std::make_unique<ScreenUser>();
-        main = app->m_pMainFrame->widget();
-        ASSERT_NE(main, nullptr);
+        OnScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         // The vibrometer controller takes a real one's time over its replies.
         const int address = CKestApp::GetRegInt("VibController", "IEEE-Address", 5, false);
         plat::GpibBus& bus = plat::GpibBus::instance();
         bus.attach(address, std::make_shared<AtTheBusPace>(bus.instrumentAt(address), Clock::fromMs(kReplyMs)));
     }
     static constexpr int kReplyMs = 5;
-    // Runs the program's loop until `done` holds, at most `seconds` of clock time.
-    static bool RunUntil(const std::function<bool()>& done, double seconds) {
-        return plat::pumpUntil(done, Clock::fromMs(i64(seconds * 1000)));
-    }
     int Measured() const {
         const CScanPoints& grid = app->m_pAcqDoc->m_Grid;
         int n = 0;
         for (int p = 0; p < grid.GetCount(); ++p) n += (grid.GetStatus(p) & SPS_VALID) ? 1 : 0;
         return n;
     }
-
-    QWidget* main = nullptr;
-    std::unique_ptr<ScreenUser> person;   // once the toolkit runs
-    ScreenUser& user() { return *person; }
 };
 
 TEST_F(LockInOnScreen, FileExitDuringTheScanEndsTheProgram) {

@@ -1,9 +1,10 @@
 #pragma once
 // A person at the screen, on the toolkit's real widgets: chooses menu items
-// by their mnemonics on the open menu, presses keys on a window, and answers
-// each message box and file dialog as it opens, in the order planned (with no
-// script installed, the program shows the real ones). Header-only: the
-// valgrind sessions, which do not link the test support, use it too.
+// by their mnemonics on the open menu, clicks tool buttons, drags the mouse,
+// presses keys on a window, and answers each message box and file dialog as it opens, in the
+// order planned (with no script installed, the program shows the real ones).
+// Header-only: the valgrind sessions, which do not link the test support,
+// use it too.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -13,7 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QToolButton>
 
 #include <deque>
 #include <string>
@@ -59,6 +62,29 @@ public:
             return true;
         }
         return false;
+    }
+    // Clicks the tool button of `top` whose tool tip is `tip`, as the mouse
+    // does. False when there is none on the screen.
+    static bool clickTool(QWidget* top, const char* tip) {
+        if (!top) return false;
+        for (QToolButton* b : top->findChildren<QToolButton*>())
+            if (b->isVisible() && b->isEnabled() && b->toolTip() == QString::fromUtf8(tip)) {
+                b->click();
+                return true;
+            }
+        return false;
+    }
+    // A drag with the left button across `w` from `from` to `to` (its own
+    // coordinates), as the mouse makes it.
+    static void drag(QWidget* w, QPoint from, QPoint to) {
+        const auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
     // A key pressed and released on `w` (its focus widget when it has one).
     static void pressKey(QWidget* w, Qt::Key key) {

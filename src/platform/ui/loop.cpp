@@ -159,7 +159,9 @@ bool processQueue() {
         s.posted.pop_front();
         busy = true;
         s.idlePending = true;
-        if (Window* w = detail::windowFromHandle(p.handle)) detail::sendGuarded(*w, p.message, p.wParam, p.lParam);
+        // A window that is being destroyed gets none of its queued messages.
+        Window* w = detail::windowFromHandle(p.handle);
+        if (w && !w->impl().tearingDown) detail::sendGuarded(*w, p.message, p.wParam, p.lParam);
     }
     if (paintPending()) busy = true;
     if (fireDueTimers()) busy = true;

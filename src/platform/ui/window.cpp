@@ -346,7 +346,10 @@ Window::Window() : d_(std::make_unique<Impl>()) { d_->self = this; }
 Window::~Window() {
     if (d_->created) {
         d_->destroying = true;
-        destroy();
+        // Deleted while a destroy() further up the stack takes it down: that
+        // one finds it gone.
+        if (d_->tearingDown) d_->release();
+        else destroy();
     }
     if (d_->parent) {
         auto& sib = d_->parent->d_->children;
@@ -401,34 +404,50 @@ bool Window::create(Window* parent, const Rect& rect, u32 style, int id) {
     return true;
 }
 
-void Window::destroy() {
-    if (!d_->created) return;
-    // Parents hear it first, then the children.
-    onDestroy();
-    const std::vector<Window*> kids = d_->children;
-    for (Window* c : kids)
-        if (c->isCreated()) c->destroy();
-    d_->created = false;
-    if (gCapture == this) releaseCapture();
-    if (gFocus == this) gFocus = nullptr;
-    detail::killTimers(d_->handle);
-    detail::unregisterWindow(d_->handle);
-    if (d_->parent) {
-        auto& sib = d_->parent->d_->children;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-        d_->parent = nullptr;
+void Window::Impl::release() {
+    created = false;
+    if (gCapture == self) releaseCapture();
+    if (gFocus == self) gFocus = nullptr;
+    detail::killTimers(handle);
+    detail::unregisterWindow(handle);
+    if (parent) {
+        auto& sib = parent->d_->children;
+        sib.erase(std::remove(sib.begin(), sib.end(), self), sib.end());
+        parent = nullptr;
     }
-    QWidget* w = d_->outer ? d_->outer : static_cast<QWidget*>(d_->widget);
-    if (d_->widget) d_->widget->owner = nullptr;   // late Qt events find no window
-    d_->widget = nullptr;
-    d_->outer = nullptr;
+    QWidget* w = outer ? outer : static_cast<QWidget*>(widget);
+    if (widget) widget->owner = nullptr;   // late Qt events find no window
+    widget = nullptr;
+    outer = nullptr;
     if (w) {
         w->hide();
         w->deleteLater();
         // Detach so that a parent's widget does not delete it twice.
         w->setParent(nullptr);
     }
-    d_->backing = QImage();
+    backing = QImage();
+}
+
+void Window::destroy() {
+    // Once only: a window that is gone, or that a destroy further up the
+    // stack is taking down, is left alone. The hooks may run the message
+    // loop (a question), where a queued close or the exit reaches windows
+    // a second time.
+    if (!d_->created || d_->tearingDown) return;
+    d_->tearingDown = true;
+    const u64 handle = d_->handle;
+    const auto gone = [this, handle] { return detail::windowFromHandle(handle) != this; };
+    // Parents hear it first, then the children, each found again by its
+    // handle: one destroyed meanwhile is skipped.
+    onDestroy();
+    if (gone()) return;
+    std::vector<u64> kids;
+    for (const Window* c : d_->children) kids.push_back(c->d_->handle);
+    for (u64 k : kids)
+        if (Window* c = detail::windowFromHandle(k)) c->destroy();
+    if (gone()) return;
+    d_->release();
+    d_->tearingDown = false;
     if (!d_->destroying) {
         const bool selfDelete = d_->autoDelete;
         onFinalDestroy();

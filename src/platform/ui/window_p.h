@@ -53,7 +53,11 @@ struct Window::Impl {
     u32 style = 0;
     u64 handle = 0;
     bool created = false;
-    bool destroying = false;
+    bool destroying = false;   // in the destructor
+    bool tearingDown = false;  // destroy() is taking the window down
+    // The toolkit's and the loop's share of a window that goes: capture,
+    // focus, timers, handle, widget. Its hooks and children are destroy()'s.
+    void release();
     HostWidget* widget = nullptr;
     QWidget* outer = nullptr;   // a wrapper the layer put around the widget (MDI child), or null
     Rect rect;                  // in the parent's client coordinates (screen for top-level)
