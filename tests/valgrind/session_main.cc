@@ -5,13 +5,13 @@
 // happened:
 //  - settings: File > Open of an area-scan file, Acquisition > Settings left
 //    with OK, File > Exit;
-//  - bands: File > Open of an area-scan file, View > Frequency Bands, a band
-//    dragged on the band window's spectrum, File > Exit with Yes to
-//    recalculating the bands (the band window is reached by its own close
-//    and by the exit's).
+//  - bands: an area-scan file named on the command line, View > Frequency
+//    Bands, a band dragged on the band window's spectrum, File > Exit with
+//    Yes to recalculating the bands (the band window is reached by its own
+//    close and by the exit's).
 // The settings session's file and settings dialogs are answered by a modal
-// script, the bands session's file dialog and question on their real
-// widgets; everything else is the program's own code on the real widgets.
+// script, the bands session's question on its real widget; everything else
+// is the program's own code on the real widgets.
 //
 //   valgrind_session settings|bands <area-scan file>
 #include <QApplication>
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         std::optional<ScreenUser> person;
         if (bands) {
             person.emplace();
-            person->answerFile(scan).answerBox(QMessageBox::Yes, "Band selection has changed");
+            person->answerBox(QMessageBox::Yes, "Band selection has changed");
         } else {
             script.emplace();
             script->answerFile(scan).answerDialog(CAcqPropSheet::IDD, [](plat::Window&) { return plat::id::Ok; });
@@ -93,10 +93,10 @@ int main(int argc, char** argv) {
         const auto answered = [&] { return script ? script->pending() == 0 : person->pending() == 0; };
         const auto opened = [&] { return openDocument(app, scan) != nullptr; };
         const auto exit = [&] { return chooseInMenu(app, "&File", 'x'); };
-        std::vector<Step> steps = {
-            {"File > Open", [&] { return app.m_pMainFrame && app.m_pMainFrame->isVisible(); },
-             [&] { return chooseInMenu(app, "&File", 'o'); }},
-        };
+        std::vector<Step> steps;
+        if (!bands)
+            steps.push_back({"File > Open", [&] { return app.m_pMainFrame && app.m_pMainFrame->isVisible(); },
+                             [&] { return chooseInMenu(app, "&File", 'o'); }});
         if (bands) {
             steps.push_back({"View > Frequency Bands", opened, [&] { return chooseInMenu(app, "&View", 'f'); }});
             // The band window's spectrum once it is on the screen, painted,
@@ -134,7 +134,10 @@ int main(int argc, char** argv) {
             else failed = done;
         });
         driver.start(20);
-        app.SetCommandLine({});
+        // The bands session opens the file as the desktop does, by its name
+        // on the command line (the toolkit's own file dialog leaves
+        // uninitialised bytes to memcheck now and then).
+        app.SetCommandLine(bands ? std::vector<std::string>{scan} : std::vector<std::string>{});
         app.run();
         for (const std::string& u : script ? script->unexpected() : person->unexpected())
             std::fprintf(stderr, "valgrind_session: also asked: %s\n", u.c_str());
