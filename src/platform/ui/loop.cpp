@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <optional>
@@ -140,8 +141,10 @@ bool paintPending() {
     for (u64 h : list) {
         Window* w = detail::windowFromHandle(h);
         if (!w || w->updateRect().isEmpty()) continue;
-        // A hidden window keeps its update area until it is shown.
-        if (!w->isVisible()) continue;
+        // A hidden window keeps its update area until it is shown (also one
+        // the toolkit shows with its parent).
+        const QWidget* shown = w->widget();
+        if (!w->isVisible() && !(shown && shown->isVisible())) continue;
         w->updateNow();
         painted = true;
     }

@@ -90,14 +90,18 @@ HostWidget::HostWidget(Window* w, QWidget* parent, Qt::WindowFlags flags) : QWid
 void HostWidget::paintEvent(QPaintEvent* event) {
     if (!owner) return;
     Window::Impl& d = owner->impl();
-    if (!d.update.isEmpty() && !d.inPaint) d.paintPending();
     if (d.wantedScale() != d.pixelScale) {
         // Moved to a screen of another scale: painted afresh at that one.
         d.resizeBacking(d.rect.size());
         d.update = Rect(0, 0, d.rect.width(), d.rect.height());
         d.updateErase = true;
-        d.paintPending();
     }
+    // The toolkit shows what the window has painted; the window paints what
+    // is out of date from the loop, right after, never inside the toolkit's
+    // paint: a paint that moves a window, grabs the screen's picture, steps a
+    // progress bar or asks a question would have the toolkit paint widgets
+    // inside its own paint.
+    if (!d.update.isEmpty()) detail::schedulePaint(d.handle);
     QPainter p(this);
     const QRect r = event->rect();
     const int k = d.pixelScale;
