@@ -115,7 +115,7 @@ std::vector<BitmapDef> makeBitmaps() {
 
 } // namespace
 
-const DialogDef* findDialog(int id) {
+const std::vector<DialogDef>& allDialogs() {
     static const std::vector<DialogDef> all = [] {
         std::vector<DialogDef> d;
         for (auto make : kAreas) {
@@ -124,6 +124,11 @@ const DialogDef* findDialog(int id) {
         }
         return d;
     }();
+    return all;
+}
+
+const DialogDef* findDialog(int id) {
+    const std::vector<DialogDef>& all = allDialogs();
     const auto it = std::find_if(all.begin(), all.end(), [id](const DialogDef& d) { return d.id == id; });
     return it == all.end() ? nullptr : &*it;
 }

@@ -42,6 +42,7 @@ constexpr unsigned SetBuddyInt = 0x0200;  // spin: steps the buddy's integer its
 constexpr unsigned Border = 0x0400;       // static: sunken frame
 constexpr unsigned NoTabStop = 0x0800;
 constexpr unsigned MultiSel = 0x1000;     // list box: several items may be selected
+constexpr unsigned NoSel = 0x2000;        // list box: lines are shown, never selected
 } // namespace cs
 
 struct ControlDef {
@@ -77,6 +78,8 @@ struct DialogDef {
 
 // The template of `id`; nullptr when there is none.
 const DialogDef* findDialog(int id);
+// Every template of the resources.
+const std::vector<DialogDef>& allDialogs();
 
 // Monochrome and colour bitmaps by resource id: `rows` holds one string per
 // pixel row, '#' black, '.' white (or the palette letters of colour bitmaps).

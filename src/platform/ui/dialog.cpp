@@ -140,8 +140,16 @@ void Dialog::buildControls() {
         nextRow[def.group] = std::max(nextRow[def.group], row + std::max(1, def.rowSpan));
         l->addWidget(c->widget(), row, std::max(0, def.col), std::max(1, def.rowSpan), std::max(1, def.colSpan));
         if (def.width > 0) c->widget()->setMinimumWidth(def.width * base.cx / 4);
-        if (!(def.style & res::cs::Hidden)) c->widget()->setVisible(true);
+        // Qt shows a child with its parent unless the child was hidden itself.
+        c->widget()->setVisible(!(def.style & res::cs::Hidden));
     }
+    // The rows stay at the top of a taller dialog or page, unless a control
+    // (a list) grows with it.
+    bool grows = false;
+    for (int i = 0; i < grid->count(); ++i)
+        if (const QWidget* w = grid->itemAt(i)->widget(); w && (w->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag))
+            grows = true;
+    if (!grows) grid->setRowStretch(grid->rowCount(), 1);
     for (const res::ControlDef& def : def_.controls)
         if (def.kind == res::Ctl::Spin && def.buddy)
             if (auto* s = itemAs<SpinButton>(def.id)) s->setBuddy(item(def.buddy));
@@ -388,8 +396,8 @@ void Dialog::subclassItem(int id, Control& object) {
     if (QWidget* pw = old->widget()->parentWidget(); pw && pw->layout()) {
         if (object.widget()->parentWidget() != pw) object.widget()->setParent(pw);
         delete pw->layout()->replaceWidget(old->widget(), object.widget());
-        if (old->style() & ws::Visible) object.widget()->setVisible(true);
     }
+    object.show((old->style() & ws::Visible) != 0);
     object.enable(old->isEnabled());
     for (Window* w : children())
         if (auto* s = dynamic_cast<SpinButton*>(w); s && s->buddy() == old) s->setBuddy(&object);

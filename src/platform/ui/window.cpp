@@ -511,6 +511,8 @@ void Window::show(bool visible) {
     if (!d_->created) return;
     const bool changed = d_->visible != visible;
     d_->visible = visible;
+    // The style tells what the window itself is: shown or hidden.
+    d_->style = visible ? (d_->style | ws::Visible) : (d_->style & ~ws::Visible);
     QWidget* w = d_->outer ? d_->outer : static_cast<QWidget*>(d_->widget);
     if (visible) {
         w->show();
