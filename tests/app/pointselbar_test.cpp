@@ -1,6 +1,10 @@
 // The point-selection bar: the grid size boxes and what they apply.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
 #include <climits>
 #include <utility>
 #include <vector>
@@ -57,6 +61,28 @@ TEST_F(PointSelBarTest, ATooSmallSizeWaitsAndLeavingTheBoxCorrectsIt) {
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], std::make_pair(2, 4));
     EXPECT_TRUE(bar.IsXCommitted());
+}
+
+// Typed with the keys into the box itself, "1" stays "1": the list's "16"
+// does not complete it, and nothing is applied.
+TEST_F(PointSelBarTest, TypingIntoTheBoxKeepsWhatIsTyped) {
+    auto* combo = qobject_cast<QComboBox*>(bar.BoxX().inner());
+    ASSERT_NE(combo, nullptr);
+    QLineEdit* field = combo->lineEdit();
+    ASSERT_NE(field, nullptr);
+    frame->show(true);
+    bar.show(true);
+    plat::pumpEvents();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "1");
+    EXPECT_EQ(field->text().toStdString(), "1");
+    EXPECT_EQ(bar.GetGridX(), 1);
+    EXPECT_TRUE(applied.empty());
+    EXPECT_FALSE(bar.IsXCommitted());
+    QTest::keyClicks(field, "2");
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], std::make_pair(12, 4));
 }
 
 TEST_F(PointSelBarTest, ATooLargeSizeBecomesTheMaximum) {

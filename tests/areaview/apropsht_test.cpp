@@ -5,6 +5,9 @@
 // and the view's mesh orientation, frame stepping and free phase.
 #include <gtest/gtest.h>
 
+#include <QLayout>
+#include <QWidget>
+
 #include "app/tavdoc.h"
 #include "areaview/animadlg.h"
 #include "areaview/apropsht.h"
@@ -27,6 +30,34 @@ TEST(AreaSheet, PagesByMaskInTheirOrder) {
     ASSERT_EQ(b.pageCount(), 4);
     EXPECT_EQ(b.page(1), &b.m_RangePage);
     EXPECT_EQ(b.page(3), &b.m_IsoPage);
+}
+
+// As the sheet shows them: the Isolines page's one row stands at the top of
+// the page, its spin as tall as its edit, as on the 3D Mesh page.
+TEST(AreaSheet, TheIsolinesRowStandsAtTheTopWithItsSpinAsTallAsItsEdit) {
+    constexpr int kRotation = 1090, kRotationSpin = 1091, kIsolines = 1187, kIsolinesSpin = 1048;
+    CAreaPropSheet sheet("Presentation Properties", nullptr, 0, 0xC);
+    sheet.m_IsoPage.m_nIsolines = 10;
+    plat::ModalScript script;   // any message would be a failure
+    ASSERT_TRUE(sheet.createModeless(nullptr, true));
+    ASSERT_TRUE(sheet.setActivePage(&sheet.m_IsoPage));
+    plat::pumpEvents();
+    const QRect edit = sheet.m_IsoPage.item(kIsolines)->widget()->geometry();
+    const QRect spin = sheet.m_IsoPage.item(kIsolinesSpin)->widget()->geometry();
+    ASSERT_TRUE(sheet.m_IsoPage.item(kIsolinesSpin)->widget()->isVisible());
+    EXPECT_EQ(edit.height(), sheet.m_IsoPage.item(kIsolines)->inner()->sizeHint().height());   // one line
+    EXPECT_EQ(spin.top(), edit.top());
+    EXPECT_EQ(spin.height(), edit.height());
+    EXPECT_EQ(edit.top(), sheet.m_IsoPage.widget()->layout()->contentsMargins().top());
+    EXPECT_GT(sheet.m_IsoPage.widget()->height(), 4 * edit.height());
+    ASSERT_TRUE(sheet.setActivePage(&sheet.m_MeshPage));
+    plat::pumpEvents();
+    const QRect rotation = sheet.m_MeshPage.item(kRotation)->widget()->geometry();
+    const QRect rotationSpin = sheet.m_MeshPage.item(kRotationSpin)->widget()->geometry();
+    EXPECT_EQ(rotationSpin.top(), rotation.top());
+    EXPECT_EQ(rotationSpin.height(), rotation.height());
+    EXPECT_TRUE(script.ok());
+    sheet.destroy();
 }
 
 struct Sheet : ::testing::Test {

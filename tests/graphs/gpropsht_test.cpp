@@ -4,6 +4,8 @@
 // takes back.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <functional>
 
 #include "graphs/gpropsht.h"
@@ -134,6 +136,8 @@ TEST_F(SheetFixture, LogScalingRoundingAndTheSecondAxis) {
         EXPECT_EQ(page.m_nSecondAxis, 2);   // two panes: "Top" / "Bottom"
         EXPECT_TRUE(page.item(IDC_Y_MAX)->isVisible());
         EXPECT_TRUE(page.item(IDC_SECOND_Y_MAX)->isVisible());
+        for (int id : {IDC_SECOND_HEAD_1, IDC_SECOND_HEAD_2, IDC_SECOND_Y_MAX, IDC_SECOND_Y_MIN})
+            EXPECT_TRUE(page.item(id)->widget()->isVisible()) << id;
         EXPECT_EQ(page.itemText(IDC_SECOND_HEAD_1), "Top");
         EXPECT_EQ(page.itemText(IDC_SECOND_Y_MIN), "-180");
         EXPECT_TRUE(page.item(IDC_LOG_SCALING)->isVisible());
@@ -150,6 +154,10 @@ TEST_F(SheetFixture, LogScalingRoundingAndTheSecondAxis) {
         EXPECT_TRUE(page.item(IDC_Y_MAX)->isVisible());
         EXPECT_FALSE(page.item(IDC_SECOND_Y_MAX)->isVisible());
         EXPECT_FALSE(page.item(IDC_SECOND_HEAD_1)->isVisible());
+        // As the screen shows it: one column of Y values and no headings.
+        EXPECT_TRUE(page.item(IDC_Y_MAX)->widget()->isVisible());
+        for (int id : {IDC_SECOND_HEAD_1, IDC_SECOND_HEAD_2, IDC_SECOND_Y_MAX, IDC_SECOND_Y_MIN})
+            EXPECT_FALSE(page.item(id)->widget()->isVisible()) << id;
     });
 }
 
