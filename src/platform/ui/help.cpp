@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/base/ui_services.h"
 #include "platform/system/paths.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/help_p.h"
 #include "platform/ui/loop.h"
+#include "resources/help_sections.h"
 
 namespace plat {
 namespace {
@@ -176,6 +178,12 @@ bool showHelp(const std::string& section) {
         return false;
     }
     w->show();
+    // Opened from a modal dialog, the guide belongs to it: the dialog does
+    // not block it.
+    if (QWindow* own = w->windowHandle()) {
+        const QWidget* modal = QApplication::activeModalWidget();
+        own->setTransientParent(modal && modal != w ? modal->windowHandle() : nullptr);
+    }
     w->raise();
     w->activateWindow();
     w->showSection(section);
@@ -193,6 +201,18 @@ void closeHelp() {
 void setHelpContext(Window& window, u32 helpId) { detail::setWidgetHelpContext(window.widget(), helpId); }
 
 u32 helpContextOf(const Window* window) { return window ? helpContextOfWidget(window->widget()) : 0; }
+
+void helpFor(const Window& window) {
+    const u32 context = helpContextOf(&window);
+    const HelpCommand command = context ? HelpCommand::Context : HelpCommand::Finder;
+    const Application* app = Application::instance();
+    if (auto* main = app ? dynamic_cast<FrameWindow*>(app->mainWindow()) : nullptr) {
+        main->winHelp(context, command);
+        return;
+    }
+    const char* section = context ? res::helpSection(context) : nullptr;
+    showHelp(section ? section : "");
+}
 
 void beginContextHelp(FrameWindow& frame) {
     ensureGuiApplication();
