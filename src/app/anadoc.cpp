@@ -173,6 +173,7 @@ void CAnalyzerDoc::OnFileSaveAnalyzer() {
     request.defaultExt = "ptz";
     request.overwritePrompt = true;
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     const std::optional<std::string> path = plat::fileDialog(request);
     if (!path) return;
     if (!hasExtension(*path, "ptz")) {

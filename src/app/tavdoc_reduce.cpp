@@ -73,6 +73,7 @@ void CTavDoc::OnFileSaveBands() {
     request.defaultExt = "arz";
     request.overwritePrompt = true;
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     const std::optional<std::string> path = plat::fileDialog(request);
     if (!path) return;
     if (!isArz(*path)) {

@@ -186,6 +186,7 @@ bool CTavDoc::chooseScanFileName(const char* path, bool replace, bool askReplace
         request.defaultExt = "arz";
         request.overwritePrompt = true;
         request.hideReadOnly = true;
+        request.noReadOnlyReturn = true;
         const std::optional<std::string> name = plat::fileDialog(request);
         if (!name) return false;
         *chosen = *name;

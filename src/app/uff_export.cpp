@@ -188,6 +188,7 @@ void CUnvExport::OnFileExportUniversalFile() {
     request.defaultExt = "unv";
     request.overwritePrompt = true;
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     const std::optional<std::string> chosen = plat::fileDialog(request);
     if (!chosen) return;
     const std::string ext = lower(plat::extension(*chosen));

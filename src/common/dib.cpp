@@ -564,6 +564,7 @@ bool CDIB::SaveWithDialog(std::string_view name) {
         request.open = false;
         request.filter = kFileFilter;
         request.hideReadOnly = true;
+        request.noReadOnlyReturn = true;
         request.overwritePrompt = true;
         request.fileMustExist = false;
         const std::optional<std::string> chosen = plat::fileDialog(request);

@@ -150,6 +150,7 @@ bool CBaseView::ExportGraphics(std::string& fileName, int& format, int& bitsPerP
     request.filter = filter;
     request.filterIndex = 1;
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     request.overwritePrompt = askReplace;
     for (;;) {
         request.initialName = fileName;
@@ -194,6 +195,7 @@ void CBaseView::OnExportAscii() {
     request.defaultExt = "txt";
     request.initialName = ProposedAsciiName(document() ? document()->title() : std::string());
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     request.overwritePrompt = true;
     request.filter = "ASCII Files (*.txt)|*.txt||";
     if (const std::optional<std::string> path = plat::fileDialog(request)) ExportAscii(*path);

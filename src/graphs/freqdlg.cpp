@@ -408,6 +408,7 @@ void CFreqDlg::OnLoad() {
     request.initialName = "*.txt";
     request.filter = kTableFilter;
     request.defaultExt = "txt";
+    request.noReadOnlyReturn = true;
     const auto path = plat::fileDialog(request);
     if (path && m_pView->LoadBands(*path, false)) FillGrid();
 }
@@ -421,6 +422,7 @@ void CFreqDlg::OnSave() {
     request.filter = kTableFilter;
     request.defaultExt = "txt";
     request.overwritePrompt = true;
+    request.noReadOnlyReturn = true;
     const auto path = plat::fileDialog(request);
     if (!path) return;
     const char delimiter = char(CKestApp::GetRegInt("ASCII", "Delimiter", 9, false));
