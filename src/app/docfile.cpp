@@ -5,9 +5,9 @@
 #include "platform/base/error.h"
 #include "platform/ui/modal.h"
 
-void ShowErrorId(int id) {
+void ShowErrorId(int id, u32 flags) {
     if (plat::ErrorId(id).isSilent()) return;
-    plat::messageBoxId(id, plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBoxId(id, flags);
 }
 
 void CheckRecordOffset(const CBinIStream& in, u32 offset) {

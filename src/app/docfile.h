@@ -2,6 +2,7 @@
 // Helpers the document files share: their message ids, showing a thrown id,
 // and the checks that keep a damaged file from steering a reader.
 #include "platform/base/types.h"
+#include "platform/base/ui_services.h"
 
 class CAdc;
 class CBinIStream;
@@ -14,7 +15,7 @@ constexpr int kIdsFileInUse = 6050;
 constexpr int kIdsFileInUseNoBands = 6223;
 
 // Shows the message of a thrown id (nothing for the silent ids).
-void ShowErrorId(int id);
+void ShowErrorId(int id, u32 flags = plat::mb::Ok | plat::mb::IconExclamation);
 // Throws 5027 unless `offset` is 0 (no record) or names a place from the
 // first record position up to the end of the file.
 void CheckRecordOffset(const CBinIStream& in, u32 offset);

@@ -240,7 +240,7 @@ void CMainFrame::OnTimer(u32 id) {
         } catch (...) {
             // The poll stays stopped until an acquisition mode is entered again.
             killTimer(ID_TIMER_VIB_STATUS);
-            plat::messageBoxId(IDS_VIB_STATUS_ERROR, plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBoxId(IDS_VIB_STATUS_ERROR, plat::mb::Ok);
         }
         break;
     default: break;
@@ -361,7 +361,7 @@ bool CMainFrame::CanShowCameraControl() const {
 
 void CMainFrame::onClose() {
     if (app().MeasureState == 2) {
-        if (plat::messageBoxId(IDS_SCAN_IN_PROGRESS, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes) return;
+        if (plat::messageBoxId(IDS_SCAN_IN_PROGRESS, plat::mb::YesNo) != plat::id::Yes) return;
         app().OnStopMeasurement();   // directly: closing must stop the scan whatever the command state
     }
     plat::MdiFrame::onClose();

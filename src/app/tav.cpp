@@ -66,7 +66,7 @@ void CTavApp::ShowDeviceError(int id) {
     if (id == plat::ErrorId::kCancelled || id == plat::ErrorId::kAlreadyReported ||
         id == plat::ErrorId::kAlreadyReported2)
         return;
-    plat::messageBoxId(id, plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBoxId(id, plat::mb::Ok);
 }
 
 bool CTavApp::initInstance() {
@@ -78,10 +78,10 @@ bool CTavApp::initInstance() {
     case plat::InstanceLock::Result::Acquired: break;
     case plat::InstanceLock::Result::HeldElsewhere:
         TraceEvent("SecondInstance");
-        plat::messageBoxId(IDS_ALREADY_RUNNING, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_ALREADY_RUNNING, plat::mb::Ok);
         return false;
     case plat::InstanceLock::Result::CannotCreate:
-        plat::messageBoxId(IDS_NO_MUTEX, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_NO_MUTEX, plat::mb::Ok);
         return false;
     }
 
@@ -201,7 +201,7 @@ bool CTavApp::CreateAdcBoard() {
         else if (kind == "AD_XR470")
             board = new CAdcXr470(CAdc::BOARD_XR470);
         else {
-            plat::messageBoxId(IDS_UNKNOWN_BOARD, plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBoxId(IDS_UNKNOWN_BOARD, plat::mb::Ok);
             board = new CAdcBoard(CAdc::BOARD_NONE);
         }
     } catch (const plat::ErrorId& e) {
@@ -234,7 +234,7 @@ bool CTavApp::CreateLockIn() {
     } catch (const plat::ErrorId& e) {
         TraceEvent("LockInFailed");
         plat::messageBoxId(e.id() == IDS_LOCKIN_MISSING ? IDS_LOCKIN_MISSING : IDS_LOCKIN_INIT_FAILED,
-                           plat::mb::Ok | plat::mb::IconExclamation);
+                           plat::mb::Ok);
         return false;
     }
     m_pLockIn = lockIn.release();
@@ -306,7 +306,7 @@ void CTavApp::LoadLastSettings() {
         if (m_pAcqDoc->ReadSettingsFile(&flag)) m_bAutoRemeasure = flag != 0;
     } catch (const plat::ErrorId& e) {
         if (e.id() == 5027 || e.id() == 5029)
-            plat::messageBoxId(IDS_LAST_SET_FAILED, plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBoxId(IDS_LAST_SET_FAILED, plat::mb::Ok);
     }
 }
 
@@ -319,6 +319,6 @@ void CTavApp::SaveLastSettings() {
 plat::DocTemplate* CTavApp::FindDocTemplate(const std::string& name) {
     for (const auto& t : docTemplates())
         if (t->docString(plat::DocTemplate::DocName) == name) return t.get();
-    plat::messageBoxId(IDS_FAILED_TO_CREATE_DOC, plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBoxId(IDS_FAILED_TO_CREATE_DOC, plat::mb::Ok);
     return nullptr;
 }

@@ -103,7 +103,7 @@ void CTavApp::OnAcquisitionSettings() {
         }
     } catch (const plat::ErrorId&) {
         failed = true;
-        plat::messageBoxId(IDS_SETTINGS_NOT_EFFECTUATED, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_SETTINGS_NOT_EFFECTUATED, plat::mb::Ok);
     }
     if (failed) FinishHalfAppliedSettings();
     m_nAcqSheetPage = page;

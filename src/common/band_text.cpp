@@ -30,7 +30,7 @@ public:
         case Box::Stop:
             return plat::messageBox(text, plat::mb::Ok | plat::mb::IconStop) == plat::id::Ok;
         case Box::OkCancel:
-            return plat::messageBoxId(stringId, plat::mb::OkCancel | plat::mb::IconExclamation) == plat::id::Ok;
+            return plat::messageBoxId(stringId, plat::mb::OkCancel) == plat::id::Ok;
         case Box::Plain:
             break;
         }

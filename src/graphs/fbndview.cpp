@@ -130,7 +130,7 @@ int CFreqBandView::CommitBand(float* start, float* end, bool updateEditor) {
             showCursor(true);
         }
         if (isCreated() && capture() == this) releaseCapture();
-        plat::messageBoxId(IDS_IDENTICAL_BAND, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_IDENTICAL_BAND, plat::mb::Ok);
         return -1;
     }
     *start = lo;
@@ -179,7 +179,7 @@ bool CFreqBandView::IsInBandwidth(float* f) {
     float a = 0, b = 0;
     const CFPointArray* s = Spectrum();
     if (!AcquisitionBand(&a, &b) || !(*f >= a && *f <= b) || !s || s->GetSize() == 0) {
-        plat::messageBoxId(IDS_OUTSIDE_BANDWIDTH, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_OUTSIDE_BANDWIDTH, plat::mb::Ok);
         return false;
     }
     *f = s->NearestX(*f);
@@ -227,7 +227,7 @@ bool CFreqBandView::LoadBands(const std::string& fileName, bool fromClipboard) {
         offLine = s->NearestX(r.GetStart()) != r.GetStart() || s->NearestX(r.GetEnd()) != r.GetEnd() ||
                   s->NearestX(r.GetPeak()) != r.GetPeak();
     }
-    if (offLine && plat::messageBoxId(IDS_ADJUST_BANDS, plat::mb::OkCancel | plat::mb::IconQuestion) != plat::id::Ok)
+    if (offLine && plat::messageBoxId(IDS_ADJUST_BANDS, plat::mb::OkCancel) != plat::id::Ok)
         return false;
     m_pBands->RemoveAll();
     for (int k = 0; k < read.GetBandCount(); ++k) {

@@ -258,7 +258,7 @@ bool CFreqDlg::onGridEditFinished(int row, int col, const std::string& text) {
     if (text.empty()) return true;
     float f = 0;
     if (!ParseFrequency(text, &f)) {
-        plat::messageBoxId(IDS_INVALID_NUMBER, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_INVALID_NUMBER, plat::mb::Ok);
         return false;
     }
     if (!m_pView->IsInBandwidth(&f)) return false;

@@ -133,7 +133,7 @@ void CGraphView::SaveGraphics(const std::string& path, int format, int bitsPerPi
         std::string text = plat::loadString(IDS_SAVE_GRAPHICS_ERROR);
         const std::size_t at = text.find("%d");
         if (at != std::string::npos) text.replace(at, 2, std::to_string(result));
-        plat::messageBox(text, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBox(text, plat::mb::Ok);
     }
 }
 

@@ -125,6 +125,8 @@ TEST_F(MainFrameTest, ClosingDuringAScanAsksAndNoKeepsItRunning) {
         script.answerMessage(plat::id::No, IDS_SCAN_IN_PROGRESS);
         frame->send(plat::msg::Close);
         EXPECT_TRUE(script.ok());
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].flags, plat::mb::YesNo);   // its two buttons, no icon
     }
     EXPECT_TRUE(frame->isCreated());
     EXPECT_TRUE(app->m_bRunning);

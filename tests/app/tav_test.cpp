@@ -87,6 +87,8 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedBeforeAnyWindow) {
     script.answerMessage(plat::id::Ok, IDS_ALREADY_RUNNING);
     EXPECT_FALSE(Start());
     EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].flags, plat::mb::Ok);
     EXPECT_EQ(app->mainWindow(), nullptr);
     EXPECT_EQ(app->m_pVibController, nullptr);
 }
@@ -185,6 +187,11 @@ TEST_P(SilentVibrometerTest, OnlyNoToStartingAnywayEndsTheStartUp) {
         .answerMessage(GetParam().startAnyway, msgid::kVibrometerStartAnyway);
     EXPECT_EQ(Start(), GetParam().started);
     EXPECT_TRUE(script.ok());
+    // The bus's OK box, then OK and Cancel, and the Yes/No question: plain boxes.
+    ASSERT_EQ(script.asked().size(), 4u);
+    EXPECT_EQ(script.asked()[0].flags, plat::mb::Ok);
+    EXPECT_EQ(script.asked()[1].flags, plat::mb::OkCancel);
+    EXPECT_EQ(script.asked()[3].flags, plat::mb::YesNo);
     EXPECT_EQ(TraceIndex("CreateAdcBoard") >= 0, GetParam().started);
     EXPECT_EQ(TraceIndex("Seeded") >= 0, GetParam().started);
 }

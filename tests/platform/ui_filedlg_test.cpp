@@ -12,7 +12,6 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "support/test_files.h"
+#include "support/when_modal.h"
 
 using namespace plat;
 
@@ -33,18 +33,6 @@ std::string fileWithMode(const std::string& name, mode_t mode) {
     writeFile(path, {'d', 'a', 't', 'a'});
     EXPECT_EQ(::chmod(path.c_str(), mode), 0);
     return path;
-}
-
-// Runs `act` on the modal window of type T once it is up: the event loop of
-// whatever runs modally asks again until then, while `context` lives.
-// `required`: not finding one is a failure.
-template <class T, class F>
-void whenModal(QObject* context, F act, bool required = true, int tries = 1000) {
-    QTimer::singleShot(0, context, [=] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) act(w);
-        else if (tries > 0) whenModal<T>(context, act, required, tries - 1);
-        else if (required) ADD_FAILURE() << "no modal " << T::staticMetaObject.className();
-    });
 }
 
 FileDialogRequest saveRequest() {
