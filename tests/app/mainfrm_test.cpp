@@ -295,6 +295,21 @@ TEST_F(MainFrameTest, PartnerCommandsAnnouncementsAndCameraChangesUseTheDdeLink)
     EXPECT_EQ(TheDdeLink().m_bWaiting, 0);
 }
 
+// Without a running partner each command of the partner menu says once why
+// it failed: no conversation with the partner could be opened.
+TEST_F(MainFrameTest, APartnerCommandWithoutThePartnerSaysOnceWhy) {
+    app->OnViewAcquisition();
+    for (u32 command : {ID_GEO_GEOMETRY_DATA, ID_GEO_IMAGE_DATA, ID_GEO_CALIBRATE_SYSTEM, ID_GEO_CALIBRATE_CAMERA}) {
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok);
+        EXPECT_TRUE(plat::executeCommand(*frame, command)) << command;
+        EXPECT_TRUE(script.ok()) << command;
+        ASSERT_EQ(script.asked().size(), 1u) << command;
+        EXPECT_EQ(script.asked()[0].text, "Error requesting DDE service:  DMLERR_NO_CONV_ESTABLISHED") << command;
+        EXPECT_EQ(TheDdeLink().m_bWaiting, 0) << command;
+    }
+}
+
 // The point-selection bar floats at the right of the frame: its last tool
 // must still lie inside the frame to be clicked.
 TEST_F(MainFrameTest, ThePointSelectionBarFloatsWithEveryToolInsideTheFrame) {

@@ -272,6 +272,23 @@ TEST_F(DdeLink, PartnerThatTimesOutIsReported) {
     EXPECT_GE(plat::Clock::now(), plat::Clock::fromMs(10000));
 }
 
+// A partner that does not answer the info request of a geometry measurement
+// ends the run with one message that names the time-out: no start command,
+// no progress dialog.
+TEST_F(DdeLink, APartnerThatDoesNotAnswerEndsTheRunWithOneMessage) {
+    link.Init();
+    startPartner({"--info-delay-ms", "30000"});
+    plat::Clock::setVirtual(true, 0);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    link.StartGeometryMeasurement();
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, "Error requesting DDE service:  DMLERR_DATAACKTIMEOUT");
+    EXPECT_EQ(link.m_bAborted, 1);
+    EXPECT_EQ(link.m_bWaiting, 0);
+}
+
 TEST_F(DdeLink, RecordOfTheWrongSizeIsIgnored) {
     link.Init();
     startPartner({"--info-size", "1257", "--geometry-steps", "9"});
