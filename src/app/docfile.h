@@ -1,6 +1,8 @@
 #pragma once
 // Helpers the document files share: their message ids, showing a thrown id,
 // and the checks that keep a damaged file from steering a reader.
+#include <string>
+
 #include "platform/base/types.h"
 
 class CAdc;
@@ -12,9 +14,13 @@ constexpr int kIdsFileNotFound = 6005;
 constexpr int kIdsUnknownFormat = 6006;
 constexpr int kIdsFileInUse = 6050;
 constexpr int kIdsFileInUseNoBands = 6223;
+constexpr int kIdsFolderError = 6263;
 
 // Shows the message of a thrown id (nothing for the silent ids).
 void ShowErrorId(int id);
+// Shows that the folder `folder` a measurement is to be written into cannot
+// be used (its free space is unknown), and why: message 6263.
+void ShowFolderError(const std::string& folder);
 // Throws 5027 unless `offset` is 0 (no record) or names a place from the
 // first record position up to the end of the file.
 void CheckRecordOffset(const CBinIStream& in, u32 offset);

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int IDS_DRIVE_ERROR = 6025;
 constexpr int IDS_NO_DISK_SPACE = 6202;
 constexpr int IDS_ASK_DISK_SPACE = 6203;
 constexpr int IDS_FILE_TOO_LARGE = 6237;
@@ -155,8 +154,7 @@ bool CTavDoc::checkScanFileSize(const std::string& path, double bytes) {
     if (folder.empty()) folder = ".";
     const std::optional<u64> free = freeBytes(folder);
     if (!free) {
-        plat::messageBox(plat::formatC(plat::loadString(IDS_DRIVE_ERROR).c_str(), driveOf(path)),
-                         plat::mb::Ok | plat::mb::IconStop);
+        ShowFolderError(folder);
         return false;
     }
     // In 64 bits: disks hold more than any 32-bit count.

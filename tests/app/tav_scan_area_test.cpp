@@ -234,6 +234,27 @@ TEST_F(AreaScanTest, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileStillOpens)
     EXPECT_EQ(stored->m_nAvgCount, 3);
 }
 
+// A scan file in a folder that does not exist: Start Area Scan names the
+// folder and why it cannot be used, and no scan starts (an FFT scan and a
+// lock-in scan alike).
+TEST_F(AreaScanTest, AScanFileInAMissingFolderNamesTheFolder) {
+    const std::string folder = tempPath("no such folder");
+    for (bool lockIn : {false, true}) {
+        EnterAcquisition(lockIn, 2, 2);
+        if (!lockIn) Configure(FftSetup{});
+        plat::ModalScript script;
+        script.answerFile(folder + "/scan.arz").answerMessage(plat::id::Ok);
+        Command(ID_START_AREA_SCAN);
+        EXPECT_TRUE(script.ok()) << lockIn;
+        ASSERT_EQ(script.asked().size(), 2u) << lockIn;
+        EXPECT_EQ(script.asked()[1].text, "Error occurred while accessing folder " + folder +
+                                              ":\nNo such file or directory\n\nMeasurement has been aborted.")
+            << lockIn;
+        EXPECT_FALSE(app->m_bRunning) << lockIn;
+        Stop();
+    }
+}
+
 // The program killed in the middle of a scan: a fresh process of this test
 // program scans (the test below, which runs only as that child), tells over
 // a pipe when the first column is complete and one more point is stored,
