@@ -1,5 +1,6 @@
 #include "platform/ui/print.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -106,8 +107,19 @@ void runPages(Printable& view, PrintInfo& info, Dc& dc, const DeviceInfo& dev, N
     view.onEndPrinting(dc, info);
 }
 
+// Qt's PDF writer tells of no failed write (a full disk leaves a short
+// file): a printout into a file is read back, and must end as a PDF does.
+bool pdfWritten(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kTail = 16;   // "startxref", its offset, "%%EOF"
+    const qint64 size = file.size();
+    return size >= kTail && file.seek(size - kTail) && file.read(kTail).contains("%%EOF");
+}
+
 bool printJob(Printable& view, PrintInfo& info) {
-    auto printer = makePrinter(printSettings(), info.docName);
+    const PrintSettings& settings = printSettings();
+    auto printer = makePrinter(settings, info.docName);
     QPainter painter;
     if (!painter.begin(printer.get())) {
         messageBox("The document could not be printed: the printer could not be started.", mb::Ok | mb::IconStop);
@@ -117,6 +129,11 @@ bool printJob(Printable& view, PrintInfo& info) {
     Dc dc(painter, dev);
     runPages(view, info, dc, dev, [&](bool started) { return !started || printer->newPage(); });
     painter.end();
+    if (!settings.outputFile.empty() && !pdfWritten(settings.outputFile)) {
+        messageBox("The document could not be printed: the file " + settings.outputFile + " could not be written.",
+                   mb::Ok | mb::IconStop);
+        return false;
+    }
     return true;
 }
 
