@@ -181,11 +181,10 @@ void CTavDoc::checkBandEdges() const {
 
 // The band values of an older file lack the magnitudes of today's model:
 // computed once from the stored spectra, written back, and the file marked
-// so that this is not repeated.
-// Its messages are shown by whichever reading does it. A file that cannot
-// take the values (a full disk) opens all the same, with the values computed
-// and the write error reported; it stays unmarked, so that the completion is
-// done again the next time it opens.
+// so that this is not repeated. It shows its own messages (the check that
+// reads the file first never gets here). A file that cannot take the values
+// (a full disk) opens all the same, with the values computed and the write
+// error reported; it stays unmarked and is completed again when it next opens.
 void CTavDoc::completeOlderBands() {
     m_Bands.AddMagnitudeArrays();
     try {

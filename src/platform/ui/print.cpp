@@ -118,8 +118,8 @@ bool pdfWritten(const std::string& path) {
 }
 
 bool printJob(Printable& view, PrintInfo& info) {
-    const PrintSettings& settings = printSettings();
-    auto printer = makePrinter(settings, info.docName);
+    const std::string file = printSettings().outputFile;
+    auto printer = makePrinter(printSettings(), info.docName);
     QPainter painter;
     if (!painter.begin(printer.get())) {
         messageBox("The document could not be printed: the printer could not be started.", mb::Ok | mb::IconStop);
@@ -129,9 +129,8 @@ bool printJob(Printable& view, PrintInfo& info) {
     Dc dc(painter, dev);
     runPages(view, info, dc, dev, [&](bool started) { return !started || printer->newPage(); });
     painter.end();
-    if (!settings.outputFile.empty() && !pdfWritten(settings.outputFile)) {
-        messageBox("The document could not be printed: the file " + settings.outputFile + " could not be written.",
-                   mb::Ok | mb::IconStop);
+    if (!file.empty() && !pdfWritten(file)) {
+        messageBox("The document could not be printed: the file " + file + " could not be written.", mb::Ok | mb::IconStop);
         return false;
     }
     return true;
