@@ -70,7 +70,7 @@ const std::vector<plat::MenuDef>& CFreqBandMDI::BandMenu() {
         for (M& item : SignalAndBarItems()) items.push_back(std::move(item));
         items.push_back(M{"&Frequency Band Editor", ID_FREQUENCY_BAND_EDITOR});
         return std::vector<M>{
-            M{"&Edit", 0, {M{"&Delete\tDel", ID_DELETE_BAND}, M{"Delete &All", ID_DELETE_ALL_BANDS}}},
+            M{"&Edit", 0, {M{"&Delete\tDel", ID_DELETE_BAND}, M{"D&elete All", ID_DELETE_ALL_BANDS}}},
             M{"&Analyzer", 0, std::move(items)}};
     }();
     return menu;
