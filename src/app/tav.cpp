@@ -19,10 +19,10 @@
 #include "app/tavdoc.h"
 #include "common/angle.h"
 #include "platform/base/error.h"
+#include "platform/devices/driver.h"
 #include "platform/system/clock.h"
 #include "platform/ui/document.h"
 #include "platform/ui/modal.h"
-#include "simulator/station.h"
 
 CTavApp* TavApp() { return dynamic_cast<CTavApp*>(plat::Application::instance()); }
 
@@ -57,7 +57,7 @@ CTavApp::~CTavApp() {
     m_LiveVideo.m_pDacBoard = nullptr;
     m_LiveVideo.m_pAdcBoard = nullptr;
     RemoveHooks();
-    if (m_bStationInstalled) sim::uninstallStation();
+    if (m_bStationInstalled) plat::uninstallProvidedDrivers();
 }
 
 void CTavApp::TraceEvent(const std::string& text) { m_trace.push_back(text); }
@@ -85,10 +85,9 @@ bool CTavApp::initInstance() {
         return false;
     }
 
-    // The built-in machine configuration is the simulated station; the
-    // station installs only what the machine-wide settings name.
-    sim::registerDefaultConfiguration();
-    m_bStationInstalled = sim::installStation();
+    // The drivers the program was given (the simulated station by default,
+    // which installs only what the machine-wide settings name).
+    m_bStationInstalled = plat::installProvidedDrivers();
     TraceEvent(m_bStationInstalled ? "Station" : "NoStation");
 
     const CTavCommandLine cmd = CTavCommandLine::Parse(m_args);
