@@ -17,6 +17,7 @@
 #include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
 #include "areaview/areawiring.h"
+#include "e2e/support/station.h"
 #include "e2e/support/view_probe.h"
 #include "platform/system/clock.h"
 #include "platform/ui/help.h"
@@ -33,12 +34,7 @@ protected:
         TavAppTest::SetUp();
         InstallAreaView();
         ASSERT_TRUE(Start());
-        plat::ModalScript script;
-        script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
-        Command(ID_VIEW_ACQUISITION);
-        ASSERT_TRUE(script.ok());
-        ASSERT_TRUE(app->m_pAcqDoc);
-        view = app->m_pAcqDoc->views().front();
+        ASSERT_NO_FATAL_FAILURE(EnterAcquisitionMode(*app, view));
         main = app->m_pMainFrame->widget();
         area = SubWindowOf(view->widget());
         ASSERT_NE(area, nullptr);

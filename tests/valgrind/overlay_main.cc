@@ -2,53 +2,31 @@
 // memcheck: the simulated board decides where its picture shows from the
 // pixels the area view painted, which the sanitizers cannot follow into Qt.
 // It starts the program, enters acquisition mode through View > Acquisition
-// (OK to "Alignment not valid"), restores the maximised area window as its
-// restore button does, minimises, restores and maximises it again, lets the
-// live picture refresh after each, and ends with File > Exit. Exits with 0 when all of it happened.
-#include <QApplication>
-#include <QKeyEvent>
+// (OK to "Alignment not valid"), waits for the live picture, then restores,
+// minimises, restores, maximises and restores the area window as its title
+// bar's buttons do, letting the picture be laid again after each, and ends
+// with File > Exit. Exits with 0 when all of it happened as scripted.
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/mainfrm.h"
 #include "app/resource.h"
-#include "app/tav.h"
 #include "app/tavdoc.h"
 #include "areaview/areawiring.h"
 #include "graphs/graphwiring.h"
 #include "platform/base/text.h"
-#include "platform/ui/loop.h"
+#include "platform/devices/video.h"
 #include "platform/ui/modal.h"
+#include "simulator/sim_video.h"
+#include "simulator/station.h"
 #include "support/private_root.h"
+#include "valgrind/session.h"
 
 namespace {
-
-// Opens the menu-bar popup `title` of the main frame and presses `mnemonic`
-// in it, as a user does with the keyboard.
-bool chooseInMenu(CTavApp& app, const char* title, char mnemonic) {
-    if (!app.m_pMainFrame || !app.m_pMainFrame->widget()) return false;
-    auto* bar = app.m_pMainFrame->widget()->findChild<QMenuBar*>();
-    if (!bar) return false;
-    for (QAction* a : bar->actions()) {
-        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
-        bar->setActiveAction(a);
-        QMenu* popup = a->menu();
-        if (!popup->isVisible()) return false;
-        const QString text(QChar::fromLatin1(mnemonic));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (mnemonic - 'a'), Qt::NoModifier, text);
-        QApplication::sendEvent(popup, &press);
-        return true;
-    }
-    return false;
-}
 
 // The acquisition document's area window; null while there is none.
 QMdiSubWindow* areaWindow(CTavApp& app) {
@@ -58,11 +36,10 @@ QMdiSubWindow* areaWindow(CTavApp& app) {
     return qobject_cast<QMdiSubWindow*>(w);
 }
 
-struct Step {
-    const char* what;
-    std::function<bool()> ready;
-    std::function<bool()> act;
-};
+bool liveShown() {
+    auto* board = dynamic_cast<sim::SimVideo*>(&plat::videoLibrary());
+    return board && board->overlayShown();
+}
 
 } // namespace
 
@@ -72,17 +49,21 @@ int main() {
     plat::pinNumericLocale();
     InstallAreaView();
     InstallGraphViews();
-    int done = 0, failed = -1, total = 0, ticks = 0, changedAt = 0;
+    sim::offerStation();
+    bool answered = false;
     {
         CTavApp app;
         plat::ModalScript script;
         script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
-        std::vector<Step> steps = {
+        // Ticks of the session's driver (20 ms) since the last change; the
+        // live picture is laid every 250 ms.
+        int waited = 0;
+        const auto after = [&waited](int ticks) { return [&waited, ticks] { return ++waited > ticks; }; };
+        std::vector<SessionStep> steps = {
             {"View > Acquisition", [&] { return app.m_pMainFrame && app.m_pMainFrame->isVisible(); },
-             [&] { return chooseInMenu(app, "&View", 'a'); }},
+             [&] { return ChooseInMenu(app, "&View", 'a'); }},
+            {"the live picture", [&] { return areaWindow(app) && liveShown(); }, [] { return true; }},
         };
-        // The area window's buttons, each once the live picture (every 250
-        // ms) has been laid again after the one before.
         using Show = void (QWidget::*)();
         const std::pair<const char*, Show> sizes[] = {{"restore", &QWidget::showNormal},
                                                       {"minimise", &QWidget::showMinimized},
@@ -90,32 +71,17 @@ int main() {
                                                       {"maximise", &QWidget::showMaximized},
                                                       {"restore", &QWidget::showNormal}};
         for (const auto& [what, show] : sizes)
-            steps.push_back({what, [&] { return areaWindow(app) && ticks > changedAt + 20; }, [&, show = show] {
+            steps.push_back({what, after(20), [&, show = show] {
                                  (areaWindow(app)->*show)();
-                                 changedAt = ticks;
+                                 waited = 0;
                                  return true;
                              }});
-        steps.push_back({"File > Exit", [&] { return ticks > changedAt + 60; },
-                         [&] { return chooseInMenu(app, "&File", 'x'); }});
-        total = int(steps.size());
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            ++ticks;
-            if (done == int(steps.size()) || failed >= 0 || !steps[done].ready()) return;
-            if (steps[done].act()) ++done;
-            else failed = done;
-        });
-        driver.start(20);
-        app.SetCommandLine({});
-        app.run();
+        steps.push_back({"File > Exit", after(60), [&] { return ChooseInMenu(app, "&File", 'x'); }});
+        RunSession(app, steps);
         for (const std::string& u : script.unexpected()) std::fprintf(stderr, "valgrind_overlay: also asked: %s\n", u.c_str());
-        if (!script.ok()) failed = done;
+        answered = script.ok();
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
-    if (failed >= 0 || done < total) {
-        std::fprintf(stderr, "valgrind_overlay: the session stopped at step %d\n", failed >= 0 ? failed : done);
-        return 1;
-    }
-    return 0;
+    return answered ? 0 : 1;
 }
