@@ -41,14 +41,16 @@ QImage ownPixels(QWidget* w, const QRect& local) {
     return image;
 }
 
-// The widgets that show the whole of `screen`, deepest first, without `skip`.
+// The widgets of `w` that take in the whole of `screen`, deepest first,
+// without `skip`. A widget partly outside its parent (a window moved beyond
+// the edge of the main window) still counts: the parent clips the picture.
 void widgetsOver(QWidget* w, const QRect& screen, const QWidget* skip, std::vector<QWidget*>& out) {
     for (QObject* o : w->children()) {
         auto* c = qobject_cast<QWidget*>(o);
-        if (c && c != skip && !c->isWindow() && c->isVisible() && screenRect(c).contains(screen))
+        if (c && c != skip && !c->isWindow() && c->isVisible() && screenRect(c).intersects(screen))
             widgetsOver(c, screen, skip, out);
     }
-    out.push_back(w);
+    if (screenRect(w).contains(screen)) out.push_back(w);
 }
 
 } // namespace
@@ -72,7 +74,7 @@ struct SimVideo::Window {
         return QRegion(QBitmap::fromImage(own.createMaskFromColor(kKeyColour, Qt::MaskOutColor)));
     }
     // The widget that paints the key colour in `screen`: the deepest of the
-    // program's windows' widgets that show all of it and paint some key colour
+    // program's windows' widgets that take in all of it and paint some key colour
     // there. The one found before stays while it does.
     QRegion findHost(const QRect& screen) {
         if (host && host->isVisible() && screenRect(host).contains(screen)) {
@@ -81,7 +83,7 @@ struct SimVideo::Window {
         }
         host = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible() || top->windowType() != Qt::Window || !screenRect(top).contains(screen)) continue;
+            if (!top->isVisible() || top->windowType() != Qt::Window || !screenRect(top).intersects(screen)) continue;
             std::vector<QWidget*> over;
             widgetsOver(top, screen, label, over);
             for (QWidget* w : over) {
