@@ -25,9 +25,9 @@ namespace {
 
 constexpr u32 ID_GO = 0x8101, ID_STOP = 0x8102, ID_HOLD = 0x8103, ID_PANE = 0x8110;
 
-res::ToolbarDef toolbarDef() {
-    using B = res::ToolButtonDef;
-    res::ToolbarDef d;
+::res::ToolbarDef toolbarDef() {
+    using B = ::res::ToolButtonDef;
+    ::res::ToolbarDef d;
     d.id = 0x80;
     d.buttons = {B{ID_GO, B::Button, 0, false, "Go"}, B{0, B::Separator}, B{ID_STOP, B::Button, 0, true, "Stop"},
                  B{0, B::Placeholder, 80}, B{ID_HOLD, B::Check, 0, false, "Hold"}};
@@ -104,8 +104,8 @@ TEST_F(BarsTest, PlaceholderHostsAChildWindow) {
 // A button of a command with a drawn picture shows the picture; one without
 // shows its tool tip as text.
 TEST_F(BarsTest, ButtonsShowTheirCommandsPictures) {
-    res::ToolbarDef def = toolbarDef();
-    def.buttons.push_back(res::ToolButtonDef{.command = cmd::FileOpen, .tip = "Open"});
+    ::res::ToolbarDef def = toolbarDef();
+    def.buttons.push_back(::res::ToolButtonDef{.command = cmd::FileOpen, .tip = "Open"});
     ToolBar bar;
     ASSERT_TRUE(bar.create(frame, def));
     EXPECT_TRUE(bar.buttonHasPicture(5));
@@ -132,8 +132,8 @@ TEST_F(BarsTest, WrapsChangeAtRunTimeAndAHostedWindowSitsItsDropBelowTheRowTop) 
 // the second row parts it from the third, the one between Hold and Go stands
 // between them; docked at a side, every separator lies between rows.
 TEST_F(BarsTest, ASeparatorEndingARowLiesAcrossTheBarAndOneWithinARowStandsUpright) {
-    using B = res::ToolButtonDef;
-    res::ToolbarDef def;
+    using B = ::res::ToolButtonDef;
+    ::res::ToolbarDef def;
     def.buttons = {B{ID_GO, B::Button, 0, false, "Go"},  B{ID_STOP, B::Button, 0, true, "Stop"},
                    B{0, B::Placeholder, 80},              B{0, B::Separator, 0, true},
                    B{ID_HOLD, B::Button, 0, false, "Hold"}, B{0, B::Separator},
@@ -363,10 +363,10 @@ TEST(StatusClock, TextIsTheLocalTimeOfDayInTheLocalesForm) {
 }
 
 TEST_F(BarsTest, DialogBarFromATemplateRoutesItsButtonsToTheFrame) {
-    res::DialogDef def;
+    ::res::DialogDef def;
     def.id = 0x90;
-    def.controls = {res::ControlDef{.id = int(ID_GO), .kind = res::Ctl::Button, .text = "Go", .row = 0, .col = 0},
-                    res::ControlDef{.id = 1200, .kind = res::Ctl::Edit, .row = 0, .col = 1}};
+    def.controls = {::res::ControlDef{.id = int(ID_GO), .kind = ::res::Ctl::Button, .text = "Go", .row = 0, .col = 0},
+                    ::res::ControlDef{.id = 1200, .kind = ::res::Ctl::Edit, .row = 0, .col = 1}};
     DialogBar bar(def);
     ASSERT_TRUE(bar.create(frame, DockSide::Top));
     EXPECT_GT(frame.freeClientRect().top, 0);

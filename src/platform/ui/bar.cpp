@@ -18,7 +18,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/ui/svgicon_p.h"
 #include "platform/ui/window_p.h"
-#include "resources/tool_pictures.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -470,7 +470,8 @@ DialogBar::~DialogBar() {
 }
 
 bool DialogBar::create(FrameWindow& frame, DockSide side, int id) {
-    if (!createChild(&frame, Rect(), true)) return false;
+    // A bar is its template: without one there is nothing to create.
+    if (!hasTemplate() || !createChild(&frame, Rect(), true)) return false;
     impl().id = id;
     attach(frame, side);
     showPrompts(*this);

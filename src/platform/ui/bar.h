@@ -13,7 +13,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
-#include "resources/toolbars.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 

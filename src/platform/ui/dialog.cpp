@@ -82,6 +82,7 @@ bool createFor(Dialog& dlg, Control& c, const res::ControlDef& def, const Contro
 
 Dialog::Dialog(int templateId, Window* owner) : owner_(owner) {
     const res::DialogDef* d = res::findDialog(templateId);
+    hasTemplate_ = d != nullptr;
     def_ = d ? *d : emptyDef(templateId);
 }
 
