@@ -2,7 +2,15 @@
 // dropped files, Close All, the camera command and the help ids.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWindow>
+
 #include <fstream>
+#include <functional>
 #include <ostream>
 
 #include "app/camera.h"
@@ -335,6 +343,71 @@ TEST_F(MainFrameTest, BeamControlAndGridBarOpenAtTheRightEdgeOneBelowTheOther) {
     EXPECT_GE(b.left, right - 120);
     EXPECT_GE(g.left, right - 120);
     EXPECT_GE(g.top, b.bottom);
+}
+
+} // namespace
+
+namespace {
+
+// Chooses an item of the main frame's menu bar as a user does with the keys:
+// the popup `title` opens on the real menu bar, the item's mnemonic chooses,
+// and the loop runs the command the menu queued.
+void ChooseInMenu(CMainFrame& frame, const char* title, char mnemonic) {
+    auto* menuBar = frame.widget()->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    for (QAction* a : menuBar->actions()) {
+        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
+        menuBar->setActiveAction(a);
+        QMenu* popup = a->menu();
+        ASSERT_TRUE(popup->isVisible()) << title;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (mnemonic - 'a'), Qt::NoModifier, QString(QChar::fromLatin1(mnemonic)));
+        QApplication::sendEvent(popup, &press);
+        plat::pumpEvents();
+        return;
+    }
+    FAIL() << "no menu " << title;
+}
+
+// The close box of a floating bar, or the window manager's close, only hides
+// the bar: the command that shows it brings it back, in the same window.
+TEST_F(MainFrameTest, AClosedFloatingBarHidesAndItsCommandShowsItAgain) {
+    app->OnViewAcquisition();
+    plat::pumpEvents();
+    struct Case {
+        const char* bar;
+        plat::ControlBar* control;
+        std::function<void()> show;   // through the real menu
+    };
+    const Case cases[] = {
+        {"beam control", frame->BeamControlBar(), [this] { ChooseInMenu(*frame, "&View", 'b'); }},
+        {"camera control", frame->CameraControlBar(), [this] { ChooseInMenu(*frame, "&View", 'c'); }},
+        // The grid bar comes with the scanning-area definition, entered again.
+        {"point selection", &frame->PointSelBar(), [this] {
+             ChooseInMenu(*frame, "&Setup", 's');
+             if (app->MeasureState != 4) ChooseInMenu(*frame, "&Setup", 's');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        ASSERT_NE(c.control, nullptr);
+        if (!c.control->isBarVisible()) c.show();
+        QWidget* window = c.control->barWindow().widget();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isWindow());
+        ASSERT_TRUE(window->isVisible());
+        for (const bool byWindowManager : {false, true}) {
+            SCOPED_TRACE(byWindowManager ? "window manager" : "close box");
+            if (byWindowManager) window->windowHandle()->close();
+            else window->close();
+            plat::pumpEvents();
+            ASSERT_TRUE(c.control->barWindow().isCreated());
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_FALSE(c.control->isBarVisible());
+            c.show();
+            EXPECT_EQ(c.control->barWindow().widget(), window);
+            EXPECT_TRUE(window->isVisible());
+        }
+    }
 }
 
 } // namespace
