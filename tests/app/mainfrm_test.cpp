@@ -7,10 +7,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <ostream>
 
 #include "app/camera.h"
@@ -408,6 +411,90 @@ TEST_F(MainFrameTest, AClosedFloatingBarHidesAndItsCommandShowsItAgain) {
             EXPECT_TRUE(window->isVisible());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The screen rectangle Qt shows a window or control at.
+QRect OnScreen(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+QRect OnScreen(plat::Window& w) { return OnScreen(w.widget()); }
+
+// On the smallest screen the program is made for (1024 x 768), in lock-in
+// acquisition with every floating bar up: the bars lie in the free client
+// area, clear of each other, of the tool bar's buttons and of the lock-in
+// status bar's readings; the beam control at its place at the top right,
+// the grid bar below it, the camera bar to their left.
+TEST_F(MainFrameTest, FloatingBarsCoverNeitherEachOtherNorTheDockedBars) {
+    frame->setWindowPos(plat::Rect(0, 0, 1024, 768));
+    app->OnViewLockInAcquisition();
+    ASSERT_NE(app->m_pLockInBar, nullptr);
+    frame->ShowPointSelection(true);
+    frame->ShowCameraControl(true);
+    plat::pumpEvents();
+    plat::ControlBar* beam = frame->BeamControlBar();
+    plat::ControlBar* camera = frame->CameraControlBar();
+    ASSERT_NE(beam, nullptr);
+    ASSERT_NE(camera, nullptr);
+    struct Shown {
+        const char* name;
+        QRect at;
+    };
+    std::vector<Shown> floating;
+    for (const auto& [name, bar] : {std::pair<const char*, plat::ControlBar*>{"beam control", beam},
+                                    {"point selection", &frame->PointSelBar()}, {"camera control", camera}}) {
+        ASSERT_TRUE(bar->barWindow().widget()->isVisible()) << name;
+        floating.push_back({name, OnScreen(bar->barWindow())});
+    }
+    std::vector<Shown> docked;
+    auto* lockIn = dynamic_cast<plat::Dialog*>(app->m_pLockInBar.get());
+    ASSERT_NE(lockIn, nullptr);
+    for (int id : {1089, 1034, 1098, 1086, 1035, 1097, 1095, 1036, 1096})
+        docked.push_back({"lock-in reading", OnScreen(*lockIn->item(id))});
+    for (QToolButton* b : frame->AcquisitionToolBar().widget()->findChildren<QToolButton*>())
+        docked.push_back({"tool bar button", OnScreen(b)});
+    const plat::Rect free = frame->GetFreeClientRect();
+    const QRect area(OnScreen(*frame).topLeft() + QPoint(free.left, free.top), QSize(free.width(), free.height()));
+    for (std::size_t i = 0; i < floating.size(); ++i) {
+        SCOPED_TRACE(floating[i].name);
+        EXPECT_TRUE(area.contains(floating[i].at));
+        for (std::size_t j = i + 1; j < floating.size(); ++j)
+            EXPECT_FALSE(floating[i].at.intersects(floating[j].at)) << floating[j].name;
+        for (const Shown& d : docked) EXPECT_FALSE(floating[i].at.intersects(d.at)) << d.name;
+    }
+    // The beam control at (W - 90, 0) of the free area, the others beside it.
+    EXPECT_EQ(floating[0].at.topLeft(), area.topLeft() + QPoint(area.width() - 90, 0));
+    EXPECT_GE(floating[1].at.top(), floating[0].at.bottom());
+    EXPECT_EQ(floating[1].at.right(), area.right());
+    EXPECT_LE(floating[2].at.right(), floating[1].at.left());
+    EXPECT_EQ(floating[2].at.top(), area.top());
+}
+
+// The bars keep their places as the free area changes, until the user
+// moves one: that one stays where it was put.
+TEST_F(MainFrameTest, FloatingBarsFollowTheFreeAreaUntilTheUserMovesThem) {
+    frame->setWindowPos(plat::Rect(0, 0, 1024, 768));
+    app->OnViewAcquisition();
+    frame->ShowPointSelection(true);
+    plat::ControlBar* beam = frame->BeamControlBar();
+    ASSERT_NE(beam, nullptr);
+    QWidget* beamWindow = beam->barWindow().widget();
+    QWidget* gridWindow = frame->PointSelBar().widget();
+    const auto rightGap = [this](QWidget* w) {
+        const plat::Rect free = frame->GetFreeClientRect();
+        return frame->clientToScreen({free.right, 0}).x - (w->geometry().x() + w->width());
+    };
+    const int beamGap = rightGap(beamWindow), gridGap = rightGap(gridWindow);
+    // The user drags the grid bar away; the frame grows.
+    gridWindow->move(gridWindow->pos() - QPoint(200, 0));
+    plat::pumpEvents();
+    const QPoint dragged = gridWindow->pos();
+    frame->setWindowPos(plat::Rect(0, 0, 1280, 900));
+    plat::pumpEvents();
+    EXPECT_EQ(rightGap(beamWindow), beamGap);
+    EXPECT_NE(rightGap(gridWindow), gridGap);
+    EXPECT_EQ(gridWindow->pos(), dragged);
 }
 
 } // namespace
