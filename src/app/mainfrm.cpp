@@ -194,8 +194,13 @@ void CMainFrame::placeFloatingBars() {
     for (FloatPlace& p : m_floatPlaces) {
         plat::Window& w = p.bar->barWindow();
         const plat::Point now = w.windowRect().topLeft();
-        const plat::Rect r = placeBar(area, p.dx, p.dy, p.bar->calcFixedLayout(true), placed);
-        placed.emplace_back(r, p.dx);
+        // The bar's window with the desktop's frame around it is placed.
+        const plat::Rect m = p.bar->floatingFrameMargins();
+        const plat::Size client = p.bar->calcFixedLayout(true);
+        const plat::Size outer{client.cx + m.left + m.right, client.cy + m.top + m.bottom};
+        const plat::Rect framed = placeBar(area, p.dx, p.dy, outer, placed);
+        placed.emplace_back(framed, p.dx);
+        const plat::Rect r(plat::Point{framed.left + m.left, framed.top + m.top}, client);
         // A bar the user has moved stays where the user put it. Only a shown
         // bar tells: the desktop may report any place for a hidden window,
         // and the reports of a shown one may lag behind the last places given.

@@ -422,10 +422,10 @@ QRect OnScreen(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w-
 QRect OnScreen(plat::Window& w) { return OnScreen(w.widget()); }
 
 // On the smallest screen the program is made for (1024 x 768), in lock-in
-// acquisition with every floating bar up: the bars lie in the free client
-// area, clear of each other, of the tool bar's buttons and of the lock-in
-// status bar's readings; the beam control at its place at the top right,
-// the grid bar below it, the camera bar to their left.
+// acquisition with every floating bar up: the bars, with their frames, lie
+// in the free client area, clear of each other, of the tool bar's buttons
+// and of the lock-in status bar's readings; the beam control at its place at
+// the top right, the grid bar below it, the camera bar to their left.
 TEST_F(MainFrameTest, FloatingBarsCoverNeitherEachOtherNorTheDockedBars) {
     frame->setWindowPos(plat::Rect(0, 0, 1024, 768));
     app->OnViewLockInAcquisition();
@@ -445,7 +445,8 @@ TEST_F(MainFrameTest, FloatingBarsCoverNeitherEachOtherNorTheDockedBars) {
     for (const auto& [name, bar] : {std::pair<const char*, plat::ControlBar*>{"beam control", beam},
                                     {"point selection", &frame->PointSelBar()}, {"camera control", camera}}) {
         ASSERT_TRUE(bar->barWindow().widget()->isVisible()) << name;
-        floating.push_back({name, OnScreen(bar->barWindow())});
+        // With the desktop's frame around it.
+        floating.push_back({name, bar->barWindow().widget()->frameGeometry()});
     }
     std::vector<Shown> docked;
     auto* lockIn = dynamic_cast<plat::Dialog*>(app->m_pLockInBar.get());

@@ -217,6 +217,21 @@ void ControlBar::floatAt(Point screenPos) {
     recalcBarLayout(*frame_);
 }
 
+namespace {
+Rect frameMargins(const QWidget* w) {
+    if (!w || !w->isWindow()) return {};
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return Rect(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+} // namespace
+
+Rect ControlBar::floatingFrameMargins() {
+    if (side_ != DockSide::Floating) return {};
+    const Rect own = frameMargins(barWindow().widget());
+    if (!own.isNull() || !frame_) return own;
+    return frameMargins(frame_->topLevel()->widget());
+}
+
 void ControlBar::setCloseBox(bool closeBox) {
     closeBox_ = closeBox;
     QWidget* w = barWindow().widget();
