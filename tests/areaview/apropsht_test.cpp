@@ -363,3 +363,38 @@ TEST_F(Sheet, FrameAreaBandsAroundTheVideoAndTheEraseSparesTheImageOnScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// Every size the 3D Mesh page takes (1 to 200 %) is stored as the page
+// shows it; typed into the page, the sizes whose hundredths are a hair below
+// the percentage in binary (29, 57, 58, 113 to 116 %) are stored as typed,
+// and a view made from the stored value writes it back unchanged.
+TEST(AreaMeshSize, EveryPercentageOfThePageIsStoredAsIs) {
+    std::vector<int> changed;
+    for (int percent = 1; percent <= 200; ++percent)
+        if (CTavView::MeshSizePercent(percent / 100.0) != percent) changed.push_back(percent);
+    EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
+}
+
+TEST_F(Sheet, TypedMeshSizesAreStoredAsTyped) {
+    const int sizes[] = {29, 57, 58, 113, 114, 115, 116, 150};
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        for (const int percent : sizes) {
+            Type(Of(w).m_MeshPage, 1020, std::to_string(percent).c_str());   // applied and saved at once
+            EXPECT_EQ(CKestApp::GetRegInt("Area View", "Mesh Size", 0, true), percent);
+        }
+        return plat::id::Cancel;
+    });
+    view->OpenPresentationProperties(4);
+    EXPECT_TRUE(script.ok());
+    for (const int percent : sizes) {
+        CKestApp::SetRegInt("Area View", "Mesh Size", percent, true);
+        CTavView reread(&palettes);
+        reread.SaveSettings();
+        EXPECT_EQ(CKestApp::GetRegInt("Area View", "Mesh Size", 0, true), percent);
+    }
+}
+
+} // namespace
