@@ -176,6 +176,7 @@ public:
     CScanPoints m_UndoPoints;
     bool m_bTracking = false;
     bool m_bGridDragged = false;   // the grid drag has moved the document's rectangle
+    CGridRect m_DragStartGrid;     // the grid rectangle when the grid drag began
     plat::Rect m_DragRect;
     plat::Point m_MeshStart;
     CAngle m_StartRotation;
