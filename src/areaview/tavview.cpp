@@ -8,6 +8,7 @@
 #include "common/kestapp.h"
 #include "common/palette.h"
 #include "platform/base/color.h"
+#include "platform/base/debug_trace.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/control.h"
 #include "platform/ui/frame.h"
@@ -267,7 +268,10 @@ void CTavView::InvalidateImage(const plat::Rect& rect, bool erase) {
 
 bool CTavView::onCreate() {
     if (!CBaseView::onCreate()) return false;
-    if (!m_Gauge.create(this, m_GaugeRect, plat::ws::Child | plat::ws::Visible, CColorGaugeBar::kChildId)) return false;
+    if (!m_Gauge.create(this, m_GaugeRect, plat::ws::Child | plat::ws::Visible, CColorGaugeBar::kChildId)) {
+        plat::debugTrace("Failed to create dialog bar\n");
+        return false;
+    }
     m_Gauge.SetView(this);
     return true;
 }

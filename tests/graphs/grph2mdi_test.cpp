@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <QImage>
+
 #include "common/kestapp.h"
 #include "graphs/support/analyzer_bench.h"
 #include "platform/ui/loop.h"
@@ -63,6 +65,36 @@ TEST_F(AnalyzerFrameTest, EveryButtonOfItsToolBarsIsDrawn) {
     ASSERT_TRUE(w);
     ExpectEveryButtonDrawn(w.frame->m_wndToolBar, "graph (135)");
     ExpectEveryButtonDrawn(w.frame->m_wndFrameBar, "frames (222)");
+}
+
+TEST_F(AnalyzerFrameTest, TheReadoutsColourSwatchIsOutlinedInTheHighlight) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    w.view->m_Cursors.assign(1, 500.0f);
+    w.view->UpdateCursorReadout();
+    CGraphDlgBar& bar = w.frame->m_wndReadout;
+    ASSERT_FALSE(bar.m_Data.sets.empty());
+    ASSERT_FALSE(bar.m_Data.sets[0].colours.empty());
+    const plat::ColorRef colour = bar.m_Data.sets[0].colours[0];
+    bar.redrawNow(true);
+    const QImage& image = bar.backingStore();
+    const auto at = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return plat::rgb(u8(qRed(p)), u8(qGreen(p)), u8(qBlue(p)));
+    };
+    // The swatch spans 11 pixels from x 4; its middle column meets the
+    // colour first just below the outline's top edge.
+    const int mid = 4 + 5;
+    int top = -1;
+    for (int y = 1; y < image.height() && top < 0; ++y)
+        if (at(mid, y) == colour) top = y;
+    ASSERT_GT(top, 0) << "no swatch drawn";
+    const plat::ColorRef white = plat::rgb(255, 255, 255);
+    EXPECT_EQ(at(mid, top - 1), white);
+    EXPECT_EQ(at(4, top + 4), white);
+    EXPECT_EQ(at(4 + 10, top + 4), white);
+    EXPECT_EQ(at(mid, top + 4), colour);
 }
 
 TEST_F(AnalyzerFrameTest, DisplacementFromVelocityIsDividedByOmegaAndTurnedBackNinetyDegrees) {
