@@ -240,6 +240,22 @@ TEST_F(LiveGrid, GridRectangleDragConfinesWritesTheDocumentAndUndoes) {
     EXPECT_EQ(v.DragRectFromGrid(), plat::Rect(a, b));
 }
 
+namespace {
+
+// The ways a grid drag is given up: the capture taken away or Escape, with
+// or without a move after the press.
+struct GiveUp {
+    const char* name;
+    bool move;
+    bool escape;
+};
+const GiveUp kGiveUps[] = {{"press, capture lost", false, false},
+                           {"press, move, capture lost", true, false},
+                           {"press, Escape", false, true},
+                           {"press, move, Escape", true, true}};
+
+} // namespace
+
 // A grid drag that ends without its release (the capture taken away, or
 // Escape) leaves the document's rectangle as it was, whether or not the
 // pointer had moved; the press alone never changes it.
@@ -249,15 +265,7 @@ TEST_F(LiveGrid, GridDragGivenUpKeepsTheRectangle) {
     const plat::Rect vr = v.m_VideoRect;
     const plat::Rect startDrag = v.DragRectFromGrid();
     const plat::Point a{vr.left + 20, vr.top + 30}, b{vr.left + 200, vr.top + 150};
-    const struct {
-        const char* name;
-        bool move;
-        bool escape;
-    } cases[] = {{"press, capture lost", false, false},
-                 {"press, move, capture lost", true, false},
-                 {"press, Escape", false, true},
-                 {"press, move, Escape", true, true}};
-    for (const auto& c : cases) {
+    for (const GiveUp& c : kGiveUps) {
         Press(a);
         const auto& r = doc.m_pVideoImage->m_ScanRect;
         EXPECT_FLOAT_EQ(r.left, start.left) << c.name;   // the press writes nothing
@@ -291,15 +299,7 @@ TEST_F(LiveGrid, AGivenUpGridDragKeepsTheUndoRecord) {
     const plat::Rect vr = v.m_VideoRect;
     const QPoint a(vr.left + 20, vr.top + 30), b(vr.left + 200, vr.top + 150);
     const CVideoImage::ScanRect start = doc.m_pVideoImage->m_ScanRect;
-    const struct {
-        const char* name;
-        bool move;
-        bool escape;
-    } cases[] = {{"press, Escape", false, true},
-                 {"press, move, Escape", true, true},
-                 {"press, capture lost", false, false},
-                 {"press, move, capture lost", true, false}};
-    for (const auto& c : cases) {
+    for (const GiveUp& c : kGiveUps) {
         for (int i = 0; i < 12; ++i) doc.m_Grid.SetStatus(i, i % 3 == 0 ? 1 : 0);
         const std::string before = Selection();
         v.send(plat::msg::Command, ID_SELECT_ALL);

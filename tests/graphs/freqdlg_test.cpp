@@ -363,17 +363,22 @@ std::string PdfText(const std::string& pdf) {
     return s.str();
 }
 
-TEST_F(BandEditorTest, PrintsTheTableToPdf) {
-    Drag(100, 200);
-    Drag(300, 450);
-    const std::string pdf = TempFile("band_table.pdf");
+// The Print button, with the print dialog answered by a file: `pdf`.
+void PrintToPdf(CFreqDlg& dlg, const std::string& pdf) {
     plat::ModalScript script;
     script.answerDialog(plat::kPrintDialogId, [&](plat::Window& w) {
         static_cast<plat::PrintDialog&>(w).settings.outputFile = pdf;
         return plat::id::Ok;
     });
-    dlg().OnPrint();
+    dlg.OnPrint();
     EXPECT_TRUE(script.ok());
+}
+
+TEST_F(BandEditorTest, PrintsTheTableToPdf) {
+    Drag(100, 200);
+    Drag(300, 450);
+    const std::string pdf = TempFile("band_table.pdf");
+    PrintToPdf(dlg(), pdf);
     const std::string text = PdfText(pdf);
     for (const char* s : {"TAV 320", "Frequency Band Editor", "Kestrin Tav", "Band No.", "Bandwidth / Hz", "100",
                           "450", "150"})
@@ -402,13 +407,7 @@ TEST_F(BandEditorTest, PrintoutWritesBackTheMarginsItRead) {
     for (const auto& c : cases) CKestApp::SetRegInt("Printer", c.key, c.value, true);
     const std::string pdf = TempFile("band_margins.pdf");
     for (int printout = 0; printout < 2; ++printout) {
-        plat::ModalScript script;
-        script.answerDialog(plat::kPrintDialogId, [&](plat::Window& w) {
-            static_cast<plat::PrintDialog&>(w).settings.outputFile = pdf;
-            return plat::id::Ok;
-        });
-        dlg().OnPrint();
-        EXPECT_TRUE(script.ok());
+        PrintToPdf(dlg(), pdf);
         for (const auto& c : cases) EXPECT_EQ(CKestApp::GetRegInt("Printer", c.key, 0, true), c.value) << c.key;
     }
     CKestApp::SetRegString("Printer", nullptr, nullptr, true);
