@@ -1,5 +1,6 @@
 // The main frame: timer dispatch, closing during a scan, deferred opening,
-// dropped files, Close All, the camera command and the help ids.
+// dropped files, Close All, the camera command and the help ids; its floating
+// bars (closing, places) and the sheets and dialogs it opens, as Qt shows them.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,11 +8,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolButton>
 #include <QWindow>
 
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 #include <ostream>
@@ -496,6 +500,64 @@ TEST_F(MainFrameTest, FloatingBarsFollowTheFreeAreaUntilTheUserMovesThem) {
     EXPECT_EQ(rightGap(beamWindow), beamGap);
     EXPECT_NE(rightGap(gridWindow), gridGap);
     EXPECT_EQ(gridWindow->pos(), dragged);
+}
+
+} // namespace
+
+namespace {
+
+// While the program runs a modal window, looks once for the top-level
+// window with `title`, notes where Qt shows it and presses its `button`.
+class ModalWatch : public plat::Window {
+public:
+    ModalWatch(std::string title, std::string button) : title_(std::move(title)), button_(std::move(button)) {
+        create(nullptr, plat::Rect(0, 0, 1, 1), 0);
+        setTimer(1, 20);
+    }
+    std::optional<QRect> seen;
+
+protected:
+    void onTimer(u32) override {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->windowTitle().toStdString() != title_) continue;
+            seen = w->geometry();
+            killTimer(1);
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().toStdString() == button_) b->click();
+            return;
+        }
+    }
+
+private:
+    std::string title_, button_;
+};
+
+// Chosen in the real menu, run modally for real (no script), looked at while
+// they are up and closed with their own button.
+TEST_F(MainFrameTest, TheSettingsSheetAndTheMeasurementInformationOpenCentredOverTheMainWindow) {
+    // Smaller than the screen and away from its corner.
+    frame->setWindowPos(plat::Rect(50, 40, 50 + 720, 40 + 560));
+    app->OnViewAcquisition();
+    plat::pumpEvents();
+    // The user answers these windows, not a script.
+    guard.reset();
+    struct Case {
+        const char* menu;
+        char mnemonic;
+        const char* title;
+        const char* close;
+    };
+    for (const Case& c : {Case{"A&cquisition", 's', "Acquisition Properties", "Cancel"},
+                          Case{"&File", 'i', "Measurement Information", "OK"}}) {
+        SCOPED_TRACE(c.title);
+        ModalWatch watch(c.title, c.close);
+        ChooseInMenu(*frame, c.menu, c.mnemonic);
+        ASSERT_TRUE(watch.seen.has_value());
+        EXPECT_LE((watch.seen->center() - OnScreen(*frame).center()).manhattanLength(), 2);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w->windowTitle() == QString::fromLatin1(c.title)) << "still open";
+        watch.destroy();
+    }
 }
 
 } // namespace
