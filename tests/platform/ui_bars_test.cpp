@@ -442,7 +442,7 @@ TEST_F(BarsTest, ClosingAFloatingBarHidesItAndItShowsAgain) {
             bar->showBar(true);
             EXPECT_EQ(bar->barWindow().widget(), w);
             EXPECT_TRUE(w->isVisible());
-            EXPECT_EQ(bar->barWindow().windowRect().topLeft(), Point(200, 150));
+            EXPECT_EQ(bar->barWindow().windowRect().topLeft(), (Point{200, 150}));
         }
     }
 }
