@@ -367,9 +367,12 @@ bool Window::create(Window* parent, const Rect& rect, u32 style, int id) {
     if (parent && (style & ws::Floating)) {
         qparent = parent->topLevel()->widget();
         flags = Qt::Tool;
-    } else if (parent && (style & ws::Popup)) {
-        qparent = parent->topLevel()->widget();
-        flags = Qt::Window;
+    } else if (style & ws::Popup) {
+        // A popup has no caption: no title bar, no frame, no close box. One
+        // owned by a window stays above it and has no task bar entry of its
+        // own. (Dialogs and sheets give theirs a caption.)
+        if (parent) qparent = parent->topLevel()->widget();
+        flags = (parent ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
     } else if (parent) {
         qparent = parent->childContainer();
     } else {
