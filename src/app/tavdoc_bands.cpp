@@ -210,7 +210,8 @@ i32 CTavDoc::BandLine(float f) const {
 float CTavDoc::BandPosition(float f) const {
     const CAdc& adc = *m_pAdc;
     if (!(adc.m_dBandwidth > 0.0)) return 0.0f;
-    return float(double(f) / adc.m_dBandwidth * adc.m_nFftLines) - float(GetFirstLine());
+    // The third-octave edges as the analyzer's curves and peak hold take them.
+    return float(adc.StoredLinePosition(f));
 }
 
 // ------------------------------------------------------------- the computation

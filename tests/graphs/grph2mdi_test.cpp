@@ -179,6 +179,56 @@ TEST_F(AnalyzerFrameTest, VoltageShowsTheValuesBeforeCalibration) {
     EXPECT_FLOAT_EQ(w.frame->GetVoltageScale(), 1.0f);
 }
 
+// The held third octaves and the third-octave curve take their bands from
+// the same lines: after one update of the peak hold with the shown spectrum
+// the held curve is the curve, band for band, with the normal line range and
+// in fast scan (whose stored lines are those of the fast-scan band).
+TEST_F(AnalyzerFrameTest, HeldThirdOctavesAreTheCurvesBandsAfterOneUpdate) {
+    struct Case {
+        const char* name;
+        bool fast;
+        float centre;
+        i32 percent;
+        double start;
+    };
+    const Case cases[] = {{"from 0 Hz", false, 0, 0, 0.0},
+                          {"from 100 Hz", false, 0, 0, 100.0},
+                          {"fast scan at 1 kHz, 75 %", true, 1000.0f, 75, 0.0},
+                          {"fast scan at 630 Hz, 50 %", true, 630.0f, 50, 0.0}};
+    for (const Case& c : cases) {
+        const AnalyzerWindow w = OpenStored(
+            [&](CAdc& a) {
+                SmallSettings(a);
+                float cutoff = 0;
+                if (c.fast) a.m_fastScan.Validate(c.centre, c.percent, &cutoff);
+                a.m_fastScan.m_bOn = c.fast ? 1 : 0;
+                a.m_dRequestedStart = c.start;
+                a.ValidateSettings();
+                a.AllocateDataArrays();
+            },
+            FillSpectra);
+        ASSERT_TRUE(w) << c.name;
+        CAnalyzerDoc& doc = *w.doc;
+        ASSERT_GE(doc.m_Adc.m_nThirdOctaveCount, 1) << c.name;
+        doc.AllocPeakHold();
+        doc.BeginPeakHold(true);
+        doc.UpdatePeakHold();
+        ASSERT_TRUE(ChooseDomain(w.frame, CODE_THIRD_OCTAVE)) << c.name;
+        ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY)) << c.name;
+        ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE)) << c.name;
+        w.view->OnPeakHold();
+        ASSERT_EQ(w.view->m_DataSets[0].size(), 2u) << c.name;
+        const CFPointArray& curve = w.view->m_DataSets[0][0]->m_Curves[0];
+        const CFPointArray& held = w.view->m_DataSets[0][1]->m_Curves[0];
+        ASSERT_EQ(held.GetSize(), curve.GetSize()) << c.name;
+        ASSERT_EQ(curve.GetSize(), doc.m_Adc.m_nThirdOctaveCount) << c.name;
+        for (i32 j = 0; j < curve.GetSize(); ++j) {
+            EXPECT_FLOAT_EQ(held[j].x, curve[j].x) << c.name << ", band " << j;
+            EXPECT_NEAR(held[j].y, curve[j].y, 1e-5f * curve[j].y) << c.name << ", band " << j;
+        }
+    }
+}
+
 // Single spectral lines at the centres of every third band, on a range that
 // does not begin at line 0: each lands in its own band (sqrt(power / 2)) and
 // leaves the bands beside it empty, so a band placed a few lines off shows.

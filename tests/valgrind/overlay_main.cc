@@ -21,6 +21,7 @@
 #include "platform/base/text.h"
 #include "platform/devices/video.h"
 #include "platform/ui/modal.h"
+#include "resources/install.h"
 #include "simulator/sim_video.h"
 #include "simulator/station.h"
 #include "support/private_root.h"
@@ -45,6 +46,7 @@ bool liveShown() {
 
 int main() {
     const std::string root = MakePrivateTestRoot();
+    res::InstallProgramResources();
     plat::ensureGuiApplication();
     plat::pinNumericLocale();
     InstallAreaView();

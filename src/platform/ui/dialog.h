@@ -26,7 +26,7 @@
 
 #include "platform/ui/control.h"
 #include "platform/ui/modal.h"
-#include "resources/dialogs.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -42,6 +42,9 @@ public:
 
     int templateId() const { return def_.id; }
     const res::DialogDef& dialogTemplate() const { return def_; }
+    // False when the program's resources hold no template of the id the
+    // dialog was made with (it then has an empty one).
+    bool hasTemplate() const { return hasTemplate_; }
     Window* owner() const { return owner_; }
     void setOwner(Window* owner) { owner_ = owner; }
 
@@ -145,6 +148,7 @@ private:
     int runModalLoop();
 
     res::DialogDef def_;
+    bool hasTemplate_ = true;
     Window* owner_ = nullptr;
     ControlFont font_;
     std::vector<std::unique_ptr<Control>> owned_;
