@@ -16,14 +16,9 @@
 
 #include "app/resource.h"
 #include "app/tavdoc.h"
-#include "areaview/areawiring.h"
-#include "graphs/graphwiring.h"
-#include "platform/base/text.h"
 #include "platform/devices/video.h"
 #include "platform/ui/modal.h"
-#include "resources/install.h"
 #include "simulator/sim_video.h"
-#include "simulator/station.h"
 #include "support/private_root.h"
 #include "valgrind/session.h"
 
@@ -46,12 +41,7 @@ bool liveShown() {
 
 int main() {
     const std::string root = MakePrivateTestRoot();
-    res::InstallProgramResources();
-    plat::ensureGuiApplication();
-    plat::pinNumericLocale();
-    InstallAreaView();
-    InstallGraphViews();
-    sim::offerStation();
+    PrepareSessionProgram();
     bool answered = false;
     {
         CTavApp app;

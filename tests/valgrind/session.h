@@ -14,6 +14,23 @@
 
 #include "app/mainfrm.h"
 #include "app/tav.h"
+#include "areaview/areawiring.h"
+#include "graphs/graphwiring.h"
+#include "platform/base/text.h"
+#include "resources/install.h"
+#include "simulator/station.h"
+
+// What the program's main does before the application starts: its
+// resources, the toolkit, the C locale for files, its views and the
+// simulated station.
+inline void PrepareSessionProgram() {
+    res::InstallProgramResources();
+    plat::ensureGuiApplication();
+    plat::pinNumericLocale();
+    InstallAreaView();
+    InstallGraphViews();
+    sim::offerStation();
+}
 
 // Opens the menu-bar popup `title` of the main frame and presses `mnemonic`
 // in it, as a user does with the keyboard.

@@ -14,14 +14,9 @@
 
 #include "app/acqprop.h"
 #include "app/tavdoc.h"
-#include "areaview/areawiring.h"
-#include "graphs/graphwiring.h"
-#include "platform/base/text.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
-#include "simulator/station.h"
 #include "support/private_root.h"
-#include "resources/install.h"
 #include "valgrind/session.h"
 
 namespace {
@@ -44,12 +39,7 @@ int main(int argc, char** argv) {
     const std::string scan = root + "/tmp/session.arz";
     std::filesystem::copy_file(argv[1], scan);
 
-    res::InstallProgramResources();
-    plat::ensureGuiApplication();
-    plat::pinNumericLocale();
-    InstallAreaView();
-    InstallGraphViews();
-    sim::offerStation();
+    PrepareSessionProgram();
     {
         CTavApp app;
         plat::ModalScript script;
