@@ -4,16 +4,19 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 
 #include "platform/base/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/help_p.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/svgicon_p.h"
@@ -89,6 +92,16 @@ public:
 private:
     u64 barHandle_;
     u32 command_;
+};
+
+// Hands a widget's events to a function of the widget's owner first.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* parent, std::function<bool(QObject*, QEvent*)> hook) : QObject(parent), hook_(std::move(hook)) {}
+    bool eventFilter(QObject* o, QEvent* e) override { return hook_(o, e); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> hook_;
 };
 
 // The tool tip of a button: the command's own tip from the string table,
@@ -271,6 +284,7 @@ struct ToolBar::BarImpl {
     std::vector<int> checked;
     QGridLayout* grid = nullptr;
     bool horizontal = true;
+    bool pressGoesOn = false;   // the bar let the press go on to its tool
 };
 
 ToolBar::ToolBar() : t_(std::make_unique<BarImpl>()) {}
@@ -302,6 +316,10 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
             const std::string tip = buttonTip(b);
             tb->setToolTip(QString::fromStdString(tip));
             tb->installEventFilter(new PromptFilter(*this, b.command, tb));
+            // The tool's widgets may outlive the bar: late events find none.
+            tb->installEventFilter(new EventHook(tb, [this, handle = impl().handle](QObject* o, QEvent* e) {
+                return detail::windowFromHandle(handle) == this && toolPressed(static_cast<QWidget*>(o), e);
+            }));
             const QIcon icon = detail::svgIcon(res::toolPicture(b.command));
             if (!icon.isNull()) {
                 tb->setIcon(icon);
@@ -326,6 +344,25 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
 }
 
 void ToolBar::onDestroy() { detach(); }
+
+void ToolBar::onLButtonDown(u32, Point) { t_->pressGoesOn = true; }
+void ToolBar::onLButtonDblClk(u32, Point) { t_->pressGoesOn = true; }
+
+bool ToolBar::toolPressed(QWidget* tool, QEvent* e) {
+    const bool press = e->type() == QEvent::MouseButtonPress;
+    if (!press && e->type() != QEvent::MouseButtonDblClick) return false;
+    const auto* me = static_cast<QMouseEvent*>(e);
+    // A disabled tool hands its presses on to the bar's own window.
+    if (me->button() != Qt::LeftButton || !tool->isEnabled()) return false;
+    const QPoint at = tool->mapTo(widget(), me->position().toPoint());
+    const u64 handle = impl().handle;
+    t_->pressGoesOn = false;
+    runGuarded([&] {
+        detail::deliverMouse(this, press ? msg::LButtonDown : msg::LButtonDblClk, detail::mouseFlagsOf(*me),
+                             {at.x(), at.y()}, false);
+    });
+    return detail::windowFromHandle(handle) != this || !t_->pressGoesOn;
+}
 
 void ToolBar::placeButtons(bool horizontal) {
     if (!t_->grid) return;
