@@ -141,6 +141,9 @@ void ControlBar::attach(FrameWindow& frame, DockSide side) {
         frame.widget()->installEventFilter(fb.filter);
     }
     adoptIntoFrame(barWindow(), frame);
+    // A click on a bar (its tools, its bare face) leaves the focus where it
+    // is: in a field of the bar, or in the frame's view.
+    if (QWidget* w = barWindow().widget()) w->setFocusPolicy(Qt::NoFocus);
     // Qt shows a tip only in the active window or in a window that asks for
     // tips always: the frame, and the bar itself once it floats as a window
     // of its own (tool windows never become the active one).
