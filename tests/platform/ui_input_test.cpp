@@ -1,12 +1,15 @@
-// The keyboard focus as the program's windows hear of it: a field left for
-// one of the toolkit's own widgets (a sheet's buttons and tabs), or for
-// another window, hears its kill-focus, and its set-focus when the focus
-// comes back; a drop-down list leaves the focus where it is. Driven through
-// the real widgets.
+// Input through the toolkit's own widgets. The keyboard focus as the
+// program's windows hear of it: a field left for one of the toolkit's
+// widgets (a sheet's buttons and tabs), or for another window, hears its
+// kill-focus, and its set-focus when the focus comes back; a drop-down list
+// leaves the focus where it is. The input filter sees every press and key of
+// the application once, whatever widget gets it. Driven through the real
+// widgets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -175,6 +178,85 @@ TEST_F(FocusTest, AnOpenListLeavesTheFocusWhereItIs) {
     pumpEvents();
     EXPECT_EQ(Window::focus(), a.item(IDC_LIST));
     EXPECT_EQ(gLog, (std::vector<std::string>{"A:field-"}));
+}
+
+// --- the input filter ---------------------------------------------------------------------
+
+struct Told {
+    Window* target;
+    u32 message;
+};
+
+class InputFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.create(nullptr, Rect(0, 0, 200, 100), ws::Visible));
+        previous = setInputFilter([this](Window& target, u32 message, Point) {
+            told.push_back({&target, message});
+            return swallow;
+        });
+    }
+    void TearDown() override {
+        setInputFilter(std::move(previous));
+        window.destroy();
+    }
+    // A window that counts the presses it gets.
+    class Counting : public Window {
+    public:
+        int presses = 0;
+
+    protected:
+        void onLButtonDown(u32, Point) override { ++presses; }
+    } window;
+    InputFilter previous;
+    std::vector<Told> told;
+    bool swallow = false;
+};
+
+// A press that a widget passes on to its parents is one press: the filter
+// hears of it once, with the window it lands in, and the window gets it.
+TEST_F(InputFilterTest, APressHandedOnToTheParentsIsToldOnce) {
+    auto* label = new QLabel("text", window.widget());
+    label->setGeometry(10, 10, 50, 20);
+    QTest::mouseClick(label, Qt::LeftButton);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].target, &window);
+    EXPECT_EQ(told[0].message, msg::LButtonDown);
+    EXPECT_EQ(window.presses, 1);
+    QTest::mouseClick(label, Qt::RightButton);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].message, msg::RButtonDown);
+}
+
+// What the filter swallows never reaches the toolkit's widget: no click of a
+// button, no character in an edit. A key is told once, however many ways
+// the toolkit hands it on.
+TEST_F(InputFilterTest, ASwallowedPressOrKeyReachesNoWidget) {
+    ASSERT_TRUE(ActivateForReal(window));
+    auto* button = new QPushButton("Go", window.widget());
+    button->setGeometry(10, 10, 50, 20);
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto* edit = new QLineEdit(window.widget());
+    edit->setGeometry(10, 40, 80, 20);
+    edit->show();
+    edit->setFocus();
+    swallow = true;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(edit, "ab");
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(told.size(), 3u);   // the press and two keys
+    swallow = false;
+    told.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(edit, "ab");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(edit->text(), "ab");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2].message, msg::KeyDown);
+    EXPECT_EQ(told[2].target, &window);
 }
 
 } // namespace
