@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +36,8 @@ namespace {
 constexpr int IDC_FIELD = 1001, IDC_LIST = 1002;
 
 std::vector<std::string> gLog;
+// What the field's kill-focus rule does besides logging.
+std::function<void()> gOnFieldKill;
 
 res::DialogDef pageTemplate(int id, const std::string& caption, bool withList) {
     res::DialogDef d;
@@ -50,7 +54,10 @@ res::DialogDef pageTemplate(int id, const std::string& caption, bool withList) {
 class Page : public PropertyPage {
 public:
     Page(int id, std::string name, bool withList = false) : PropertyPage(pageTemplate(id, name, withList)), name_(name) {
-        onKillFocus(IDC_FIELD, [this] { gLog.push_back(name_ + ":field-"); });
+        onKillFocus(IDC_FIELD, [this] {
+            gLog.push_back(name_ + ":field-");
+            if (gOnFieldKill) gOnFieldKill();
+        });
         onNotify(IDC_FIELD, notify::SetFocus, [this](Control&) {
             gLog.push_back(name_ + ":field+");
             return LResult(0);
@@ -163,6 +170,24 @@ TEST_F(FocusTest, AnotherActiveWindowTakesTheFocusAndGivesItBack) {
     ASSERT_TRUE(ActivateForReal(sheet));
     EXPECT_EQ(gLog, (std::vector<std::string>{"A:field-", "A:field+"}));
     EXPECT_EQ(Window::focus(), a.item(IDC_FIELD));
+}
+
+// A kill-focus rule that brings up a message (a modal window) takes the
+// click that moved the focus: OK is not pressed; the next click is.
+TEST_F(FocusTest, AMessageOfTheKillFocusTakesTheClickThatLeftTheField) {
+    gOnFieldKill = [] {
+        QDialog message;
+        QTimer::singleShot(0, &message, &QDialog::accept);
+        message.exec();
+    };
+    QPushButton* ok = FindWidget<QPushButton>(sheet, "OK");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    gOnFieldKill = nullptr;
+    EXPECT_EQ(gLog, (std::vector<std::string>{"A:field-"}));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_FALSE(ok->isDown());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(sheet.ended());
 }
 
 // The list of a drop-down holds the keyboard while it is open, as a menu

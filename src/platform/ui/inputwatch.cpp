@@ -2,11 +2,15 @@
 // press and every key press of the application goes to the input filter
 // first, whatever widget gets it (the layer's windows, the toolkit's own
 // buttons, tabs, tools and menu bar, its message boxes), and every change of
-// the toolkit's keyboard focus reaches the layer's focus.
+// the toolkit's keyboard focus reaches the layer's focus. A click whose
+// focus change brought up a modal window (a kill-focus rule's message) goes
+// no further, as the message box takes the click on the original platform.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+
+#include <utility>
 
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
@@ -47,8 +51,10 @@ public:
     using QObject::QObject;
 
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::WindowBlocked) ++modalRuns_;
         if (!o->isWidgetType()) return false;   // the toolkit's windows pass events on to widgets
         switch (e->type()) {
+        case QEvent::FocusIn: focusReason_ = static_cast<QFocusEvent*>(e)->reason(); return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::NonClientAreaMouseButtonPress:
@@ -56,6 +62,8 @@ public:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: return key(o, static_cast<QKeyEvent*>(e));
         case QEvent::KeyRelease: lastKey_ = {}; return false;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: cancelPress_ = false; return false;
         default: return false;
         }
     }
@@ -82,6 +90,7 @@ private:
     };
 
     bool press(QObject* o, QMouseEvent* e) {
+        if (std::exchange(cancelPress_, false)) return true;
         const u32 message = buttonDownMessage(e->button());
         if (!message) return false;
         auto* w = static_cast<QWidget*>(o);
@@ -99,6 +108,7 @@ private:
     }
 
     bool key(QObject* o, QKeyEvent* e) {
+        cancelPress_ = false;
         if (lastKey_.event == e) return lastKey_.swallowed;   // handed on to a parent
         if (e->type() == QEvent::KeyPress && lastKey_.event && sameKey(e)) {
             // The press that follows its shortcut check.
@@ -114,8 +124,21 @@ private:
         return swallow;
     }
 
+public:
+    // The toolkit's focus moved to `now`: the layer's follows.
+    void focusChanged(QWidget* now) {
+        const bool byPress = std::exchange(focusReason_, Qt::OtherFocusReason) == Qt::MouseFocusReason;
+        const int modalRuns = modalRuns_;
+        runGuarded([now] { detail::toolkitFocusChanged(now); });
+        if (byPress && modalRuns_ != modalRuns) cancelPress_ = true;
+    }
+
+private:
     Press lastPress_;
     Key lastKey_;
+    Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
+    int modalRuns_ = 0;          // modal windows shown (they block the others)
+    bool cancelPress_ = false;   // the press under way brought one up
 };
 
 } // namespace
@@ -123,13 +146,11 @@ private:
 namespace detail {
 
 void installInputWatch() {
-    static QObject* watch = nullptr;
+    static InputWatch* watch = nullptr;
     if (watch || !qApp) return;
     watch = new InputWatch(qApp);
     qApp->installEventFilter(watch);
-    QObject::connect(qApp, &QApplication::focusChanged, watch, [](QWidget*, QWidget* now) {
-        runGuarded([now] { toolkitFocusChanged(now); });
-    });
+    QObject::connect(qApp, &QApplication::focusChanged, watch, [](QWidget*, QWidget* now) { watch->focusChanged(now); });
 }
 
 } // namespace detail
