@@ -734,9 +734,11 @@ void moveFocus(Window* to, const std::function<void()>& moveToolkit, bool guarde
         if (guarded) detail::sendGuarded(*w, message, 0, 0);
         else w->send(message, 0, 0);
     };
+    // By handle: a handler may destroy either window.
+    const u64 from = old ? old->impl().handle : 0;
     const u64 target = to ? to->impl().handle : 0;
     if (moveToolkit) moveToolkit();
-    if (old && old != outer && old != gFocus && old->isCreated()) tell(old, msg::KillFocus);
+    if (old && old != outer && old != gFocus && detail::windowFromHandle(from) == old) tell(old, msg::KillFocus);
     if (to && gFocus == to && detail::windowFromHandle(target) == to) tell(to, msg::SetFocus);
 }
 
