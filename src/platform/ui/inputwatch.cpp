@@ -4,7 +4,7 @@
 // buttons, tabs, tools and menu bar, its message boxes), and every change of
 // the toolkit's keyboard focus reaches the layer's focus. A click whose
 // focus change brought up a modal window (a kill-focus rule's message) goes
-// no further, as the message box takes the click on the original platform.
+// no further: the message has taken it.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
