@@ -232,7 +232,7 @@ Station& station() {
         Station& st = *g_station;
         Clock::setVirtual(true, 0);
         Clock::setReadStep(kReadStep);
-        sim::registerDefaultConfiguration();
+        sim::offerStation();
         CTavDoc::SetSettingsFolder(g_root + "/");
         st.app = std::make_unique<CTavApp>();
         plat::ModalScript script;

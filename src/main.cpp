@@ -7,6 +7,7 @@
 #include "graphs/graphwiring.h"
 #include "platform/base/text.h"
 #include "platform/ui/loop.h"
+#include "simulator/station.h"
 
 int main(int argc, char** argv) {
     plat::ensureGuiApplication();
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     plat::pinNumericLocale();
     InstallAreaView();
     InstallGraphViews();
+    // Without station hardware named in the machine-wide settings, the
+    // program runs on the simulated station.
+    sim::offerStation();
     CTavApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     return app.run();

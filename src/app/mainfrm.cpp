@@ -11,6 +11,7 @@
 #include "app/tav.h"
 #include "app/tavdde.h"
 #include "common/kestapp.h"
+#include "platform/base/debug_trace.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/paths.h"
@@ -134,27 +135,35 @@ bool CMainFrame::onCreate() {
     };
     m_nClockPane = int(panes.size()) - 1;
     if (!m_wndStatusBar.create(*this, panes)) {
-        app().TraceEvent("Failed to create status bar");
+        plat::debugTrace("Failed to create status bar\n");
         return false;
     }
     m_wndStatusBar.dock(plat::DockSide::Bottom);
     if (!m_wndToolBar.create(*this, res::toolbar(IDR_MAINFRAME), plat::DockSide::Top) ||
         !m_wndAcqToolBar.create(*this, res::toolbar(IDR_ACQUISITION_TOOLBAR), plat::DockSide::Top)) {
-        app().TraceEvent("Failed to create toolbar");
+        plat::debugTrace("Failed to create toolbar\n");
         return false;
     }
     m_wndAcqToolBar.showBar(false);
 
     m_cameraBar = wiring::CreateCameraBar(*this);
+    if (!m_cameraBar.bar) {
+        plat::debugTrace("Failed to create dialog bar\n");
+        return false;
+    }
     m_beamBar = wiring::CreateBeamBar(*this);
-    if (m_beamBar.bar) m_beamBar.bar->barWindow().setText(plat::loadString(IDS_BEAM));
+    if (!m_beamBar.bar) {
+        plat::debugTrace("Failed to create beam position control\n");
+        return false;
+    }
+    m_beamBar.bar->barWindow().setText(plat::loadString(IDS_BEAM));
     if (!m_wndPointSelBar.Create(*this)) {
-        app().TraceEvent("Failed to create point selection control");
+        plat::debugTrace("Failed to create point selection control\n");
         return false;
     }
     m_wndPointSelBar.setText(plat::loadString(IDS_GRID));
     plat::setHelpContext(m_wndPointSelBar, plat::hid::Resource + IDR_POINT_SELECTION);
-    if (m_beamBar.bar) plat::setHelpContext(m_beamBar.bar->barWindow(), plat::hid::Resource + kBeamBarResource);
+    plat::setHelpContext(m_beamBar.bar->barWindow(), plat::hid::Resource + kBeamBarResource);
     m_wndPointSelBar.onApply = [](int nx, int ny) {
         if (CTavApp* a = TavApp()) a->SetGridSize(short(nx), short(ny));
     };

@@ -28,6 +28,7 @@
 #include "platform/base/text.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "simulator/station.h"
 #include "support/private_root.h"
 
 namespace {
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     plat::pinNumericLocale();
     InstallAreaView();
     InstallGraphViews();
+    sim::offerStation();
     int done = 0, failed = -1;
     {
         CTavApp app;
