@@ -8,8 +8,10 @@
 #include "platform/base/text.h"
 #include "platform/ui/loop.h"
 #include "simulator/station.h"
+#include "resources/install.h"
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     plat::ensureGuiApplication();
     // Files and settings are written in the C locale whatever the desktop's.
     plat::pinNumericLocale();

@@ -2,6 +2,9 @@
 // first input, which it swallows when it lands on it.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <QWindow>
+
 #include "app/mainfrm.h"
 #include "app/splash.h"
 #include "app/support/tavapp_bench.h"
@@ -121,5 +124,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 EXPECT_NE(QApplication::activePopupWidget(), nullptr);   // the File menu
                             }}),
     [](const auto& info) { return std::string(info.param.how); });
+
+} // namespace
+
+namespace {
+
+// The splash is a picture without caption or frame, above the main window;
+// closed from the desktop (Alt+F4, a task bar), it ends as its time does.
+TEST_F(SplashTest, ItHasNoFrameAndClosedFromTheDesktopItEndsAsItsTimeDoes) {
+    ASSERT_TRUE(Start());
+    CSplashWnd* splash = CSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    QWidget* w = splash->widget();
+    ASSERT_TRUE(w->isWindow());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w->windowType(), Qt::Tool);
+    EXPECT_EQ(w->parentWidget(), app->m_pMainFrame->widget());
+    ASSERT_TRUE(app->Palettes().IsRealizationDeferred());
+    w->windowHandle()->close();
+    plat::pumpEvents();
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+    EXPECT_FALSE(app->Palettes().IsRealizationDeferred());
+}
 
 } // namespace

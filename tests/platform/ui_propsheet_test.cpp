@@ -24,11 +24,11 @@ namespace {
 constexpr int IDC_VALUE = 1001;
 constexpr u32 UM_PAGE_SAYS = msg::App + 0x40;
 
-res::DialogDef pageTemplate(int id, const std::string& caption) {
-    res::DialogDef d;
+::res::DialogDef pageTemplate(int id, const std::string& caption) {
+    ::res::DialogDef d;
     d.id = id;
     d.caption = caption;
-    d.controls = {res::ControlDef{.id = IDC_VALUE, .kind = res::Ctl::Edit, .row = 0, .col = 0}};
+    d.controls = {::res::ControlDef{.id = IDC_VALUE, .kind = ::res::Ctl::Edit, .row = 0, .col = 0}};
     return d;
 }
 

@@ -30,6 +30,7 @@
 #include "platform/ui/modal.h"
 #include "simulator/station.h"
 #include "support/private_root.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     const std::string scan = root + "/tmp/session.arz";
     std::filesystem::copy_file(argv[1], scan);
 
+    res::InstallProgramResources();
     plat::ensureGuiApplication();
     plat::pinNumericLocale();
     InstallAreaView();

@@ -19,7 +19,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
-#include "resources/icons.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -76,7 +76,7 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     gApp = this;
     ensureGuiApplication();
     clearQuit();
-    setProgramIcon(res::IDR_MAINFRAME);
+    setProgramIcon(res::programIcon());
     detail::setIdleHook([this](long count) { return onIdle(count); });
     onCommand(cmd::FileNew, [this] { onFileNew(); });
     onCommand(cmd::FileOpen, [this] { onFileOpen(); });

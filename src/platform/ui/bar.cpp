@@ -21,7 +21,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/ui/svgicon_p.h"
 #include "platform/ui/window_p.h"
-#include "resources/tool_pictures.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -104,6 +104,25 @@ private:
     std::function<bool(QObject*, QEvent*)> hook_;
 };
 
+// The close box of a floating bar's window, or the window manager's close
+// (Alt+F4), hides the bar as the user hides it with its command: the bar
+// lives on and shows again at its place when asked.
+class CloseFilter : public QObject {
+public:
+    CloseFilter(Window& bar, QObject* parent) : QObject(parent), barHandle_(bar.impl().handle) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Close) return false;
+        auto* bar = dynamic_cast<ControlBar*>(detail::windowFromHandle(barHandle_));
+        if (!bar || bar->dockSide() != DockSide::Floating) return false;
+        e->ignore();
+        bar->showBar(false);
+        return true;
+    }
+
+private:
+    u64 barHandle_;
+};
+
 // The tool tip of a button: the command's own tip from the string table,
 // else the one the bar's data give.
 std::string buttonTip(const res::ToolButtonDef& b) {
@@ -141,9 +160,12 @@ void ControlBar::attach(FrameWindow& frame, DockSide side) {
         frame.widget()->installEventFilter(fb.filter);
     }
     adoptIntoFrame(barWindow(), frame);
-    // A click on a bar (its tools, its bare face) leaves the focus where it
-    // is: in a field of the bar, or in the frame's view.
-    if (QWidget* w = barWindow().widget()) w->setFocusPolicy(Qt::NoFocus);
+    if (QWidget* w = barWindow().widget()) {
+        w->installEventFilter(new CloseFilter(barWindow(), w));
+        // A click on a bar (its tools, its bare face) leaves the focus where
+        // it is: in a field of the bar, or in the frame's view.
+        w->setFocusPolicy(Qt::NoFocus);
+    }
     // Qt shows a tip only in the active window or in a window that asks for
     // tips always: the frame, and the bar itself once it floats as a window
     // of its own (tool windows never become the active one).
@@ -204,11 +226,28 @@ void ControlBar::floatAt(Point screenPos) {
         Qt::WindowFlags flags = Qt::Tool;
         if (!closeBox_) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         w.widget()->setParent(frame_->widget(), flags);
+        // The caption of a window of its own is the bar's text ("Beam", "Grid").
+        w.widget()->setWindowTitle(QString::fromStdString(w.text()));
         if (visible_) w.widget()->show();
     }
     const Size s = calcFixedLayout(true);
     w.setWindowPos(Rect(screenPos, s));
     recalcBarLayout(*frame_);
+}
+
+namespace {
+Rect frameMargins(const QWidget* w) {
+    if (!w || !w->isWindow()) return {};
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return Rect(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+} // namespace
+
+Rect ControlBar::floatingFrameMargins() {
+    if (side_ != DockSide::Floating) return {};
+    const Rect own = frameMargins(barWindow().widget());
+    if (!own.isNull() || !frame_) return own;
+    return frameMargins(frame_->topLevel()->widget());
 }
 
 void ControlBar::setCloseBox(bool closeBox) {
@@ -510,7 +549,8 @@ DialogBar::~DialogBar() {
 }
 
 bool DialogBar::create(FrameWindow& frame, DockSide side, int id) {
-    if (!createChild(&frame, Rect(), true)) return false;
+    // A bar is its template: without one there is nothing to create.
+    if (!hasTemplate() || !createChild(&frame, Rect(), true)) return false;
     impl().id = id;
     attach(frame, side);
     showPrompts(*this);

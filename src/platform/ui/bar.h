@@ -13,7 +13,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
-#include "resources/toolbars.h"
+#include "platform/base/resources.h"
 
 class QEvent;
 
@@ -39,6 +39,10 @@ public:
     void floatAt(Point screenPos);
     void showBar(bool show);
     bool isBarVisible() const { return visible_; }
+    // The room the desktop's frame (caption and border) takes around the
+    // bar's floating window, as (left, top, right, bottom) widths. Until the
+    // window has been shown the desktop has not told: the frame's own are taken.
+    Rect floatingFrameMargins();
     // Whether the bar's floating window offers a close box (the default).
     void setCloseBox(bool closeBox);
     bool hasCloseBox() const { return closeBox_; }

@@ -34,7 +34,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
-#include "resources/dialogs.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 

@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/placement_p.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/window_p.h"
 
@@ -83,6 +82,7 @@ bool createFor(Dialog& dlg, Control& c, const res::ControlDef& def, const Contro
 
 Dialog::Dialog(int templateId, Window* owner) : owner_(owner) {
     const res::DialogDef* d = res::findDialog(templateId);
+    hasTemplate_ = d != nullptr;
     def_ = d ? *d : emptyDef(templateId);
 }
 
@@ -158,7 +158,11 @@ bool Dialog::initAndLayout() {
     }
     detail::layoutNow(*this);
     if (def_.style & res::ds::Center) centerWindow();
+    const Point before = windowRect().topLeft();
     const bool focusFirst = onInitDialog();
+    // A modal dialog, or one without owner, that did not place itself while
+    // it was initialised opens centred over its owner.
+    if (isCreated() && topLevel() == this && (modal_ || !owner_) && windowRect().topLeft() == before) centerWindow();
     if (focusFirst) {
         for (Window* w : children()) {
             auto* c = dynamic_cast<Control*>(w);
@@ -280,20 +284,8 @@ void Dialog::onClose() {
 void Dialog::onSize(SizeType, int, int) { detail::layoutNow(*this); }
 
 void Dialog::centerWindow() {
-    if (!isCreated() || (!(style() & ws::Popup) && parent())) return;
-    Rect area;
-    if (owner_ && owner_->isCreated()) {
-        Window* top = owner_->topLevel();
-        const Rect c = top->clientRect();
-        const Point p = top->clientToScreen({0, 0});
-        area = Rect(p.x, p.y, p.x + c.width(), p.y + c.height());
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect g = s->availableGeometry();
-        area = Rect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
-    }
-    if (area.isEmpty()) return;
-    const Rect r = windowRect();
-    move({area.left + (area.width() - r.width()) / 2, area.top + (area.height() - r.height()) / 2});
+    if (!isCreated() || topLevel() != this) return;
+    move(detail::centredIn(detail::centringArea(owner_), windowRect().size()));
 }
 
 // ---------------------------------------------------------------- controls

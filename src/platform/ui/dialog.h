@@ -30,7 +30,7 @@
 
 #include "platform/ui/control.h"
 #include "platform/ui/modal.h"
-#include "resources/dialogs.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -46,6 +46,9 @@ public:
 
     int templateId() const { return def_.id; }
     const res::DialogDef& dialogTemplate() const { return def_; }
+    // False when the program's resources hold no template of the id the
+    // dialog was made with (it then has an empty one).
+    bool hasTemplate() const { return hasTemplate_; }
     Window* owner() const { return owner_; }
     void setOwner(Window* owner) { owner_ = owner; }
 
@@ -153,6 +156,7 @@ private:
     void keepFailedFocus(Control& left);
 
     res::DialogDef def_;
+    bool hasTemplate_ = true;
     Window* owner_ = nullptr;
     ControlFont font_;
     std::vector<std::unique_ptr<Control>> owned_;

@@ -14,7 +14,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/document.h"
 #include "platform/ui/window_p.h"
-#include "resources/help_sections.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 

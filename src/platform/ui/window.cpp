@@ -27,8 +27,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/prompt.h"
-#include "resources/icons.h"
-#include "resources/tool_pictures.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -365,9 +364,12 @@ bool Window::create(Window* parent, const Rect& rect, u32 style, int id) {
     if (parent && (style & ws::Floating)) {
         qparent = parent->topLevel()->widget();
         flags = Qt::Tool;
-    } else if (parent && (style & ws::Popup)) {
-        qparent = parent->topLevel()->widget();
-        flags = Qt::Window;
+    } else if (style & ws::Popup) {
+        // A popup has no caption: no title bar, no frame, no close box. One
+        // owned by a window stays above it and has no task bar entry of its
+        // own. (Dialogs and sheets give theirs a caption.)
+        if (parent) qparent = parent->topLevel()->widget();
+        flags = (parent ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
     } else if (parent) {
         qparent = parent->childContainer();
     } else {
@@ -386,7 +388,14 @@ bool Window::create(Window* parent, const Rect& rect, u32 style, int id) {
     d_->resizeBacking(d_->rect.size());
     d_->created = true;
     if (!onCreate() || !d_->created) {
-        if (d_->created) destroy();
+        // A window that failed to come up stays its creator's to delete,
+        // whether or not it deletes itself once destroyed.
+        if (d_->created) {
+            const bool selfDelete = d_->autoDelete;
+            d_->autoDelete = false;
+            destroy();
+            d_->autoDelete = selfDelete;
+        }
         return false;
     }
     if (style & ws::Visible) show(true);
