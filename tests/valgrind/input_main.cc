@@ -75,11 +75,11 @@ public:
     int value = 5;
 
 private:
-    static res::DialogDef pageTemplate() {
-        res::DialogDef d;
+    static plat::res::DialogDef pageTemplate() {
+        plat::res::DialogDef d;
         d.id = 2001;
         d.caption = "Value";
-        d.controls = {res::ControlDef{.id = IDC_VALUE, .kind = res::Ctl::Edit, .row = 0, .col = 0}};
+        d.controls = {plat::res::ControlDef{.id = IDC_VALUE, .kind = plat::res::Ctl::Edit, .row = 0, .col = 0}};
         return d;
     }
 };
@@ -94,8 +94,8 @@ int fail(const char* what) {
 int main() {
     plat::ensureGuiApplication();
     auto* frame = new InputFrame;   // deletes itself when destroyed
-    res::ToolbarDef tools;
-    tools.buttons = {res::ToolButtonDef{ID_GO, res::ToolButtonDef::Button, 0, false, "Go"}};
+    plat::res::ToolbarDef tools;
+    tools.buttons = {plat::res::ToolButtonDef{ID_GO, plat::res::ToolButtonDef::Button, 0, false, "Go"}};
     if (!frame->createFrame("input", plat::Rect(0, 0, 320, 240)) || !frame->bar.create(*frame, tools))
         return fail("no frame");
     frame->setMenu(plat::Menu::fromDefinition({{"&View", 0, {{"&Show", ID_SHOW}}}}));
