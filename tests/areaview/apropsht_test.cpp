@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/tavdoc.h"
@@ -21,6 +26,7 @@
 #include "platform/system/clock.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "support/real_widgets.h"
 
 namespace {
 
@@ -292,6 +298,64 @@ TEST_F(Sheet, ChecksRefuseOutOfRangeValuesAndAnEmptyRange) {
         EXPECT_EQ(checked, c.ok) << c.text;
         EXPECT_TRUE(script.ok()) << c.text;
     }
+}
+
+// Rotation emptied: "Please enter an integer." once. Whatever the user
+// clicks in the sheet afterwards (a colour, another field, a spin, another
+// tab, Apply, OK), the field keeps the focus and the message does not come
+// again; a mended value applies, Cancel closes.
+TEST_F(Sheet, AnEmptyRotationIsToldOnceAndKeepsTheFocusUntilMended) {
+    plat::ModalScript script;
+    int messages = -1;
+    bool endedBeforeCancel = true;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        CAreaPropSheet& s = Of(w);
+        CAreaMeshPage& page = s.m_MeshPage;
+        EXPECT_TRUE(ActivateForReal(s));
+        auto* rotation = qobject_cast<QLineEdit*>(page.item(1090)->inner());
+        QTest::mouseClick(rotation, Qt::LeftButton);
+        rotation->selectAll();
+        QTest::keyClick(rotation, Qt::Key_Backspace);
+        plat::pumpEvents();   // the page applies the change
+        const auto circle = [](QWidget* radio) { return QPoint(6, radio->height() / 2); };
+        QWidget* spin = page.item(1051)->inner() ? page.item(1051)->inner() : page.item(1051)->widget();
+        const std::vector<std::pair<const char*, std::function<void()>>> clicks = {
+            {"line colour", [&] { QTest::mouseClick(page.item(1186)->inner(), Qt::LeftButton, {}, circle(page.item(1186)->inner())); }},
+            {"fill colour", [&] { QTest::mouseClick(page.item(1183)->inner(), Qt::LeftButton, {}, circle(page.item(1183)->inner())); }},
+            {"tilt", [&] { QTest::mouseClick(page.item(1019)->inner(), Qt::LeftButton); }},
+            {"tilt spin", [&] { QTest::mouseClick(spin, Qt::LeftButton, {}, {spin->width() / 2, 2}); }},
+            {"another tab", [&] {
+                 QTabBar* tabs = FindWidget<QTabBar>(s);
+                 QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+             }},
+            {"Apply", [&] { QTest::mouseClick(FindWidget<QPushButton>(s, "&Apply"), Qt::LeftButton); }},
+            {"OK", [&] { QTest::mouseClick(FindWidget<QPushButton>(s, "OK"), Qt::LeftButton); }},
+        };
+        for (const auto& [what, click] : clicks) {
+            click();
+            plat::pumpEvents();
+            EXPECT_EQ(plat::Window::focus(), page.item(1090)) << what;
+            EXPECT_EQ(QApplication::focusWidget(), rotation) << what;
+            EXPECT_EQ(s.activePage(), &page) << what;
+        }
+        EXPECT_FALSE(s.ended());
+        messages = int(std::count_if(script.asked().begin(), script.asked().end(), [](const auto& a) {
+            return a.kind == plat::ModalScript::Kind::MessageBox;
+        }));
+        // Mended, the value applies and the focus is free again.
+        QTest::keyClicks(rotation, "5");
+        plat::pumpEvents();
+        EXPECT_EQ(view->m_Rotation.GetUnits(), 910);   // 5 degrees
+        QTest::mouseClick(page.item(1019)->inner(), Qt::LeftButton);
+        EXPECT_EQ(plat::Window::focus(), page.item(1019));
+        endedBeforeCancel = s.ended();
+        return plat::id::Cancel;
+    });
+    script.answerMessage(plat::id::Ok, plat::IDS_PARSE_INT);
+    view->OpenPresentationProperties(4);
+    EXPECT_EQ(messages, 1);
+    EXPECT_FALSE(endedBeforeCancel);
+    EXPECT_TRUE(script.ok());
 }
 
 TEST_F(Sheet, TheIsolinesPageAppliesEachChange) {

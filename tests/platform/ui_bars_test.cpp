@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QToolButton>
 #include <QWindow>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/loop.h"
+#include "support/real_widgets.h"
 
 using namespace plat;
 
@@ -91,6 +93,50 @@ TEST_F(BarsTest, ToolBarButtonIsDisabledByItsUpdateHandler) {
     // The wrap after "Stop" starts a second row.
     EXPECT_GT(bar.buttonRect(3).top, bar.buttonRect(2).top);
     EXPECT_EQ(bar.buttonRect(0).top, bar.buttonRect(2).top);
+}
+
+// A bar that keeps its tools from a press while it holds, as a bar with an
+// unfinished entry does.
+class HoldingBar : public ToolBar {
+public:
+    bool hold = false;
+    int presses = 0;
+
+protected:
+    void onLButtonDown(u32 flags, Point p) override {
+        ++presses;
+        if (!hold) ToolBar::onLButtonDown(flags, p);
+    }
+};
+
+// A press on a tool reaches the bar first, which may keep it from the tool;
+// and a click on a docked bar leaves the focus in the view.
+TEST_F(BarsTest, APressOnAToolComesToTheBarFirstAndMovesNoFocus) {
+    HoldingBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    ASSERT_TRUE(ActivateForReal(frame));
+    QTest::mouseClick(view.widget(), Qt::LeftButton);
+    ASSERT_EQ(Window::focus(), &view);
+    app.updateCommandUi();
+    const Rect r = bar.buttonRect(0);
+    auto* go = qobject_cast<QToolButton*>(bar.widget()->childAt(r.left + r.width() / 2, r.top + r.height() / 2));
+    ASSERT_NE(go, nullptr);
+    bar.hold = true;
+    QTest::mouseClick(go, Qt::LeftButton);
+    pumpEvents();
+    EXPECT_EQ(bar.presses, 1);
+    EXPECT_EQ(frame.go, 0);
+    EXPECT_FALSE(go->isDown());
+    bar.hold = false;
+    QTest::mouseClick(go, Qt::LeftButton);
+    pumpEvents();
+    EXPECT_EQ(bar.presses, 2);
+    EXPECT_EQ(frame.go, 1);
+    EXPECT_EQ(Window::focus(), &view);
+    // A click on the bar's bare face leaves it there too.
+    QTest::mouseClick(bar.widget(), Qt::LeftButton, {}, {bar.clientRect().width() - 2, 2});
+    EXPECT_EQ(bar.presses, 3);
+    EXPECT_EQ(Window::focus(), &view);
 }
 
 TEST_F(BarsTest, PlaceholderHostsAChildWindow) {

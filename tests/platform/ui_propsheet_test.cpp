@@ -109,10 +109,11 @@ TEST_F(PropSheetTest, AFailingPageStaysActive) {
     a.setItemText(IDC_VALUE, "300");
     {
         ModalScript script;
-        script.answerMessage(id::Ok).answerMessage(id::Ok);
+        script.answerMessage(id::Ok);
         EXPECT_FALSE(sheet.setActivePage(1));
-        sheet.pressButton(id::Ok);   // OK fails the same way
-        EXPECT_EQ(script.asked().size(), 2u);
+        // OK fails the same way; the same wrong value is told once.
+        sheet.pressButton(id::Ok);
+        EXPECT_EQ(script.asked().size(), 1u);
         EXPECT_TRUE(script.ok());
     }
     EXPECT_EQ(sheet.activeIndex(), 0);

@@ -4,16 +4,19 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 
 #include "platform/base/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/help_p.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/svgicon_p.h"
@@ -91,6 +94,16 @@ private:
     u32 command_;
 };
 
+// Hands a widget's events to a function of the widget's owner first.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* parent, std::function<bool(QObject*, QEvent*)> hook) : QObject(parent), hook_(std::move(hook)) {}
+    bool eventFilter(QObject* o, QEvent* e) override { return hook_(o, e); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> hook_;
+};
+
 // The close box of a floating bar's window, or the window manager's close
 // (Alt+F4), hides the bar as the user hides it with its command: the bar
 // lives on and shows again at its place when asked.
@@ -147,7 +160,12 @@ void ControlBar::attach(FrameWindow& frame, DockSide side) {
         frame.widget()->installEventFilter(fb.filter);
     }
     adoptIntoFrame(barWindow(), frame);
-    if (QWidget* w = barWindow().widget()) w->installEventFilter(new CloseFilter(barWindow(), w));
+    if (QWidget* w = barWindow().widget()) {
+        w->installEventFilter(new CloseFilter(barWindow(), w));
+        // A click on a bar (its tools, its bare face) leaves the focus where
+        // it is: in a field of the bar, or in the frame's view.
+        w->setFocusPolicy(Qt::NoFocus);
+    }
     // Qt shows a tip only in the active window or in a window that asks for
     // tips always: the frame, and the bar itself once it floats as a window
     // of its own (tool windows never become the active one).
@@ -308,6 +326,7 @@ struct ToolBar::BarImpl {
     std::vector<int> checked;
     QGridLayout* grid = nullptr;
     bool horizontal = true;
+    bool pressGoesOn = false;   // the bar let the press go on to its tool
 };
 
 ToolBar::ToolBar() : t_(std::make_unique<BarImpl>()) {}
@@ -339,6 +358,10 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
             const std::string tip = buttonTip(b);
             tb->setToolTip(QString::fromStdString(tip));
             tb->installEventFilter(new PromptFilter(*this, b.command, tb));
+            // The tool's widgets may outlive the bar: late events find none.
+            tb->installEventFilter(new EventHook(tb, [this, handle = impl().handle](QObject* o, QEvent* e) {
+                return detail::windowFromHandle(handle) == this && toolPressed(static_cast<QWidget*>(o), e);
+            }));
             const QIcon icon = detail::svgIcon(res::toolPicture(b.command));
             if (!icon.isNull()) {
                 tb->setIcon(icon);
@@ -363,6 +386,25 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
 }
 
 void ToolBar::onDestroy() { detach(); }
+
+void ToolBar::onLButtonDown(u32, Point) { t_->pressGoesOn = true; }
+void ToolBar::onLButtonDblClk(u32, Point) { t_->pressGoesOn = true; }
+
+bool ToolBar::toolPressed(QWidget* tool, QEvent* e) {
+    const bool press = e->type() == QEvent::MouseButtonPress;
+    if (!press && e->type() != QEvent::MouseButtonDblClick) return false;
+    const auto* me = static_cast<QMouseEvent*>(e);
+    // A disabled tool hands its presses on to the bar's own window.
+    if (me->button() != Qt::LeftButton || !tool->isEnabled()) return false;
+    const QPoint at = tool->mapTo(widget(), me->position().toPoint());
+    const u64 handle = impl().handle;
+    t_->pressGoesOn = false;
+    runGuarded([&] {
+        detail::deliverMouse(this, press ? msg::LButtonDown : msg::LButtonDblClk, detail::mouseFlagsOf(*me),
+                             {at.x(), at.y()}, false);
+    });
+    return detail::windowFromHandle(handle) != this || !t_->pressGoesOn;
+}
 
 void ToolBar::placeButtons(bool horizontal) {
     if (!t_->grid) return;

@@ -15,6 +15,8 @@
 #include "platform/ui/frame.h"
 #include "platform/base/resources.h"
 
+class QEvent;
+
 namespace plat {
 
 enum class DockSide { Top, Bottom, Left, Right, Floating };
@@ -97,9 +99,16 @@ public:
 protected:
     void onOrientation(bool horizontal) override;
     void onDestroy() override;
+    // A press on a tool comes to the bar first, as every press on the bar
+    // does; these defaults let the tool take it (a bar that does not call
+    // them keeps the tool from being pressed).
+    void onLButtonDown(u32 flags, Point p) override;
+    void onLButtonDblClk(u32 flags, Point p) override;
 
 private:
     void placeButtons(bool horizontal);
+    // A press on the tool `tool`: true when the bar kept it from the tool.
+    bool toolPressed(QWidget* tool, QEvent* event);
     struct BarImpl;
     std::unique_ptr<BarImpl> t_;
 };

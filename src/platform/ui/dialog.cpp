@@ -1,6 +1,7 @@
 #include "platform/ui/dialog.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QWidget>
@@ -259,7 +260,20 @@ bool Dialog::updateData(bool saveAndValidate) {
     } catch (const DataExchange::Failure&) {
         return false;
     }
+    if (saveAndValidate) failed_ = {};
     return true;
+}
+
+bool Dialog::holdsFailure(const Control& c) const {
+    return failed_.id != 0 && c.id() == failed_.id && c.isCreated() && c.windowText() == failed_.text;
+}
+
+void Dialog::keepFailedFocus(Control& left) {
+    if (!holdsFailure(left) || Window::focus() == &left || !left.widget()) return;
+    // Within its own window only: another window (a message box, another
+    // program) takes the focus as it always does.
+    const QWidget* now = QApplication::focusWidget();
+    if (now && now->window() == left.widget()->window()) left.setFocus();
 }
 
 void Dialog::onClose() {
@@ -436,8 +450,10 @@ LResult Dialog::onControlNotify(int id, u32 code, Control& control) {
 LResult Dialog::windowProc(u32 message, WParam w, LParam l) {
     if (message == msg::Command && l != 0) {
         auto* c = reinterpret_cast<Control*>(l);
-        if (isDescendantOf(*this, c)) return onControlNotify(notifyId(w), notifyCode(w), *c);
-        return 0;
+        if (!isDescendantOf(*this, c)) return 0;
+        const LResult r = onControlNotify(notifyId(w), notifyCode(w), *c);
+        if (notifyCode(w) == notify::KillFocus && isDescendantOf(*this, c)) keepFailedFocus(*c);
+        return r;
     }
     if (message == msg::Command && (w == WParam(plat::id::Ok) || w == WParam(plat::id::Cancel)) && !hasOwnHandler(u32(w))) {
         pressButton(int(w));
@@ -455,9 +471,15 @@ Control* DataExchange::prepareCtrl(int id) {
 
 Control* DataExchange::prepareEdit(int id) { return prepareCtrl(id); }
 
+bool DataExchange::repeatsFailure() const {
+    const Control* c = dialog_.item(last_);
+    return save_ && c && dialog_.holdsFailure(*c);
+}
+
 void DataExchange::fail() {
     if (save_) {
         if (Control* c = dialog_.item(last_)) {
+            dialog_.failed_ = {last_, c->windowText()};
             c->setFocus();
             if (auto* e = dynamic_cast<Edit*>(c)) e->setSel(0, -1);
         }
@@ -475,7 +497,7 @@ void text(DataExchange& dx, int id, std::string& value) {
 }
 
 void failInteger(DataExchange& dx) {
-    messageBoxId(IDS_PARSE_INT, mb::Ok | mb::IconExclamation);
+    if (!dx.repeatsFailure()) messageBoxId(IDS_PARSE_INT, mb::Ok | mb::IconExclamation);
     dx.fail();
 }
 
@@ -516,7 +538,7 @@ void realText(DataExchange& dx, int id, F& value, int digits) {
     double v = 0;
     int n = 0;
     if (scanC(t.c_str(), " %lf %n", &v, &n) < 1 || t[std::size_t(n)] != '\0') {
-        messageBoxId(IDS_PARSE_REAL, mb::Ok | mb::IconExclamation);
+        if (!dx.repeatsFailure()) messageBoxId(IDS_PARSE_REAL, mb::Ok | mb::IconExclamation);
         dx.fail();
     }
     value = F(v);
@@ -599,30 +621,33 @@ void control(DataExchange& dx, int id, Control& object) {
 
 namespace ddv {
 
+namespace {
+
+// The range's message, unless it repeats the failure the dialog holds; then
+// the exchange fails.
+[[noreturn]] void failShowing(DataExchange& dx, const std::string& text) {
+    if (!dx.repeatsFailure()) messageBox(text, mb::Ok | mb::IconExclamation);
+    dx.fail();
+}
+
+void realRange(DataExchange& dx, double value, double minVal, double maxVal, int digits) {
+    if (!dx.saveAndValidate() || (value >= minVal && value <= maxVal)) return;
+    failShowing(dx, formatMessageId(IDS_PARSE_REAL_RANGE, {formatC("%.*g", digits, minVal), formatC("%.*g", digits, maxVal)}));
+}
+
+} // namespace
+
 void minMaxInt(DataExchange& dx, i64 value, i64 minVal, i64 maxVal) {
     if (!dx.saveAndValidate() || (value >= minVal && value <= maxVal)) return;
-    messageBox(formatMessageId(IDS_PARSE_INT_RANGE, {formatC("%lld", static_cast<long long>(minVal)),
-                                                     formatC("%lld", static_cast<long long>(maxVal))}),
-               mb::Ok | mb::IconExclamation);
-    dx.fail();
+    failShowing(dx, formatMessageId(IDS_PARSE_INT_RANGE, {formatC("%lld", static_cast<long long>(minVal)),
+                                                          formatC("%lld", static_cast<long long>(maxVal))}));
 }
 
 void minMaxUInt(DataExchange& dx, u64 value, u64 minVal, u64 maxVal) {
     if (!dx.saveAndValidate() || (value >= minVal && value <= maxVal)) return;
-    messageBox(formatMessageId(IDS_PARSE_INT_RANGE, {formatC("%llu", static_cast<unsigned long long>(minVal)),
-                                                     formatC("%llu", static_cast<unsigned long long>(maxVal))}),
-               mb::Ok | mb::IconExclamation);
-    dx.fail();
+    failShowing(dx, formatMessageId(IDS_PARSE_INT_RANGE, {formatC("%llu", static_cast<unsigned long long>(minVal)),
+                                                          formatC("%llu", static_cast<unsigned long long>(maxVal))}));
 }
-
-namespace {
-void realRange(DataExchange& dx, double value, double minVal, double maxVal, int digits) {
-    if (!dx.saveAndValidate() || (value >= minVal && value <= maxVal)) return;
-    messageBox(formatMessageId(IDS_PARSE_REAL_RANGE, {formatC("%.*g", digits, minVal), formatC("%.*g", digits, maxVal)}),
-               mb::Ok | mb::IconExclamation);
-    dx.fail();
-}
-} // namespace
 
 void minMaxFloat(DataExchange& dx, float value, float minVal, float maxVal) { realRange(dx, value, minVal, maxVal, 6); }
 void minMaxDouble(DataExchange& dx, double value, double minVal, double maxVal) {
@@ -631,8 +656,7 @@ void minMaxDouble(DataExchange& dx, double value, double minVal, double maxVal) 
 
 void maxChars(DataExchange& dx, const std::string& value, int count) {
     if (!dx.saveAndValidate() || int(value.size()) <= count) return;
-    messageBox(formatMessageId(IDS_PARSE_STRING_SIZE, {std::to_string(count)}), mb::Ok | mb::IconExclamation);
-    dx.fail();
+    failShowing(dx, formatMessageId(IDS_PARSE_STRING_SIZE, {std::to_string(count)}));
 }
 
 } // namespace ddv

@@ -174,6 +174,9 @@ bool PropertySheet::onCreate() {
     QWidget* host = widget();
     auto* v = new QVBoxLayout(host);
     s_->tabs = new QTabBar(host);
+    // A click on a tab takes the focus, as it does on the buttons: the field
+    // left hears its kill-focus before the page changes.
+    s_->tabs->setFocusPolicy(Qt::StrongFocus);
     s_->stack = new QStackedWidget(host);
     v->addWidget(s_->tabs);
     v->addWidget(s_->stack, 1);
