@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kSection = "UFF";
 constexpr int IDS_APP_TITLE = 0xE000;
 constexpr int IDS_CREATING_UNV = 33051;
-constexpr int IDS_DRIVE_ERROR = 6025;
 constexpr int IDS_CANNOT_OPEN_UNV = 6028;
 constexpr int IDS_BAD_EXTENSION = 6033;
 constexpr int IDS_NO_DISK_SPACE = 6202;
@@ -278,8 +277,7 @@ bool CUnvExport::CheckUnvDiskSpace(const std::string& path) {
     if (folder.empty()) folder = ".";
     const std::optional<u64> free = freeSpaceQuery() ? freeSpaceQuery()(folder) : plat::freeDiskSpace(folder);
     if (!free) {
-        plat::messageBox(plat::formatC(plat::loadString(IDS_DRIVE_ERROR).c_str(), driveOf(path)),
-                         plat::mb::Ok | plat::mb::IconStop);
+        ShowFolderError(folder);
         return false;
     }
     const u64 required = EstimateBytes();

@@ -613,7 +613,7 @@ TEST_F(UffExport, CancelAndFailedChecksWriteNothingAndKeepTheProfile) {
         script.answerMessage(plat::id::Ok);
         CUnvExport(*doc).ExportUniversalFile(out);
         EXPECT_TRUE(script.ok());
-        expectMessage(script, 0, 6025);
+        expectMessage(script, 0, 6263);
     }
     {
         // Not enough space.

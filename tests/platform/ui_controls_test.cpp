@@ -23,12 +23,12 @@ using namespace plat;
 
 namespace {
 
-using C = res::ControlDef;
-using res::Ctl;
+using C = ::res::ControlDef;
+using ::res::Ctl;
 
 // A template dialog, created and shown.
 struct Shown {
-    explicit Shown(const res::DialogDef& def) : dlg(def) {
+    explicit Shown(const ::res::DialogDef& def) : dlg(def) {
         created = dlg.createModeless(nullptr, true);
         pumpEvents();
     }
@@ -39,8 +39,8 @@ struct Shown {
     bool created = false;
 };
 
-res::DialogDef oneRow(std::vector<C> controls) {
-    res::DialogDef d;
+::res::DialogDef oneRow(std::vector<C> controls) {
+    ::res::DialogDef d;
     d.id = 9101;
     d.caption = "Controls";
     d.controls = std::move(controls);
@@ -62,8 +62,8 @@ void expectQtAsLayer(Dialog& dlg, const std::string& where) {
 } // namespace
 
 TEST(TemplateControls, QtShowsAndEnablesWhatTheLayerSaysInEveryTemplate) {
-    ASSERT_GT(res::allDialogs().size(), 30u);
-    for (const res::DialogDef& def : res::allDialogs()) {
+    ASSERT_GT(::res::allDialogs().size(), 30u);
+    for (const ::res::DialogDef& def : ::res::allDialogs()) {
         Shown s(def);
         const std::string where = "template " + std::to_string(def.id);
         ASSERT_TRUE(s.created) << where;
@@ -73,12 +73,12 @@ TEST(TemplateControls, QtShowsAndEnablesWhatTheLayerSaysInEveryTemplate) {
             if (c.id <= 0) continue;
             const Control* item = s.dlg.item(c.id);
             ASSERT_NE(item, nullptr) << where << ", control " << c.id;
-            EXPECT_EQ(item->isVisible(), !(c.style & res::cs::Hidden)) << where << ", control " << c.id;
-            EXPECT_EQ(item->isEnabled(), !(c.style & res::cs::Disabled)) << where << ", control " << c.id;
+            EXPECT_EQ(item->isVisible(), !(c.style & ::res::cs::Hidden)) << where << ", control " << c.id;
+            EXPECT_EQ(item->isEnabled(), !(c.style & ::res::cs::Disabled)) << where << ", control " << c.id;
         }
         // What the program shows appears; what it disables greys, and back.
         for (const C& c : def.controls)
-            if (c.id > 0 && (c.style & res::cs::Hidden)) s.dlg.showItem(c.id, true);
+            if (c.id > 0 && (c.style & ::res::cs::Hidden)) s.dlg.showItem(c.id, true);
         expectQtAsLayer(s.dlg, where + " after showing its hidden controls");
         for (const C& c : def.controls) {
             if (c.id <= 0) continue;
@@ -96,8 +96,8 @@ TEST(TemplateControls, QtShowsAndEnablesWhatTheLayerSaysInEveryTemplate) {
 
 TEST(TemplateControls, AHiddenControlStaysHiddenUntilTheProgramShowsIt) {
     Shown s(oneRow({C{.id = 1001, .kind = Ctl::Edit, .row = 0, .col = 0},
-                    C{.id = 1002, .kind = Ctl::Edit, .style = res::cs::Hidden, .row = 0, .col = 1},
-                    C{.id = 1003, .kind = Ctl::Static, .text = "Right", .style = res::cs::Hidden, .row = 1, .col = 1}}));
+                    C{.id = 1002, .kind = Ctl::Edit, .style = ::res::cs::Hidden, .row = 0, .col = 1},
+                    C{.id = 1003, .kind = Ctl::Static, .text = "Right", .style = ::res::cs::Hidden, .row = 1, .col = 1}}));
     ASSERT_TRUE(s.created);
     for (int id : {1002, 1003}) {
         EXPECT_FALSE(s.dlg.item(id)->widget()->isVisible()) << id;
@@ -159,9 +159,9 @@ TEST(TemplateControls, AComboIsAsTallAsItsClosedBoxAndItsListTakesTheRest) {
 // A spin beside its edit is as tall as the edit, and a page taller than its
 // rows keeps them at the top.
 TEST(TemplateControls, ABuddySpinIsAsTallAsItsEditAndTheRowStaysAtTheTop) {
-    const res::DialogDef def = oneRow({C{.kind = Ctl::Static, .text = "&Number", .row = 0, .col = 0},
+    const ::res::DialogDef def = oneRow({C{.kind = Ctl::Static, .text = "&Number", .row = 0, .col = 0},
                                        C{.id = 1187, .kind = Ctl::Edit, .row = 0, .col = 1, .width = 30},
-                                       C{.id = 1048, .kind = Ctl::Spin, .style = res::cs::SetBuddyInt, .row = 0,
+                                       C{.id = 1048, .kind = Ctl::Spin, .style = ::res::cs::SetBuddyInt, .row = 0,
                                          .col = 2, .buddy = 1187}});
     Window parent;
     ASSERT_TRUE(parent.create(nullptr, Rect(0, 0, 400, 400), ws::Visible));
@@ -181,7 +181,7 @@ TEST(TemplateControls, ABuddySpinIsAsTallAsItsEditAndTheRowStaysAtTheTop) {
 // The lines of a no-selection list are shown, never selected: not by a
 // click, a key or the program, and none is drawn highlighted.
 TEST(TemplateControls, ANoSelectionListSelectsNoLine) {
-    Shown s(oneRow({C{.id = 2020, .kind = Ctl::ListBox, .style = res::cs::NoSel, .row = 0, .col = 0, .width = 120,
+    Shown s(oneRow({C{.id = 2020, .kind = Ctl::ListBox, .style = ::res::cs::NoSel, .row = 0, .col = 0, .width = 120,
                       .items = {"first", "second", "third"}},
                     C{.id = 1, .kind = Ctl::DefButton, .text = "OK", .row = 0, .col = 1}}));
     ASSERT_TRUE(s.created);

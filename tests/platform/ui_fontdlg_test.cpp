@@ -100,7 +100,7 @@ TEST_F(FontDialogTest, CancelChangesNothing) {
 // Help opens the guide at the dialog's section while the dialog runs, and
 // the guide answers the user meanwhile: the modal dialog does not block it.
 TEST_F(FontDialogTest, HelpOpensTheGuideAtTheDialogsSectionWhileItRuns) {
-    const char* section = res::helpSection(hid::Resource + kFontDialogId);
+    const char* section = ::res::helpSection(hid::Resource + kFontDialogId);
     ASSERT_NE(section, nullptr);
     const std::string guide = tempPath("font-guide.md");
     {

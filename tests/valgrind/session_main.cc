@@ -7,49 +7,19 @@
 // everything else is the program's own code on the real widgets.
 //
 //   valgrind_session <area-scan file>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMenuBar>
-#include <QTimer>
-
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/acqprop.h"
-#include "app/mainfrm.h"
-#include "app/tav.h"
 #include "app/tavdoc.h"
-#include "areaview/areawiring.h"
-#include "graphs/graphwiring.h"
-#include "platform/base/text.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "support/private_root.h"
+#include "valgrind/session.h"
 
 namespace {
-
-// Opens the menu-bar popup `title` of the main frame and presses `mnemonic`
-// in it, as a user does with the keyboard.
-bool chooseInMenu(CTavApp& app, const char* title, char mnemonic) {
-    if (!app.m_pMainFrame || !app.m_pMainFrame->widget()) return false;
-    auto* bar = app.m_pMainFrame->widget()->findChild<QMenuBar*>();
-    if (!bar) return false;
-    for (QAction* a : bar->actions()) {
-        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
-        bar->setActiveAction(a);
-        QMenu* popup = a->menu();
-        if (!popup->isVisible()) return false;
-        const QString text(QChar::fromLatin1(mnemonic));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (mnemonic - 'a'), Qt::NoModifier, text);
-        QApplication::sendEvent(popup, &press);
-        return true;
-    }
-    return false;
-}
 
 bool documentOpen(CTavApp& app, const std::string& path) {
     for (const auto& t : app.docTemplates())
@@ -57,13 +27,6 @@ bool documentOpen(CTavApp& app, const std::string& path) {
             if (dynamic_cast<CTavDoc*>(d) && d->pathName() == path) return true;
     return false;
 }
-
-// One step of the session: `ready` says when it may run, `act` runs it.
-struct Step {
-    const char* what;
-    std::function<bool()> ready;
-    std::function<bool()> act;
-};
 
 } // namespace
 
@@ -76,39 +39,22 @@ int main(int argc, char** argv) {
     const std::string scan = root + "/tmp/session.arz";
     std::filesystem::copy_file(argv[1], scan);
 
-    plat::ensureGuiApplication();
-    plat::pinNumericLocale();
-    InstallAreaView();
-    InstallGraphViews();
-    int done = 0, failed = -1;
+    PrepareSessionProgram();
     {
         CTavApp app;
         plat::ModalScript script;
         script.answerFile(scan).answerDialog(CAcqPropSheet::IDD, [](plat::Window&) { return plat::id::Ok; });
-        std::vector<Step> steps = {
+        const std::vector<SessionStep> steps = {
             {"File > Open", [&] { return app.m_pMainFrame && app.m_pMainFrame->isVisible(); },
-             [&] { return chooseInMenu(app, "&File", 'o'); }},
+             [&] { return ChooseInMenu(app, "&File", 'o'); }},
             {"Acquisition > Settings", [&] { return documentOpen(app, scan); },
-             [&] { return chooseInMenu(app, "A&cquisition", 's'); }},
-            {"File > Exit", [&] { return script.pending() == 0; }, [&] { return chooseInMenu(app, "&File", 'x'); }},
+             [&] { return ChooseInMenu(app, "A&cquisition", 's'); }},
+            {"File > Exit", [&] { return script.pending() == 0; }, [&] { return ChooseInMenu(app, "&File", 'x'); }},
         };
-        // The steps run from the loop, each once the program is ready for it.
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (done == int(steps.size()) || failed >= 0 || !steps[done].ready()) return;
-            if (steps[done].act()) ++done;
-            else failed = done;
-        });
-        driver.start(20);
-        app.SetCommandLine({});
-        app.run();
+        RunSession(app, steps);
         for (const std::string& u : script.unexpected()) std::fprintf(stderr, "valgrind_session: also asked: %s\n", u.c_str());
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
-    if (failed >= 0 || done < 3) {
-        std::fprintf(stderr, "valgrind_session: the session stopped at step %d\n", failed >= 0 ? failed : done);
-        return 1;
-    }
     return 0;
 }

@@ -17,13 +17,16 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
+#include "platform/base/resources.h"
 #include "platform/base/ui_services.h"
 #include "platform/system/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/help_p.h"
 #include "platform/ui/loop.h"
-#include "resources/help_sections.h"
+#include "platform/ui/placement_p.h"
 
 namespace plat {
 namespace {
@@ -39,6 +42,8 @@ std::string& helpPath() {
 // toolkit resolves the pictures against the guide's own folder.
 class HelpWindow : public QWidget {
 public:
+    static constexpr int kWidth = 820, kHeight = 680;
+
     HelpWindow() : QWidget(nullptr, Qt::Window) {
         const Application* app = Application::instance();
         setWindowTitle(QString::fromStdString((app ? app->appName() : std::string("tav")) + " Help"));
@@ -52,7 +57,7 @@ public:
         layout->addLayout(buttons);
         layout->addWidget(browser_, 1);
         connect(contents, &QPushButton::clicked, this, [this] { showSection({}); });
-        resize(820, 680);
+        resize(kWidth, kHeight);
     }
 
     bool load(const std::string& path) {
@@ -94,6 +99,16 @@ private:
     std::string loaded_;
     std::string section_;
 };
+
+// The help window opens over the main window, leaving some of the screen
+// free beside it; later it stays where the user puts it.
+void placeOverMainWindow(HelpWindow& w) {
+    const Rect desk = desktopWorkArea();
+    if (!desk.isEmpty())
+        w.resize(std::min(HelpWindow::kWidth, desk.width() * 3 / 4), std::min(HelpWindow::kHeight, desk.height() * 3 / 4));
+    const Point at = detail::centredIn(detail::centringArea(nullptr), {w.width(), w.height()});
+    w.move(at.x, at.y);
+}
 
 QPointer<HelpWindow>& helpWindow() {
     static QPointer<HelpWindow> window;
@@ -171,7 +186,10 @@ std::string helpFile() {
 
 bool showHelp(const std::string& section) {
     ensureGuiApplication();
-    if (!helpWindow()) helpWindow() = new HelpWindow;
+    if (!helpWindow()) {
+        helpWindow() = new HelpWindow;
+        placeOverMainWindow(*helpWindow());
+    }
     HelpWindow* w = helpWindow();
     if (!w->load(helpFile())) {
         messageBox("The user guide cannot be read:\n" + helpFile(), mb::Ok | mb::IconExclamation);

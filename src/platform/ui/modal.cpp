@@ -26,6 +26,7 @@ struct ModalScript::Impl {
         u32 command = 0;
         int dialogId = 0;
         std::function<int(Window&)> dialog;
+        bool real = false;   // the dialog itself runs
     };
     std::deque<Answer> answers;
     std::vector<Asked> asked;
@@ -194,6 +195,14 @@ ModalScript& ModalScript::answerDialog(int dialogId, std::function<int(Window&)>
     return *this;
 }
 
+ModalScript& ModalScript::showDialog(int dialogId) {
+    Impl::Answer a{Kind::Dialog};
+    a.dialogId = dialogId;
+    a.real = true;
+    d_->answers.push_back(std::move(a));
+    return *this;
+}
+
 const std::vector<ModalScript::Asked>& ModalScript::asked() const { return d_->asked; }
 const std::vector<std::string>& ModalScript::unexpected() const { return d_->unexpected; }
 std::size_t ModalScript::pending() const { return d_->answers.size(); }
@@ -214,6 +223,7 @@ std::optional<int> scriptedDialog(int dialogId, Window& dialog) {
         if (gFailure) gFailure(m);
         return id::Cancel;
     }
+    if (answer->real) return std::nullopt;
     return answer->dialog ? answer->dialog(dialog) : id::Ok;
 }
 
