@@ -3,7 +3,6 @@
 // pdftotext, and recorded at several printer resolutions).
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QListWidget>
 #include <QTest>
 
@@ -23,6 +22,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/print.h"
 #include "support/test_files.h"
+#include "support/highlighted.h"
 
 namespace {
 
@@ -146,12 +146,7 @@ TEST_F(MeasInfoTest, NoLineOfTheListCanBeSelected) {
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_TRUE(list->selectedItems().isEmpty());
     EXPECT_EQ(dlg.itemAs<plat::ListBox>(CMeasInfoDlg::IDC_LIST)->getCurSel(), -1);
-    const QImage shown = list->viewport()->grab().toImage();
-    const QRgb highlight = list->palette().color(QPalette::Active, QPalette::Highlight).rgb();
-    int highlighted = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) highlighted += shown.pixel(x, y) == highlight;
-    EXPECT_EQ(highlighted, 0);
+    EXPECT_EQ(highlightedPixels(list), 0);
     dlg.destroy();
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -18,6 +17,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/loop.h"
 #include "resources/dialogs.h"
+#include "support/highlighted.h"
 
 using namespace plat;
 
@@ -200,10 +200,5 @@ TEST(TemplateControls, ANoSelectionListSelectsNoLine) {
     EXPECT_TRUE(list->selectedItems().isEmpty());
     EXPECT_EQ(changes, 0);
     // Nothing in the highlight colour.
-    const QImage shown = list->viewport()->grab().toImage();
-    const QRgb highlight = list->palette().color(QPalette::Active, QPalette::Highlight).rgb();
-    int highlighted = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) highlighted += shown.pixel(x, y) == highlight;
-    EXPECT_EQ(highlighted, 0);
+    EXPECT_EQ(highlightedPixels(list), 0);
 }
