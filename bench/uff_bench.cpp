@@ -23,18 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/fungen.h"
-#include "acquisition/lockin.h"
-#include "acquisition/vibromet.h"
-#include "acquisition/video.h"
-#include "app/appservices.h"
 #include "app/tavdoc.h"
 #include "app/uff.h"
 #include "common/adc.h"
 #include "common/point.h"
 #include "platform/system/clock.h"
 #include "platform/ui/modal.h"
+#include "bench_services.h"
 #include "summary.h"
+#include "support/private_root.h"
 
 namespace {
 
@@ -44,22 +41,6 @@ constexpr i32 kPatterns = 16;   // point p holds the spectra of pattern p mod kP
 constexpr int kRounds = 3;
 
 std::string g_root;
-
-class BenchServices : public CAppServices {
-public:
-    CVibController* GetLiveVibController() override { return &vib; }
-    CAdc* GetLiveAdc() override { return &adc; }
-    CFunGen* GetLiveFunGen() override { return &funGen; }
-    CVideoImage* GetLiveVideo() override { return &video; }
-    CLockInAmplifier* GetLiveLockIn() override { return &lockIn; }
-    bool IsLockInMode() const override { return false; }
-    void SetLastMeasurementFile(const std::string&) override {}
-    CVibController vib;
-    CAdc adc;
-    CFunGen funGen;
-    CVideoImage video;
-    CLockInAmplifier lockIn;
-};
 
 // The spectra of one pattern, line l: varied magnitudes and phases, so that
 // the numbers written have all their digits.
@@ -104,12 +85,7 @@ std::string writeScan() {
     plat::ModalScript script;
     for (int i = 0; i < 4; ++i) script.answerMessage(plat::id::Yes);   // the size questions
     CTavDoc live;
-    live.OnNewDocument();
-    live.SetGridSize(kSide, kSide);
-    for (i32 p = 0; p < kSide * kSide; ++p) live.m_Grid.SetStatus(p, SPS_SELECTED);
-    live.m_Grid.NumberSelected();
-    live.PrepareNewScan();
-    if (!live.CreateAreaScanFile(path.c_str(), true)) std::exit(1);
+    if (!StartBenchScan(live, path, kSide)) std::exit(1);
     std::vector<Pattern> patterns;
     for (i32 k = 0; k < kPatterns; ++k) patterns.push_back(makePattern(k));
     for (i32 p = 0; p < kSide * kSide; ++p) {
@@ -277,17 +253,7 @@ BENCHMARK(BM_UniversalFileExport)->UseManualTime()->Unit(benchmark::kSecond)->It
 
 int main(int argc, char** argv) {
     // A private folder for the settings the export keeps and for its files.
-    std::string base = std::filesystem::temp_directory_path().string() + "/tav-uff-bench-XXXXXX";
-    if (!mkdtemp(base.data())) return 1;
-    g_root = base;
-    std::filesystem::create_directories(g_root + "/config");
-    std::filesystem::create_directories(g_root + "/run");
-    std::filesystem::permissions(g_root + "/run", std::filesystem::perms::owner_all);
-    setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
-    setenv("TAV_MACHINE_SETTINGS", (g_root + "/machine.reg").c_str(), 1);
-    setenv("TAV_USER_SETTINGS", (g_root + "/config/user.reg").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    g_root = MakePrivateTestRoot();
 
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter(1e3);
