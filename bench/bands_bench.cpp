@@ -23,6 +23,7 @@
 #include "platform/ui/modal.h"
 #include "bench_services.h"
 #include "summary.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The machine's other work moves the figures by tens of percent from
     // one second to the next: the plain read and the evaluations take turns,

@@ -1,10 +1,15 @@
 #pragma once
 // Helpers the document files share: their message ids, showing a thrown id,
 // and the checks that keep a damaged file from steering a reader.
+#include <string>
+
 #include "platform/base/types.h"
 
 class CAdc;
 class CBinIStream;
+namespace plat {
+class Document;
+}
 
 constexpr int kIdsInvalidFileFormat = 5002;
 constexpr int kIdsNewerGridOrBands = 5028;
@@ -23,3 +28,13 @@ void CheckRecordOffset(const CBinIStream& in, u32 offset);
 // block; anything else throws 5027.
 void ReadCheckedSpectrumLayout(CBinIStream& in, CAdc& adc);
 void ReadCheckedTimeLayout(CBinIStream& in, CAdc& adc);
+// Whether the band area at `offset` (a band chunk whose last checked field
+// says whether a second one follows, and that one) lies wholly inside a file
+// of `fileSize` bytes. A band area whose writing the end of the disk (or of
+// the program) cut short runs past the end: it is treated as not written.
+// Records without chunk header are left to their reader's own checks.
+bool BandAreaFits(CBinIStream in, u32 offset, i64 fileSize);
+// Whether `path` names the file of an open document other than `except`,
+// under any spelling of its path: writing it would truncate or overwrite
+// that document's file under it, and its next write would damage the new one.
+bool IsFileOfOpenDocument(const std::string& path, const plat::Document* except);

@@ -227,13 +227,7 @@ bool CTavDoc::CreateAreaScanFile(const char* path, bool replace) {
 
     plat::WaitCursor wait;
     m_strFilePath = chosen;
-    m_pOutFile = std::make_unique<CBinOStream>(chosen, CBinOStream::Mode::CreateTruncate);
-    if (!m_pOutFile->IsOpen()) {
-        m_pOutFile.reset();
-        plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
-        return false;
-    }
-    m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+    if (!openNewScanFile(chosen)) return false;
     setPathName(chosen);
     if (newScan) m_Time = i64(std::time(nullptr));
     try {
@@ -353,6 +347,20 @@ void CTavDoc::writeDirectory() {
     out.Seek(back);
 }
 
+bool CTavDoc::openNewScanFile(const std::string& path) {
+    // The file of another window is in use: it would be truncated under it.
+    if (!IsFileOfOpenDocument(path, this)) {
+        m_pOutFile = std::make_unique<CBinOStream>(path, CBinOStream::Mode::CreateTruncate);
+        if (m_pOutFile->IsOpen()) {
+            m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+            return true;
+        }
+        m_pOutFile.reset();
+    }
+    plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
+    return false;
+}
+
 void CTavDoc::finishScanFileCreation(const std::string& path) {
     m_nLastSync = plat::Clock::now();
     if (CAppServices* app = GetAppServices()) app->SetLastMeasurementFile(path);
@@ -369,13 +377,7 @@ bool CTavDoc::CreateLockInScanFile(const char* path, bool replace) {
     plat::WaitCursor wait;
     closeOutFile();
     m_strFilePath = chosen;
-    m_pOutFile = std::make_unique<CBinOStream>(chosen, CBinOStream::Mode::CreateTruncate);
-    if (!m_pOutFile->IsOpen()) {
-        m_pOutFile.reset();
-        plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
-        return false;
-    }
-    m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+    if (!openNewScanFile(chosen)) return false;
     setPathName(chosen);
     m_Time = i64(std::time(nullptr));
     try {

@@ -10,6 +10,7 @@
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
 #include "platform/base/ui_services.h"
+#include "platform/system/archive.h"
 #include "platform/system/binaryfile.h"
 #include "resources/bitmaps_pictures.h"
 
@@ -555,6 +556,13 @@ bool CDIB::SaveToStream(CBinOStream& out) {
         out.WriteBytes(data, size);
         return true;
     });
+}
+
+void CDIB::Serialize(plat::Archive& archive) {
+    if (archive.isStoring())
+        SaveToFile(archive.file());
+    else
+        LoadFromFile(archive.file());
 }
 
 bool CDIB::SaveWithDialog(std::string_view name) {

@@ -171,4 +171,7 @@ void CGraphView::ExportAscii(const std::string& path) {
         }
     }
     out.write(text.data(), std::streamsize(text.size()));
+    out.close();
+    // A failed write (a full disk) would otherwise leave a short file that looks complete.
+    if (!out) plat::messageBox(plat::formatMessageId(IDS_CANNOT_CREATE_ASCII, {path}), plat::mb::Ok | plat::mb::IconStop);
 }

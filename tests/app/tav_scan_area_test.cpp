@@ -234,6 +234,34 @@ TEST_F(AreaScanTest, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileStillOpens)
     EXPECT_EQ(stored->m_nAvgCount, 3);
 }
 
+// The band values come from the stored spectra, which the live document
+// never reads: after a scan has made its file, Frequency Bands is not offered
+// there (a band added would be stored as zeros), as Save Bands is not.
+TEST_F(AreaScanTest, FrequencyBandsIsNotOfferedOnTheScanBeingWritten) {
+    constexpr u32 kSaveBands = 0x8124;
+    EnterAcquisition(false, 3, 2);
+    Configure(FftSetup{});
+    Excite();
+    const std::string path = tempPath("live_bands.arz");
+    ASSERT_TRUE(RunScan(path));
+    ASSERT_NE(app->m_pAcqDoc->m_nAveragesOffset, 0u);
+    // As the menu sees it: through the main frame to the active window's document.
+    const auto offered = [&](u32 id) {
+        plat::CmdUI ui(id);
+        EXPECT_TRUE(app->m_pMainFrame->routeCommand(id, &ui) && ui.handled) << id;
+        return ui.enabled();
+    };
+    EXPECT_FALSE(offered(ID_FREQUENCY_BANDS));
+    EXPECT_FALSE(offered(kSaveBands));
+    // The command sent all the same (as a key would send it) opens nothing
+    // and writes nothing.
+    const std::vector<u8> before = readFile(path);
+    Command(ID_FREQUENCY_BANDS);
+    EXPECT_EQ(app->m_pAcqDoc->m_bBandWindowOpen, 0);
+    EXPECT_EQ(app->m_pAcqDoc->m_pBandFrame, nullptr);
+    EXPECT_EQ(readFile(path), before);
+}
+
 // The program killed in the middle of a scan: a fresh process of this test
 // program scans (the test below, which runs only as that child), tells over
 // a pipe when the first column is complete and one more point is stored,

@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "acquisition/video.h"
+#include "app/support/doc_fixture.h"
 #include "app/tavdde.h"
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
@@ -183,6 +184,21 @@ TEST_F(DdeLink, GeometryDataOfJustItsHeaderIsWritten) {
     link.StartGeometryMeasurement();
     EXPECT_TRUE(script.ok());
     EXPECT_EQ(readFile(folder + "/GeoData.bin").size(), 512u);
+}
+
+// A disk that cannot take the partner's data: the geometry file's message,
+// and the wait ends as after a file written.
+TEST_F(DdeLink, GeometryDataTheDiskCannotTakeIsReported) {
+    link.Init();
+    startPartner({});
+    plat::ModalScript script;
+    answerProgress(script);
+    script.answerMessage(plat::id::Ok);   // shown by its text, with the file's name
+    WithFileSizeLimit(100, [&] { link.StartGeometryMeasurement(); });
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[1].text, plat::formatMessageId(6048, {"GeoData.bin"}));
+    EXPECT_EQ(link.m_bWaiting, 0);
 }
 
 TEST_F(DdeLink, ImageAcquisitionAndCameraSettingsFromThePartner) {

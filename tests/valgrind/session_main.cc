@@ -28,7 +28,9 @@
 #include "platform/base/text.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "simulator/station.h"
 #include "support/private_root.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -76,10 +78,12 @@ int main(int argc, char** argv) {
     const std::string scan = root + "/tmp/session.arz";
     std::filesystem::copy_file(argv[1], scan);
 
+    res::InstallProgramResources();
     plat::ensureGuiApplication();
     plat::pinNumericLocale();
     InstallAreaView();
     InstallGraphViews();
+    sim::offerStation();
     int done = 0, failed = -1;
     {
         CTavApp app;

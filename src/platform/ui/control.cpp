@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QPointer>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,7 +34,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
-#include "resources/dialogs.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -51,30 +50,6 @@ QFont qfontOf(const LogFont& lf) {
     f.setItalic(lf.italic != 0);
     f.setUnderline(lf.underline != 0);
     return f;
-}
-
-// Keeps the window layer's focus in step with the native widget's. It asks
-// the host widget for its window at every event: a destroyed control's
-// widgets live on until their deferred deletion, and late events (a pending
-// activation giving them focus) must not reach the control.
-class FocusFilter : public QObject {
-public:
-    explicit FocusFilter(HostWidget* host) : QObject(nullptr), host_(host) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::FocusIn || !host_) return false;
-        Window* owner = host_->owner;
-        if (owner && owner->isCreated() && Window::focus() != owner) owner->setFocus();
-        return false;
-    }
-
-private:
-    QPointer<HostWidget> host_;
-};
-
-void installFocusFilter(QWidget* w, HostWidget* host) {
-    auto* f = new FocusFilter(host);
-    f->setParent(w);
-    w->installEventFilter(f);
 }
 
 // One image of `size` with a context on it, for measuring and item drawing.
@@ -236,7 +211,8 @@ bool Control::onCreate() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
         l->addWidget(inner_);
-        installFocusFilter(inner_, static_cast<HostWidget*>(host));
+        // The native widget's focus is the control's (the input watch follows it).
+        impl().focusPart = inner_;
         inner_->show();
     }
     applyFont();
@@ -244,7 +220,10 @@ bool Control::onCreate() {
 }
 
 void Control::onSetFocus() {
-    if (inner_ && !inner_->hasFocus()) inner_->setFocus(Qt::OtherFocusReason);
+    // The native widget takes it, unless a widget inside it has it (a
+    // table's cell editor).
+    QWidget* const has = QApplication::focusWidget();
+    if (inner_ && has != inner_ && !inner_->isAncestorOf(has)) inner_->setFocus(Qt::OtherFocusReason);
     notifyParent(notify::SetFocus);
 }
 
@@ -494,7 +473,6 @@ struct Edit::EditImpl : QObject {
     bool pass = false;
 
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && owner->isCreated() && Window::focus() != owner) owner->setFocus();
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         const QString t = k->text();

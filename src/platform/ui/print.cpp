@@ -1,5 +1,6 @@
 #include "platform/ui/print.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -106,7 +107,18 @@ void runPages(Printable& view, PrintInfo& info, Dc& dc, const DeviceInfo& dev, N
     view.onEndPrinting(dc, info);
 }
 
+// Qt's PDF writer tells of no failed write (a full disk leaves a short
+// file): a printout into a file is read back, and must end as a PDF does.
+bool pdfWritten(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kTail = 16;   // "startxref", its offset, "%%EOF"
+    const qint64 size = file.size();
+    return size >= kTail && file.seek(size - kTail) && file.read(kTail).contains("%%EOF");
+}
+
 bool printJob(Printable& view, PrintInfo& info) {
+    const std::string file = printSettings().outputFile;
     auto printer = makePrinter(printSettings(), info.docName);
     QPainter painter;
     if (!painter.begin(printer.get())) {
@@ -117,6 +129,10 @@ bool printJob(Printable& view, PrintInfo& info) {
     Dc dc(painter, dev);
     runPages(view, info, dc, dev, [&](bool started) { return !started || printer->newPage(); });
     painter.end();
+    if (!file.empty() && !pdfWritten(file)) {
+        messageBox("The document could not be printed: the file " + file + " could not be written.", mb::Ok | mb::IconStop);
+        return false;
+    }
     return true;
 }
 
