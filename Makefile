@@ -14,8 +14,8 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target tav board_files
 	build/release/src/tav
 
-# Then the libFuzzer harnesses, built with clang, each fuzzing a fixed number
-# of inputs from its corpus on (docs/fuzzing.md).
+# The ci suite, then the libFuzzer harnesses built with clang, each fuzzing a
+# fixed number of inputs from its corpus on (docs/fuzzing.md).
 test: deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
