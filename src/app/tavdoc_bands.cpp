@@ -245,8 +245,9 @@ std::shared_ptr<CBandSums> CTavDoc::makeBandSums(i32 frameLimit, bool fromBlocks
             CBandFrameData& r = m_Bands.Record(b, j);
             if (r.IsComputed()) continue;
             // The peak line's value of frame j of a spectrum whose lines
-            // start at byte `offset` of a frame's block.
-            const auto copy = [&, j](auto& values, const auto& source, i32 offset) {
+            // start at byte `offset` of a frame's block. (The line is copied
+            // in: clang 14 captures no structured binding.)
+            const auto copy = [&, j, ip = ip](auto& values, const auto& source, i32 offset) {
                 if (fromBlocks)
                     sums->AddBlockCopy(values, j * adc.m_nFrameBlockSize + offset + ip * i32(sizeof values[0]));
                 else
