@@ -20,6 +20,7 @@
 #include "common/palette.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ui/modal.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ BENCHMARK(BM_OpenScanAndFirstColorMap)->Unit(benchmark::kMillisecond)->Iteration
 } // namespace
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     // Private settings and folders: the document remembers the last path.
     const std::string root = (std::filesystem::temp_directory_path() / "tav-bench-areaview").string();
     std::filesystem::create_directories(root + "/config");

@@ -10,6 +10,7 @@
 
 #include "acquisition/adcboard.h"
 #include "common/angle.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ BENCHMARK(BM_AverageAndProcessPoint)->Apply(Cases);
 } // namespace
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter(1e6);

@@ -16,37 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/fungen.h"
-#include "acquisition/lockin.h"
-#include "acquisition/vibromet.h"
-#include "acquisition/video.h"
-#include "app/appservices.h"
 #include "app/tavdoc.h"
 #include "common/adc.h"
 #include "common/point.h"
 #include "platform/system/paths.h"
 #include "platform/ui/modal.h"
+#include "bench_services.h"
 #include "summary.h"
+#include "resources/install.h"
 
 namespace {
 
 constexpr i32 kSide = 100;
-
-class BenchServices : public CAppServices {
-public:
-    CVibController* GetLiveVibController() override { return &vib; }
-    CAdc* GetLiveAdc() override { return &adc; }
-    CFunGen* GetLiveFunGen() override { return &funGen; }
-    CVideoImage* GetLiveVideo() override { return &video; }
-    CLockInAmplifier* GetLiveLockIn() override { return &lockIn; }
-    bool IsLockInMode() const override { return false; }
-    void SetLastMeasurementFile(const std::string&) override {}
-    CVibController vib;
-    CAdc adc;
-    CFunGen funGen;
-    CVideoImage video;
-    CLockInAmplifier lockIn;
-};
 
 struct Scan {
     std::string path;
@@ -77,12 +58,7 @@ Scan& TheScan() {
         plat::ModalScript script;
         for (int i = 0; i < 4; ++i) script.answerMessage(plat::id::Yes);   // the size questions
         CTavDoc live;
-        live.OnNewDocument();
-        live.SetGridSize(kSide, kSide);
-        for (i32 p = 0; p < kSide * kSide; ++p) live.m_Grid.SetStatus(p, SPS_SELECTED);
-        live.m_Grid.NumberSelected();
-        live.PrepareNewScan();
-        if (!live.CreateAreaScanFile(s.path.c_str(), true)) std::abort();
+        if (!StartBenchScan(live, s.path, kSide)) std::abort();
         for (i32 p = 0; p < kSide * kSide; ++p) {
             for (i32 l = 0; l < adc.m_nStoredLines; ++l) {
                 const float v = 1.0f + float((p * 31 + l * 7) % 97);
@@ -175,6 +151,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The machine's other work moves the figures by tens of percent from
     // one second to the next: the plain read and the evaluations take turns,

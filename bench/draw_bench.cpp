@@ -35,6 +35,7 @@
 #include "platform/gdi/font_p.h"
 
 #include "summary.h"
+#include "resources/install.h"
 
 using namespace plat;
 
@@ -617,6 +618,7 @@ void printTime(const SummaryReporter& rep, const char* what, const char* ours, d
 } // namespace
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     // One core for everything, Qt's helper threads included, so that the
     // ratios compare the work and not the number of cores.
     cpu_set_t one;

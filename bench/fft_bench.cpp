@@ -22,6 +22,7 @@
 #include "common/fft.h"
 
 #include "summary.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ double Agreement(i32 n) {
 } // namespace
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter(1e9);

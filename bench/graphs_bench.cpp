@@ -11,6 +11,7 @@
 
 #include "graphs/gview.h"
 #include "platform/gdi/bitmap.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ BENCHMARK(BackgroundRedraw)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter(1e3);

@@ -54,6 +54,7 @@
 #include "simulator/rig.h"
 #include "simulator/station.h"
 #include "platform/system/settings.h"
+#include "resources/install.h"
 
 using plat::Clock;
 using WallClock = std::chrono::steady_clock;
@@ -236,7 +237,7 @@ Station& station() {
         Station& st = *g_station;
         Clock::setVirtual(true, 0);
         Clock::setReadStep(kReadStep);
-        sim::registerDefaultConfiguration();
+        sim::offerStation();
         CTavDoc::SetSettingsFolder(g_root + "/");
         st.app = std::make_unique<CTavApp>();
         plat::ModalScript script;
@@ -1102,6 +1103,7 @@ BENCHMARK(BM_WriteAndReopen10000PointFile)->UseManualTime()->Unit(benchmark::kSe
 } // namespace
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     // A private folder for settings and files, as the tests have, so that
     // the benchmark never touches the user's own.
     std::string base = std::filesystem::temp_directory_path().string() + "/tav-bench-XXXXXX";

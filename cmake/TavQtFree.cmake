@@ -53,3 +53,20 @@ function(tav_require_qt_free)
     endforeach()
   endforeach()
 endfunction()
+
+# tav_forbid_includes(<folder> <pattern> <why>): configuring stops when a
+# source or header below <folder> includes a project header whose path
+# matches <pattern> (a regular expression over the quoted include path), so
+# that a layer stays free of what is built above it.
+function(tav_forbid_includes folder pattern why)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp ${folder}/*.cc)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${pattern}")
+    if(includes)
+      file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
+      list(GET includes 0 first)
+      string(STRIP "${first}" first)
+      message(FATAL_ERROR "${shown}: ${first}: ${why}")
+    endif()
+  endforeach()
+endfunction()

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/private_root.h"
+#include "resources/install.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak checker of this compiler's sanitizer runtime follows the blocks of
@@ -20,6 +21,7 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 #endif
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     const std::string root = MakePrivateTestRoot();
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();

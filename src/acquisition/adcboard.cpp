@@ -105,7 +105,7 @@ void CAdcBoard::AllocateDataArrays() {
 void CAdcBoard::ShowAccessError(u32 error) {
     if (m_bAccessErrorShown) return;
     m_bAccessErrorShown = 1;
-    plat::messageBox(plat::formatMessageId(msgid::kAdcAccessFailed, {std::to_string(i32(error))}), plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBox(plat::formatMessageId(msgid::kAdcAccessFailed, {std::to_string(i32(error))}), plat::mb::Ok);
 }
 
 i32 CAdcBoard::ArmStart(double scale) {

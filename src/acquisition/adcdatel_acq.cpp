@@ -303,6 +303,8 @@ void CAdcXr470::FillFftBuffers() {
 }
 
 void CAdcXr470::ReadTimeData() {
+    // Without a device no block was read: there is nothing to frame or flag.
+    if (m_hDevice == plat::kInvalidDevice) return;
     if (IsMultiFrame()) WindowFrames(0, 0);
     m_bTimeDataValid = 1;
 }

@@ -41,7 +41,7 @@ int openCause(const std::string& path) {
 constexpr int kCauseEndOfFile = 14;
 
 void showFileError(int id, const std::string& path, int cause) {
-    plat::messageBox(plat::formatMessageId(id, {path, std::to_string(cause)}), plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBox(plat::formatMessageId(id, {path, std::to_string(cause)}), plat::mb::Ok);
 }
 
 } // namespace
@@ -110,7 +110,7 @@ void CAdcPc430::WriteDspWord(u32 address, u32 value) { WriteDspBlock(address, &v
 
 void CAdcPc430::ReadDspBlock(u32 address, u32* buffer, i32 count) {
     if (!buffer || count < 1) {
-        plat::messageBoxId(msgid::kDriverInvalidParameter, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kDriverInvalidParameter, plat::mb::Ok);
         return;
     }
     // Status polls read single words many times a point: the record and
@@ -131,7 +131,7 @@ void CAdcPc430::ReadDspBlock(u32 address, u32* buffer, i32 count) {
 
 void CAdcPc430::WriteDspBlock(u32 address, const u32* buffer, i32 count) {
     if (!buffer || count < 1) {
-        plat::messageBoxId(msgid::kDriverInvalidParameter, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kDriverInvalidParameter, plat::mb::Ok);
         return;
     }
     // The data travel inside the record, behind address and count.

@@ -19,7 +19,7 @@ CDacBoard::CDacBoard() {
     } else if (board == "PC430_P2_1") {
         m_nType = kTypePc430;
     } else {
-        plat::messageBoxId(msgid::kDacUnknownBoard, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(msgid::kDacUnknownBoard, plat::mb::Ok);
         m_nType = kTypeNone;
     }
     if (m_nType == kTypeCioDac02) {
@@ -51,7 +51,7 @@ u32 packXY(int x, int y) {
 void reportWriteFailure() {
     const i32 error = i32(plat::lastDeviceError());
     plat::messageBox(plat::formatMessageId(msgid::kDacAccessFailed, {std::to_string(error)}),
-                     plat::mb::Ok | plat::mb::IconExclamation);
+                     plat::mb::Ok);
 }
 
 } // namespace

@@ -106,11 +106,11 @@ CHPFunGen::ErrorState CHPFunGen::checkErrorState() {
             const double amplitude = parseNumber(m_pDevice->Query("VOLT?", kReplyLength, 0));
             const std::string text = plat::formatC("%.2f", amplitude - 0.005);
             m_dAmplitude = parseNumber(text);
-            plat::messageBox(plat::formatMessageId(msgid::kFunGenAmplitudeSet, {text}), plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBox(plat::formatMessageId(msgid::kFunGenAmplitudeSet, {text}), plat::mb::Ok);
             return ErrorState::AmplitudeAdjusted;
         }
         plat::messageBox(plat::formatMessageId(msgid::kFunGenDeviceError, {withoutLineEnd(reply)}),
-                         plat::mb::Ok | plat::mb::IconExclamation);
+                         plat::mb::Ok);
         errors = true;
     }
     return ErrorState::NoAnswer;

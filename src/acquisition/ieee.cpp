@@ -44,7 +44,7 @@ void CIeeeDevice::Open(int address, const std::string& name, int timeout, int eo
     const int ud = plat::gpibOpenDevice(0, address, 0, timeout, eot, eos);
     if (ud < 0) {
         m_nAddress = address;
-        plat::messageBox(FormatError(msgid::kIeeeInitFailed), plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBox(FormatError(msgid::kIeeeInitFailed), plat::mb::Ok);
         plat::throwId(plat::ErrorId::kAlreadyReported);
     }
     plat::gpibClear(ud);
@@ -52,7 +52,7 @@ void CIeeeDevice::Open(int address, const std::string& name, int timeout, int eo
         m_nAddress = address;
         const std::string text = FormatError(msgid::kIeeeInitFailed);
         plat::gpibOnline(ud, 0);
-        plat::messageBox(text, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBox(text, plat::mb::Ok);
         plat::throwId(plat::ErrorId::kAlreadyReported);
     }
     m_nAddress = address;
@@ -69,7 +69,7 @@ void CIeeeDevice::Write(const std::string& text) {
             silentRetry = false;
             continue;
         }
-        if (plat::messageBox(FormatError(msgid::kIeeeWriteFailed), plat::mb::RetryCancel | plat::mb::IconExclamation) !=
+        if (plat::messageBox(FormatError(msgid::kIeeeWriteFailed), plat::mb::RetryCancel) !=
             plat::id::Retry)
             plat::throwId(plat::ErrorId::kAlreadyReported);
     }
@@ -80,7 +80,7 @@ void CIeeeDevice::WriteBuffer(const void* bytes, int count) {
     for (;;) {
         plat::gpibWrite(m_nDescriptor, bytes, count);
         if (!failed()) return;
-        if (plat::messageBox(FormatError(msgid::kIeeeWriteFailed), plat::mb::RetryCancel | plat::mb::IconExclamation) !=
+        if (plat::messageBox(FormatError(msgid::kIeeeWriteFailed), plat::mb::RetryCancel) !=
             plat::id::Retry)
             plat::throwId(plat::ErrorId::kAlreadyReported);
     }
@@ -103,7 +103,7 @@ std::string CIeeeDevice::Query(const std::string& query, int maxLength, int noRe
             continue;
         }
         if (plat::messageBox(FormatError(msgid::kIeeeReadFailed),
-                             plat::mb::RetryCancel | plat::mb::IconExclamation | plat::mb::TaskModal) != plat::id::Retry)
+                             plat::mb::RetryCancel | plat::mb::TaskModal) != plat::id::Retry)
             plat::throwId(plat::ErrorId::kAlreadyReported);
     }
 }

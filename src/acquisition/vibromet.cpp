@@ -118,7 +118,7 @@ void CVibController::Init() {
         attempt();
     } catch (const plat::ErrorId&) {
         bool ok = false;
-        if (plat::messageBoxId(msgid::kVibrometerInitFailed, plat::mb::OkCancel | plat::mb::IconExclamation) == plat::id::Ok) {
+        if (plat::messageBoxId(msgid::kVibrometerInitFailed, plat::mb::OkCancel) == plat::id::Ok) {
             try {
                 attempt();
                 ok = true;
@@ -130,7 +130,7 @@ void CVibController::Init() {
             m_bActive = 0;
             m_bHasStatusAndFilter = 0;
             plat::messageBoxId(msgid::kVibrometerGiveUp, plat::mb::Ok | plat::mb::IconExclamation);
-            if (plat::messageBoxId(msgid::kVibrometerStartAnyway, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes)
+            if (plat::messageBoxId(msgid::kVibrometerStartAnyway, plat::mb::YesNo) != plat::id::Yes)
                 plat::throwId(plat::ErrorId::kCancelled);
             return;
         }

@@ -141,12 +141,12 @@ void CAnalyzerDoc::UpdatePeakHold() {
         mergePolar(m_PeakCross, a.m_crossSpectra);
     }
     if (a.m_dBandwidth > 0.0) {
-        const double s = GetFirstLine();
         const i32 bands = std::min(a.m_nThirdOctaveCount, m_PeakThirdOctaveB.GetSize());
         for (i32 i = 0; i < bands; ++i) {
-            const double centre = std::pow(10.0, double(a.m_nFirstThirdOctave + i) / 10.0);
-            const float lower = float(a.m_nFftLines * (centre / kThirdOctaveHalfBand) / a.m_dBandwidth - s);
-            const float upper = float(a.m_nFftLines * (centre * kThirdOctaveHalfBand) / a.m_dBandwidth - s);
+            // The edges the third-octave curve takes, so that the held bands
+            // are the curve's bands, in fast scan too.
+            float lower = 0, upper = 0;
+            a.ThirdOctaveLines(a.m_nFirstThirdOctave + i, &lower, &upper);
             if (a.m_powerB.GetSize() > 0)
                 m_PeakThirdOctaveB[i] = std::max(m_PeakThirdOctaveB[i], a.m_powerB[0].RmsOfBand(lower, upper));
             if (a.IsTwoChannel() && a.m_powerA.GetSize() > 0 && i < m_PeakThirdOctaveA.GetSize())
@@ -173,6 +173,7 @@ void CAnalyzerDoc::OnFileSaveAnalyzer() {
     request.defaultExt = "ptz";
     request.overwritePrompt = true;
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     const std::optional<std::string> path = plat::fileDialog(request);
     if (!path) return;
     if (!hasExtension(*path, "ptz")) {

@@ -194,7 +194,7 @@ bool CAnalyzerDoc::readPointFile(const std::string& path) {
         else
             ReadCurrentFile();
     } catch (const plat::ErrorId& e) {
-        ShowErrorId(e.id());
+        ShowErrorId(e.id(), plat::mb::Ok);
         return false;
     }
     StoreLastSessionPath(path);

@@ -107,7 +107,7 @@ void CCameraBar::Init() {
             ++m_nFailures;
             if (!e.isSilent()) plat::messageBoxId(e.id(), plat::mb::Ok | plat::mb::IconExclamation);
             if (m_nFailures == 1) {
-                if (plat::messageBoxId(IDS_PORT_FAILED_RETRY, plat::mb::RetryCancel | plat::mb::IconExclamation) !=
+                if (plat::messageBoxId(IDS_PORT_FAILED_RETRY, plat::mb::RetryCancel) !=
                     plat::id::Retry)
                     return;
             } else {

@@ -10,8 +10,10 @@
 #include "app/filetypes.h"
 #include "platform/ui/window.h"
 #include "resources/icons.h"
+#include "resources/install.h"
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     if (argc != 3) {
         std::fprintf(stderr, "usage: tav_desktop_files <installed program> <share folder>\n");
         return 2;

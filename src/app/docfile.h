@@ -1,10 +1,16 @@
 #pragma once
 // Helpers the document files share: their message ids, showing a thrown id,
 // and the checks that keep a damaged file from steering a reader.
+#include <string>
+
 #include "platform/base/types.h"
+#include "platform/base/ui_services.h"
 
 class CAdc;
 class CBinIStream;
+namespace plat {
+class Document;
+}
 
 constexpr int kIdsInvalidFileFormat = 5002;
 constexpr int kIdsNewerGridOrBands = 5028;
@@ -12,9 +18,13 @@ constexpr int kIdsFileNotFound = 6005;
 constexpr int kIdsUnknownFormat = 6006;
 constexpr int kIdsFileInUse = 6050;
 constexpr int kIdsFileInUseNoBands = 6223;
+constexpr int kIdsFolderError = 6263;
 
 // Shows the message of a thrown id (nothing for the silent ids).
-void ShowErrorId(int id);
+void ShowErrorId(int id, u32 flags = plat::mb::Ok | plat::mb::IconExclamation);
+// Shows that the folder `folder` a measurement is to be written into cannot
+// be used (its free space is unknown), and why: message 6263.
+void ShowFolderError(const std::string& folder);
 // Throws 5027 unless `offset` is 0 (no record) or names a place from the
 // first record position up to the end of the file.
 void CheckRecordOffset(const CBinIStream& in, u32 offset);
@@ -23,3 +33,13 @@ void CheckRecordOffset(const CBinIStream& in, u32 offset);
 // block; anything else throws 5027.
 void ReadCheckedSpectrumLayout(CBinIStream& in, CAdc& adc);
 void ReadCheckedTimeLayout(CBinIStream& in, CAdc& adc);
+// Whether the band area at `offset` (a band chunk whose last checked field
+// says whether a second one follows, and that one) lies wholly inside a file
+// of `fileSize` bytes. A band area whose writing the end of the disk (or of
+// the program) cut short runs past the end: it is treated as not written.
+// Records without chunk header are left to their reader's own checks.
+bool BandAreaFits(CBinIStream in, u32 offset, i64 fileSize);
+// Whether `path` names the file of an open document other than `except`,
+// under any spelling of its path: writing it would truncate or overwrite
+// that document's file under it, and its next write would damage the new one.
+bool IsFileOfOpenDocument(const std::string& path, const plat::Document* except);

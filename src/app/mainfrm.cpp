@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <initializer_list>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "acquisition/video.h"
 #include "app/resource.h"
@@ -11,6 +11,7 @@
 #include "app/tav.h"
 #include "app/tavdde.h"
 #include "common/kestapp.h"
+#include "platform/base/debug_trace.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/paths.h"
@@ -27,36 +28,38 @@ constexpr const char* kStatusPaneSizing = "Status: dummy00000000000000000";
 // The beam-control bar's resource, whose help requests are ignored.
 constexpr u32 kBeamBarResource = 178;
 
-// Where a floating bar opens: its offsets from the right edge of the free
-// client area, and whether it has been placed since the frame got its size.
-struct FloatPlace {
-    int dx = 0, y = 0;
-    bool placed = false;
-};
-std::map<const plat::ControlBar*, FloatPlace>& floatPlaces() {
-    static std::map<const plat::ControlBar*, FloatPlace> places;
-    return places;
-}
+// Room kept between two floating bars.
+constexpr int kBarGap = 4;
+// How many of the last places given to a floating bar still count as ours.
+constexpr std::size_t kPlacesKept = 4;
 
-// Shows or hides a floating bar of `frame`; the first showing places it again
-// at its offsets from the frame's right edge as it is by then.
-void showFloatingBar(CMainFrame& frame, plat::ControlBar* bar, plat::ControlBar* beam, bool show) {
-    if (!bar) return;
-    auto it = floatPlaces().find(bar);
-    if (show && it != floatPlaces().end() && !it->second.placed) {
-        // At creation the frame had not its final size: the bars open at the
-        // right edge, beside the live picture, the others below the beam control.
-        it->second.placed = true;
-        const int w = frame.GetFreeClientRect().width();
-        const int width = bar->calcFixedLayout(true).cx;
-        int y = it->second.y;
-        if (bar != beam && beam && beam->isBarVisible()) {
-            const plat::Point top = frame.screenToClient(beam->barWindow().clientToScreen({0, 0}));
-            y = std::max(y, top.y + beam->calcFixedLayout(true).cy + 4);
-        }
-        bar->floatAt(frame.clientToScreen({std::max(0, std::min(w - it->second.dx, w - width)), y}));
+// A bar of `size` at its offsets from the top right corner of `area`, kept
+// inside it, then out of the way of the bars placed before it: a bar that
+// belongs further left than the one in its way (a larger offset from the
+// right edge) goes to the left of it, any other below it.
+plat::Rect placeBar(const plat::Rect& area, int dx, int dy, plat::Size size,
+                    const std::vector<std::pair<plat::Rect, int>>& placed) {
+    const auto inside = [&](int x, int y) {
+        x = std::max(area.left, std::min(x, area.right - size.cx));
+        y = std::max(area.top, std::min(y, area.bottom - size.cy));
+        return plat::Rect(plat::Point{x, y}, size);
+    };
+    plat::Rect r = inside(area.right - dx, area.top + dy);
+    // Each step moves the bar only left or down, past one bar: it ends.
+    for (std::size_t step = 0; step <= 2 * placed.size(); ++step) {
+        const auto in = std::find_if(placed.begin(), placed.end(), [&](const auto& p) {
+            plat::Rect room = p.first;
+            room.inflate(kBarGap, kBarGap);
+            return !plat::intersect(room, r).isEmpty();
+        });
+        if (in == placed.end()) break;
+        const plat::Rect other = in->first;
+        if (dx > in->second && other.left - kBarGap - size.cx >= area.left)
+            r = inside(other.left - kBarGap - size.cx, r.top);
+        else
+            r = inside(r.left, other.bottom + kBarGap);
     }
-    bar->showBar(show);
+    return r;
 }
 
 } // namespace
@@ -110,7 +113,10 @@ plat::LResult CMainFrame::OnDdeNotification(u32 message) {
     return 0;
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The bars go before the frame's window: their layout changes place nothing.
+    m_floatPlaces.clear();
+}
 
 bool CMainFrame::LoadFrame(int resourceId) {
     const plat::Rect work = plat::desktopWorkArea();
@@ -134,56 +140,98 @@ bool CMainFrame::onCreate() {
     };
     m_nClockPane = int(panes.size()) - 1;
     if (!m_wndStatusBar.create(*this, panes)) {
-        app().TraceEvent("Failed to create status bar");
+        plat::debugTrace("Failed to create status bar\n");
         return false;
     }
     m_wndStatusBar.dock(plat::DockSide::Bottom);
     if (!m_wndToolBar.create(*this, res::toolbar(IDR_MAINFRAME), plat::DockSide::Top) ||
         !m_wndAcqToolBar.create(*this, res::toolbar(IDR_ACQUISITION_TOOLBAR), plat::DockSide::Top)) {
-        app().TraceEvent("Failed to create toolbar");
+        plat::debugTrace("Failed to create toolbar\n");
         return false;
     }
     m_wndAcqToolBar.showBar(false);
 
     m_cameraBar = wiring::CreateCameraBar(*this);
+    if (!m_cameraBar.bar) {
+        plat::debugTrace("Failed to create dialog bar\n");
+        return false;
+    }
     m_beamBar = wiring::CreateBeamBar(*this);
-    if (m_beamBar.bar) m_beamBar.bar->barWindow().setText(plat::loadString(IDS_BEAM));
+    if (!m_beamBar.bar) {
+        plat::debugTrace("Failed to create beam position control\n");
+        return false;
+    }
+    m_beamBar.bar->barWindow().setText(plat::loadString(IDS_BEAM));
     if (!m_wndPointSelBar.Create(*this)) {
-        app().TraceEvent("Failed to create point selection control");
+        plat::debugTrace("Failed to create point selection control\n");
         return false;
     }
     m_wndPointSelBar.setText(plat::loadString(IDS_GRID));
     plat::setHelpContext(m_wndPointSelBar, plat::hid::Resource + IDR_POINT_SELECTION);
-    if (m_beamBar.bar) plat::setHelpContext(m_beamBar.bar->barWindow(), plat::hid::Resource + kBeamBarResource);
+    plat::setHelpContext(m_beamBar.bar->barWindow(), plat::hid::Resource + kBeamBarResource);
     m_wndPointSelBar.onApply = [](int nx, int ny) {
         if (CTavApp* a = TavApp()) a->SetGridSize(short(nx), short(ny));
     };
 
-    // The floating bars sit at the right edge of the free client area, hidden.
+    // The floating bars open at the top right of the free client area, hidden,
+    // where they cover no docked bar; the grid bar gives way to the beam
+    // control (below it), the camera bar to both (left of them).
     floatBar(m_beamBar.bar.get(), 90, 0);
-    floatBar(m_cameraBar.bar.get(), 300, 0);
     floatBar(&m_wndPointSelBar, 70, 150);
+    floatBar(m_cameraBar.bar.get(), 300, 0);
+    placeFloatingBars();
 
     plat::setActivationHandler([this](bool active) { OnActivateApp(active); });
     CSplashWnd::ShowSplashScreen(this);
     return true;
 }
 
-void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int y) {
+void CMainFrame::floatBar(plat::ControlBar* bar, int dx, int dy) {
     if (!bar) return;
-    floatPlaces()[bar] = {dx, y, false};
-    const int w = GetFreeClientRect().width();
-    // A bar wider than its offset from the right edge is moved left until all
-    // of it, down to its last button, is inside the frame.
-    const int width = bar->calcFixedLayout(true).cx;
-    bar->floatAt(clientToScreen({std::max(0, std::min(w - dx, w - width)), y}));
+    const plat::Point at = clientToScreen(GetFreeClientRect().topLeft());
+    bar->floatAt(at);
     bar->showBar(false);
+    m_floatPlaces.push_back({bar, dx, dy, {at}, false});
+}
+
+void CMainFrame::placeFloatingBars() {
+    if (m_bPlacingBars || !isCreated()) return;
+    m_bPlacingBars = true;
+    const plat::Rect free = GetFreeClientRect();
+    const plat::Rect area(clientToScreen(free.topLeft()), free.size());
+    std::vector<std::pair<plat::Rect, int>> placed;
+    for (FloatPlace& p : m_floatPlaces) {
+        plat::Window& w = p.bar->barWindow();
+        const plat::Point now = w.windowRect().topLeft();
+        // The bar's window with the desktop's frame around it is placed.
+        const plat::Rect m = p.bar->floatingFrameMargins();
+        const plat::Size client = p.bar->calcFixedLayout(true);
+        const plat::Size outer{client.cx + m.left + m.right, client.cy + m.top + m.bottom};
+        const plat::Rect framed = placeBar(area, p.dx, p.dy, outer, placed);
+        placed.emplace_back(framed, p.dx);
+        const plat::Rect r(plat::Point{framed.left + m.left, framed.top + m.top}, client);
+        // A bar the user has moved stays where the user put it. Only a shown
+        // bar tells: the desktop may report any place for a hidden window,
+        // and the reports of a shown one may lag behind the last places given.
+        if (w.isVisible() && std::find(p.given.begin(), p.given.end(), now) == p.given.end())
+            p.moved = true;
+        if (p.moved) continue;
+        w.setWindowPos(r);
+        if (p.given.empty() || p.given.back() != r.topLeft()) p.given.push_back(r.topLeft());
+        if (p.given.size() > kPlacesKept) p.given.erase(p.given.begin());
+    }
+    m_bPlacingBars = false;
+}
+
+void CMainFrame::recalcLayout() {
+    plat::MdiFrame::recalcLayout();
+    // The bars keep their places in the free client area as it changes (the
+    // frame's size, a bar docked at a side).
+    placeFloatingBars();
 }
 
 void CMainFrame::onDestroy() {
-    for (const plat::ControlBar* bar : std::initializer_list<const plat::ControlBar*>{
-             m_beamBar.bar.get(), m_cameraBar.bar.get(), &m_wndPointSelBar})
-        floatPlaces().erase(bar);
+    m_floatPlaces.clear();
     plat::setActivationHandler(nullptr);
     // The camera bar goes with the frame; the link outlives both.
     TheDdeLink().SetCamera(nullptr);
@@ -220,6 +268,8 @@ void CMainFrame::onSize(plat::SizeType type, int cx, int cy) {
 }
 
 void CMainFrame::onMove(int x, int y) {
+    // Also where the desktop moves the frame after the bars were placed (its caption).
+    placeFloatingBars();
     if (CTavApp* a = TavApp(); a && a->m_bAcquisitionMode) sendToDescendants(UM_OVERLAY_MOVED, 0, 0);
 }
 
@@ -240,7 +290,7 @@ void CMainFrame::OnTimer(u32 id) {
         } catch (...) {
             // The poll stays stopped until an acquisition mode is entered again.
             killTimer(ID_TIMER_VIB_STATUS);
-            plat::messageBoxId(IDS_VIB_STATUS_ERROR, plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBoxId(IDS_VIB_STATUS_ERROR, plat::mb::Ok);
         }
         break;
     default: break;
@@ -282,11 +332,15 @@ plat::Rect CMainFrame::GetFreeClientRect() {
     return mdiClientRect();
 }
 
-void CMainFrame::ShowBeamControl(bool show) { showFloatingBar(*this, m_beamBar.bar.get(), m_beamBar.bar.get(), show); }
-void CMainFrame::ShowPointSelection(bool show) { showFloatingBar(*this, &m_wndPointSelBar, m_beamBar.bar.get(), show); }
-void CMainFrame::ShowCameraControl(bool show) {
-    showFloatingBar(*this, m_cameraBar.bar.get(), m_beamBar.bar.get(), show);
+void CMainFrame::showFloatingBar(plat::ControlBar* bar, bool show) {
+    if (!bar) return;
+    if (show) placeFloatingBars();
+    bar->showBar(show);
 }
+
+void CMainFrame::ShowBeamControl(bool show) { showFloatingBar(m_beamBar.bar.get(), show); }
+void CMainFrame::ShowPointSelection(bool show) { showFloatingBar(&m_wndPointSelBar, show); }
+void CMainFrame::ShowCameraControl(bool show) { showFloatingBar(m_cameraBar.bar.get(), show); }
 void CMainFrame::HideBeamControl() {
     if (m_beamBar.bar && m_beamBar.bar->isBarVisible()) m_beamBar.bar->showBar(false);
 }
@@ -361,7 +415,7 @@ bool CMainFrame::CanShowCameraControl() const {
 
 void CMainFrame::onClose() {
     if (app().MeasureState == 2) {
-        if (plat::messageBoxId(IDS_SCAN_IN_PROGRESS, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes) return;
+        if (plat::messageBoxId(IDS_SCAN_IN_PROGRESS, plat::mb::YesNo) != plat::id::Yes) return;
         app().OnStopMeasurement();   // directly: closing must stop the scan whatever the command state
     }
     plat::MdiFrame::onClose();

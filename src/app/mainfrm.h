@@ -79,6 +79,8 @@ public:
     static u32 MapHelpId(u32 data, bool& popup, bool& finder);
     // Requests pass MapHelpId before they open the guide.
     void winHelp(u32 data, plat::HelpCommand command) override;
+    // The floating bars the user has not moved follow the free client area.
+    void recalcLayout() override;
 
 protected:
     bool onCreate() override;
@@ -93,7 +95,19 @@ private:
     void registerDdeHandlers();
     void placeStatusPane();
     void swapToolBars(plat::ToolBar& hide, plat::ToolBar& show);
-    void floatBar(plat::ControlBar* bar, int dx, int y);
+    // Floats `bar`, hidden; it opens at (dx, dy) from the top right corner
+    // of the free client area.
+    void floatBar(plat::ControlBar* bar, int dx, int dy);
+    // Puts every floating bar the user has not moved at its place (placeBar).
+    void placeFloatingBars();
+    void showFloatingBar(plat::ControlBar* bar, bool show);
+
+    struct FloatPlace {
+        plat::ControlBar* bar = nullptr;
+        int dx = 0, dy = 0;
+        std::vector<plat::Point> given;   // the last places it was given (screen)
+        bool moved = false;               // the user has moved it since
+    };
 
     int m_nClockPane = 4;
     plat::StatusBar m_wndStatusBar;
@@ -107,6 +121,8 @@ private:
     bool m_bBeamBarVisible = false;
     bool m_bToolBarVisible = false;
     std::string m_strPendingDocument;
+    std::vector<FloatPlace> m_floatPlaces;   // in the order they give way
+    bool m_bPlacingBars = false;
     float m_fBeamAngles[2] = {0, 0};
     int m_nSignalLevel = 0;
 };

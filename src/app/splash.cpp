@@ -13,6 +13,7 @@ namespace {
 bool gSplashEnabled = false;
 CSplashWnd* gSplash = nullptr;
 plat::InputFilter gPreviousFilter;
+bool gFiltering = false;   // the splash's input filter is installed
 
 // A point font of `tenths` tenths of a point on a 96-dpi screen.
 plat::LogFont pointFont(const char* face, int tenths) {
@@ -43,18 +44,28 @@ void CSplashWnd::ShowSplashScreen(plat::Window* parent) {
     gPreviousFilter = plat::setInputFilter([](plat::Window&, u32 message, plat::Point screen) {
         return PreTranslateAppMessage(message, screen);
     });
+    gFiltering = true;
 }
 
 void CSplashWnd::HideSplashScreen() {
-    if (!gSplash) return;
-    plat::setInputFilter(std::move(gPreviousFilter));
-    gPreviousFilter = nullptr;
-    gSplash->destroy();   // deletes it
-    if (CTavApp* app = TavApp()) {
-        app->Palettes().SetRealizationDeferred(false);
-        app->Palettes().Realize();
-        if (plat::Window* main = app->mainWindow()) main->updateNow();
+    if (gSplash) gSplash->destroy();   // ends it (onFinalDestroy) and deletes it
+}
+
+void CSplashWnd::onFinalDestroy() {
+    // However the window goes (its time, the first input, a close from the
+    // desktop, its owner going), the palettes are realised from now on.
+    if (gSplash == this) {
+        gSplash = nullptr;
+        if (gFiltering) plat::setInputFilter(std::move(gPreviousFilter));
+        gFiltering = false;
+        gPreviousFilter = nullptr;
+        if (CTavApp* app = TavApp()) {
+            app->Palettes().SetRealizationDeferred(false);
+            app->Palettes().Realize();
+            if (plat::Window* main = app->mainWindow()) main->updateNow();
+        }
     }
+    plat::Window::onFinalDestroy();
 }
 
 bool CSplashWnd::PreTranslateAppMessage(u32 message, plat::Point screen) {

@@ -32,6 +32,7 @@ protected:
     void onPaint(plat::Dc& dc) override;
     bool onEraseBackground(plat::Dc& dc) override { return true; }
     void onTimer(u32 timerId) override;
+    void onFinalDestroy() override;
 
 private:
     CDIB m_dib;

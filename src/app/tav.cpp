@@ -19,10 +19,10 @@
 #include "app/tavdoc.h"
 #include "common/angle.h"
 #include "platform/base/error.h"
+#include "platform/devices/driver.h"
 #include "platform/system/clock.h"
 #include "platform/ui/document.h"
 #include "platform/ui/modal.h"
-#include "simulator/station.h"
 
 CTavApp* TavApp() { return dynamic_cast<CTavApp*>(plat::Application::instance()); }
 
@@ -57,7 +57,7 @@ CTavApp::~CTavApp() {
     m_LiveVideo.m_pDacBoard = nullptr;
     m_LiveVideo.m_pAdcBoard = nullptr;
     RemoveHooks();
-    if (m_bStationInstalled) sim::uninstallStation();
+    if (m_bStationInstalled) plat::uninstallProvidedDrivers();
 }
 
 void CTavApp::TraceEvent(const std::string& text) { m_trace.push_back(text); }
@@ -66,7 +66,7 @@ void CTavApp::ShowDeviceError(int id) {
     if (id == plat::ErrorId::kCancelled || id == plat::ErrorId::kAlreadyReported ||
         id == plat::ErrorId::kAlreadyReported2)
         return;
-    plat::messageBoxId(id, plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBoxId(id, plat::mb::Ok);
 }
 
 bool CTavApp::initInstance() {
@@ -78,17 +78,16 @@ bool CTavApp::initInstance() {
     case plat::InstanceLock::Result::Acquired: break;
     case plat::InstanceLock::Result::HeldElsewhere:
         TraceEvent("SecondInstance");
-        plat::messageBoxId(IDS_ALREADY_RUNNING, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_ALREADY_RUNNING, plat::mb::Ok);
         return false;
     case plat::InstanceLock::Result::CannotCreate:
-        plat::messageBoxId(IDS_NO_MUTEX, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_NO_MUTEX, plat::mb::Ok);
         return false;
     }
 
-    // The built-in machine configuration is the simulated station; the
-    // station installs only what the machine-wide settings name.
-    sim::registerDefaultConfiguration();
-    m_bStationInstalled = sim::installStation();
+    // The drivers the program was given (the simulated station by default,
+    // which installs only what the machine-wide settings name).
+    m_bStationInstalled = plat::installProvidedDrivers();
     TraceEvent(m_bStationInstalled ? "Station" : "NoStation");
 
     const CTavCommandLine cmd = CTavCommandLine::Parse(m_args);
@@ -120,15 +119,18 @@ bool CTavApp::initInstance() {
     frame->ShowMaximized();
     TraceEvent("MainFrame");
 
-    // A device that fails has shown its message; the program runs on without
-    // it, unless the user chose not to start without the vibrometer.
+    // A device that fails has shown its message and ends the start-up: a
+    // program without it would neither keep the user's settings (they are
+    // saved only with every device there) nor scan where it says it does.
+    // The acquisition board alone may fail: the program then runs on the
+    // board without hardware, with which acquisition cannot be entered.
     if (!CreateVibController()) return false;
-    CreateAdcBoard();
-    CreateLockIn();
+    if (!CreateAdcBoard()) return false;
+    if (!CreateLockIn()) return false;
     CreateAngleTable();
     TraceEvent("AngleTable");
-    CreateDacBoard();
-    InitVideo();
+    if (!CreateDacBoard()) return false;
+    if (!InitVideo()) return false;
     InitDdeLink();
 
     if (!cmd.fileToOpen.empty() && !ProcessShellCommand(cmd)) return false;
@@ -176,11 +178,12 @@ bool CTavApp::CreateVibController() {
     auto controller = std::make_unique<CVibController>();
     try {
         controller->DiscoverRanges();
-    } catch (const plat::ErrorId& e) {
-        // The controller has reported what went wrong; a cancel is the
-        // user's No to starting without it.
+    } catch (const plat::ErrorId&) {
+        // The controller has reported what went wrong (a No to starting
+        // without it, or no range it accepts). A Yes throws nothing: the
+        // controller then stays, disconnected.
         TraceEvent("VibControllerFailed");
-        return e.id() != plat::ErrorId::kCancelled;
+        return false;
     }
     m_pVibController = controller.release();
     return true;
@@ -201,7 +204,7 @@ bool CTavApp::CreateAdcBoard() {
         else if (kind == "AD_XR470")
             board = new CAdcXr470(CAdc::BOARD_XR470);
         else {
-            plat::messageBoxId(IDS_UNKNOWN_BOARD, plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBoxId(IDS_UNKNOWN_BOARD, plat::mb::Ok);
             board = new CAdcBoard(CAdc::BOARD_NONE);
         }
     } catch (const plat::ErrorId& e) {
@@ -234,7 +237,7 @@ bool CTavApp::CreateLockIn() {
     } catch (const plat::ErrorId& e) {
         TraceEvent("LockInFailed");
         plat::messageBoxId(e.id() == IDS_LOCKIN_MISSING ? IDS_LOCKIN_MISSING : IDS_LOCKIN_INIT_FAILED,
-                           plat::mb::Ok | plat::mb::IconExclamation);
+                           plat::mb::Ok);
         return false;
     }
     m_pLockIn = lockIn.release();
@@ -306,7 +309,7 @@ void CTavApp::LoadLastSettings() {
         if (m_pAcqDoc->ReadSettingsFile(&flag)) m_bAutoRemeasure = flag != 0;
     } catch (const plat::ErrorId& e) {
         if (e.id() == 5027 || e.id() == 5029)
-            plat::messageBoxId(IDS_LAST_SET_FAILED, plat::mb::Ok | plat::mb::IconExclamation);
+            plat::messageBoxId(IDS_LAST_SET_FAILED, plat::mb::Ok);
     }
 }
 
@@ -319,6 +322,6 @@ void CTavApp::SaveLastSettings() {
 plat::DocTemplate* CTavApp::FindDocTemplate(const std::string& name) {
     for (const auto& t : docTemplates())
         if (t->docString(plat::DocTemplate::DocName) == name) return t.get();
-    plat::messageBoxId(IDS_FAILED_TO_CREATE_DOC, plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBoxId(IDS_FAILED_TO_CREATE_DOC, plat::mb::Ok);
     return nullptr;
 }

@@ -52,7 +52,8 @@ void CTavApp::RegisterCommands() {
     RegisterScanCommands();
 
     onCommand(ID_VIEW_NEW_ANALYZER, [this] { OnViewNewAnalyzer(); });
-    onUpdateUi(ID_VIEW_NEW_ANALYZER, [this](plat::CmdUI& ui) { ui.enable(!m_bLockInMode); });
+    // The analyzer opens on the acquisition document: nothing to show without one.
+    onUpdateUi(ID_VIEW_NEW_ANALYZER, [this](plat::CmdUI& ui) { ui.enable(!m_bLockInMode && m_pAcqDoc); });
     onCommand(ID_VIEW_LOCKIN_STATUS, [this] { OnViewLockInStatus(); });
     // The bar and the generator belong to the acquisition modes.
     onUpdateUi(ID_VIEW_LOCKIN_STATUS, [this](plat::CmdUI& ui) {
@@ -103,7 +104,7 @@ void CTavApp::OnAcquisitionSettings() {
         }
     } catch (const plat::ErrorId&) {
         failed = true;
-        plat::messageBoxId(IDS_SETTINGS_NOT_EFFECTUATED, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_SETTINGS_NOT_EFFECTUATED, plat::mb::Ok);
     }
     if (failed) FinishHalfAppliedSettings();
     m_nAcqSheetPage = page;

@@ -96,7 +96,7 @@ void CTavApp::OnViewAcquisition() {
         m_nSuppressIdle = 0;
     }
     if (!m_LiveVideo.m_bTransformValid) {
-        plat::messageBoxId(IDS_ALIGNMENT_INVALID, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_ALIGNMENT_INVALID, plat::mb::Ok);
         OnSetupAlignCoordinates();
     }
     TraceEvent("AcquisitionMode");
@@ -264,7 +264,7 @@ void CTavApp::OnSetupAlignCoordinates() {
     } else if (m_LiveVideo.m_bTransformValid) {
         SetMeasureState(1);
     } else {
-        plat::messageBoxId(IDS_ALIGNMENT_TOO_FEW, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_ALIGNMENT_TOO_FEW, plat::mb::Ok);
     }
 }
 

@@ -100,7 +100,7 @@ void CTavApp::ReportAndStop(int id) {
         plat::messageBoxId(id, plat::mb::Ok | plat::mb::IconStop);
         return;
     }
-    plat::messageBoxId(id, plat::mb::Ok | plat::mb::IconExclamation);
+    plat::messageBoxId(id, plat::mb::Ok);
     OnStopMeasurement();
 }
 
@@ -139,7 +139,7 @@ bool CTavApp::PrepareCurrentPoint(bool pollVibrometer) {
         m_bArmedOverRange = m_bOverRange;
         return true;
     } catch (const plat::ErrorId& e) {
-        if (plat::hasString(e.id())) plat::messageBoxId(e.id(), plat::mb::Ok | plat::mb::IconExclamation);
+        if (plat::hasString(e.id())) plat::messageBoxId(e.id(), plat::mb::Ok);
     } catch (...) {
     }
     ReportAndStop(IDS_MEASUREMENT_ERROR);
@@ -361,7 +361,7 @@ void CTavApp::OnStartAreaScan() {
     m_bRemeasureMode = false;
     CScanPoints& grid = m_pAcqDoc->m_Grid;
     if (!MoveToFirstScanPoint()) {
-        if (plat::messageBoxId(IDS_SELECT_ALL_POINTS, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes) return;
+        if (plat::messageBoxId(IDS_SELECT_ALL_POINTS, plat::mb::YesNo) != plat::id::Yes) return;
         for (int i = 0; i < grid.GetCount(); ++i) grid.SetStatus(i, SPS_SELECTED);
         MoveToFirstScanPoint();
         if (plat::View* view = firstView(m_pAcqDoc)) {
@@ -386,7 +386,7 @@ void CTavApp::OnStartAreaScan() {
             m_bScanStopped = m_bScanFinished = false;
         }
     } catch (...) {
-        plat::messageBoxId(IDS_SCAN_ERROR, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_SCAN_ERROR, plat::mb::Ok);
         OnStopMeasurement();
     }
     RefreshLiveVideo();
@@ -398,7 +398,7 @@ void CTavApp::OnContinueMeasurement() {
     bool found = FindFirstScanPoint();
     while (found && grid.GetStatus(m_nPointIndex) != SPS_SELECTED) found = NextScanPoint();
     if (!found) {
-        plat::messageBoxId(IDS_NO_UNMEASURED_POINTS, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_NO_UNMEASURED_POINTS, plat::mb::Ok);
         return;
     }
     const int index[2] = {m_ptScanCursor.x, m_ptScanCursor.y};
@@ -410,7 +410,7 @@ void CTavApp::OnContinueMeasurement() {
         if (!m_bLockInMode) m_pAcqDoc->ApplyScaleFactor();
         StartScanTicks(false);
     } catch (...) {
-        plat::messageBoxId(IDS_SCAN_ERROR, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_SCAN_ERROR, plat::mb::Ok);
         OnStopMeasurement();
     }
     onIdle(-1);
@@ -421,14 +421,14 @@ void CTavApp::OnRemeasureInvalidPoints() {
     m_bRemeasureMode = true;
     m_bScanStopped = false;
     if (!MoveToFirstScanPoint()) {
-        plat::messageBoxId(IDS_NO_INVALID_POINTS, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_NO_INVALID_POINTS, plat::mb::Ok);
         return;
     }
     try {
         if (!m_bLockInMode) m_pAcqDoc->ApplyScaleFactor();
         StartScanTicks(false);
     } catch (...) {
-        plat::messageBoxId(IDS_SCAN_ERROR, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_SCAN_ERROR, plat::mb::Ok);
         OnStopMeasurement();
     }
     onIdle(-1);
@@ -464,7 +464,7 @@ void CTavApp::StopMeasurement(bool reportFileError) {
         try {
             m_pAdcBoard->StopAcquisition();
         } catch (const plat::ErrorId& e) {
-            if (plat::hasString(e.id())) plat::messageBoxId(e.id(), plat::mb::Ok | plat::mb::IconExclamation);
+            if (plat::hasString(e.id())) plat::messageBoxId(e.id(), plat::mb::Ok);
         }
     }
     m_bContinuous = false;

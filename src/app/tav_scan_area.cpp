@@ -299,5 +299,5 @@ void CTavApp::FinishScan(bool finalRead, bool afterTimeout) {
         return;
     }
     plat::beep(1000, 600);
-    plat::messageBoxId(IDS_SCAN_FINISHED, plat::mb::Ok | plat::mb::IconInformation);
+    plat::messageBoxId(IDS_SCAN_FINISHED, plat::mb::Ok);
 }

@@ -227,15 +227,19 @@ std::string CTavDdeLink::StatusText(const std::vector<u8>& r) {
     return std::string(p, strnlen(p, kStatusTextSize));
 }
 
-void CTavDdeLink::ReadPartnerInfo(bool geometry) {
+bool CTavDdeLink::ReadPartnerInfo(bool geometry) {
     try {
         const std::vector<u8> r = Request(kPartnerInfo, 10000);
         if (QualifiesWithStatus(r))
             m_nSteps = geometry ? get16(r, kGeometrySteps) + 2 : get16(r, kImageSteps);
+        return true;
     } catch (u32 code) {
-        // Reported like every other failed request; the run goes on with the
-        // steps it had.
-        showError(IDS_DDE_ERROR, Op::Receive, code);
+        // The run's first exchange with the partner: a partner that cannot
+        // be reached or does not answer ends the run, with one message that
+        // names why, as a failed command of the run names it.
+        m_bAborted = 1;
+        showError(IDS_DDE_ERROR, Op::Execute, code);
+        return false;
     }
 }
 
@@ -262,7 +266,7 @@ void CTavDdeLink::SetProgressStep(int stringId) {
 }
 
 void CTavDdeLink::runProgress(int textId, const char* startCommand, const char* stopCommand, bool geometry) {
-    ReadPartnerInfo(geometry);
+    if (!ReadPartnerInfo(geometry)) return;
     m_nStepCount = 0;
     m_bWaiting = 1;
     m_strProgressText = plat::loadString(textId);

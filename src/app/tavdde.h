@@ -128,7 +128,7 @@ public:
 private:
     void Execute(const char* command);
     std::vector<u8> Request(const char* item, u32 timeoutMs);   // throws the error code
-    void ReadPartnerInfo(bool geometry);
+    bool ReadPartnerInfo(bool geometry);   // false: the run ends, reported
     void SetProgressText(int stringId);
     void SetProgressStep(int stringId);
     void runProgress(int textId, const char* startCommand, const char* stopCommand, bool geometry);

@@ -136,7 +136,9 @@ public:
     // Setup > Frequency Bands: opens the band selection window, or closes it
     // and applies the edited layout (question 6219).
     void OnSetupFrequencyBands();
-    bool CanSetupFrequencyBands() const { return m_nAveragesOffset != 0; }
+    // The band values are computed from the stored spectra, which the live
+    // acquisition document never reads: it would store bands of zeros.
+    bool CanSetupFrequencyBands() const { return !m_bLive && m_nAveragesOffset != 0; }
     // The two halves of the command; the window's frame is made in between
     // (tests and the view side call them directly).
     void OpenBandWindow();
@@ -254,7 +256,7 @@ public:
 private:
     bool readAreaFile(const std::string& path, bool quiet);
     void readCurrentFileBody(bool quiet);
-    void readOlderFileBody(bool quiet);
+    void readOlderFileBody(bool quiet, bool complete);
     bool readPreviousFile(bool quiet);
     bool checkScanFileSize(const std::string& path, double bytes);
     bool chooseScanFileName(const char* path, bool replace, bool askReplace, std::string* chosen);
@@ -267,6 +269,9 @@ private:
     void closeOutFile();
     void resetSelectedPoints();
     void redrawFirstView();
+    // Creates the scan file at `path` as the output stream; FALSE after
+    // message 6050 when it cannot be created or is another window's file.
+    bool openNewScanFile(const std::string& path);
     void finishScanFileCreation(const std::string& path);
     void readSettingsInto(CBinIStream& in, const u32* offsets, CVibController& vib, CAdc& adc,
                           CLockInAmplifier& lockIn, CFunGen& funGen, CVideoImage& video, CScanPoints& grid,

@@ -210,7 +210,8 @@ i32 CTavDoc::BandLine(float f) const {
 float CTavDoc::BandPosition(float f) const {
     const CAdc& adc = *m_pAdc;
     if (!(adc.m_dBandwidth > 0.0)) return 0.0f;
-    return float(double(f) / adc.m_dBandwidth * adc.m_nFftLines) - float(GetFirstLine());
+    // The third-octave edges as the analyzer's curves and peak hold take them.
+    return float(adc.StoredLinePosition(f));
 }
 
 // ------------------------------------------------------------- the computation
@@ -244,8 +245,9 @@ std::shared_ptr<CBandSums> CTavDoc::makeBandSums(i32 frameLimit, bool fromBlocks
             CBandFrameData& r = m_Bands.Record(b, j);
             if (r.IsComputed()) continue;
             // The peak line's value of frame j of a spectrum whose lines
-            // start at byte `offset` of a frame's block.
-            const auto copy = [&, j](auto& values, const auto& source, i32 offset) {
+            // start at byte `offset` of a frame's block. (The line is copied
+            // in: clang 14 captures no structured binding.)
+            const auto copy = [&, j, ip = ip](auto& values, const auto& source, i32 offset) {
                 if (fromBlocks)
                     sums->AddBlockCopy(values, j * adc.m_nFrameBlockSize + offset + ip * i32(sizeof values[0]));
                 else
@@ -510,6 +512,7 @@ void CTavDoc::OnSetupFrequencyBands() {
         CloseBandWindow();
         return;
     }
+    if (!CanSetupFrequencyBands()) return;
     m_bBandWindowOpen = 1;
     if (m_bReadOnly && u32(m_nFileVersion) >= kOlderLayout)
         plat::messageBoxId(IDS_READ_ONLY_BANDS, plat::mb::Ok | plat::mb::IconExclamation);
@@ -549,7 +552,7 @@ void CTavDoc::loadStoredBands(CBandDataArray& bands, CBandDataArray& thirds) {
     const i32 points = m_Grid.GetCount();
     const CAdc& adc = *m_pAdc;
     const i32 two = adc.IsTwoChannel() ? 1 : 0;
-    if (m_nBandsOffset == 0 || !m_pInFile || i64(m_nBandsOffset) >= m_pInFile->GetFileSize()) {
+    if (m_nBandsOffset == 0 || !m_pInFile || !BandAreaFits(*m_pInFile, m_nBandsOffset, m_pInFile->GetFileSize())) {
         const i32 averaging = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF ? 1 : 0;
         bands.Init(points, 1, two, averaging, 1, adc.GetFrameSlots());
         thirds.Init(points, 0, two, 0, 1, adc.GetFrameSlots());

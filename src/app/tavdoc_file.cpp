@@ -20,24 +20,6 @@ constexpr i64 kMaxGridPoints = 512 * 512;
 
 void corrupted() { plat::throwId(kErrFileCorrupted); }
 
-// Whether the band area at `offset` (two band chunks, the first saying
-// whether the second follows) lies wholly inside the file.
-bool bandAreaComplete(CBinIStream in, u32 offset, i64 fileSize) {
-    constexpr i64 kHeadBytes = 24;   // version word and chunk header
-    i64 at = offset;
-    for (int chunk = 0; chunk < 2; ++chunk) {
-        if (chunk == 1 && at == fileSize) return true;   // no second chunk: the reader decides
-        if (at + kHeadBytes > fileSize) return false;
-        in.Seek(i32(at));
-        if (in.ReadU32(false) < kFormatVersion1296) return true;   // headerless: its reader checks it
-        for (int i = 0; i < 4; ++i) in.ReadU32(false);
-        const u32 whole = in.ReadU32(false);
-        at += kHeadBytes + i64(whole);
-        if (at > fileSize) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CTavDoc::OnOpenDocument(const std::string& path) {
@@ -96,7 +78,8 @@ bool CTavDoc::readAreaFile(const std::string& path, bool quiet) {
         m_pOutFile.reset();
         m_bReadOnly = 1;
     } else {
-        m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+        // No scan runs into a stored file: a failed write is the file's own.
+        m_pOutFile->SetWriteErrorId(IDS_FILE_WRITE_FAILED);
     }
 
     try {
@@ -106,7 +89,9 @@ bool CTavDoc::readAreaFile(const std::string& path, bool quiet) {
         const u32 version = f.ReadChunkBegin32(CHUNK_AREA_DIRECTORY, i32(kAreaFormat));
         m_nFileVersion = i32(version);
         if (version == kOlderLayout || version == kOlderLayoutCompleted) {
-            readOlderFileBody(quiet);
+            // Only the reading that keeps the document writes the older
+            // file's completion; the check before it reads and nothing else.
+            readOlderFileBody(quiet, quiet);
         } else {
             // A directory word of 0 (a file cut off before its directory) or
             // any other unknown one is damage.
@@ -142,7 +127,7 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
     // that never got there has its band offset at (or past) the end.
     // The same holds for a band area whose writing the end of the disk (or
     // of the program) cut short: its chunk runs past the end of the file.
-    const bool bandsWritten = dir[DIR_BANDS] != 0 && bandAreaComplete(in, dir[DIR_BANDS], fileSize);
+    const bool bandsWritten = dir[DIR_BANDS] != 0 && BandAreaFits(in, dir[DIR_BANDS], fileSize);
     for (i32 i = 0; i < kDirectoryEntries; ++i)
         if (i != DIR_BANDS) CheckRecordOffset(in, dir[i]);
     // Every file has the vibrometer, video and grid records.
@@ -234,7 +219,6 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
         m_nSpectraBase = in.GetPosition();
         if (u64(i64(in.GetEndOfChunk()) - m_nSpectraBase) < selected * u64(u32(adc.m_nSpectrumSize))) corrupted();
         in.SkipChunkTail();
-        m_bSpectraRead = true;
     }
     if (dir[DIR_TIME] != 0) {
         in.Seek(i32(dir[DIR_TIME]));
@@ -244,7 +228,6 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
         m_nTimeBase = in.GetPosition();
         if (u64(i64(in.GetEndOfChunk()) - m_nTimeBase) < selected * u64(u32(adc.m_nTimeBlockSize))) corrupted();
         in.SkipChunkTail();
-        m_bTimeDataRead = true;
     }
 
     const i32 averaging = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF ? 1 : 0;

@@ -32,9 +32,9 @@ void checkDataArea(i64 base, i32 selected, i32 blockBytes, i64 fileSize) {
 
 } // namespace
 
-void CTavDoc::ReadVersion1280File() { readOlderFileBody(false); }
+void CTavDoc::ReadVersion1280File() { readOlderFileBody(false, true); }
 
-void CTavDoc::readOlderFileBody(bool quiet) {
+void CTavDoc::readOlderFileBody(bool quiet, bool complete) {
     CBinIStream& in = *m_pInFile;
     const i64 fileSize = in.GetFileSize();
     u32 dir[kOlderEntries];
@@ -99,15 +99,15 @@ void CTavDoc::readOlderFileBody(bool quiet) {
 
     checkDataArea(m_nSpectraBase, m_Grid.GetSelectedCount(), adc.m_nSpectrumSize, fileSize);
     checkDataArea(m_nTimeBase, m_Grid.GetSelectedCount(), adc.m_nTimeBlockSize, fileSize);
-    m_bSpectraRead = m_nSpectraBase != 0;
-    m_bTimeDataRead = m_nTimeBase != 0;
 
     const i32 two = adc.IsTwoChannel() ? 1 : 0;
     const i32 averaging = adc.GetEffectiveAverageMode() != CAdc::AVERAGE_OFF ? 1 : 0;
     m_Bands.Init(points, 1, two, averaging, 0, 1);
     m_ThirdOctaveBands.Init(points, 0, two, 0, 1, adc.GetFrameSlots());
     if (dir[OLD_BANDS] == 0) return;
-    if (i64(dir[OLD_BANDS]) < fileSize) {
+    // A band area that runs past the end of the file (its writing cut short
+    // by a full disk) is as good as none: the completion below writes it anew.
+    if (BandAreaFits(in, dir[OLD_BANDS], fileSize)) {
         i32 follows = 0;
         const u32 version = m_Bands.Load(in, i32(dir[OLD_BANDS]), &follows);
         m_Bands.CheckPointCounts(points);
@@ -125,7 +125,7 @@ void CTavDoc::readOlderFileBody(bool quiet) {
             m_bReadOnly = 1;
         }
     }
-    if (m_Bands.GetMagnitudeEnable() == 0 && m_nSpectraBase != 0 && !m_bReadOnly && m_pOutFile) {
+    if (m_Bands.GetMagnitudeEnable() == 0 && m_nSpectraBase != 0 && !m_bReadOnly && m_pOutFile && complete) {
         completeOlderBands();
     } else {
         m_Bands.InterpolateInvalidated(m_Grid);
@@ -181,13 +181,23 @@ void CTavDoc::checkBandEdges() const {
 
 // The band values of an older file lack the magnitudes of today's model:
 // computed once from the stored spectra, written back, and the file marked
-// so that this is not repeated.
+// so that this is not repeated. It shows its own messages (the check that
+// reads the file first never gets here). A file that cannot take the values
+// (a full disk) opens all the same, with the values computed and the write
+// error reported; it stays unmarked and is completed again when it next opens.
 void CTavDoc::completeOlderBands() {
     m_Bands.AddMagnitudeArrays();
-    ComputeBandValues();
-    CBinOStream& out = *m_pOutFile;
-    out.Seek(kFileDirectoryOffset);
-    out.WriteU32(kOlderLayoutCompleted, false);
-    out.Flush();
-    m_nFileVersion = i32(kOlderLayoutCompleted);
+    try {
+        ComputeBandValues();
+        CBinOStream& out = *m_pOutFile;
+        out.Seek(kFileDirectoryOffset);
+        out.WriteU32(kOlderLayoutCompleted, false);
+        out.Flush();
+        m_nFileVersion = i32(kOlderLayoutCompleted);
+    } catch (const plat::ErrorId& e) {
+        ShowErrorId(e.id());
+        if (e.id() != IDS_FILE_WRITE_FAILED) plat::throwId(plat::ErrorId::kAlreadyReported);
+        m_Bands.InterpolateInvalidated(m_Grid);
+        m_ThirdOctaveBands.InterpolateInvalidated(m_Grid);
+    }
 }

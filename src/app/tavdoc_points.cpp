@@ -159,8 +159,9 @@ void CTavDoc::MarkPointValid(const plat::Point* p) {
                 m_FrameRms = rms;
             }
         }
-        // A file without a band area (spectra off) has nothing to reload.
-        if (m_nBandsOffset != 0 && m_pInFile && i64(m_nBandsOffset) < m_pInFile->GetFileSize()) {
+        // A file without a band area (spectra off, or one never written
+        // completely) has nothing to reload.
+        if (m_nBandsOffset != 0 && m_pInFile && BandAreaFits(*m_pInFile, m_nBandsOffset, m_pInFile->GetFileSize())) {
             CBandDataArray bands, thirds;
             loadStoredBands(bands, thirds);
             m_Bands = bands;

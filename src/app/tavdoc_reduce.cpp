@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/docfile.h"
 #include "app/resource.h"
@@ -33,15 +32,7 @@ bool isArz(const std::string& path) {
 } // namespace
 
 // Whether both paths name one file (also under other spellings).
-bool CTavDoc::IsSameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) return true;
-    const auto ca = std::filesystem::weakly_canonical(a, ec);
-    if (ec) return a == b;
-    const auto cb = std::filesystem::weakly_canonical(b, ec);
-    if (ec) return a == b;
-    return ca == cb;
-}
+bool CTavDoc::IsSameFile(const std::string& a, const std::string& b) { return plat::sameFile(a, b); }
 
 void CTavDoc::registerBandCommands() {
     onCommand(ID_FILE_SAVE_BANDS, [this] { OnFileSaveBands(); });
@@ -73,6 +64,7 @@ void CTavDoc::OnFileSaveBands() {
     request.defaultExt = "arz";
     request.overwritePrompt = true;
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     const std::optional<std::string> path = plat::fileDialog(request);
     if (!path) return;
     if (!isArz(*path)) {
@@ -85,8 +77,9 @@ void CTavDoc::OnFileSaveBands() {
 bool CTavDoc::WriteBandsFile(const std::string& path) {
     plat::WaitCursor wait;
     if (!m_pInFile) return false;
-    // Overwriting the open source would destroy the file being copied.
-    if (IsSameFile(path, m_strFilePath)) {
+    // Overwriting the open source would destroy the file being copied, and
+    // the file of another window would be rewritten under it.
+    if (IsSameFile(path, m_strFilePath) || IsFileOfOpenDocument(path, this)) {
         plat::messageBoxId(IDS_CANNOT_OVERWRITE, plat::mb::Ok | plat::mb::IconStop);
         return false;
     }

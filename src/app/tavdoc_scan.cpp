@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int IDS_DRIVE_ERROR = 6025;
 constexpr int IDS_NO_DISK_SPACE = 6202;
 constexpr int IDS_ASK_DISK_SPACE = 6203;
 constexpr int IDS_FILE_TOO_LARGE = 6237;
@@ -155,8 +154,7 @@ bool CTavDoc::checkScanFileSize(const std::string& path, double bytes) {
     if (folder.empty()) folder = ".";
     const std::optional<u64> free = freeBytes(folder);
     if (!free) {
-        plat::messageBox(plat::formatC(plat::loadString(IDS_DRIVE_ERROR).c_str(), driveOf(path)),
-                         plat::mb::Ok | plat::mb::IconStop);
+        ShowFolderError(folder);
         return false;
     }
     // In 64 bits: disks hold more than any 32-bit count.
@@ -186,6 +184,7 @@ bool CTavDoc::chooseScanFileName(const char* path, bool replace, bool askReplace
         request.defaultExt = "arz";
         request.overwritePrompt = true;
         request.hideReadOnly = true;
+        request.noReadOnlyReturn = true;
         const std::optional<std::string> name = plat::fileDialog(request);
         if (!name) return false;
         *chosen = *name;
@@ -227,13 +226,7 @@ bool CTavDoc::CreateAreaScanFile(const char* path, bool replace) {
 
     plat::WaitCursor wait;
     m_strFilePath = chosen;
-    m_pOutFile = std::make_unique<CBinOStream>(chosen, CBinOStream::Mode::CreateTruncate);
-    if (!m_pOutFile->IsOpen()) {
-        m_pOutFile.reset();
-        plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
-        return false;
-    }
-    m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+    if (!openNewScanFile(chosen)) return false;
     setPathName(chosen);
     if (newScan) m_Time = i64(std::time(nullptr));
     try {
@@ -353,6 +346,20 @@ void CTavDoc::writeDirectory() {
     out.Seek(back);
 }
 
+bool CTavDoc::openNewScanFile(const std::string& path) {
+    // The file of another window is in use: it would be truncated under it.
+    if (!IsFileOfOpenDocument(path, this)) {
+        m_pOutFile = std::make_unique<CBinOStream>(path, CBinOStream::Mode::CreateTruncate);
+        if (m_pOutFile->IsOpen()) {
+            m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+            return true;
+        }
+        m_pOutFile.reset();
+    }
+    plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
+    return false;
+}
+
 void CTavDoc::finishScanFileCreation(const std::string& path) {
     m_nLastSync = plat::Clock::now();
     if (CAppServices* app = GetAppServices()) app->SetLastMeasurementFile(path);
@@ -369,13 +376,7 @@ bool CTavDoc::CreateLockInScanFile(const char* path, bool replace) {
     plat::WaitCursor wait;
     closeOutFile();
     m_strFilePath = chosen;
-    m_pOutFile = std::make_unique<CBinOStream>(chosen, CBinOStream::Mode::CreateTruncate);
-    if (!m_pOutFile->IsOpen()) {
-        m_pOutFile.reset();
-        plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
-        return false;
-    }
-    m_pOutFile->SetWriteErrorId(IDS_SCAN_FILE_WRITE_FAILED);
+    if (!openNewScanFile(chosen)) return false;
     setPathName(chosen);
     m_Time = i64(std::time(nullptr));
     try {

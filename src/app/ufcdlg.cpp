@@ -46,6 +46,7 @@ void CUfcDlg::OnBrowse() {
     request.filter = "All Files (*.*)|*.*||";
     request.initialName = itemText(IDC_FILE);
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     if (const auto path = plat::fileDialog(request)) setItemText(IDC_FILE, *path);
 }
 

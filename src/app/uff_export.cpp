@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kSection = "UFF";
 constexpr int IDS_APP_TITLE = 0xE000;
 constexpr int IDS_CREATING_UNV = 33051;
-constexpr int IDS_DRIVE_ERROR = 6025;
 constexpr int IDS_CANNOT_OPEN_UNV = 6028;
 constexpr int IDS_BAD_EXTENSION = 6033;
 constexpr int IDS_NO_DISK_SPACE = 6202;
@@ -98,32 +97,47 @@ std::string FormatDate(i64 secondsSince1970, char sep) {
 
 // ------------------------------------------------------------ output files
 
+// The text goes out in writes of 1 MB: the export writes gigabytes in fields
+// of 13 characters.
 class CUnvFile::Buffer : public std::streambuf {
 public:
-    explicit Buffer(const std::string& path) : file_(path, plat::BinaryFile::Mode::CreateTruncate) {}
+    explicit Buffer(const std::string& path)
+        : file_(path, plat::BinaryFile::Mode::CreateTruncate), room_(size_t(1) << 20) {
+        setp(room_.data(), room_.data() + room_.size());
+    }
     bool isOpen() const { return file_.isOpen(); }
     bool close() {
-        const bool ok = !failed_ && file_.close();
+        const bool ok = writeOut() && file_.close();
         failed_ = true;   // nothing more goes in
+        setp(nullptr, nullptr);
         return ok;
     }
 
 protected:
     int_type overflow(int_type c) override {
+        if (!writeOut()) return traits_type::eof();
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        const char ch = traits_type::to_char_type(c);
-        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (failed_ || !file_.write(s, size_t(n))) {
-            failed_ = true;
-            return 0;
-        }
-        return n;
-    }
+    int sync() override { return writeOut() ? 0 : -1; }
 
 private:
+    // Writes out what the buffer holds; false once a write has failed (then
+    // the buffer takes nothing more).
+    bool writeOut() {
+        const size_t n = size_t(pptr() - pbase());
+        if (!failed_ && n > 0 && !file_.write(pbase(), n)) failed_ = true;
+        if (failed_)
+            setp(nullptr, nullptr);
+        else
+            setp(room_.data(), room_.data() + room_.size());
+        return !failed_;
+    }
+
     plat::BinaryFile file_;
+    std::vector<char> room_;
     bool failed_ = false;
 };
 
@@ -188,6 +202,7 @@ void CUnvExport::OnFileExportUniversalFile() {
     request.defaultExt = "unv";
     request.overwritePrompt = true;
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     const std::optional<std::string> chosen = plat::fileDialog(request);
     if (!chosen) return;
     const std::string ext = lower(plat::extension(*chosen));
@@ -277,8 +292,7 @@ bool CUnvExport::CheckUnvDiskSpace(const std::string& path) {
     if (folder.empty()) folder = ".";
     const std::optional<u64> free = freeSpaceQuery() ? freeSpaceQuery()(folder) : plat::freeDiskSpace(folder);
     if (!free) {
-        plat::messageBox(plat::formatC(plat::loadString(IDS_DRIVE_ERROR).c_str(), driveOf(path)),
-                         plat::mb::Ok | plat::mb::IconStop);
+        ShowFolderError(folder);
         return false;
     }
     const u64 required = EstimateBytes();

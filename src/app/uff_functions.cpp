@@ -3,6 +3,7 @@
 // or the coherence over the frequency axis of the acquisition.
 #include "app/tavdoc.h"
 #include "app/uff.h"
+#include "common/band.h"
 #include "common/bin_strm.h"
 #include "common/units.h"
 
@@ -18,6 +19,26 @@ i32 denominatorType(i32 kind, i32 quantity) {
     case 3: return 9;    // force
     default: return 0;
     }
+}
+
+// The data values of record 12 at `at`, each an E13.5 field: the real values
+// six to a line, or else the complex ones of `polar` as real and imaginary
+// part, three to a line; the last line ended as well. Returns the end.
+char* dataLines(char* at, const CFloatArray* real, const CPolarComplexArray& polar, i32 lines) {
+    const i32 perLine = real ? 6 : 3;
+    for (i32 l = 0; l < lines; ++l) {
+        if (real) {
+            at = PutUnvFloat(at, (*real)[l]);
+        } else {
+            at = PutUnvFloat(at, polar[l].GetRe());
+            at = PutUnvFloat(at, polar[l].GetIm());
+        }
+        if ((l + 1) % perLine == 0 || l + 1 == lines) {
+            *at++ = '\r';
+            *at++ = '\n';
+        }
+    }
+    return at;
 }
 
 void axisRecord(std::ostream& out, i32 type, const char* label, const char* units) {
@@ -56,6 +77,9 @@ void CUnvExport::WriteUnvFunctions(const std::vector<std::ostream*>& files, i32 
 
     CPolarComplexArray polar;
     CFloatArray real;
+    // Record 12 of a dataset, made in one piece: the export writes gigabytes
+    // of these numbers.
+    std::vector<char> values(size_t(lines) * (2 * 13 + 2) + 2);
     for (i32 y = 0; y < ny; ++y) {
         for (i32 x = 0; x < nx; ++x) {
             const i32 i = y * nx + x;
@@ -105,14 +129,8 @@ void CUnvExport::WriteUnvFunctions(const std::vector<std::ostream*>& files, i32 
                 axisRecord(out, 11, "NONE", "NONE");
                 axisRecord(out, denominatorType(kind, quantity), "NONE", "NONE");
                 axisRecord(out, 0, "NONE", "NONE");
-                const i32 perLine = complex ? 3 : 6;
-                for (i32 l = 0; l < lines; ++l) {
-                    if (complex)
-                        out << E13(polar[l].GetRe()) << E13(polar[l].GetIm());
-                    else
-                        out << E13(real[l]);
-                    if ((l + 1) % perLine == 0 || l + 1 == lines) out << kEol;
-                }
+                const char* end = dataLines(values.data(), complex ? nullptr : &real, polar, lines);
+                out.write(values.data(), end - values.data());
                 out << Delimiter();
             }
         }

@@ -41,8 +41,8 @@ CAreaGeneralPage::CAreaGeneralPage() : PropertyPage(IDD) {
     onEditChange(IDC_TITLE, [this] { OnChanged(); });
     onSelChange(IDC_DISPLAY, [this] { OnSelChangeDisplay(); });
     onSelChange(IDC_TRANSPARENCY, [this] { OnChanged(); });
-    onSelChange(IDC_BACKGROUND, [this] { OnBackgroundChosen(); });
-    onKillFocus(IDC_BACKGROUND, [this] { OnBackgroundChosen(); });
+    onSelChange(IDC_BACKGROUND, [this] { OnBackgroundSelEndOk(); });
+    onKillFocus(IDC_BACKGROUND, [this] { OnBackgroundKillFocus(); });
     onClicked(IDC_FONT, [this] { OnFont(); });
 }
 
@@ -56,6 +56,7 @@ void CAreaGeneralPage::doDataExchange(plat::DataExchange& dx) {
 bool CAreaGeneralPage::onInitDialog() {
     plat::PropertyPage::onInitDialog();
     m_BackgroundCombo.SelectColor(m_crBackground);
+    m_bBackgroundShown = m_BackgroundCombo.getCurSel() >= 0 && m_BackgroundCombo.GetSelectedColor() == m_crBackground;
     return true;
 }
 
@@ -74,7 +75,18 @@ void CAreaGeneralPage::OnSelChangeDisplay() {
     setModified(true);
 }
 
-void CAreaGeneralPage::OnBackgroundChosen() {
+void CAreaGeneralPage::OnBackgroundSelEndOk() {
+    m_bBackgroundShown = true;
+    TakeBackground();
+}
+
+// Leaving the combo takes only a colour it really shows: the background
+// stays as it is until the user chooses an entry.
+void CAreaGeneralPage::OnBackgroundKillFocus() {
+    if (m_bBackgroundShown) TakeBackground();
+}
+
+void CAreaGeneralPage::TakeBackground() {
     if (m_BackgroundCombo.getCurSel() < 0) return;
     const COLORREF c = m_BackgroundCombo.GetSelectedColor();
     if (c == m_crBackground) return;

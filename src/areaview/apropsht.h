@@ -20,7 +20,8 @@ public:
     bool onInitDialog() override;
     bool onSetActive() override;
     void OnSelChangeDisplay();
-    void OnBackgroundChosen();
+    void OnBackgroundSelEndOk();
+    void OnBackgroundKillFocus();
     void OnFont();
     // Read the data and mark the page modified.
     void OnChanged();
@@ -35,6 +36,12 @@ public:
     COLORREF m_crTitle = 0;
     COLORREF m_crBackground = 0xFFFFFF;
     CColorComboBox m_BackgroundCombo;
+
+private:
+    void TakeBackground();
+    // The combo shows the background or the user's choice. A colour that is
+    // none of its entries shows as the first one, which is no choice.
+    bool m_bBackgroundShown = false;
 };
 
 class CAreaRangePage : public plat::PropertyPage {

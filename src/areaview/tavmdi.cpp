@@ -6,6 +6,7 @@
 #include "areaview/tavview.h"
 #include "areaview/tavview_ids.h"
 #include "graphs/grph2mdi.h"
+#include "platform/base/debug_trace.h"
 #include "platform/ui/application.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/menu.h"
@@ -497,9 +498,13 @@ void CTavMDIChildWnd::OnMDIActivate(bool active) {
             if (doc->m_bLive) m_pDlgBar->showBar(false);
             m_pDlgBar->FillFrameList(frames + 1);
         } else {
+            plat::debugTrace("Failed to create dialog bar\n");
             m_pDlgBar.reset();
         }
-        if (m_ToolBar.create(*this, AreaToolbar(), plat::DockSide::Top, 129) && doc->m_bLive) m_ToolBar.showBar(false);
+        if (!m_ToolBar.create(*this, AreaToolbar(), plat::DockSide::Top, 129))
+            plat::debugTrace("Failed to create toolbar\n");
+        else if (doc->m_bLive)
+            m_ToolBar.showBar(false);
         // The live window of an acquisition has no Area menu: its commands
         // belong to the presentation of a measured file. The menu is in
         // place before the selection first fills its popups.

@@ -87,9 +87,14 @@ float CTavMDIChildWnd::FillViewValues(CPolarComplexArray& values, int nx, int ny
     const i32 n = std::max(0, nx) * std::max(0, ny);
     values.SetSize(n);
     const CBandFrameData* rec = SelectedRecord(m_nBand);
-    // A file whose band layout does not match its settings or grid has no
-    // record here, or arrays shorter than the grid: the values stay zero.
-    if (!rec || n == 0) return 0.0f;
+    // No record (the whole band without per-frame RMS records, a file whose
+    // band layout does not match its settings or grid), or arrays shorter
+    // than the grid: every value is 0, not what the last choice left there.
+    const auto none = [&] {
+        values.Zero();
+        return 0.0f;
+    };
+    if (!rec || n == 0) return none();
     const CPolarComplex factor = m_Signal.GetConversionFactor(rec->GetPeak());
     const float fm = factor.GetMagnitude();
     const CAngle fph = factor.GetPhase();
@@ -111,26 +116,26 @@ float CTavMDIChildWnd::FillViewValues(CPolarComplexArray& values, int nx, int ny
 
     if ((domain == CODE_RMS || domain == CODE_THIRD_OCTAVE) && (channel == 0 || channel == 1)) {
         const CFloatArray& m = channel == 0 ? rec->MagnitudeA() : rec->MagnitudeB();
-        if (!Holds(m, n)) return 0.0f;
+        if (!Holds(m, n)) return none();
         for (i32 i = 0; i < n; ++i) real(i, m[i] * fm);
     } else if (signal >= CODE_DISPLACEMENT && signal <= CODE_VOLTAGE && (channel == 0 || channel == 1)) {
         const CPolarComplexArray& s = channel == 0 ? rec->SpectrumA() : rec->SpectrumB();
-        if (!Holds(s, n)) return 0.0f;
+        if (!Holds(s, n)) return none();
         for (i32 i = 0; i < n; ++i) polar(i, s[i]);
     } else if (signal == CODE_H1) {
-        if (!cross || !powerA) return 0.0f;
+        if (!cross || !powerA) return none();
         for (i32 i = 0; i < n; ++i) polar(i, Divide(GetCrossAB(*rec, i), GetPowerA(*rec, i)));
     } else if (signal == CODE_H2) {
-        if (!cross || !powerB) return 0.0f;
+        if (!cross || !powerB) return none();
         for (i32 i = 0; i < n; ++i) polar(i, Divide(GetPowerB(*rec, i), GetCrossBA(*rec, i)));
     } else if (signal == CODE_FRF) {
-        if (!spectra) return 0.0f;
+        if (!spectra) return none();
         for (i32 i = 0; i < n; ++i) polar(i, Divide(rec->SpectrumB()[i], rec->SpectrumA()[i]));
     } else if (signal == CODE_A_B || signal == CODE_B_A) {
-        if (!cross) return 0.0f;
+        if (!cross) return none();
         for (i32 i = 0; i < n; ++i) polar(i, signal == CODE_A_B ? GetCrossAB(*rec, i) : GetCrossBA(*rec, i));
     } else if (signal == CODE_COHERENCE) {
-        if (!cross || !powerA || !powerB) return 0.0f;
+        if (!cross || !powerA || !powerB) return none();
         for (i32 i = 0; i < n; ++i) {
             const float x = GetCrossAB(*rec, i).GetMagnitude();
             const float p = GetPowerA(*rec, i) * GetPowerB(*rec, i);
@@ -139,7 +144,7 @@ float CTavMDIChildWnd::FillViewValues(CPolarComplexArray& values, int nx, int ny
         }
         return 1.0f;
     } else if (signal >= CODE_AP_DISPLACEMENT && signal <= CODE_AP_VOLTAGE && (channel == 0 || channel == 1)) {
-        if (channel == 0 ? !powerA : !powerB) return 0.0f;
+        if (channel == 0 ? !powerA : !powerB) return none();
         for (i32 i = 0; i < n; ++i) real(i, (channel == 0 ? GetPowerA(*rec, i) : GetPowerB(*rec, i)) * fm * fm);
     }
     return max;

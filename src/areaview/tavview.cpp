@@ -8,6 +8,7 @@
 #include "common/kestapp.h"
 #include "common/palette.h"
 #include "platform/base/color.h"
+#include "platform/base/debug_trace.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/control.h"
 #include "platform/ui/frame.h"
@@ -62,7 +63,7 @@ void CTavView::LoadSettings() {
     m_nMeshGrid = get("Mesh Grid", m_nMeshGrid);
     m_Rotation = CAngle(DegreesToAngle(get("Mesh Rot", AngleToDegrees(m_Rotation))));
     m_dTilt = get("Mesh Tilt", int(m_dTilt));
-    m_dMeshSize = get("Mesh Size", int(m_dMeshSize * 100)) / 100.0;
+    m_dMeshSize = get("Mesh Size", MeshSizePercent(m_dMeshSize)) / 100.0;
     m_bShowCoordinate = get("Show Coordinate", m_bShowCoordinate) != 0;
     m_bShowTitle = get("Show Title", m_bShowTitle) != 0;
     m_nTransparency = get("Transparency", m_nTransparency);
@@ -89,7 +90,7 @@ void CTavView::SaveSettings() {
     put("Mesh Grid", m_nMeshGrid);
     put("Mesh Rot", AngleToDegrees(m_Rotation));
     put("Mesh Tilt", int(m_dTilt));
-    put("Mesh Size", int(m_dMeshSize * 100));
+    put("Mesh Size", MeshSizePercent(m_dMeshSize));
     put("Show Coordinate", m_bShowCoordinate);
     put("Show Title", m_bShowTitle);
     put("Transparency", m_nTransparency);
@@ -267,7 +268,10 @@ void CTavView::InvalidateImage(const plat::Rect& rect, bool erase) {
 
 bool CTavView::onCreate() {
     if (!CBaseView::onCreate()) return false;
-    if (!m_Gauge.create(this, m_GaugeRect, plat::ws::Child | plat::ws::Visible, CColorGaugeBar::kChildId)) return false;
+    if (!m_Gauge.create(this, m_GaugeRect, plat::ws::Child | plat::ws::Visible, CColorGaugeBar::kChildId)) {
+        plat::debugTrace("Failed to create dialog bar\n");
+        return false;
+    }
     m_Gauge.SetView(this);
     return true;
 }

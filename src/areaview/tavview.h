@@ -48,6 +48,9 @@ public:
 
     void LoadSettings();
     void SaveSettings();
+    // The mesh size in percent, as the profile and the 3D Mesh page hold it,
+    // rounded: a size of 0.29 is a hair below 29 % in binary.
+    static int MeshSizePercent(double size) { return int(size * 100 + 0.5); }
     plat::LResult OnSetViewMode(plat::WParam mode, plat::LParam);
     plat::LResult OnSetDisplayMode(plat::WParam domain, plat::LParam quantity);
     void BuildGrid();
@@ -173,6 +176,7 @@ public:
     CScanPoints m_UndoPoints;
     bool m_bTracking = false;
     bool m_bGridDragged = false;   // the grid drag has moved the document's rectangle
+    CGridRect m_DragStartGrid;     // the grid rectangle when the grid drag began
     plat::Rect m_DragRect;
     plat::Point m_MeshStart;
     CAngle m_StartRotation;

@@ -179,6 +179,9 @@ void CTavView::OnSaveAnimation() {
     m_nQuantity = CODE_INST_VALUE;
     m_bAnimating = true;
     ComputeColorRange();
+    // The pictures' gauge names what they show, the instantaneous value (the
+    // display it was started from may be the phase, in degrees).
+    UpdateGauge();
     if (dlg.m_nMethod == 0)
         SaveAnimationPicture(name, format, bpp);
     else
@@ -186,6 +189,7 @@ void CTavView::OnSaveAnimation() {
     PopViewState();
     ComputeColorRange();
     ComputePositions();
+    UpdateGauge();
     if (isCreated() && !m_ImageRect.isEmpty()) {
         invalidateRect(m_ImageRect, false);
         updateNow();

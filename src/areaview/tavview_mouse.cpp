@@ -231,11 +231,13 @@ void CTavView::onLButtonDown(u32 flags, plat::Point p) {
         if (!inside) break;
         m_bTracking = true;
         ConfineCursor(m_VideoRect);
-        TakeUndoCopy();
+        // The undo record is replaced only when the drag ends with its
+        // release: a drag that is given up changes nothing, the record
+        // included. The document's rectangle changes only from the first
+        // move on.
+        m_DragStartGrid = m_Grid;
         m_DragRect = plat::Rect(p, p);
         m_Anchor = p;
-        // The document's rectangle changes only from the first move on, so
-        // that a drag that is given up leaves the user's rectangle alone.
         m_bGridDragged = false;
         setCapture();
         break;
@@ -335,6 +337,8 @@ void CTavView::onLButtonUp(u32 flags, plat::Point p) {
         break;
     case MODE_DEFINE_GRID:
         ReleaseDrag();
+        TakeUndoCopy();
+        m_UndoGrid = m_DragStartGrid;
         if (m_VideoRect.contains(p)) {
             TrackGridRect(p);
             m_bUndoAvailable = true;
@@ -379,7 +383,7 @@ void CTavView::AbortGridDrag() {
     if (!m_bGridDragged) return;
     m_bGridDragged = false;
     const plat::Rect before = m_ImageRect;
-    SetDocumentGridRect(m_UndoGrid);
+    SetDocumentGridRect(m_DragStartGrid);
     ComputePositions();
     RepaintPointArea(before);
 }

@@ -97,7 +97,7 @@ void CTavView::FillPropertySheet() {
     r.m_bAutoRange = m_bAutoRange;
     r.m_strUnit = m_Gauge.GetUnit().GetText();
     CAreaMeshPage& m = m_pSheet->m_MeshPage;
-    m.m_nSize = int(m_dMeshSize * 100 + 0.5);
+    m.m_nSize = MeshSizePercent(m_dMeshSize);
     m.m_nTilt = int(m_dTilt);
     m.m_nRotation = ToDegrees(m_Rotation);
     m.m_bCoordinate = m_bShowCoordinate;

@@ -219,6 +219,20 @@ double CAdc::GetStopFrequency() const {
     return m_fastScan.m_bOn ? m_fastScan.GetHighFrequency() : m_dActualStop;
 }
 
+double CAdc::StoredLinePosition(double f) const {
+    const double start = GetStartFrequency(), stop = GetStopFrequency();
+    // One stored line has no spacing of its own: the FFT's line spacing.
+    const double step = m_nStoredLines > 1 ? (stop - start) / (m_nStoredLines - 1)
+                                           : (m_nFftLines > 0 ? m_dBandwidth / m_nFftLines : 1.0);
+    return step > 0.0 ? (f - start) / step : 0.0;
+}
+
+void CAdc::ThirdOctaveLines(i32 index, float* lower, float* upper) const {
+    const double centre = std::pow(10.0, double(index) / 10.0);
+    *lower = float(StoredLinePosition(centre / kThirdOctaveHalfBand));
+    *upper = float(StoredLinePosition(centre * kThirdOctaveHalfBand));
+}
+
 i32 CAdc::GetEffectiveSamples() const {
     return m_fastScan.m_bOn ? m_fastScan.GetSampleCount() : m_nSamples;
 }

@@ -120,6 +120,16 @@ public:
     // start and stop frequency.
     double GetStartFrequency() const;
     double GetStopFrequency() const;
+    // Where frequency f lies among the stored lines (0 at the first stored
+    // line, fractional between lines), as the spectrum curves lay the lines
+    // out over the analysed band. Every third octave of stored lines takes
+    // its edges from here, so that a band sums the lines the spectrum shows
+    // inside it, also in fast scan.
+    double StoredLinePosition(double f) const;
+    // Lower and upper edge of third-octave band `index` (centre 10^(index/10)
+    // Hz, edges a half band below and above) as positions among the stored
+    // lines.
+    void ThirdOctaveLines(i32 index, float* lower, float* upper) const;
 
     // Effective quantities: the fast-scan band's in fast scan, else the record's.
     i32 GetEffectiveSamples() const;

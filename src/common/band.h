@@ -284,3 +284,5 @@ private:
 std::ostream& WriteUnvFloat(std::ostream& out, f32 value);
 // The E13.5 text itself (13 characters for every finite float).
 std::string FormatUnvFloat(f32 value);
+// The same text written at `at` (13 characters); returns its end.
+char* PutUnvFloat(char* at, f32 value);

@@ -30,7 +30,7 @@ public:
         case Box::Stop:
             return plat::messageBox(text, plat::mb::Ok | plat::mb::IconStop) == plat::id::Ok;
         case Box::OkCancel:
-            return plat::messageBoxId(stringId, plat::mb::OkCancel | plat::mb::IconExclamation) == plat::id::Ok;
+            return plat::messageBoxId(stringId, plat::mb::OkCancel) == plat::id::Ok;
         case Box::Plain:
             break;
         }
@@ -257,13 +257,19 @@ i32 CBandDataArray::PasteFromClipboard(plat::Window* owner, f32 lowest, f32 high
 }
 
 void CBandDataArray::ExportTable(const std::string& fileName, char delimiter) const {
+    const auto notSaved = [&] {
+        ui().ShowMessage(msgid::kCannotCreateBandFile, textWithName(msgid::kCannotCreateBandFile, fileName), CBandTableUi::Box::Stop);
+    };
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out) {
-        ui().ShowMessage(msgid::kCannotCreateBandFile, textWithName(msgid::kCannotCreateBandFile, fileName), CBandTableUi::Box::Stop);
+        notSaved();
         return;
     }
     const std::string table = FormatTable(delimiter);
     out.write(table.data(), static_cast<std::streamsize>(table.size()));
+    out.close();
+    // A write the disk cannot take leaves a short file: the list was not saved.
+    if (!out) notSaved();
 }
 
 i32 CBandDataArray::ImportTable(const std::string& fileName, f32 lowest, f32 highest) {

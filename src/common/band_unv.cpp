@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "common/band.h"
@@ -32,13 +33,21 @@ i64 roundedHz(f32 peak) {
 
 } // namespace
 
-std::string FormatUnvFloat(f32 value) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::scientific, 5);
-    std::string s(buf, r.ptr);
+char* PutUnvFloat(char* at, f32 value) {
+    char digits[32];
+    const auto r =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::scientific, 5);
+    const size_t n = static_cast<size_t>(r.ptr - digits);
     // inf and nan have no exponent; the C library writes them as "inf", "nan".
-    if (s.size() < 13) s.insert(0, 13 - s.size(), ' ');
-    return s;
+    const size_t pad = n < 13 ? 13 - n : 0;
+    std::memset(at, ' ', pad);
+    std::memcpy(at + pad, digits, n);
+    return at + pad + n;
+}
+
+std::string FormatUnvFloat(f32 value) {
+    char buf[32];
+    return std::string(buf, PutUnvFloat(buf, value));
 }
 
 std::ostream& WriteUnvFloat(std::ostream& out, f32 value) {

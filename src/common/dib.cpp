@@ -10,6 +10,7 @@
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
 #include "platform/base/ui_services.h"
+#include "platform/system/archive.h"
 #include "platform/system/binaryfile.h"
 #include "resources/bitmaps_pictures.h"
 
@@ -557,6 +558,13 @@ bool CDIB::SaveToStream(CBinOStream& out) {
     });
 }
 
+void CDIB::Serialize(plat::Archive& archive) {
+    if (archive.isStoring())
+        SaveToFile(archive.file());
+    else
+        LoadFromFile(archive.file());
+}
+
 bool CDIB::SaveWithDialog(std::string_view name) {
     std::string path(name);
     if (path.empty()) {
@@ -564,6 +572,7 @@ bool CDIB::SaveWithDialog(std::string_view name) {
         request.open = false;
         request.filter = kFileFilter;
         request.hideReadOnly = true;
+        request.noReadOnlyReturn = true;
         request.overwritePrompt = true;
         request.fileMustExist = false;
         const std::optional<std::string> chosen = plat::fileDialog(request);

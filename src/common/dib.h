@@ -23,6 +23,7 @@
 class CBinIStream;
 class CBinOStream;
 namespace plat {
+class Archive;
 class BinaryFile;
 class Dc;
 } // namespace plat
@@ -90,6 +91,10 @@ public:
     virtual bool SaveToStream(CBinOStream& out);
     // Asks for a file name when `name` is empty, creates the file and writes it.
     virtual bool SaveWithDialog(std::string_view name);
+    // The picture through an archive: storing writes it to the archive's
+    // file (SaveToFile), loading reads it from there (LoadFromFile). What
+    // fails goes to the trace, as those do.
+    virtual void Serialize(plat::Archive& archive);
 
     // Draws the whole picture 1:1 with its top-left corner at (x, y), in the
     // logical units of `dc` (a mapping scales it as any blit). Each byte goes

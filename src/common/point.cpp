@@ -58,6 +58,7 @@ void CScanPoints::Reset() {
     measIndex_.shrink_to_fit();
     selectedCount_ = 0;
     fileVersion_ = 1296;
+    recordPosition_ = -1;
     noteAllChanged();
 }
 
@@ -130,8 +131,9 @@ std::string CScanPoints::StatusText(u16 status) {
     return "Unknown";
 }
 
-i32 CScanPoints::Write(CBinOStream out) const {
+i32 CScanPoints::Write(CBinOStream out) {
     if (fileVersion_ < 1296) {
+        recordPosition_ = -1;
         // First-generation form: no version word, no header, status words only.
         out.WriteU32(u32(nx_));
         out.WriteU32(u32(ny_));
@@ -147,10 +149,10 @@ i32 CScanPoints::Write(CBinOStream out) const {
     out.WriteU32(u32(nx_));
     out.WriteU32(u32(ny_));
     out.WriteChunkEnd();
-    const i32 records = out.GetPosition();
+    recordPosition_ = out.GetPosition();
     writeRecords(out, 0, count_);
     out.WriteChunkTail();
-    return records;
+    return recordPosition_;
 }
 
 void CScanPoints::EncodeRecord(const ScanPointRecord& r, u8* bytes) {
@@ -176,6 +178,7 @@ i32 CScanPoints::Read(CBinIStream in) {
         v = 1280;
     }
     fileVersion_ = i32(v);
+    recordPosition_ = -1;
     if (v == 1280) {
         const u32 ny = in.ReadU32();
         in.ReadChunkEnd();
@@ -197,6 +200,7 @@ i32 CScanPoints::Read(CBinIStream in) {
         const i32 n = checkedGridCount(nx, ny);
         in.CheckAvailable(u64(n) * kRecordSize);
         SetGrid(i32(nx), i32(ny));
+        recordPosition_ = in.GetPosition();
         std::vector<u8> bytes(size_t(n) * kRecordSize);
         if (n > 0) in.ReadBytes(bytes.data(), bytes.size());
         for (i32 i = 0; i < n; ++i) {

@@ -66,8 +66,8 @@ public:
     // Chunk 10011 (or the headerless first-generation form when the grid was
     // read from such a file). Damaged sizes give 5027.
     // Returns where the point records begin (-1 in the first-generation form,
-    // which has none).
-    i32 Write(CBinOStream out) const;
+    // which has none) and keeps it as the record position.
+    i32 Write(CBinOStream out);
     // A record's kRecordSize bytes as Write puts them.
     static void EncodeRecord(const ScanPointRecord& r, u8* bytes);
     i32 Read(CBinIStream in);
@@ -80,6 +80,9 @@ public:
     i32 GetCount() const { return count_; }
     i32 GetSelectedCount() const { return selectedCount_; }
     i32 GetFileVersion() const { return fileVersion_; }
+    // Where the point records lie in the file last written or read; -1 before
+    // either, and for a grid in the first-generation form.
+    i32 GetRecordPosition() const { return recordPosition_; }
 
     // Grid index = row x nx + column. Callers pass an index below GetCount().
     ScanPointRecord& Record(i32 index) {
@@ -126,5 +129,6 @@ private:
     std::vector<i32> measIndex_;
     i32 selectedCount_ = 0;
     i32 fileVersion_ = 1296;
+    i32 recordPosition_ = -1;
     CellBox changed_;
 };

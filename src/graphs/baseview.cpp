@@ -35,21 +35,22 @@ CBaseView::~CBaseView() = default;
 std::string CBaseView::GetDataDescription() { return {}; }
 
 void CBaseView::LoadPrintMargins() {
-    m_fLeftMargin = float(CKestApp::GetRegInt(kPrinterSection, "Margin Left", 500, true)) / 1000.0f;
-    m_fRightMargin = float(CKestApp::GetRegInt(kPrinterSection, "Margin Right", 500, true)) / 1000.0f;
-    m_fTopMargin = float(CKestApp::GetRegInt(kPrinterSection, "Margin Top", 500, true)) / 1000.0f;
-    m_fBottomMargin = float(CKestApp::GetRegInt(kPrinterSection, "Margin Bottom", 393, true)) / 1000.0f;
+    const auto margin = [](const char* key, int def) { return MarginInches(CKestApp::GetRegInt(kPrinterSection, key, def, true)); };
+    m_fLeftMargin = margin("Margin Left", 500);
+    m_fRightMargin = margin("Margin Right", 500);
+    m_fTopMargin = margin("Margin Top", 500);
+    m_fBottomMargin = margin("Margin Bottom", 393);
     m_bHeader = CKestApp::GetRegInt(kPrinterSection, "Header", 1, true) != 0;
 }
 
 void CBaseView::SavePrintMargins() {
-    // Rounded, not truncated: a margin read as value / 1000 in float is often
-    // a hair below the value, and truncation would let it drift with every save.
-    auto thousandths = [](float inches) { return int(double(inches) * 1000.0 + 0.5); };
-    CKestApp::SetRegInt(kPrinterSection, "Margin Left", thousandths(m_fLeftMargin), true);
-    CKestApp::SetRegInt(kPrinterSection, "Margin Right", thousandths(m_fRightMargin), true);
-    CKestApp::SetRegInt(kPrinterSection, "Margin Top", thousandths(m_fTopMargin), true);
-    CKestApp::SetRegInt(kPrinterSection, "Margin Bottom", thousandths(m_fBottomMargin), true);
+    const auto margin = [](const char* key, float inches) {
+        CKestApp::SetRegInt(kPrinterSection, key, MarginThousandths(inches), true);
+    };
+    margin("Margin Left", m_fLeftMargin);
+    margin("Margin Right", m_fRightMargin);
+    margin("Margin Top", m_fTopMargin);
+    margin("Margin Bottom", m_fBottomMargin);
     CKestApp::SetRegInt(kPrinterSection, "Header", m_bHeader ? 1 : 0, true);
 }
 
@@ -150,6 +151,7 @@ bool CBaseView::ExportGraphics(std::string& fileName, int& format, int& bitsPerP
     request.filter = filter;
     request.filterIndex = 1;
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     request.overwritePrompt = askReplace;
     for (;;) {
         request.initialName = fileName;
@@ -194,6 +196,7 @@ void CBaseView::OnExportAscii() {
     request.defaultExt = "txt";
     request.initialName = ProposedAsciiName(document() ? document()->title() : std::string());
     request.hideReadOnly = true;
+    request.noReadOnlyReturn = true;
     request.overwritePrompt = true;
     request.filter = "ASCII Files (*.txt)|*.txt||";
     if (const std::optional<std::string> path = plat::fileDialog(request)) ExportAscii(*path);

@@ -7,6 +7,7 @@
 // The base never draws. A derived view implements the three operations that
 // differ per view: the data description of the page header, the ASCII export
 // and the saving of the shown picture (file or clipboard).
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -46,6 +47,12 @@ public:
     // The "Printer" section of the per-user profile (thousandths of an inch).
     void LoadPrintMargins();
     void SavePrintMargins();
+    // A margin of that section in inches, and back. Every printout writes
+    // back what it read, so the way back rounds: a value / 1000 in single
+    // precision is often a hair below the value, and truncating would lower
+    // the margin by a thousandth at every printout.
+    static float MarginInches(int thousandths) { return float(thousandths) / 1000.0f; }
+    static int MarginThousandths(float inches) { return int(std::lround(double(inches) * 1000.0)); }
     // Margins and header height in device units of the printer context.
     void CalcPrintRect(plat::Dc* dc);
     // The page header at the top of the printable area, in twips; the context

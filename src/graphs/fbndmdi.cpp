@@ -8,12 +8,11 @@
 #include "graphs/graph_ids.h"
 #include "graphs/gview2.h"
 #include "platform/base/text.h"
+#include "platform/base/debug_trace.h"
 #include "platform/ui/application.h"
 #include "resources/toolbars.h"
 
 namespace {
-
-void DebugTrace(const char* text) { std::fputs(text, stderr); }
 
 using B = res::ToolButtonDef;
 B Button(u32 command, const char* tip) { return B{.command = command, .kind = B::Button, .tip = tip}; }
@@ -70,7 +69,7 @@ const std::vector<plat::MenuDef>& CFreqBandMDI::BandMenu() {
         for (M& item : SignalAndBarItems()) items.push_back(std::move(item));
         items.push_back(M{"&Frequency Band Editor", ID_FREQUENCY_BAND_EDITOR});
         return std::vector<M>{
-            M{"&Edit", 0, {M{"&Delete\tDel", ID_DELETE_BAND}, M{"Delete &All", ID_DELETE_ALL_BANDS}}},
+            M{"&Edit", 0, {M{"&Delete\tDel", ID_DELETE_BAND}, M{"D&elete All", ID_DELETE_ALL_BANDS}}},
             M{"&Analyzer", 0, std::move(items)}};
     }();
     return menu;
@@ -82,11 +81,11 @@ bool CFreqBandMDI::onCreate() {
     setMenu(plat::Menu::fromDefinition(BandMenu()));
     setAccelerators(GraphAccelerators());
     if (!m_wndToolBar.create(*this, BandToolbar(), plat::DockSide::Top)) {
-        DebugTrace("Failed to create toolbar\n");
+        plat::debugTrace("Failed to create toolbar\n");
         return false;
     }
     if (!m_wndReadout.Create(*this, IDD_GRAPH_READOUT)) {
-        DebugTrace("Failed to create dialog bar\n");
+        plat::debugTrace("Failed to create dialog bar\n");
         return false;
     }
     return CreateFrameBar();

@@ -130,7 +130,7 @@ int CFreqBandView::CommitBand(float* start, float* end, bool updateEditor) {
             showCursor(true);
         }
         if (isCreated() && capture() == this) releaseCapture();
-        plat::messageBoxId(IDS_IDENTICAL_BAND, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_IDENTICAL_BAND, plat::mb::Ok);
         return -1;
     }
     *start = lo;
@@ -179,7 +179,7 @@ bool CFreqBandView::IsInBandwidth(float* f) {
     float a = 0, b = 0;
     const CFPointArray* s = Spectrum();
     if (!AcquisitionBand(&a, &b) || !(*f >= a && *f <= b) || !s || s->GetSize() == 0) {
-        plat::messageBoxId(IDS_OUTSIDE_BANDWIDTH, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_OUTSIDE_BANDWIDTH, plat::mb::Ok);
         return false;
     }
     *f = s->NearestX(*f);
@@ -227,7 +227,7 @@ bool CFreqBandView::LoadBands(const std::string& fileName, bool fromClipboard) {
         offLine = s->NearestX(r.GetStart()) != r.GetStart() || s->NearestX(r.GetEnd()) != r.GetEnd() ||
                   s->NearestX(r.GetPeak()) != r.GetPeak();
     }
-    if (offLine && plat::messageBoxId(IDS_ADJUST_BANDS, plat::mb::OkCancel | plat::mb::IconQuestion) != plat::id::Ok)
+    if (offLine && plat::messageBoxId(IDS_ADJUST_BANDS, plat::mb::OkCancel) != plat::id::Ok)
         return false;
     m_pBands->RemoveAll();
     for (int k = 0; k < read.GetBandCount(); ++k) {
@@ -309,8 +309,6 @@ void CFreqBandView::CalcBandPixels() {
 }
 
 std::vector<CFreqBandView::Fill> CFreqBandView::BandFills(const std::vector<int>& left, const std::vector<int>& right,
-                                                          const std::vector<int>& peakLeft,
-                                                          const std::vector<int>& peakRight,
                                                           const CBandDataArray& bands) {
     std::vector<Fill> out;
     const int n = std::min<int>(int(left.size()), bands.GetBandCount());
@@ -326,8 +324,23 @@ std::vector<CFreqBandView::Fill> CFreqBandView::BandFills(const std::vector<int>
                 out.push_back({left[size_t(j)], right[size_t(j)] + 1, kOverlapFill});
         }
     }
-    for (int b = 0; b < n; ++b) out.push_back({peakLeft[size_t(b)], peakRight[size_t(b)] + 1, kPeakFill});
     return out;
+}
+
+void CFreqBandView::DrawBands(plat::Dc& dc, int top, int bottom, const std::vector<int>& left,
+                              const std::vector<int>& right, const std::vector<int>& peakLeft,
+                              const std::vector<int>& peakRight, const CBandDataArray& bands) {
+    for (const Fill& f : BandFills(left, right, bands)) dc.fillRect(plat::Rect(f.left, top, f.right, bottom), f.colour);
+    const plat::Pen old = dc.selectPen(plat::Pen{plat::PenStyle::Solid, 1, kEdgeColour});
+    const std::size_t n = std::min({left.size(), right.size(), peakLeft.size(), peakRight.size()});
+    for (std::size_t b = 0; b < n; ++b) {
+        dc.fillRect(plat::Rect(peakLeft[b], top, peakRight[b] + 1, bottom), kPeakFill);
+        for (int x : {left[b], right[b]}) {
+            dc.moveTo({x, top});
+            dc.lineTo({x, bottom});
+        }
+    }
+    dc.selectPen(old);
 }
 
 int CFreqBandView::HitTestColumns(int x, const std::vector<int>& left, const std::vector<int>& right,
@@ -357,16 +370,7 @@ void CFreqBandView::DrawPaneBackground(plat::Dc* dc, int pane) {
     if (!m_pBands || std::size_t(pane) >= m_PaneRects.size()) return;
     const plat::Rect& r = m_PaneRects[std::size_t(pane)];
     const int top = r.top + 1, bottom = r.bottom - 1;
-    for (const Fill& f : BandFills(m_LeftCols, m_RightCols, m_PeakLeftCols, m_PeakRightCols, *m_pBands))
-        dc->fillRect(plat::Rect(f.left, top, f.right, bottom), f.colour);
-    const plat::Pen old = dc->selectPen(plat::Pen{plat::PenStyle::Solid, 1, kEdgeColour});
-    for (std::size_t b = 0; b < m_LeftCols.size(); ++b) {
-        for (int x : {m_LeftCols[b], m_RightCols[b]}) {
-            dc->moveTo({x, top});
-            dc->lineTo({x, bottom});
-        }
-    }
-    dc->selectPen(old);
+    DrawBands(*dc, top, bottom, m_LeftCols, m_RightCols, m_PeakLeftCols, m_PeakRightCols, *m_pBands);
     const int sel = GetSelectedBand();
     if (sel >= 0 && std::size_t(sel) < m_LeftCols.size())
         dc->invertRect(plat::Rect(m_LeftCols[size_t(sel)], top, m_RightCols[size_t(sel)] + 1, bottom));
@@ -454,8 +458,10 @@ void CFreqBandView::onMouseMove(u32 flags, plat::Point p) {
         const int lo = std::min(a, x), hi = std::max(a, x) + 1;
         InvertColumn(std::min(oldLo, lo), std::max(oldLo, lo));
         InvertColumn(std::min(oldHi, hi), std::max(oldHi, hi));
-        m_Cursors[0] = SnapCursorX(x);
-        m_ptCurrent = {x > a ? x + 1 : x, p.y};
+        // Right of the anchor the band takes in the mouse's column whole.
+        const int edge = x > a ? x + 1 : x;
+        m_Cursors[0] = SnapCursorX(edge);
+        m_ptCurrent = {edge, p.y};
         UpdateCursorReadout();
     }
     setCursor(plat::Cursor::Arrow);

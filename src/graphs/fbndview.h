@@ -60,11 +60,16 @@ public:
     // ---- drawing and hit test
     void CalcBandPixels();
     int HitTestBand(int x);
-    // What the band drawing fills, in order, for bands given by their pixel
-    // columns (left, right, peak left, peak right) and their start and end.
+    // The bands' and overlaps' fills, in order, for bands given by their
+    // pixel columns (left, right) and their start and end.
     static std::vector<Fill> BandFills(const std::vector<int>& left, const std::vector<int>& right,
-                                       const std::vector<int>& peakLeft, const std::vector<int>& peakRight,
                                        const CBandDataArray& bands);
+    // Draws the bands between rows top and bottom: the fills, then band by
+    // band its peak strip and its two edge lines, so a later band's strip
+    // covers an earlier band's edge.
+    static void DrawBands(plat::Dc& dc, int top, int bottom, const std::vector<int>& left,
+                          const std::vector<int>& right, const std::vector<int>& peakLeft,
+                          const std::vector<int>& peakRight, const CBandDataArray& bands);
     // The narrowest band whose columns contain x and whose width is below
     // `maxWidth`; the first of equal widths. -1 when none.
     static int HitTestColumns(int x, const std::vector<int>& left, const std::vector<int>& right,

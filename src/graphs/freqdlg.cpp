@@ -258,7 +258,7 @@ bool CFreqDlg::onGridEditFinished(int row, int col, const std::string& text) {
     if (text.empty()) return true;
     float f = 0;
     if (!ParseFrequency(text, &f)) {
-        plat::messageBoxId(IDS_INVALID_NUMBER, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBoxId(IDS_INVALID_NUMBER, plat::mb::Ok);
         return false;
     }
     if (!m_pView->IsInBandwidth(&f)) return false;
@@ -408,6 +408,7 @@ void CFreqDlg::OnLoad() {
     request.initialName = "*.txt";
     request.filter = kTableFilter;
     request.defaultExt = "txt";
+    request.noReadOnlyReturn = true;
     const auto path = plat::fileDialog(request);
     if (path && m_pView->LoadBands(*path, false)) FillGrid();
 }
@@ -421,6 +422,7 @@ void CFreqDlg::OnSave() {
     request.filter = kTableFilter;
     request.defaultExt = "txt";
     request.overwritePrompt = true;
+    request.noReadOnlyReturn = true;
     const auto path = plat::fileDialog(request);
     if (!path) return;
     const char delimiter = char(CKestApp::GetRegInt("ASCII", "Delimiter", 9, false));

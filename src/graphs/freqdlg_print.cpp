@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "common/kestapp.h"
+#include "graphs/baseview.h"
 #include "platform/base/text.h"
 #include "platform/gdi/dc.h"
 #include "platform/ui/print.h"
@@ -77,18 +78,26 @@ private:
 } // namespace
 
 void CFreqDlg::LoadPrintMargins() {
+    const auto margin = [](const char* key, int def) {
+        return CBaseView::MarginInches(CKestApp::GetRegInt(kPrinterSection, key, def, true));
+    };
     m_Print.header = CKestApp::GetRegInt(kPrinterSection, "Header", 1, true);
-    m_Print.left = float(CKestApp::GetRegInt(kPrinterSection, "Margin Left", 500, true)) / 1000.0f;
-    m_Print.top = float(CKestApp::GetRegInt(kPrinterSection, "Margin Top", 500, true)) / 1000.0f;
-    m_Print.right = float(CKestApp::GetRegInt(kPrinterSection, "Margin Right", 500, true)) / 1000.0f;
-    m_Print.bottom = float(CKestApp::GetRegInt(kPrinterSection, "Margin Bottom", 393, true)) / 1000.0f;
+    m_Print.left = margin("Margin Left", 500);
+    m_Print.top = margin("Margin Top", 500);
+    m_Print.right = margin("Margin Right", 500);
+    m_Print.bottom = margin("Margin Bottom", 393);
 }
 
+// The section is shared with the graph views' printouts: written back as
+// they write it.
 void CFreqDlg::SavePrintMargins() const {
-    CKestApp::SetRegInt(kPrinterSection, "Margin Left", int(m_Print.left * 1000.0f), true);
-    CKestApp::SetRegInt(kPrinterSection, "Margin Top", int(m_Print.top * 1000.0f), true);
-    CKestApp::SetRegInt(kPrinterSection, "Margin Right", int(m_Print.right * 1000.0f), true);
-    CKestApp::SetRegInt(kPrinterSection, "Margin Bottom", int(m_Print.bottom * 1000.0f), true);
+    const auto margin = [](const char* key, float inches) {
+        CKestApp::SetRegInt(kPrinterSection, key, CBaseView::MarginThousandths(inches), true);
+    };
+    margin("Margin Left", m_Print.left);
+    margin("Margin Top", m_Print.top);
+    margin("Margin Right", m_Print.right);
+    margin("Margin Bottom", m_Print.bottom);
     CKestApp::SetRegInt(kPrinterSection, "Header", m_Print.header, true);
 }
 

@@ -192,7 +192,12 @@ void CGraphDlgBar::onPaint(plat::Dc& dc) {
         if (r.dataSet >= 0 && std::size_t(r.dataSet) < m_Data.sets.size()) {
             const auto& colours = m_Data.sets[std::size_t(r.dataSet)].colours;
             const plat::Rect swatch(xL, r.y + 1, xL + kSwatch, r.y + 1 + kSwatch);
-            dc.fillRect(swatch, c < colours.size() ? colours[c] : plat::rgb(0, 0, 0));
+            const plat::Pen oldPen = dc.selectPen({plat::PenStyle::Solid, 1, kHighlight});
+            const plat::Brush oldBrush =
+                dc.selectBrush(plat::Brush::solid(c < colours.size() ? colours[c] : plat::rgb(0, 0, 0)));
+            dc.rectangle(swatch);
+            dc.selectBrush(oldBrush);
+            dc.selectPen(oldPen);
             left = xL + kSwatch + 4;
         }
         dc.setTextAlign(plat::ta::Left | plat::ta::Top);

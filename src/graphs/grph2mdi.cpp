@@ -9,14 +9,12 @@
 #include "graphs/graph_ids.h"
 #include "graphs/gview2.h"
 #include "platform/base/text.h"
+#include "platform/base/debug_trace.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 #include "resources/toolbars.h"
 
 namespace {
-
-// Bar failures go to the debug output only; the window creation fails.
-void DebugTrace(const char* text) { std::fputs(text, stderr); }
 
 using B = res::ToolButtonDef;
 
@@ -183,11 +181,11 @@ bool CGraphMDIVib2::onCreate() {
     setMenu(plat::Menu::fromDefinition(AnalyzerMenu()));
     setAccelerators(GraphAccelerators());
     if (!m_wndToolBar.create(*this, GraphToolbar(), plat::DockSide::Top)) {
-        DebugTrace("Failed to create toolbar\n");
+        plat::debugTrace("Failed to create toolbar\n");
         return false;
     }
     if (!m_wndReadout.Create(*this, IDD_GRAPH_READOUT)) {
-        DebugTrace("Failed to create dialog bar\n");
+        plat::debugTrace("Failed to create dialog bar\n");
         return false;
     }
     return CreateFrameBar();
@@ -195,7 +193,7 @@ bool CGraphMDIVib2::onCreate() {
 
 bool CGraphMDIVib2::CreateFrameBar() {
     if (!m_wndFrameBar.create(*this, FrameToolbar(), plat::DockSide::Top, 0xE801)) {
-        DebugTrace("Failed to create multi frame toolbar\n");
+        plat::debugTrace("Failed to create multi frame toolbar\n");
         return false;
     }
     ShowFrameBar(false);

@@ -284,25 +284,16 @@ void CGraphMDIVib2::FillThirdOctaveCurve(const CAdc& a, CFPointArray& curve, con
     const u32 d = m_Signal.m_nDisplay;
     if (d != CODE_MAGNITUDE && d != CODE_MAGNITUDE_DB && d != CODE_MAGNITUDE_DBA) return;
     const i32 k0 = a.m_nFirstThirdOctave, N = std::max<i32>(0, a.m_nThirdOctaveCount);
-    const double g = std::pow(10.0, 0.05);
     curve.SetSize(N);
-    // Line positions counted from the first stored power value, from the
-    // stored lines' own start and spacing: the same as f / B x L - s outside
-    // fast scan, and right in fast scan too, where the stored lines are the
-    // fast-scan band's.
-    double start, stop;
-    AnalysedBand(a, &start, &stop);
-    const i32 lines = std::max<i32>(a.m_nStoredLines, 1);
-    const double step = lines > 1 ? (stop - start) / (lines - 1)
-                                  : (a.m_nFftLines > 0 ? a.m_dBandwidth / a.m_nFftLines : 1.0);
-    const auto position = [&](double f) { return float((f - start) / step); };
-    float lower = position(std::pow(10.0, k0 / 10.0) / g);
+    // The band edges as the peak hold takes them: among the stored lines as
+    // the spectrum lays them out (the same as f / B x L - s outside fast
+    // scan, and right in fast scan too).
     for (i32 j = 0; j < N; ++j) {
         const double centre = std::pow(10.0, (k0 + j) / 10.0);
-        const float upper = position(centre * g);
+        float lower = 0, upper = 0;
+        a.ThirdOctaveLines(k0 + j, &lower, &upper);
         const float m = m_Signal.GetConversionFactor(float(centre)).GetMagnitude();
         curve[j] = FPOINT(float(centre), power.RmsOfBand(lower, upper) * windowFactor * m);
-        lower = upper;
     }
     curve.ComputeXStep(CFPointArray::SPACING_LOG, float(std::pow(10.0, 0.1)));
 }

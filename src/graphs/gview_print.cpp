@@ -133,7 +133,7 @@ void CGraphView::SaveGraphics(const std::string& path, int format, int bitsPerPi
         std::string text = plat::loadString(IDS_SAVE_GRAPHICS_ERROR);
         const std::size_t at = text.find("%d");
         if (at != std::string::npos) text.replace(at, 2, std::to_string(result));
-        plat::messageBox(text, plat::mb::Ok | plat::mb::IconExclamation);
+        plat::messageBox(text, plat::mb::Ok);
     }
 }
 
@@ -171,4 +171,7 @@ void CGraphView::ExportAscii(const std::string& path) {
         }
     }
     out.write(text.data(), std::streamsize(text.size()));
+    out.close();
+    // A failed write (a full disk) would otherwise leave a short file that looks complete.
+    if (!out) plat::messageBox(plat::formatMessageId(IDS_CANNOT_CREATE_ASCII, {path}), plat::mb::Ok | plat::mb::IconStop);
 }

@@ -19,7 +19,9 @@ void CGraphView::ShowProperties(int pageBit, int dataSet) {
 
 void CGraphView::OnApplyProperties(int wParam) {
     ApplyPropSheet();
-    if (wParam == 4) InitPropSheet(0);
+    // The sheet shows the ranges as applied; the Data page keeps showing the
+    // set the user chose, and its next choices must go to that set.
+    if (wParam == 4 && m_pPropSheet) InitPropSheet(m_pPropSheet->m_DataPage.m_nSelected);
 }
 
 void CGraphView::InitPropSheet(int dataSet) {

@@ -54,7 +54,7 @@ std::vector<DialogDef> makeDialogs() {
             C{.id = 1, .kind = Ctl::DefButton, .text = "OK", .row = 0, .col = 3},
         }});
     // The layer's font dialog (plat::kFontDialogId): face, style and size,
-    // the effects with the colour, and a sample.
+    // the effects with the colour, a sample, and Help.
     d.push_back(DialogDef{
         0x7F04, "Font", ds::Center, "Sans Serif", 8,
         {
@@ -68,6 +68,7 @@ std::vector<DialogDef> makeDialogs() {
               .items = {"6", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48"}},
             C{.id = 1, .kind = Ctl::DefButton, .text = "OK", .row = 0, .col = 3},
             C{.id = 2, .kind = Ctl::Button, .text = "Cancel", .row = 1, .col = 3},
+            C{.id = 1038, .kind = Ctl::Button, .text = "&Help", .row = 2, .col = 3},
             C{.id = 1072, .kind = Ctl::GroupBox, .text = "Effects", .row = 2, .col = 0},
             C{.id = 1040, .kind = Ctl::CheckBox, .text = "Stri&keout", .row = 0, .col = 0, .group = 1072},
             C{.id = 1041, .kind = Ctl::CheckBox, .text = "&Underline", .row = 1, .col = 0, .group = 1072},
@@ -115,7 +116,7 @@ std::vector<BitmapDef> makeBitmaps() {
 
 } // namespace
 
-const DialogDef* findDialog(int id) {
+const std::vector<DialogDef>& allDialogs() {
     static const std::vector<DialogDef> all = [] {
         std::vector<DialogDef> d;
         for (auto make : kAreas) {
@@ -124,6 +125,11 @@ const DialogDef* findDialog(int id) {
         }
         return d;
     }();
+    return all;
+}
+
+const DialogDef* findDialog(int id) {
+    const std::vector<DialogDef>& all = allDialogs();
     const auto it = std::find_if(all.begin(), all.end(), [id](const DialogDef& d) { return d.id == id; });
     return it == all.end() ? nullptr : &*it;
 }

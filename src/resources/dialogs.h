@@ -7,85 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/resources.h"
+
 namespace res {
 
-enum class Ctl {
-    Static,         // a text
-    Picture,        // a bitmap (text: empty; bitmap: the bitmap id)
-    Button,         // push button
-    DefButton,      // the default push button
-    CheckBox,
-    Radio,          // a radio button; Group starts a new group
-    GroupBox,       // a frame with a title; controls name it as their group
-    Edit,
-    Spin,           // spin button; buddy: the control it steps
-    ComboList,      // drop-down list (no edit field)
-    ComboDropDown,  // drop-down combo with an edit field
-    ListBox,
-    Slider,
-    Progress,       // progress bar, range 0..100
-    Custom,         // an empty cell the program fills with a window of its own
-};
-
-// Style flags of a control.
-namespace cs {
-constexpr unsigned Group = 0x0001;        // starts a group (radio buttons)
-constexpr unsigned Disabled = 0x0002;
-constexpr unsigned Hidden = 0x0004;
-constexpr unsigned OwnerDraw = 0x0008;    // combo/list: items drawn by the program, fixed height
-constexpr unsigned Sort = 0x0010;         // combo/list: sorted
-constexpr unsigned ReadOnly = 0x0020;     // edit
-constexpr unsigned Right = 0x0040;        // static: right-aligned text; edit: right-aligned
-constexpr unsigned Center = 0x0080;       // static: centred text
-constexpr unsigned Vertical = 0x0100;     // slider, spin: vertical
-constexpr unsigned SetBuddyInt = 0x0200;  // spin: steps the buddy's integer itself
-constexpr unsigned Border = 0x0400;       // static: sunken frame
-constexpr unsigned NoTabStop = 0x0800;
-constexpr unsigned MultiSel = 0x1000;     // list box: several items may be selected
-} // namespace cs
-
-struct ControlDef {
-    int id = -1;                 // -1: a static that nobody addresses
-    Ctl kind = Ctl::Static;
-    std::string text;
-    unsigned style = 0;
-    int row = -1;                // -1: the row after the previous control of the same group
-    int col = 0;
-    int rowSpan = 1;
-    int colSpan = 1;
-    int group = 0;               // id of the group box holding it (0: the dialog)
-    int buddy = 0;               // spin: id of the buddy control
-    int width = 0;               // minimum width in dialog units (0: natural)
-    int bitmap = 0;              // picture: bitmap id
-    std::vector<std::string> items;   // combo and list boxes: the initial items
-};
-
-// Style flags of a dialog.
-namespace ds {
-constexpr unsigned NoSysMenu = 0x0001;   // no close box: the user cannot close it
-constexpr unsigned Center = 0x0002;      // centred on its owner (or the screen)
-} // namespace ds
-
-struct DialogDef {
-    int id = 0;
-    std::string caption;
-    unsigned style = 0;
-    std::string fontFace = "Sans Serif";
-    int fontPoints = 8;
-    std::vector<ControlDef> controls;
-};
+using plat::res::Ctl;
+namespace cs = plat::res::cs;
+using plat::res::ControlDef;
+namespace ds = plat::res::ds;
+using plat::res::DialogDef;
 
 // The template of `id`; nullptr when there is none.
 const DialogDef* findDialog(int id);
+// Every template of the resources.
+const std::vector<DialogDef>& allDialogs();
 
-// Monochrome and colour bitmaps by resource id: `rows` holds one string per
-// pixel row, '#' black, '.' white (or the palette letters of colour bitmaps).
-struct BitmapDef {
-    int id = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::string> rows;
-};
+using plat::res::BitmapDef;
 const BitmapDef* findBitmap(int id);
 
 // The items every colour and marker chooser of the pages gets.

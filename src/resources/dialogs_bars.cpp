@@ -48,7 +48,7 @@ DialogDef cameraBar() {
 
 DialogDef measInfo() {
     return DialogDef{196, "Measurement Information", ds::Center, "Sans Serif", 8,
-                     {C{.id = 2020, .kind = Ctl::ListBox, .row = 0, .col = 0, .rowSpan = 3, .width = 260},
+                     {C{.id = 2020, .kind = Ctl::ListBox, .style = cs::NoSel, .row = 0, .col = 0, .rowSpan = 3, .width = 260},
                       C{.id = 1, .kind = Ctl::DefButton, .text = "OK", .row = 0, .col = 1},
                       C{.id = 2052, .kind = Ctl::Button, .text = "Print", .row = 1, .col = 1}}};
 }

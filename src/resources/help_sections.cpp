@@ -23,6 +23,8 @@ constexpr std::pair<unsigned, const char*> kSections[] = {
     // windows by resource id
     {W + 0x81, kColourMap}, {W + 0x82, kLiveSignal}, {W + 0x83, kGrid}, {W + 0x87, kLiveSignal},
     {W + 0x88, kBands}, {W + 0x89, kAreaScan}, {W + 186, kGrid},
+    // the font dialog: titles are set in the presentation properties
+    {W + 0x7F04, kMesh},
     // commands
     {C + 0x809E, kStart}, {C + 0xE101, kStart}, {C + 0x8098, kAcquisition}, {C + 0x8099, kAcquisition},
     {C + 0x80E1, kAcquisition}, {C + 0x812C, kAcquisition}, {C + 0x8089, kAligning}, {C + 0x80DF, kLiveSignal},

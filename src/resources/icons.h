@@ -6,22 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/color.h"
+#include "platform/base/resources.h"
 
 namespace res {
 
 // The program's own icon, also the main frame's.
 constexpr int IDR_MAINFRAME = 128;
 
-struct IconDef {
-    int id = 0;
-    int size = 0;                    // width and height in pixels
-    std::vector<std::string> rows;   // `size` rows of `size` letters
-
-    // The colour of a letter; nothing for '.' (transparent) or a letter
-    // without one.
-    static std::optional<plat::ColorRef> colour(char letter);
-};
+using plat::res::IconDef;
 
 // The icon of `id`; nullptr when there is none.
 const IconDef* findIcon(int id);

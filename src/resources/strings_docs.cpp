@@ -25,6 +25,7 @@ const StringEntry kEntries[] = {
            "points measured so far are kept in the file."},
     {6261, "The file could not be written completely (the disk may be full).\n\nIt has not been saved."},
     {6262, "The settings could not be saved in\n%1\n\n%2"},
+    {6263, "Error occurred while accessing folder %1:\n%2\n\nMeasurement has been aborted."},
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/base/resources.h"
+
 namespace res {
 
 // The SVG text of command `command`'s button picture; nullptr when there is none.
@@ -12,13 +14,7 @@ const char* toolPicture(unsigned command);
 // The SVG text of the picture file `name` (without ".svg"); nullptr when there is none.
 const char* svgPicture(std::string_view name);
 
-// A drawn cursor: its picture (`size` x `size` pixels at 100 %) and the
-// pixel that points.
-struct CursorPicture {
-    const char* svg;
-    int size;
-    int hotX, hotY;
-};
+using plat::res::CursorPicture;
 // The cursor of resource `id`; nullptr when there is none.
 const CursorPicture* cursorPicture(int id);
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "simulator/vector_units.h"
+
 namespace sim {
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -128,10 +130,8 @@ template <size_t Outputs, bool Wide>
     }
 }
 
-} // namespace
-
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-double dotProduct(const double* a, const double* b, size_t n) {
+TAV_CLONES_256
+double sumOfProducts(const double* a, const double* b, size_t n) {
     Four sum = {};
     size_t j = 0;
     for (; j + 4 <= n; j += 4) {
@@ -145,30 +145,35 @@ double dotProduct(const double* a, const double* b, size_t n) {
     return total(sum) + tail;
 }
 
-namespace {
+} // namespace
+
+double dotProduct(const double* a, const double* b, size_t n) { return sumOfProducts(a, b, n); }
 
 // One version a vector unit: where it is wider, more outputs side by side
-// fill its registers. The program picks the version when it loads.
-__attribute__((target("arch=x86-64-v4"))) void decimate(const float* h, size_t n, const float* a, const float* b,
-                                                        size_t stride, size_t count, float* outA, float* outB) {
+// fill its registers. The program picks the version when it loads. (Outside
+// the unnamed namespace: there clang 14 takes the versions for unused and
+// leaves out what they call.)
+__attribute__((target(TAV_UNIT_512))) void decimatingFirVersion(const float* h, size_t n, const float* a,
+                                                               const float* b, size_t stride, size_t count,
+                                                               float* outA, float* outB) {
     firPasses<4, true>(h, n, a, b, stride, count, outA, outB);
 }
 
-__attribute__((target("arch=x86-64-v3"))) void decimate(const float* h, size_t n, const float* a, const float* b,
-                                                        size_t stride, size_t count, float* outA, float* outB) {
+__attribute__((target(TAV_UNIT_256))) void decimatingFirVersion(const float* h, size_t n, const float* a,
+                                                               const float* b, size_t stride, size_t count,
+                                                               float* outA, float* outB) {
     firPasses<2, false>(h, n, a, b, stride, count, outA, outB);
 }
 
-__attribute__((target("default"))) void decimate(const float* h, size_t n, const float* a, const float* b,
-                                                 size_t stride, size_t count, float* outA, float* outB) {
+__attribute__((target("default"))) void decimatingFirVersion(const float* h, size_t n, const float* a,
+                                                            const float* b, size_t stride, size_t count,
+                                                            float* outA, float* outB) {
     firPasses<1, false>(h, n, a, b, stride, count, outA, outB);
 }
 
-} // namespace
-
 void decimatingFir(const float* h, size_t n, const float* a, const float* b, size_t stride, size_t count, float* outA,
                    float* outB) {
-    decimate(h, n, a, b, stride, count, outA, outB);
+    decimatingFirVersion(h, n, a, b, stride, count, outA, outB);
 }
 
 } // namespace sim

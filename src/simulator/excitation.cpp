@@ -6,6 +6,8 @@
 #include <complex>
 #include <numbers>
 
+#include "simulator/vector_units.h"
+
 namespace sim {
 
 Excitation::~Excitation() = default;
@@ -93,6 +95,12 @@ constexpr unsigned long long kMantissa = 0x000FFFFFFFFFFFFFull;
     second = r * (quadrant >= 2 ? -sq : sq);
 }
 
+#pragma GCC diagnostic ignored "-Wpsabi"
+TAV_VECTOR_CLONES
+void normalPairs(unsigned seed, long long index, size_t count, double* first, double* second) {
+    for (size_t i = 0; i < count; ++i) normalPair(seed, index + (long long)i, first[i], second[i]);
+}
+
 } // namespace
 
 double gaussianHash(unsigned seed, long long index) {
@@ -101,10 +109,8 @@ double gaussianHash(unsigned seed, long long index) {
     return first;
 }
 
-#pragma GCC diagnostic ignored "-Wpsabi"
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void gaussianPairs(unsigned seed, long long index, size_t count, double* first, double* second) {
-    for (size_t i = 0; i < count; ++i) normalPair(seed, index + (long long)i, first[i], second[i]);
+    normalPairs(seed, index, count, first, second);
 }
 
 double SineExcitation::voltage(double t) const { return a_ * std::sin(kTwoPi * f_ * t + p_); }

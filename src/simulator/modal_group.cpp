@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "simulator/vector_units.h"
+
 namespace sim {
 
 namespace {
@@ -21,6 +23,8 @@ struct Vec {
     typedef Real Lanes __attribute__((vector_size(64)));
     // Lanes at any element's address. Vectors cross no function boundary by
     // value: clang refuses that between the clones and the default build.
+    // They are read through pointers to LanesAt, not references: clang 14
+    // forgets the lesser alignment of a reference a function returns.
     typedef Real LanesAt __attribute__((vector_size(64), aligned(alignof(Real))));
 };
 
@@ -49,17 +53,17 @@ template <class Real, size_t K>
     typedef typename Vec<Real>::Lanes Lanes;
     typedef typename Vec<Real>::LanesAt LanesAt;
     constexpr size_t L = ModalGroup<Real>::kLanes;
-    const auto load = [](const Real* p) -> const LanesAt& { return *reinterpret_cast<const LanesAt*>(p); };
+    const auto at = [](const Real* p) -> const LanesAt* { return reinterpret_cast<const LanesAt*>(p); };
     const auto put = [](Real* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; };
     Lanes xr[K], xi[K], er[K], ei[K], gr[K], gi[K], sh[K];
     for (size_t k = 0; k < K; ++k) {
-        xr[k] = load(yr + k * L);
-        xi[k] = load(yi + k * L);
-        er[k] = load(e + k * 2 * L);
-        ei[k] = load(e + k * 2 * L + L);
-        gr[k] = load(g + k * 2 * L);
-        gi[k] = load(g + k * 2 * L + L);
-        sh[k] = load(shape + k * L);
+        xr[k] = *at(yr + k * L);
+        xi[k] = *at(yi + k * L);
+        er[k] = *at(e + k * 2 * L);
+        ei[k] = *at(e + k * 2 * L + L);
+        gr[k] = *at(g + k * 2 * L);
+        gi[k] = *at(g + k * 2 * L + L);
+        sh[k] = *at(shape + k * L);
     }
     Lanes minusEi[K];   // (negated once: negating in the loop costs more than the steps)
     for (size_t k = 0; k < K; ++k) minusEi[k] = -ei[k];
@@ -76,7 +80,7 @@ template <class Real, size_t K>
                 xi[k] = t;
             }
             if (acc) {
-                Lanes v = load(acc + s * L);
+                Lanes v = *at(acc + s * L);
 #pragma GCC unroll 4
                 for (size_t k = 0; k < K; ++k) v = fused(sh[k], xr[k], v);
                 put(acc + s * L, v);
@@ -99,7 +103,8 @@ template <class Real, size_t K>
                     v = sh[0] * xr[0] + sh[1] * xr[1];
                 else
                     v = sh[0] * xr[0];
-                put(acc + s * L, load(acc + s * L) + v);
+                // (The sum is made a Lanes: as a LanesAt it has the lesser alignment.)
+                put(acc + s * L, Lanes(*at(acc + s * L) + v));
             }
         }
     }
@@ -122,13 +127,13 @@ template <class Real>
     }
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void runSamples(size_t chunks, const double* e, const double* g, const double* shape, double* yr, double* yi,
                 const double* f, size_t count, double* acc) {
     stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void runSamples(size_t chunks, const float* e, const float* g, const float* shape, float* yr, float* yi,
                 const float* f, size_t count, float* acc) {
     stepSome(chunks, e, g, shape, yr, yi, f, count, acc);
@@ -141,12 +146,12 @@ template <size_t K, size_t J>
     typedef Vec<double>::Lanes Lanes;
     typedef Vec<double>::LanesAt LanesAt;
     constexpr size_t L = ModalGroup<double>::kLanes, kPerChunk = 2 * L * (J + 1);
-    const auto load = [](const double* p) -> const LanesAt& { return *reinterpret_cast<const LanesAt*>(p); };
+    const auto at = [](const double* p) -> const LanesAt* { return reinterpret_cast<const LanesAt*>(p); };
     const auto put = [](double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; };
     Lanes xr[K], xi[K];
     for (size_t k = 0; k < K; ++k) {
-        xr[k] = load(yr + k * L);
-        xi[k] = load(yi + k * L);
+        xr[k] = *at(yr + k * L);
+        xi[k] = *at(yi + k * L);
     }
     for (size_t b = 0; b < blocks; ++b, f += J) {
         Lanes sr[K] = {}, si[K] = {};
@@ -155,13 +160,13 @@ template <size_t K, size_t J>
 #pragma GCC unroll 4
             for (size_t k = 0; k < K; ++k) {
                 const double* wj = w + k * kPerChunk + 2 * L * (j + 1);
-                sr[k] = fused(load(wj), fj, sr[k]);
-                si[k] = fused(load(wj + L), fj, si[k]);
+                sr[k] = fused(*at(wj), fj, sr[k]);
+                si[k] = fused(*at(wj + L), fj, si[k]);
             }
         }
 #pragma GCC unroll 4
         for (size_t k = 0; k < K; ++k) {
-            const Lanes er = load(w + k * kPerChunk), ei = load(w + k * kPerChunk + L);
+            const Lanes er = *at(w + k * kPerChunk), ei = *at(w + k * kPerChunk + L);
             const Lanes r = fused(er, xr[k], fused(-ei, xi[k], sr[k]));
             xi[k] = fused(er, xi[k], fused(ei, xr[k], si[k]));
             xr[k] = r;
@@ -173,7 +178,7 @@ template <size_t K, size_t J>
     }
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void jumpSamples(size_t chunks, const double* w, double* yr, double* yi, const double* f, size_t blocks) {
     constexpr size_t J = ModalGroup<double>::kJump;
     switch (chunks) {
@@ -189,27 +194,33 @@ void jumpSamples(size_t chunks, const double* w, double* yr, double* yi, const d
 static_assert(ModalGroup<double>::kLanes == 8 && ModalGroup<float>::kLanes == 16,
               "the sums below take 64-byte vectors");
 typedef double Doubles __attribute__((vector_size(64)));
-typedef long long Indices __attribute__((vector_size(64)));
 
 [[gnu::always_inline]] inline double sumOfEight(Doubles v) {
-    v += __builtin_shuffle(v, Indices{1, 0, 3, 2, 5, 4, 7, 6});
-    v += __builtin_shuffle(v, Indices{2, 3, 0, 1, 6, 7, 4, 5});
-    v += __builtin_shuffle(v, Indices{4, 5, 6, 7, 0, 1, 2, 3});
+    v += __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    v += __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+    v += __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
     return v[0];
 }
 
 // The same for eight vectors at once (by the same steps, two vectors'
-// partial sums sharing one): lane i of the result is v[i]'s sum.
+// partial sums sharing one): lane i of the result is v[i]'s sum. Step k adds
+// the even and the odd runs of 2^(k-1) lanes of a and b.
+[[gnu::always_inline]] inline Doubles step1(Doubles a, Doubles b) {
+    return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14) +
+           __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+}
+[[gnu::always_inline]] inline Doubles step2(Doubles a, Doubles b) {
+    return __builtin_shufflevector(a, b, 0, 1, 8, 9, 4, 5, 12, 13) +
+           __builtin_shufflevector(a, b, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+[[gnu::always_inline]] inline Doubles step3(Doubles a, Doubles b) {
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
+           __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+}
 [[gnu::always_inline]] inline Doubles sumsOfEight(const Doubles* v) {
-    const auto step = [](Doubles a, Doubles b, Indices even, Indices odd) {
-        return __builtin_shuffle(a, b, even) + __builtin_shuffle(a, b, odd);
-    };
-    const Indices e1{0, 8, 2, 10, 4, 12, 6, 14}, o1{1, 9, 3, 11, 5, 13, 7, 15};
-    const Indices e2{0, 1, 8, 9, 4, 5, 12, 13}, o2{2, 3, 10, 11, 6, 7, 14, 15};
-    const Indices e3{0, 1, 2, 3, 8, 9, 10, 11}, o3{4, 5, 6, 7, 12, 13, 14, 15};
-    const Doubles u01 = step(v[0], v[1], e1, o1), u23 = step(v[2], v[3], e1, o1);
-    const Doubles u45 = step(v[4], v[5], e1, o1), u67 = step(v[6], v[7], e1, o1);
-    return step(step(u01, u23, e2, o2), step(u45, u67, e2, o2), e3, o3);
+    const Doubles u01 = step1(v[0], v[1]), u23 = step1(v[2], v[3]);
+    const Doubles u45 = step1(v[4], v[5]), u67 = step1(v[6], v[7]);
+    return step3(step2(u01, u23), step2(u45, u67));
 }
 
 // The sums of the lanes of samples s .. s + 7 of acc (L lanes a sample),
@@ -255,12 +266,12 @@ template <class Real>
     for (; s < count; ++s) vel[s] += oneSum(acc, s) - halfWeight * f[s];
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void addLaneSums(const double* acc, size_t count, const double* f, double halfWeight, double* vel) {
     addSums(acc, count, f, halfWeight, vel);
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void addLaneSums(const float* acc, size_t count, const double* f, double halfWeight, double* vel) {
     addSums(acc, count, f, halfWeight, vel);
 }

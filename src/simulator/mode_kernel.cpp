@@ -6,11 +6,18 @@
 #include <numbers>
 #include <utility>
 
+#include "simulator/vector_units.h"
+
 namespace sim {
 
 namespace {
 
 #pragma GCC diagnostic ignored "-Wpsabi"
+// Vectors, and vectors at any double's address. In the versions for the
+// vector units a vector crosses no call by value (clang refuses that between
+// a version and a function built for no unit), and vectors are read through
+// pointers to LanesAt, not references (clang 14 forgets the lesser alignment
+// of a reference a function returns).
 typedef double Lanes __attribute__((vector_size(64)));
 typedef double LanesAt __attribute__((vector_size(64), aligned(alignof(double))));
 constexpr size_t kLanes = sizeof(Lanes) / sizeof(double);
@@ -23,7 +30,7 @@ constexpr size_t V = kLanes;
 // then imaginary parts), advanced by V lags on return; c scratch for the
 // prefix sums over n; out[l] = Re(R sum).
 // Only the rows m < mm and the n < nn count, each row up to hi[m].
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void latticeLags(const ModeLattice& L, size_t mm, size_t nn, const int* hi, const std::complex<double>* stepE,
                  const std::complex<double>* stepF, LanesAt* e, LanesAt* f, LanesAt* c, double* out) {
     c[0] = c[1] = Lanes{};
@@ -99,14 +106,14 @@ template <class Real>
 // The butterfly of one stage (see transform) on the values of q at xr, xi
 // (one, or a vector of them): the inputs a quarter of the stage apart, the
 // outputs s apart.
-template <class Real, class Load, class Store>
+template <class Real, class At, class Store>
 [[gnu::always_inline]] inline void butterfly4(const double* xr, const double* xi, double* yr, double* yi, size_t s,
-                                              size_t quarter, const double* w, const Load& load, const Store& store) {
+                                              size_t quarter, const double* w, const At& at, const Store& store) {
     Real x[8], y[8];
     #pragma GCC unroll 6
     for (size_t k = 0; k < 4; ++k) {
-        x[2 * k] = load(xr + k * s * quarter);
-        x[2 * k + 1] = load(xi + k * s * quarter);
+        x[2 * k] = *at(xr + k * s * quarter);
+        x[2 * k + 1] = *at(xi + k * s * quarter);
     }
     radix4(x, w, y);
     #pragma GCC unroll 6
@@ -123,38 +130,39 @@ template <class Real, class Load, class Store>
 // stage's factors in vectors (see firstStageFactors). Stage by stage the
 // sub-transforms have m points and come s = n / m apart; q runs along s,
 // eight at a time from s = 8 on.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const double* cr, const double* ci,
                const double* first) {
-    const auto load1 = [](const double* p) { return *p; };
+    const auto at1 = [](const double* p) { return p; };
     const auto store1 = [](double* p, double v) { *p = v; };
-    const auto loadV = [](const double* p) -> Lanes { return *reinterpret_cast<const LanesAt*>(p); };
-    const auto storeV = [](double* p, Lanes v) { *reinterpret_cast<LanesAt*>(p) = v; };
+    const auto vecAt = [](const double* p) -> const LanesAt* { return reinterpret_cast<const LanesAt*>(p); };
+    const auto storeV = [](double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; };
     bool inY = false;
     size_t m = n, s = 1;
     // The first stage (s = 1) along p, a vector of p at a time: its four
     // outputs of each p go to neighbouring places, interleaved.
     if (n >= 4 * kLanes && n % 4 == 0) {
-        typedef long long Index __attribute__((vector_size(64)));
-        const Index lo = {0, 8, 1, 9, 2, 10, 3, 11}, hi = {4, 12, 5, 13, 6, 14, 7, 15};
+        // The lanes of the low and of the high halves of a and b, interleaved.
+        const auto lo = [](Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11); };
+        const auto hi = [](Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15); };
         const size_t quarter = n / 4;
-        const auto put = [&](double* y, Lanes u0, Lanes u1, Lanes u2, Lanes u3) {
-            const Lanes t0 = __builtin_shuffle(u0, u2, lo), t1 = __builtin_shuffle(u0, u2, hi);
-            const Lanes t2 = __builtin_shuffle(u1, u3, lo), t3 = __builtin_shuffle(u1, u3, hi);
-            storeV(y, __builtin_shuffle(t0, t2, lo));
-            storeV(y + kLanes, __builtin_shuffle(t0, t2, hi));
-            storeV(y + 2 * kLanes, __builtin_shuffle(t1, t3, lo));
-            storeV(y + 3 * kLanes, __builtin_shuffle(t1, t3, hi));
+        const auto put = [&](double* y, const Lanes& u0, const Lanes& u1, const Lanes& u2, const Lanes& u3) {
+            const Lanes t0 = lo(u0, u2), t1 = hi(u0, u2);
+            const Lanes t2 = lo(u1, u3), t3 = hi(u1, u3);
+            storeV(y, lo(t0, t2));
+            storeV(y + kLanes, hi(t0, t2));
+            storeV(y + 2 * kLanes, lo(t1, t3));
+            storeV(y + 3 * kLanes, hi(t1, t3));
         };
         for (size_t p = 0; p < quarter; p += kLanes) {
             Lanes w[6];
             #pragma GCC unroll 6
-            for (size_t k = 0; k < 6; ++k) w[k] = loadV(first + 6 * p + k * kLanes);
+            for (size_t k = 0; k < 6; ++k) w[k] = *vecAt(first + 6 * p + k * kLanes);
             Lanes x[8], y[8];
             #pragma GCC unroll 6
             for (size_t k = 0; k < 4; ++k) {
-                x[2 * k] = loadV(xr + p + k * quarter);
-                x[2 * k + 1] = loadV(xi + p + k * quarter);
+                x[2 * k] = *vecAt(xr + p + k * quarter);
+                x[2 * k + 1] = *vecAt(xi + p + k * quarter);
             }
             radix4(x, w, y);
             put(yr + 4 * p, y[0], y[2], y[4], y[6]);
@@ -172,7 +180,7 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
         // inputs lie side by side, their outputs go to two places.
         if (2 * s == kLanes && quarter % 2 == 0) {
             typedef double Half __attribute__((vector_size(32), aligned(alignof(double))));
-            const auto putHalves = [&](double* y0, Lanes v) {
+            const auto putHalves = [&](double* y0, const Lanes& v) {
                 *reinterpret_cast<Half*>(y0) = __builtin_shufflevector(v, v, 0, 1, 2, 3);
                 *reinterpret_cast<Half*>(y0 + 4 * s) = __builtin_shufflevector(v, v, 4, 5, 6, 7);
             };
@@ -187,8 +195,8 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
                 Lanes x[8], y[8];
                 #pragma GCC unroll 6
                 for (size_t k = 0; k < 4; ++k) {
-                    x[2 * k] = loadV(xr + s * p + k * s * quarter);
-                    x[2 * k + 1] = loadV(xi + s * p + k * s * quarter);
+                    x[2 * k] = *vecAt(xr + s * p + k * s * quarter);
+                    x[2 * k + 1] = *vecAt(xi + s * p + k * s * quarter);
                 }
                 radix4(x, w, y);
                 #pragma GCC unroll 6
@@ -211,8 +219,8 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
             size_t q = 0;
             if (s >= kLanes)
                 for (; q < s; q += kLanes)
-                    butterfly4<Lanes>(ar + q, ai + q, ur + q, ui + q, s, quarter, w, loadV, storeV);
-            for (; q < s; ++q) butterfly4<double>(ar + q, ai + q, ur + q, ui + q, s, quarter, w, load1, store1);
+                    butterfly4<Lanes>(ar + q, ai + q, ur + q, ui + q, s, quarter, w, vecAt, storeV);
+            for (; q < s; ++q) butterfly4<double>(ar + q, ai + q, ur + q, ui + q, s, quarter, w, at1, store1);
         }
         std::swap(xr, yr);
         std::swap(xi, yi);
@@ -221,7 +229,7 @@ void transform(size_t n, double* xr, double* xi, double* yr, double* yi, const d
     if (m == 2) {   // the last stage: no twiddle factors
         size_t q = 0;
         for (; q + kLanes <= s; q += kLanes) {
-            const Lanes ar = loadV(xr + q), ai = loadV(xi + q), br = loadV(xr + q + s), bi = loadV(xi + q + s);
+            const Lanes ar = *vecAt(xr + q), ai = *vecAt(xi + q), br = *vecAt(xr + q + s), bi = *vecAt(xi + q + s);
             storeV(yr + q, ar + br);
             storeV(yi + q, ai + bi);
             storeV(yr + q + s, ar - br);
@@ -245,12 +253,16 @@ struct Source {
     size_t reCount = 0;
     const double* im = nullptr;
     size_t imCount = 0;
-    // The vector of points i .. i + kLanes - 1 of p (count of them there).
-    [[gnu::always_inline]] static Lanes at(const double* p, size_t count, size_t i) {
-        if (i + kLanes <= count) return *reinterpret_cast<const LanesAt*>(p + i);
+    // The vector of points i .. i + kLanes - 1 of p (count of them there),
+    // into out.
+    [[gnu::always_inline]] static void at(const double* p, size_t count, size_t i, Lanes& out) {
+        if (i + kLanes <= count) {
+            out = *reinterpret_cast<const LanesAt*>(p + i);
+            return;
+        }
         Lanes v = {};
         for (size_t l = 0; i + l < count && l < kLanes; ++l) v[l] = p[i + l];
-        return v;
+        out = v;
     }
 };
 
@@ -303,18 +315,18 @@ struct Source {
 // near exp(-2 pi i r l / size) for r < rows, l < kLanes (real parts, then
 // imaginary parts, by r). With `from`, the input comes from there instead
 // of x.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void columnTransforms(size_t rows, size_t columns, double* xr, double* xi, const double* c, const double* cr,
                       const double* ci, const double* near, bool turnAfter, double* scratch, const Source& from) {
     Lanes* ar = reinterpret_cast<Lanes*>(scratch);   // 64-byte aligned by the caller
     Lanes *ai = ar + rows, *br = ai + rows, *bi = br + rows;
-    const auto loadV = [](const double* p) -> Lanes { return *reinterpret_cast<const LanesAt*>(p); };
-    const auto storeV = [](double* p, Lanes v) { *reinterpret_cast<LanesAt*>(p) = v; };
+    const auto vecAt = [](const double* p) -> const LanesAt* { return reinterpret_cast<const LanesAt*>(p); };
+    const auto storeV = [](double* p, const Lanes& v) { *reinterpret_cast<LanesAt*>(p) = v; };
     const auto turn = [&](size_t j0) {
         for (size_t r = 0; r < rows; ++r) {
             // exp(-2 pi i r (j0 + l) / size): the column group's first power times the lanes' own.
             const double wr = cr[r * j0], wi = ci[r * j0];
-            const Lanes vr = loadV(near + 2 * r * kLanes), vi = loadV(near + (2 * r + 1) * kLanes);
+            const Lanes vr = *vecAt(near + 2 * r * kLanes), vi = *vecAt(near + (2 * r + 1) * kLanes);
             const Lanes tr = wr * vr - wi * vi, ti = wr * vi + wi * vr;
             const Lanes xr0 = ar[r], xi0 = ai[r];
             ar[r] = xr0 * tr - xi0 * ti;
@@ -324,13 +336,13 @@ void columnTransforms(size_t rows, size_t columns, double* xr, double* xi, const
     for (size_t j0 = 0; j0 < columns; j0 += kLanes) {
         if (from.re) {
             for (size_t r = 0; r < rows; ++r) {
-                ar[r] = from.at(from.re, from.reCount, r * columns + j0);
-                ai[r] = from.at(from.im, from.imCount, r * columns + j0);
+                from.at(from.re, from.reCount, r * columns + j0, ar[r]);
+                from.at(from.im, from.imCount, r * columns + j0, ai[r]);
             }
         } else {
             for (size_t r = 0; r < rows; ++r) {
-                ar[r] = loadV(xr + r * columns + j0);
-                ai[r] = loadV(xi + r * columns + j0);
+                ar[r] = *vecAt(xr + r * columns + j0);
+                ai[r] = *vecAt(xi + r * columns + j0);
             }
         }
         if (!turnAfter) turn(j0);
@@ -528,7 +540,7 @@ namespace {
 
 // The product's factors at each place p (see spectrum) from the kernel's
 // packed transform z.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void pairFactors(size_t n, const double* __restrict zr, const double* __restrict zi, const size_t* __restrict partner,
                  const double* __restrict cs, const double* __restrict sn, double scale, double* __restrict ar,
                  double* __restrict ai, double* __restrict br, double* __restrict bi) {
@@ -549,7 +561,7 @@ void pairFactors(size_t n, const double* __restrict zr, const double* __restrict
 
 // y = conj(a x + b conj(w)) over a run of places, w the partners' values:
 // those of a run of places that goes the other way (w[-i] partners x[i]).
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void pairProducts(size_t n, const double* __restrict xr, const double* __restrict xi, const double* wr,
                   const double* wi, const double* __restrict ar, const double* __restrict ai,
                   const double* __restrict br, const double* __restrict bi, double* __restrict yr,
@@ -562,7 +574,7 @@ void pairProducts(size_t n, const double* __restrict xr, const double* __restric
 }
 
 // even[m] = x[2 m], odd[m] = x[2 m + 1] for the count samples of x.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void splitSamples(const double* __restrict x, size_t count, double* __restrict even, double* __restrict odd) {
     const size_t pairs = count / 2;
     for (size_t m = 0; m < pairs; ++m) {
@@ -573,7 +585,7 @@ void splitSamples(const double* __restrict x, size_t count, double* __restrict e
 }
 
 // vel[2 m] += re[m], vel[2 m + 1] -= im[m] for the n samples of vel.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void addSamples(const double* __restrict re, const double* __restrict im, size_t n, double* __restrict vel) {
     const size_t pairs = n / 2;
     for (size_t m = 0; m < pairs; ++m) {

@@ -8,6 +8,7 @@
 #include "simulator/alias_correction.h"
 #include "simulator/dot_product.h"
 #include "simulator/modal_group.h"
+#include "simulator/vector_units.h"
 #include "platform/system/settings.h"
 
 namespace sim {
@@ -70,7 +71,7 @@ namespace {
 
 // A piece of both channels, volts, from the force and the velocity and
 // their noise (b clipped to the converter's range); whether b went past it.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 bool channelVolts(const double* f, const double* fz, double fNoise, double sensitivity, const double* v,
                   const double* vz, double vNoise, double toVolts, size_t m, float* a, float* b) {
     int over = 0;
@@ -85,7 +86,7 @@ bool channelVolts(const double* f, const double* fz, double fNoise, double sensi
 }
 
 // Each step edge's run (see filterStaircase) into sum.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void addEdgeRuns(const double* value, const size_t* edge, size_t steps, size_t n, const double* phases, double* sum) {
     constexpr size_t P = kAntiAliasPoints, span = 2 * kAntiAliasHalfWidth;
     for (size_t j = 1; j < steps; ++j) {
@@ -100,7 +101,7 @@ void addEdgeRuns(const double* value, const size_t* edge, size_t steps, size_t n
 
 // out[s] = sum[s] + whole x the value of the step that holds sample s's
 // last cell (s P + taps - 1), step by step; sum[s] is cleared once read.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void addLastSteps(const double* value, const size_t* edge, size_t n, size_t taps, double whole, double* sum,
                   double* out) {
     constexpr size_t P = kAntiAliasPoints;
@@ -160,7 +161,7 @@ void filterStaircase(const double* value, const size_t* edge, size_t steps, std:
 // k at first + k h), between 0 and cells; edge[0] = 0, edge[steps] = cells.
 // (Each edge from its own step: the edges rise with j as every operation
 // does, so they need not wait for each other.)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void stepEdges(long long j0, double L, double first, double h, size_t cells, size_t steps, size_t* edge) {
     edge[0] = 0;
     for (size_t i = 1; i < steps; ++i) {

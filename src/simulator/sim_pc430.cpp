@@ -11,6 +11,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/settings.h"
 #include "simulator/sim_instruments.h"
+#include "simulator/vector_units.h"
 
 namespace sim {
 
@@ -72,7 +73,7 @@ void integrateSpectrum(std::vector<float>& x, double rate) {
 
 // The counts of volts[i], i < n, at `fullScale` volts, as the board's words
 // and as floats; whether any of the inputs lies beyond full scale.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 bool convert(const float* volts, size_t n, double fullScale, u32* words, float* x) {
     unsigned beyond = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -85,13 +86,13 @@ bool convert(const float* volts, size_t n, double fullScale, u32* words, float* 
 }
 
 // x[i] times the window coefficient whose bits are window[i], i < n.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void applyWindow(float* x, const u32* window, size_t n) {
     for (size_t i = 0; i < n; ++i) x[i] *= bitsFloat(window[i]);
 }
 
 // The words of the floats x[i] times `scale`, i < n.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+TAV_VECTOR_CLONES
 void scaledFloatWords(const float* x, float scale, size_t n, u32* words) {
     for (size_t i = 0; i < n; ++i) words[i] = floatBits(x[i] * scale);
 }

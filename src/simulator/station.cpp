@@ -119,4 +119,9 @@ void uninstallStation() {
     setRig(nullptr);
 }
 
+void offerStation() {
+    registerDefaultConfiguration();
+    plat::setDriverProvider({installStation, uninstallStation});
+}
+
 } // namespace sim

@@ -1,8 +1,9 @@
 #pragma once
 // The simulated station: the shared model (Rig) and the simulated devices,
 // installed behind the device layer according to the machine-wide settings.
-// The application calls registerDefaultConfiguration() and installStation()
-// at start-up; tests call them (or build their own Rig) as they need.
+// The program offers it to the device layer before its application starts
+// (offerStation); tests do the same, or call the parts (or build their own
+// Rig) as they need.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ void registerDefaultConfiguration();
 bool installStation();
 // Removes everything installStation registered.
 void uninstallStation();
+// The program's choice of the simulated station: registers the default
+// configuration and names installStation and uninstallStation as the device
+// layer's driver provider, which the application runs at its start and end.
+void offerStation();
 
 // The shared model (created from the machine-wide settings on first use).
 Rig& rig();

@@ -141,6 +141,13 @@ TEST_F(Xr470, UnsupportedTypeAndBoardWithoutDevice) {
     EXPECT_EQ(none.IsDataReady(), 1);
     EXPECT_EQ(none.FetchTimeData(), 1);
     EXPECT_EQ(none.ReadDigitalInputs(), 0);
+    // Nothing was read, so there are no time data, in one frame or several.
+    for (const i32 frames : {0, 4}) {
+        none.m_nFrames = frames;
+        none.m_bTimeDataValid = 0;
+        none.ReadTimeData();
+        EXPECT_EQ(none.m_bTimeDataValid, 0) << frames << " frames";
+    }
 }
 
 TEST_F(Xr470, WrongEchoAndSilentBoardAreReported) {

@@ -10,6 +10,7 @@
 #include "common/dib.h"
 #include "common/window.h"
 #include "platform/base/ui_services.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ void check(bool ok, const char* what) {
 } // namespace
 
 int main() {
+    res::InstallProgramResources();
     check(plat::uiServices() == nullptr, "a UI layer installed its services");
     // Without a UI a box is answered as if closed.
     check(plat::messageBoxId(0xE000, plat::mb::YesNo) == plat::id::No, "message box without UI");

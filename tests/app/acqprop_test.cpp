@@ -22,6 +22,14 @@
 #include "platform/ui/modal.h"
 #include "simulator/sim_instruments.h"
 
+// The toolkit last: its keywords would clash with the simulator's names.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "support/real_widgets.h"
+
 namespace {
 
 // --- page sets -------------------------------------------------------------------------
@@ -278,6 +286,55 @@ TEST_F(AcqSheetTest, AValueOutOfRangeGetsTheRangeMessageWithTheFocusOnTheField) 
     EXPECT_TRUE(focused);
     EXPECT_EQ(app->m_pFunGen->m_dAmplitude, amplitude);
 }
+
+// --- the user-defined cut-off, left for the sheet's own widgets -----------------------------
+
+struct CutoffLeaving {
+    const char* how;
+    std::function<void(CAcqPropSheet&)> leave;
+};
+
+void PrintTo(const CutoffLeaving& c, std::ostream* os) { *os << c.how; }
+
+class CutoffLeavingTest : public AcqSheetTest, public ::testing::WithParamInterface<CutoffLeaving> {};
+
+// Typing 1.3 and leaving the field, by a click on OK, by Tab to the tabs or
+// by a click on another tab, gives 1.2: the controller gets 1.2 kHz.
+TEST_P(CutoffLeavingTest, TheCutoffIsRoundedWhenTheFieldIsLeft) {
+    StartOn();
+    plat::ModalScript script;
+    std::string shown;
+    RunSheet(script, [&](CAcqPropSheet& s) {
+        CAcqPageFreq& page = s.m_PageFreq;
+        Show(s, "Frequency");
+        EXPECT_TRUE(ActivateForReal(s));
+        QWidget* user = page.item(CAcqPageFreq::IDC_FILTER_USER)->inner();
+        QTest::mouseClick(user, Qt::LeftButton, {}, {6, user->height() / 2});   // on its circle
+        auto* cutoff = qobject_cast<QLineEdit*>(page.item(CAcqPageFreq::IDC_CUTOFF)->inner());
+        QTest::mouseClick(cutoff, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), cutoff);
+        cutoff->selectAll();
+        QTest::keyClicks(cutoff, "1.3");
+        GetParam().leave(s);
+        shown = cutoff->text().toStdString();
+        return plat::id::Ok;
+    }, 0, [&] { script.answerMessage(plat::id::No, CAcqPropSheet::IDS_FILTER_NOT_ANTIALIAS); });
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(shown, "1.2");
+    EXPECT_EQ(app->m_pVibController->m_nFilterMode, CVibController::FILTER_USER);
+    EXPECT_FLOAT_EQ(app->m_pVibController->m_fFilterFrequency, 1200.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SheetWidgets, CutoffLeavingTest,
+    ::testing::Values(
+        CutoffLeaving{"OK", [](CAcqPropSheet& s) { QTest::mouseClick(FindWidget<QPushButton>(s, "OK"), Qt::LeftButton); }},
+        CutoffLeaving{"Tab", [](CAcqPropSheet& s) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+        CutoffLeaving{"AnotherTab", [](CAcqPropSheet& s) {
+                          QTabBar* tabs = FindWidget<QTabBar>(s);
+                          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+                      }}),
+    [](const auto& info) { return std::string(info.param.how); });
 
 // --- cross-checks on OK ------------------------------------------------------------------------
 

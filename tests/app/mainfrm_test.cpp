@@ -1,8 +1,23 @@
 // The main frame: timer dispatch, closing during a scan, deferred opening,
-// dropped files, Close All, the camera command and the help ids.
+// dropped files, Close All, the camera command and the help ids; its floating
+// bars (closing, places) and the sheets and dialogs it opens, as Qt shows them.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWindow>
+
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <ostream>
 
 #include "app/camera.h"
@@ -125,6 +140,8 @@ TEST_F(MainFrameTest, ClosingDuringAScanAsksAndNoKeepsItRunning) {
         script.answerMessage(plat::id::No, IDS_SCAN_IN_PROGRESS);
         frame->send(plat::msg::Close);
         EXPECT_TRUE(script.ok());
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].flags, plat::mb::YesNo);   // its two buttons, no icon
     }
     EXPECT_TRUE(frame->isCreated());
     EXPECT_TRUE(app->m_bRunning);
@@ -295,6 +312,21 @@ TEST_F(MainFrameTest, PartnerCommandsAnnouncementsAndCameraChangesUseTheDdeLink)
     EXPECT_EQ(TheDdeLink().m_bWaiting, 0);
 }
 
+// Without a running partner each command of the partner menu says once why
+// it failed: no conversation with the partner could be opened.
+TEST_F(MainFrameTest, APartnerCommandWithoutThePartnerSaysOnceWhy) {
+    app->OnViewAcquisition();
+    for (u32 command : {ID_GEO_GEOMETRY_DATA, ID_GEO_IMAGE_DATA, ID_GEO_CALIBRATE_SYSTEM, ID_GEO_CALIBRATE_CAMERA}) {
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok);
+        EXPECT_TRUE(plat::executeCommand(*frame, command)) << command;
+        EXPECT_TRUE(script.ok()) << command;
+        ASSERT_EQ(script.asked().size(), 1u) << command;
+        EXPECT_EQ(script.asked()[0].text, "Error requesting DDE service:  DMLERR_NO_CONV_ESTABLISHED") << command;
+        EXPECT_EQ(TheDdeLink().m_bWaiting, 0) << command;
+    }
+}
+
 // The point-selection bar floats at the right of the frame: its last tool
 // must still lie inside the frame to be clicked.
 TEST_F(MainFrameTest, ThePointSelectionBarFloatsWithEveryToolInsideTheFrame) {
@@ -335,6 +367,214 @@ TEST_F(MainFrameTest, BeamControlAndGridBarOpenAtTheRightEdgeOneBelowTheOther) {
     EXPECT_GE(b.left, right - 120);
     EXPECT_GE(g.left, right - 120);
     EXPECT_GE(g.top, b.bottom);
+}
+
+} // namespace
+
+namespace {
+
+// Chooses an item of the main frame's menu bar as a user does with the keys:
+// the popup `title` opens on the real menu bar, the item's mnemonic chooses,
+// and the loop runs the command the menu queued.
+void ChooseInMenu(CMainFrame& frame, const char* title, char mnemonic) {
+    auto* menuBar = frame.widget()->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    for (QAction* a : menuBar->actions()) {
+        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
+        menuBar->setActiveAction(a);
+        QMenu* popup = a->menu();
+        ASSERT_TRUE(popup->isVisible()) << title;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (mnemonic - 'a'), Qt::NoModifier, QString(QChar::fromLatin1(mnemonic)));
+        QApplication::sendEvent(popup, &press);
+        plat::pumpEvents();
+        return;
+    }
+    FAIL() << "no menu " << title;
+}
+
+// The close box of a floating bar, or the window manager's close, only hides
+// the bar: the command that shows it brings it back, in the same window.
+TEST_F(MainFrameTest, AClosedFloatingBarHidesAndItsCommandShowsItAgain) {
+    app->OnViewAcquisition();
+    plat::pumpEvents();
+    struct Case {
+        const char* bar;
+        plat::ControlBar* control;
+        std::function<void()> show;   // through the real menu
+    };
+    const Case cases[] = {
+        {"beam control", frame->BeamControlBar(), [this] { ChooseInMenu(*frame, "&View", 'b'); }},
+        {"camera control", frame->CameraControlBar(), [this] { ChooseInMenu(*frame, "&View", 'c'); }},
+        // The grid bar comes with the scanning-area definition, entered again.
+        {"point selection", &frame->PointSelBar(), [this] {
+             ChooseInMenu(*frame, "&Setup", 's');
+             if (app->MeasureState != 4) ChooseInMenu(*frame, "&Setup", 's');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        ASSERT_NE(c.control, nullptr);
+        if (!c.control->isBarVisible()) c.show();
+        QWidget* window = c.control->barWindow().widget();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isWindow());
+        ASSERT_TRUE(window->isVisible());
+        for (const bool byWindowManager : {false, true}) {
+            SCOPED_TRACE(byWindowManager ? "window manager" : "close box");
+            if (byWindowManager) window->windowHandle()->close();
+            else window->close();
+            plat::pumpEvents();
+            ASSERT_TRUE(c.control->barWindow().isCreated());
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_FALSE(c.control->isBarVisible());
+            c.show();
+            EXPECT_EQ(c.control->barWindow().widget(), window);
+            EXPECT_TRUE(window->isVisible());
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The screen rectangle Qt shows a window or control at.
+QRect OnScreen(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+QRect OnScreen(plat::Window& w) { return OnScreen(w.widget()); }
+
+// On the smallest screen the program is made for (1024 x 768), in lock-in
+// acquisition with every floating bar up: the bars, with their frames, lie
+// in the free client area, clear of each other, of the tool bar's buttons
+// and of the lock-in status bar's readings; the beam control at its place at
+// the top right, the grid bar below it, the camera bar to their left.
+TEST_F(MainFrameTest, FloatingBarsCoverNeitherEachOtherNorTheDockedBars) {
+    frame->setWindowPos(plat::Rect(0, 0, 1024, 768));
+    app->OnViewLockInAcquisition();
+    ASSERT_NE(app->m_pLockInBar, nullptr);
+    frame->ShowPointSelection(true);
+    frame->ShowCameraControl(true);
+    plat::pumpEvents();
+    plat::ControlBar* beam = frame->BeamControlBar();
+    plat::ControlBar* camera = frame->CameraControlBar();
+    ASSERT_NE(beam, nullptr);
+    ASSERT_NE(camera, nullptr);
+    struct Shown {
+        const char* name;
+        QRect at;
+    };
+    std::vector<Shown> floating;
+    for (const auto& [name, bar] : {std::pair<const char*, plat::ControlBar*>{"beam control", beam},
+                                    {"point selection", &frame->PointSelBar()}, {"camera control", camera}}) {
+        ASSERT_TRUE(bar->barWindow().widget()->isVisible()) << name;
+        // With the desktop's frame around it.
+        floating.push_back({name, bar->barWindow().widget()->frameGeometry()});
+    }
+    std::vector<Shown> docked;
+    auto* lockIn = dynamic_cast<plat::Dialog*>(app->m_pLockInBar.get());
+    ASSERT_NE(lockIn, nullptr);
+    for (int id : {1089, 1034, 1098, 1086, 1035, 1097, 1095, 1036, 1096})
+        docked.push_back({"lock-in reading", OnScreen(*lockIn->item(id))});
+    for (QToolButton* b : frame->AcquisitionToolBar().widget()->findChildren<QToolButton*>())
+        docked.push_back({"tool bar button", OnScreen(b)});
+    const plat::Rect free = frame->GetFreeClientRect();
+    const QRect area(OnScreen(*frame).topLeft() + QPoint(free.left, free.top), QSize(free.width(), free.height()));
+    for (std::size_t i = 0; i < floating.size(); ++i) {
+        SCOPED_TRACE(floating[i].name);
+        EXPECT_TRUE(area.contains(floating[i].at));
+        for (std::size_t j = i + 1; j < floating.size(); ++j)
+            EXPECT_FALSE(floating[i].at.intersects(floating[j].at)) << floating[j].name;
+        for (const Shown& d : docked) EXPECT_FALSE(floating[i].at.intersects(d.at)) << d.name;
+    }
+    // The beam control at (W - 90, 0) of the free area, the others beside it.
+    EXPECT_EQ(floating[0].at.topLeft(), area.topLeft() + QPoint(area.width() - 90, 0));
+    EXPECT_GE(floating[1].at.top(), floating[0].at.bottom());
+    EXPECT_EQ(floating[1].at.right(), area.right());
+    EXPECT_LE(floating[2].at.right(), floating[1].at.left());
+    EXPECT_EQ(floating[2].at.top(), area.top());
+}
+
+// The bars keep their places as the free area changes, until the user
+// moves one: that one stays where it was put.
+TEST_F(MainFrameTest, FloatingBarsFollowTheFreeAreaUntilTheUserMovesThem) {
+    frame->setWindowPos(plat::Rect(0, 0, 1024, 768));
+    app->OnViewAcquisition();
+    frame->ShowPointSelection(true);
+    plat::ControlBar* beam = frame->BeamControlBar();
+    ASSERT_NE(beam, nullptr);
+    QWidget* beamWindow = beam->barWindow().widget();
+    QWidget* gridWindow = frame->PointSelBar().widget();
+    const auto rightGap = [this](QWidget* w) {
+        const plat::Rect free = frame->GetFreeClientRect();
+        return frame->clientToScreen({free.right, 0}).x - (w->geometry().x() + w->width());
+    };
+    const int beamGap = rightGap(beamWindow), gridGap = rightGap(gridWindow);
+    // The user drags the grid bar away; the frame grows.
+    gridWindow->move(gridWindow->pos() - QPoint(200, 0));
+    plat::pumpEvents();
+    const QPoint dragged = gridWindow->pos();
+    frame->setWindowPos(plat::Rect(0, 0, 1280, 900));
+    plat::pumpEvents();
+    EXPECT_EQ(rightGap(beamWindow), beamGap);
+    EXPECT_NE(rightGap(gridWindow), gridGap);
+    EXPECT_EQ(gridWindow->pos(), dragged);
+}
+
+} // namespace
+
+namespace {
+
+// While the program runs a modal window, looks once for the top-level
+// window with `title`, notes where Qt shows it and presses its `button`.
+class ModalWatch : public plat::Window {
+public:
+    ModalWatch(std::string title, std::string button) : title_(std::move(title)), button_(std::move(button)) {
+        create(nullptr, plat::Rect(0, 0, 1, 1), 0);
+        setTimer(1, 20);
+    }
+    std::optional<QRect> seen;
+
+protected:
+    void onTimer(u32) override {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->windowTitle().toStdString() != title_) continue;
+            seen = w->geometry();
+            killTimer(1);
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().toStdString() == button_) b->click();
+            return;
+        }
+    }
+
+private:
+    std::string title_, button_;
+};
+
+// Chosen in the real menu, run modally for real (no script), looked at while
+// they are up and closed with their own button.
+TEST_F(MainFrameTest, TheSettingsSheetAndTheMeasurementInformationOpenCentredOverTheMainWindow) {
+    // Smaller than the screen and away from its corner.
+    frame->setWindowPos(plat::Rect(50, 40, 50 + 720, 40 + 560));
+    app->OnViewAcquisition();
+    plat::pumpEvents();
+    // The user answers these windows, not a script.
+    guard.reset();
+    struct Case {
+        const char* menu;
+        char mnemonic;
+        const char* title;
+        const char* close;
+    };
+    for (const Case& c : {Case{"A&cquisition", 's', "Acquisition Properties", "Cancel"},
+                          Case{"&File", 'i', "Measurement Information", "OK"}}) {
+        SCOPED_TRACE(c.title);
+        ModalWatch watch(c.title, c.close);
+        ChooseInMenu(*frame, c.menu, c.mnemonic);
+        ASSERT_TRUE(watch.seen.has_value());
+        EXPECT_LE((watch.seen->center() - OnScreen(*frame).center()).manhattanLength(), 2);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w->windowTitle() == QString::fromLatin1(c.title)) << "still open";
+        watch.destroy();
+    }
 }
 
 } // namespace

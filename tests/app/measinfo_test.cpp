@@ -3,6 +3,9 @@
 // pdftotext, and recorded at several printer resolutions).
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QTest>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/print.h"
 #include "support/test_files.h"
+#include "support/highlighted.h"
 
 namespace {
 
@@ -125,6 +129,25 @@ TEST_F(MeasInfoTest, TheDialogShowsTheLinesInItsList) {
     stored->OnFileInfo();
     EXPECT_TRUE(script.ok());
     EXPECT_EQ(shown, int(LinesOf(*stored).size()));
+}
+
+// The lines are only to be read: as the dialog opens, after a click on a
+// line and after a key, none is selected or drawn highlighted.
+TEST_F(MeasInfoTest, NoLineOfTheListCanBeSelected) {
+    CMeasInfoDlg dlg(*doc);
+    dlg.Prepare(doc->GetFileInfoRequest());
+    ASSERT_TRUE(dlg.createModeless(nullptr, true));
+    plat::pumpEvents();
+    auto* list = qobject_cast<QListWidget*>(dlg.item(CMeasInfoDlg::IDC_LIST)->inner());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 10);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(dlg.itemAs<plat::ListBox>(CMeasInfoDlg::IDC_LIST)->getCurSel(), -1);
+    EXPECT_EQ(highlightedPixels(list), 0);
+    dlg.destroy();
 }
 
 TEST_F(MeasInfoTest, ANewDocumentHasNoFileAndNoOffsets) {

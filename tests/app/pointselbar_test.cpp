@@ -1,6 +1,10 @@
 // The point-selection bar: the grid size boxes and what they apply.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
 #include <climits>
 #include <utility>
 #include <vector>
@@ -9,6 +13,14 @@
 #include "app/resource.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/loop.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "support/real_widgets.h"
 
 namespace {
 
@@ -57,6 +69,28 @@ TEST_F(PointSelBarTest, ATooSmallSizeWaitsAndLeavingTheBoxCorrectsIt) {
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], std::make_pair(2, 4));
     EXPECT_TRUE(bar.IsXCommitted());
+}
+
+// Typed with the keys into the box itself, "1" stays "1": the list's "16"
+// does not complete it, and nothing is applied.
+TEST_F(PointSelBarTest, TypingIntoTheBoxKeepsWhatIsTyped) {
+    auto* combo = qobject_cast<QComboBox*>(bar.BoxX().inner());
+    ASSERT_NE(combo, nullptr);
+    QLineEdit* field = combo->lineEdit();
+    ASSERT_NE(field, nullptr);
+    frame->show(true);
+    bar.show(true);
+    plat::pumpEvents();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "1");
+    EXPECT_EQ(field->text().toStdString(), "1");
+    EXPECT_EQ(bar.GetGridX(), 1);
+    EXPECT_TRUE(applied.empty());
+    EXPECT_FALSE(bar.IsXCommitted());
+    QTest::keyClicks(field, "2");
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], std::make_pair(12, 4));
 }
 
 TEST_F(PointSelBarTest, ATooLargeSizeBecomesTheMaximum) {
@@ -136,6 +170,89 @@ TEST_F(PointSelBarTest, TwoButtonsWideWithTheBoxesInTheGuiFontAndNoCloseBox) {
         rowAboveBottom = sep.bottom;
     }
     EXPECT_FALSE(bar.hasCloseBox());
+}
+
+} // namespace
+
+namespace {
+
+constexpr u32 ID_SELECT_ALL = 0x80C5;
+
+// A frame whose Select All counts its runs, with the bar floating as the
+// program floats it.
+class CountingFrame : public plat::FrameWindow {
+public:
+    CountingFrame() {
+        onCommand(ID_SELECT_ALL, [this] { ++selectAll; });
+    }
+    int selectAll = 0;
+};
+
+class PointSelToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::ensureGuiApplication();
+        frame = new CountingFrame;
+        ASSERT_TRUE(frame->createFrame("frame", plat::Rect(0, 0, 400, 300)));
+        ASSERT_TRUE(bar.Create(*frame));
+        bar.onApply = [this](int nx, int ny) { applied.emplace_back(nx, ny); };
+        bar.SetGridSize(8, 4);
+        frame->show();
+        bar.floatAt({420, 0});
+        bar.showBar(true);
+        ASSERT_TRUE(ActivateForReal(bar));
+    }
+    void TearDown() override {
+        bar.destroy();
+        frame->destroy();
+    }
+    QToolButton* Tool(u32 command) {
+        const plat::Rect r = bar.buttonRect(bar.commandToIndex(command));
+        return qobject_cast<QToolButton*>(bar.widget()->childAt(r.left + r.width() / 2, r.top + r.height() / 2));
+    }
+    // Types into the real edit field of the X box, as the user does.
+    QLineEdit* TypeIntoX(const char* text) {
+        QLineEdit* field = qobject_cast<QComboBox*>(bar.BoxX().inner())->lineEdit();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        return field;
+    }
+
+    CountingFrame* frame = nullptr;
+    CPointSelBar bar;
+    std::vector<std::pair<int, int>> applied;
+};
+
+// Typing "0" (too small, as "1" is) and clicking Select All: the click only
+// completes the entry (the box shows 2, 2 is applied, the box keeps the
+// focus); the next click selects. ("0": no entry of the list begins with it.)
+TEST_F(PointSelToolTest, TheFirstClickOnAToolAfterAnUnfinishedEntryOnlyCompletesIt) {
+    QLineEdit* field = TypeIntoX("0");
+    ASSERT_FALSE(bar.IsXCommitted());
+    QToolButton* selectAll = Tool(ID_SELECT_ALL);
+    ASSERT_NE(selectAll, nullptr);
+    QTest::mouseClick(selectAll, Qt::LeftButton);
+    plat::pumpEvents();
+    EXPECT_EQ(frame->selectAll, 0);
+    EXPECT_EQ(field->text(), "2");
+    EXPECT_EQ(applied, (std::vector<std::pair<int, int>>{{2, 4}}));
+    EXPECT_TRUE(bar.IsXCommitted());
+    EXPECT_EQ(plat::Window::focus(), &bar.BoxX());
+    QTest::mouseClick(selectAll, Qt::LeftButton);
+    plat::pumpEvents();
+    EXPECT_EQ(frame->selectAll, 1);
+    EXPECT_EQ(applied.size(), 1u);
+}
+
+// With both entries finished a click on a tool runs it at once.
+TEST_F(PointSelToolTest, AClickOnAToolRunsItWhenNoEntryIsUnfinished) {
+    TypeIntoX("7");
+    ASSERT_TRUE(bar.IsXCommitted());
+    QTest::mouseClick(Tool(ID_SELECT_ALL), Qt::LeftButton);
+    plat::pumpEvents();
+    EXPECT_EQ(frame->selectAll, 1);
+    EXPECT_EQ(applied, (std::vector<std::pair<int, int>>{{7, 4}}));
 }
 
 } // namespace

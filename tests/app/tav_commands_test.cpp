@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, UpdateRulesTest,
     ::testing::Values(UpdateCase{"presentation", plat::cmd::FileOpen, true},
                       UpdateCase{"acquisition", plat::cmd::FileOpen, false},
+                      UpdateCase{"presentation", ID_VIEW_NEW_ANALYZER, false},
                       UpdateCase{"acquisition", ID_VIEW_NEW_ANALYZER, true},
                       UpdateCase{"lock-in", ID_VIEW_NEW_ANALYZER, false},
                       UpdateCase{"presentation", ID_GEO_GEOMETRY_DATA, false},

@@ -31,6 +31,8 @@ protected:
         script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
         app->OnViewAcquisition();
         EXPECT_TRUE(script.ok());
+        ASSERT_FALSE(script.asked().empty());
+        EXPECT_EQ(script.asked()[0].flags, plat::mb::Ok);
     }
     void AlignScanner() { app->m_LiveVideo.m_bTransformValid = 1; }
     CMainFrame* frame = nullptr;
@@ -62,6 +64,8 @@ TEST_F(ModesTest, LeavingAlignmentWithTooFewPointsShowsAMessageAndStays) {
     script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_TOO_FEW);
     app->OnSetupAlignCoordinates();
     EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].flags, plat::mb::Ok);
     EXPECT_EQ(app->MeasureState, 3);
     AlignScanner();
     app->OnSetupAlignCoordinates();

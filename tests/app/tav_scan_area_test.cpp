@@ -234,6 +234,55 @@ TEST_F(AreaScanTest, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileStillOpens)
     EXPECT_EQ(stored->m_nAvgCount, 3);
 }
 
+// A scan file in a folder that does not exist: Start Area Scan names the
+// folder and why it cannot be used, and no scan starts (an FFT scan and a
+// lock-in scan alike).
+TEST_F(AreaScanTest, AScanFileInAMissingFolderNamesTheFolder) {
+    const std::string folder = tempPath("no such folder");
+    for (bool lockIn : {false, true}) {
+        EnterAcquisition(lockIn, 2, 2);
+        if (!lockIn) Configure(FftSetup{});
+        plat::ModalScript script;
+        script.answerFile(folder + "/scan.arz").answerMessage(plat::id::Ok);
+        Command(ID_START_AREA_SCAN);
+        EXPECT_TRUE(script.ok()) << lockIn;
+        ASSERT_EQ(script.asked().size(), 2u) << lockIn;
+        EXPECT_EQ(script.asked()[1].text, "Error occurred while accessing folder " + folder +
+                                              ":\nNo such file or directory\n\nMeasurement has been aborted.")
+            << lockIn;
+        EXPECT_FALSE(app->m_bRunning) << lockIn;
+        Stop();
+    }
+}
+
+// The band values come from the stored spectra, which the live document
+// never reads: after a scan has made its file, Frequency Bands is not offered
+// there (a band added would be stored as zeros), as Save Bands is not.
+TEST_F(AreaScanTest, FrequencyBandsIsNotOfferedOnTheScanBeingWritten) {
+    constexpr u32 kSaveBands = 0x8124;
+    EnterAcquisition(false, 3, 2);
+    Configure(FftSetup{});
+    Excite();
+    const std::string path = tempPath("live_bands.arz");
+    ASSERT_TRUE(RunScan(path));
+    ASSERT_NE(app->m_pAcqDoc->m_nAveragesOffset, 0u);
+    // As the menu sees it: through the main frame to the active window's document.
+    const auto offered = [&](u32 id) {
+        plat::CmdUI ui(id);
+        EXPECT_TRUE(app->m_pMainFrame->routeCommand(id, &ui) && ui.handled) << id;
+        return ui.enabled();
+    };
+    EXPECT_FALSE(offered(ID_FREQUENCY_BANDS));
+    EXPECT_FALSE(offered(kSaveBands));
+    // The command sent all the same (as a key would send it) opens nothing
+    // and writes nothing.
+    const std::vector<u8> before = readFile(path);
+    Command(ID_FREQUENCY_BANDS);
+    EXPECT_EQ(app->m_pAcqDoc->m_bBandWindowOpen, 0);
+    EXPECT_EQ(app->m_pAcqDoc->m_pBandFrame, nullptr);
+    EXPECT_EQ(readFile(path), before);
+}
+
 // The program killed in the middle of a scan: a fresh process of this test
 // program scans (the test below, which runs only as that child), tells over
 // a pipe when the first column is complete and one more point is stored,

@@ -125,6 +125,8 @@ TEST_F(ScanTest, NothingToContinueOrRemeasureShowsItsMessageAndStartsNothing) {
     app->OnContinueMeasurement();
     app->OnRemeasureInvalidPoints();
     EXPECT_TRUE(script.ok());
+    // Plain boxes with their OK button.
+    for (const auto& asked : script.asked()) EXPECT_EQ(asked.flags, plat::mb::Ok) << asked.stringId;
     EXPECT_FALSE(app->m_bRunning);
     EXPECT_EQ(app->MeasureState, 1);
 }

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "acquisition/acq_msg_ids.h"
 #include "acquisition/adcboard.h"
@@ -87,6 +90,8 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedBeforeAnyWindow) {
     script.answerMessage(plat::id::Ok, IDS_ALREADY_RUNNING);
     EXPECT_FALSE(Start());
     EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].flags, plat::mb::Ok);
     EXPECT_EQ(app->mainWindow(), nullptr);
     EXPECT_EQ(app->m_pVibController, nullptr);
 }
@@ -185,6 +190,11 @@ TEST_P(SilentVibrometerTest, OnlyNoToStartingAnywayEndsTheStartUp) {
         .answerMessage(GetParam().startAnyway, msgid::kVibrometerStartAnyway);
     EXPECT_EQ(Start(), GetParam().started);
     EXPECT_TRUE(script.ok());
+    // The bus's OK box, then OK and Cancel, and the Yes/No question: plain boxes.
+    ASSERT_EQ(script.asked().size(), 4u);
+    EXPECT_EQ(script.asked()[0].flags, plat::mb::Ok);
+    EXPECT_EQ(script.asked()[1].flags, plat::mb::OkCancel);
+    EXPECT_EQ(script.asked()[3].flags, plat::mb::YesNo);
     EXPECT_EQ(TraceIndex("CreateAdcBoard") >= 0, GetParam().started);
     EXPECT_EQ(TraceIndex("Seeded") >= 0, GetParam().started);
 }
@@ -193,34 +203,46 @@ INSTANTIATE_TEST_SUITE_P(Answers, SilentVibrometerTest,
                          ::testing::Values(SilentVibrometerCase{plat::id::Yes, true},
                                            SilentVibrometerCase{plat::id::No, false}));
 
-TEST_F(FailingDeviceTest, ALockInAmplifierThatIsOffShowsOneMessageAndStartUpGoesOn) {
-    SetMachine("Simulator\\LockIn", "Fault", "off");
+// Every other device that fails ends the start-up after its message: the
+// program would otherwise run on without it, keep none of the settings the
+// user confirms (they are saved only with every device there) and scan the
+// one spot the beam rests on without the D/A board.
+struct EndingDeviceCase {
+    const char* name;
+    const char* section;   // the simulated device's machine-wide section
+    const char* fault;
+    // The messages shown, in order: the answer and the string id (0: any).
+    std::vector<std::pair<int, int>> messages;
+    const char* notReached;   // the first start-up step that must not run
+};
+
+void PrintTo(const EndingDeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingDeviceTest : public TavAppTest, public ::testing::WithParamInterface<EndingDeviceCase> {};
+
+TEST_P(EndingDeviceTest, ShowsItsMessageAndEndsTheStartUp) {
+    const EndingDeviceCase& c = GetParam();
+    SetMachine(c.section, "Fault", c.fault);
     plat::ModalScript script;
-    // The bus reports the silent instrument, then the start-up its own text.
-    script.answerMessage(plat::id::Cancel).answerMessage(plat::id::Ok, IDS_LOCKIN_INIT_FAILED);
-    ASSERT_TRUE(Start());
+    for (const auto& [answer, id] : c.messages) id ? script.answerMessage(answer, id) : script.answerMessage(answer);
+    EXPECT_FALSE(Start());
     EXPECT_TRUE(script.ok());
-    EXPECT_EQ(app->m_pLockIn, nullptr);
-    EXPECT_GE(TraceIndex("Seeded"), 0);
-    plat::CmdUI ui(ID_VIEW_LOCKIN_ACQUISITION);
-    app->routeCommand(ID_VIEW_LOCKIN_ACQUISITION, &ui);
-    EXPECT_FALSE(ui.enabled());
+    EXPECT_EQ(script.asked().size(), c.messages.size());
+    EXPECT_EQ(TraceIndex(c.notReached), -1) << c.notReached;
+    EXPECT_EQ(TraceIndex("Seeded"), -1);
 }
 
-TEST_F(FailingDeviceTest, AMissingDacBoardShowsItsMessageAndTheBeamStaysWhereItIs) {
-    SetMachine("Simulator\\DAC", "Fault", "missing");
-    plat::ModalScript script;
-    script.answerMessage(plat::id::Ok);
-    ASSERT_TRUE(Start());
-    EXPECT_EQ(script.asked().size(), 1u);
-    EXPECT_EQ(app->m_pDacBoard, nullptr);
-    EXPECT_GE(TraceIndex("Seeded"), 0);
-    // Beam commands go on and reach no mirror.
-    app->StepBeam(5, 10);
-    EXPECT_NE(app->m_LiveVideo.m_nBeamX, 0);
-    EXPECT_EQ(sim::rig().beamX(), 0);
-    EXPECT_EQ(sim::rig().beamY(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Devices, EndingDeviceTest,
+    ::testing::Values(
+        // No range read back: "Could not get range information", and no board is made.
+        EndingDeviceCase{"VibrometerWithoutRanges", "Simulator\\VibController", "mismatch",
+                         {{plat::id::Ok, msgid::kVibrometerNoRanges}}, "CreateAdcBoard"},
+        // The bus reports the silent instrument, then the start-up its own text.
+        EndingDeviceCase{"LockInOff", "Simulator\\LockIn", "off",
+                         {{plat::id::Cancel, 0}, {plat::id::Ok, IDS_LOCKIN_INIT_FAILED}}, "AngleTable"},
+        EndingDeviceCase{"DacBoardMissing", "Simulator\\DAC", "missing", {{plat::id::Ok, 0}}, "InitVideo"}),
+    [](const ::testing::TestParamInfo<EndingDeviceCase>& info) { return std::string(info.param.name); });
 
 TEST(LockInFullScaleTest, IsRootTwoTimesTheRangeInVoltsTimesTen) {
     EXPECT_NEAR(CTavApp::LockInFullScale(25), 0.353553, 1e-6);

@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "acquisition/video.h"
+#include "app/support/doc_fixture.h"
 #include "app/tavdde.h"
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
@@ -185,6 +186,21 @@ TEST_F(DdeLink, GeometryDataOfJustItsHeaderIsWritten) {
     EXPECT_EQ(readFile(folder + "/GeoData.bin").size(), 512u);
 }
 
+// A disk that cannot take the partner's data: the geometry file's message,
+// and the wait ends as after a file written.
+TEST_F(DdeLink, GeometryDataTheDiskCannotTakeIsReported) {
+    link.Init();
+    startPartner({});
+    plat::ModalScript script;
+    answerProgress(script);
+    script.answerMessage(plat::id::Ok);   // shown by its text, with the file's name
+    WithFileSizeLimit(100, [&] { link.StartGeometryMeasurement(); });
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[1].text, plat::formatMessageId(6048, {"GeoData.bin"}));
+    EXPECT_EQ(link.m_bWaiting, 0);
+}
+
 TEST_F(DdeLink, ImageAcquisitionAndCameraSettingsFromThePartner) {
     link.Init();
     startPartner({"--image-steps", "3"});
@@ -270,6 +286,23 @@ TEST_F(DdeLink, PartnerThatTimesOutIsReported) {
     // A time-out is not among the names this operation knows.
     EXPECT_EQ(script.asked()[0].text, "Error requesting DDE service:  ");
     EXPECT_GE(plat::Clock::now(), plat::Clock::fromMs(10000));
+}
+
+// A partner that does not answer the info request of a geometry measurement
+// ends the run with one message that names the time-out: no start command,
+// no progress dialog.
+TEST_F(DdeLink, APartnerThatDoesNotAnswerEndsTheRunWithOneMessage) {
+    link.Init();
+    startPartner({"--info-delay-ms", "30000"});
+    plat::Clock::setVirtual(true, 0);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok);
+    link.StartGeometryMeasurement();
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, "Error requesting DDE service:  DMLERR_DATAACKTIMEOUT");
+    EXPECT_EQ(link.m_bAborted, 1);
+    EXPECT_EQ(link.m_bWaiting, 0);
 }
 
 TEST_F(DdeLink, RecordOfTheWrongSizeIsIgnored) {

@@ -268,6 +268,33 @@ TEST_F(BandEvaluationTest, ValuesAreTheArraysOwnSumsOfEveryPoint) {
     }
 }
 
+// A scan's third-octave levels take their bands from the lines the
+// analyzer's third octaves (curve and peak hold) take: the level of a point
+// is the held band of the point's power spectrum after one update. (A fast
+// scan keeps no lines to evaluate: only its centre line's value.)
+TEST_F(BandEvaluationTest, ThirdOctaveLevelsAreTheAnalyzersBands) {
+    ScanSettings settings;
+    settings.stopFrequency = 1000.0;   // lines 1 to 200: bands from 50 Hz on
+    auto stored = ScannedFile("thirds.arz", settings);
+    ASSERT_TRUE(stored);
+    CTavDoc& d = *stored;
+    ASSERT_GE(d.m_Adc.m_nThirdOctaveCount, 2);
+    d.SetupThirdOctaveBands();
+    d.ComputeBandValues();
+    const i32 p = 2;
+    FillPointValues(app.adc, p);
+    d.m_Adc.m_powerB[0] = app.adc.m_powerB[0];
+    d.AllocPeakHold();
+    d.BeginPeakHold(true);
+    d.UpdatePeakHold();
+    const float factorB = d.m_Adc.m_windowB.GetFactor();
+    for (i32 b = 0; b < d.m_ThirdOctaveBands.GetBandCount(); ++b) {
+        const float level = d.m_ThirdOctaveBands.Record(b, 0).MagnitudeB()[p];
+        EXPECT_GT(level, 0.0f) << "band " << b;
+        EXPECT_NEAR(level, d.m_PeakThirdOctaveB[b] * factorB, 1e-5f * level) << "band " << b;
+    }
+}
+
 TEST_F(BandEvaluationTest, OnlyUncomputedRecordsAreComputedThirdOctavesAlways) {
     auto stored = ScannedFile("flags.arz");
     ASSERT_TRUE(stored);

@@ -284,13 +284,18 @@ TEST_F(AreaScanFileTest, EstimateAboveFiftyMegabytesAsksEvenWithFourTerabytesFre
     EXPECT_NE(script.asked()[1].text.find("4194304 MB"), std::string::npos) << script.asked()[1].text;
 }
 
+// The query fails although the folder is there: the message names the
+// folder and a failed read.
 TEST_F(AreaScanFileTest, FailingDiskQueryIsReported) {
     CTavDoc::SetFreeSpaceQuery([](const std::string&) { return std::optional<u64>(); });
     plat::ModalScript script;
-    script.answerFile(tempPath("nodisk.arz")).answerMessage(plat::id::Ok);
+    const std::string path = tempPath("nodisk.arz");
+    script.answerFile(path).answerMessage(plat::id::Ok);
     EXPECT_FALSE(doc->CreateAreaScanFile(nullptr, true));
     ASSERT_EQ(script.asked().size(), 2u);
-    EXPECT_EQ(script.asked()[1].text.rfind("Error occurred while accessing drive /:", 0), 0u);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    EXPECT_EQ(script.asked()[1].text,
+              "Error occurred while accessing folder " + folder + ":\nInput/output error\n\nMeasurement has been aborted.");
 }
 
 TEST_F(AreaScanFileTest, CancelledDialogCreatesNothing) {

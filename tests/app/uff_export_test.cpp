@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -612,7 +613,7 @@ TEST_F(UffExport, CancelAndFailedChecksWriteNothingAndKeepTheProfile) {
         script.answerMessage(plat::id::Ok);
         CUnvExport(*doc).ExportUniversalFile(out);
         EXPECT_TRUE(script.ok());
-        expectMessage(script, 0, 6025);
+        expectMessage(script, 0, 6263);
     }
     {
         // Not enough space.
@@ -787,6 +788,31 @@ TEST_F(UffExport, CommandChecksTheExtension) {
     EXPECT_EQ(script.asked()[0].file.filter, "Univ. Files (*.unv;*.asc)|*.unv;*.asc||");
     EXPECT_FALSE(plat::BinaryFile(tempPath("cmd.txt"), plat::BinaryFile::Mode::Read).isOpen());
     EXPECT_TRUE(plat::BinaryFile(tempPath("CMD.ASC"), plat::BinaryFile::Mode::Read).isOpen());
+}
+
+// A target nobody may write is refused in the save dialog, which stays open:
+// cancelled there, nothing is written and the file keeps its bytes.
+TEST_F(UffExport, TheSaveDialogRefusesAReadOnlyFile) {
+    const std::string scan = writeScanFile(ScanSpec{}, "locked.arz");
+    auto doc = open(scan);
+    doc->setPathName(scan);
+    const std::string locked = tempPath("locked.unv");
+    const std::vector<u8> kept = {'k', 'e', 'p', 't'};
+    writeFile(locked, kept);
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    plat::ModalScript script;
+    script.answerFile(locked);
+    script.answerMessage(plat::id::Ok);
+    script.answerFile(std::nullopt);
+    CUnvExport(*doc).OnFileExportUniversalFile();
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 3u);
+    EXPECT_TRUE(script.asked()[0].file.noReadOnlyReturn);
+    EXPECT_NE(script.asked()[1].text.find(locked), std::string::npos);
+    EXPECT_NE(script.asked()[1].text.find("read-only"), std::string::npos);
+    EXPECT_EQ(script.asked()[2].kind, plat::ModalScript::Kind::FileDialog);
+    EXPECT_EQ(readFile(locked), kept);
+    for (const char* name : {"locked_01.unv", "locked_02.unv"}) EXPECT_FALSE(std::filesystem::exists(tempPath(name)));
 }
 
 // The File menu item reaches the document's export through command routing:

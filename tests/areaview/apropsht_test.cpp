@@ -5,6 +5,19 @@
 // and the view's mesh orientation, frame stepping and free phase.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+
 #include "app/tavdoc.h"
 #include "areaview/animadlg.h"
 #include "areaview/apropsht.h"
@@ -15,6 +28,7 @@
 #include "platform/system/clock.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "support/real_widgets.h"
 
 namespace {
 
@@ -27,6 +41,34 @@ TEST(AreaSheet, PagesByMaskInTheirOrder) {
     ASSERT_EQ(b.pageCount(), 4);
     EXPECT_EQ(b.page(1), &b.m_RangePage);
     EXPECT_EQ(b.page(3), &b.m_IsoPage);
+}
+
+// As the sheet shows them: the Isolines page's one row stands at the top of
+// the page, its spin as tall as its edit, as on the 3D Mesh page.
+TEST(AreaSheet, TheIsolinesRowStandsAtTheTopWithItsSpinAsTallAsItsEdit) {
+    constexpr int kRotation = 1090, kRotationSpin = 1091, kIsolines = 1187, kIsolinesSpin = 1048;
+    CAreaPropSheet sheet("Presentation Properties", nullptr, 0, 0xC);
+    sheet.m_IsoPage.m_nIsolines = 10;
+    plat::ModalScript script;   // any message would be a failure
+    ASSERT_TRUE(sheet.createModeless(nullptr, true));
+    ASSERT_TRUE(sheet.setActivePage(&sheet.m_IsoPage));
+    plat::pumpEvents();
+    const QRect edit = sheet.m_IsoPage.item(kIsolines)->widget()->geometry();
+    const QRect spin = sheet.m_IsoPage.item(kIsolinesSpin)->widget()->geometry();
+    ASSERT_TRUE(sheet.m_IsoPage.item(kIsolinesSpin)->widget()->isVisible());
+    EXPECT_EQ(edit.height(), sheet.m_IsoPage.item(kIsolines)->inner()->sizeHint().height());   // one line
+    EXPECT_EQ(spin.top(), edit.top());
+    EXPECT_EQ(spin.height(), edit.height());
+    EXPECT_EQ(edit.top(), sheet.m_IsoPage.widget()->layout()->contentsMargins().top());
+    EXPECT_GT(sheet.m_IsoPage.widget()->height(), 4 * edit.height());
+    ASSERT_TRUE(sheet.setActivePage(&sheet.m_MeshPage));
+    plat::pumpEvents();
+    const QRect rotation = sheet.m_MeshPage.item(kRotation)->widget()->geometry();
+    const QRect rotationSpin = sheet.m_MeshPage.item(kRotationSpin)->widget()->geometry();
+    EXPECT_EQ(rotationSpin.top(), rotation.top());
+    EXPECT_EQ(rotationSpin.height(), rotation.height());
+    EXPECT_TRUE(script.ok());
+    sheet.destroy();
 }
 
 struct Sheet : ::testing::Test {
@@ -170,6 +212,55 @@ TEST_F(Sheet, BackgroundColourMarksThePageOnlyWhenItChanges) {
     EXPECT_EQ(view->m_BkColor, plat::rgb(255, 0, 0));
 }
 
+// The default background, the button-face colour, is none of the sixteen
+// entries, so the combo shows its first entry, Black. Leaving the combo (or
+// opening and closing its list) without a choice keeps the colour; choosing
+// an entry, the shown Black included, takes it. Focus moves, keys and the
+// list go through the real combo box of the shown sheet.
+TEST_F(Sheet, ABackgroundNotInTheListStaysUntilAnEntryIsChosen) {
+    const plat::ColorRef face = plat::sysColor(plat::SysColor::BtnFace);
+    ASSERT_EQ(view->m_BkColor, face);
+    struct Case {
+        const char* name;
+        std::function<void(QComboBox*)> act;   // with the combo focused
+        plat::ColorRef result;
+    };
+    const Case cases[] = {
+        {"focus in and out", [](QComboBox*) {}, face},
+        {"list opened and closed", [](QComboBox* c) { c->showPopup(); c->hidePopup(); }, face},
+        {"Down chooses Maroon", [](QComboBox* c) { QTest::keyClick(c, Qt::Key_Down); }, plat::rgb(128, 0, 0)},
+        {"Black chosen in the list", [](QComboBox* c) {
+             c->showPopup();
+             QTest::keyClick(c->view(), Qt::Key_Return);
+         }, plat::rgb(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        view->m_BkColor = face;
+        plat::ModalScript script;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            CAreaGeneralPage& g = Of(w).m_GeneralPage;
+            auto* combo = qobject_cast<QComboBox*>(g.m_BackgroundCombo.inner());
+            QWidget* title = g.itemAs<plat::Edit>(1043)->inner();
+            EXPECT_EQ(combo->currentIndex(), 0) << c.name;   // shown as Black
+            w.show(true);   // on the screen and active, as the user has it
+            combo->window()->activateWindow();
+            plat::pumpEvents();
+            combo->setFocus(Qt::TabFocusReason);
+            plat::pumpEvents();
+            c.act(combo);
+            title->setFocus(Qt::TabFocusReason);   // the combo loses the focus
+            plat::pumpEvents();
+            EXPECT_EQ(g.isModified(), c.result != face) << c.name;
+            EXPECT_EQ(g.m_crBackground, c.result) << c.name;
+            return plat::id::Ok;
+        });
+        view->OpenPresentationProperties(1);
+        EXPECT_TRUE(script.ok()) << c.name;
+        EXPECT_EQ(view->m_BkColor, c.result) << c.name;
+        EXPECT_EQ(CKestApp::GetRegInt("Area View", "BkColL", -1, true), int(plat::lowHalf(c.result))) << c.name;
+    }
+}
+
 TEST_F(Sheet, AutoRangeFillsTheEditsAndTypingClearsIt) {
     view->m_fAutoMax = 1.4f;
     view->m_fAutoMin = -1.4f;
@@ -237,6 +328,64 @@ TEST_F(Sheet, ChecksRefuseOutOfRangeValuesAndAnEmptyRange) {
         EXPECT_EQ(checked, c.ok) << c.text;
         EXPECT_TRUE(script.ok()) << c.text;
     }
+}
+
+// Rotation emptied: "Please enter an integer." once. Whatever the user
+// clicks in the sheet afterwards (a colour, another field, a spin, another
+// tab, Apply, OK), the field keeps the focus and the message does not come
+// again; a mended value applies, Cancel closes.
+TEST_F(Sheet, AnEmptyRotationIsToldOnceAndKeepsTheFocusUntilMended) {
+    plat::ModalScript script;
+    int messages = -1;
+    bool endedBeforeCancel = true;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        CAreaPropSheet& s = Of(w);
+        CAreaMeshPage& page = s.m_MeshPage;
+        EXPECT_TRUE(ActivateForReal(s));
+        auto* rotation = qobject_cast<QLineEdit*>(page.item(1090)->inner());
+        QTest::mouseClick(rotation, Qt::LeftButton);
+        rotation->selectAll();
+        QTest::keyClick(rotation, Qt::Key_Backspace);
+        plat::pumpEvents();   // the page applies the change
+        const auto circle = [](QWidget* radio) { return QPoint(6, radio->height() / 2); };
+        QWidget* spin = page.item(1051)->inner() ? page.item(1051)->inner() : page.item(1051)->widget();
+        const std::vector<std::pair<const char*, std::function<void()>>> clicks = {
+            {"line colour", [&] { QTest::mouseClick(page.item(1186)->inner(), Qt::LeftButton, {}, circle(page.item(1186)->inner())); }},
+            {"fill colour", [&] { QTest::mouseClick(page.item(1183)->inner(), Qt::LeftButton, {}, circle(page.item(1183)->inner())); }},
+            {"tilt", [&] { QTest::mouseClick(page.item(1019)->inner(), Qt::LeftButton); }},
+            {"tilt spin", [&] { QTest::mouseClick(spin, Qt::LeftButton, {}, {spin->width() / 2, 2}); }},
+            {"another tab", [&] {
+                 QTabBar* tabs = FindWidget<QTabBar>(s);
+                 QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+             }},
+            {"Apply", [&] { QTest::mouseClick(FindWidget<QPushButton>(s, "&Apply"), Qt::LeftButton); }},
+            {"OK", [&] { QTest::mouseClick(FindWidget<QPushButton>(s, "OK"), Qt::LeftButton); }},
+        };
+        for (const auto& [what, click] : clicks) {
+            click();
+            plat::pumpEvents();
+            EXPECT_EQ(plat::Window::focus(), page.item(1090)) << what;
+            EXPECT_EQ(QApplication::focusWidget(), rotation) << what;
+            EXPECT_EQ(s.activePage(), &page) << what;
+        }
+        EXPECT_FALSE(s.ended());
+        messages = int(std::count_if(script.asked().begin(), script.asked().end(), [](const auto& a) {
+            return a.kind == plat::ModalScript::Kind::MessageBox;
+        }));
+        // Mended, the value applies and the focus is free again.
+        QTest::keyClicks(rotation, "5");
+        plat::pumpEvents();
+        EXPECT_EQ(view->m_Rotation.GetUnits(), 910);   // 5 degrees
+        QTest::mouseClick(page.item(1019)->inner(), Qt::LeftButton);
+        EXPECT_EQ(plat::Window::focus(), page.item(1019));
+        endedBeforeCancel = s.ended();
+        return plat::id::Cancel;
+    });
+    script.answerMessage(plat::id::Ok, plat::IDS_PARSE_INT);
+    view->OpenPresentationProperties(4);
+    EXPECT_EQ(messages, 1);
+    EXPECT_FALSE(endedBeforeCancel);
+    EXPECT_TRUE(script.ok());
 }
 
 TEST_F(Sheet, TheIsolinesPageAppliesEachChange) {
@@ -360,6 +509,41 @@ TEST_F(Sheet, FrameAreaBandsAroundTheVideoAndTheEraseSparesTheImageOnScreen) {
     view->DrawFrameArea(hidden);
     ASSERT_FALSE(hidden.records().empty());
     EXPECT_EQ(hidden.records().front().rect.left, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every size the 3D Mesh page takes (1 to 200 %) is stored as the page
+// shows it; typed into the page, the sizes whose hundredths are a hair below
+// the percentage in binary (29, 57, 58, 113 to 116 %) are stored as typed,
+// and a view made from the stored value writes it back unchanged.
+TEST(AreaMeshSize, EveryPercentageOfThePageIsStoredAsIs) {
+    std::vector<int> changed;
+    for (int percent = 1; percent <= 200; ++percent)
+        if (CTavView::MeshSizePercent(percent / 100.0) != percent) changed.push_back(percent);
+    EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
+}
+
+TEST_F(Sheet, TypedMeshSizesAreStoredAsTyped) {
+    const int sizes[] = {29, 57, 58, 113, 114, 115, 116, 150};
+    plat::ModalScript script;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        for (const int percent : sizes) {
+            Type(Of(w).m_MeshPage, 1020, std::to_string(percent).c_str());   // applied and saved at once
+            EXPECT_EQ(CKestApp::GetRegInt("Area View", "Mesh Size", 0, true), percent);
+        }
+        return plat::id::Cancel;
+    });
+    view->OpenPresentationProperties(4);
+    EXPECT_TRUE(script.ok());
+    for (const int percent : sizes) {
+        CKestApp::SetRegInt("Area View", "Mesh Size", percent, true);
+        CTavView reread(&palettes);
+        reread.SaveSettings();
+        EXPECT_EQ(CKestApp::GetRegInt("Area View", "Mesh Size", 0, true), percent);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "app/tavdoc.h"
 #include "areaview/adlgbar.h"
@@ -152,6 +153,40 @@ TEST_F(Frame, InconsistentLayoutsGiveZerosWithoutReadingPastTheArrays) {
     // A signal no row names: zeros and 0.
     frame.m_Signal.m_nSignal = CODE_NOT_AVAILABLE;
     EXPECT_FLOAT_EQ(frame.FillViewValues(values, 2, 1), 0.0f);
+}
+
+// Values once shown must not stay behind when the next choice finds no
+// record (or a record without the arrays it needs): every point is 0, not
+// the band shown before. First of all the whole band of a document whose FFT
+// bands carry band levels but which holds no per-frame RMS records.
+TEST_F(Frame, AChoiceWithoutARecordShowsZerosNotTheBandBefore) {
+    struct Case {
+        const char* name;
+        std::function<void(Frame&)> choose;
+    };
+    const Case cases[] = {
+        {"whole band without RMS records", [](Frame& f) { f.frame.m_nBand = -1; }},
+        {"frame beyond the band's records", [](Frame& f) { f.frame.m_nFrame = 3; }},
+        {"band beyond the array", [](Frame& f) { f.frame.m_nBand = 1; }},
+        {"channel A of a one-channel record", [](Frame& f) { f.frame.m_Signal.m_nChannel = 0; }},
+    };
+    for (const Case& c : cases) {
+        doc.m_Bands.Init(2, 0, 0, 0, 1, 1);   // channel B, band levels only
+        doc.m_Bands.InsertBand(90.0f, 110.0f, 100.0f);
+        doc.m_Bands[0].MagnitudeB()[0] = 4.0f;
+        doc.m_Bands[0].MagnitudeB()[1] = 2.0f;
+        doc.m_bFrameRms = 0;
+        frame.m_Signal.m_nDomain = CODE_RMS;
+        frame.m_Signal.m_nSignal = CODE_VOLTAGE;
+        frame.m_Signal.m_nChannel = 1;
+        frame.m_nBand = 0;
+        frame.m_nFrame = -1;
+        ASSERT_FLOAT_EQ(frame.FillViewValues(values, 2, 1), 4.0f) << c.name;
+        c.choose(*this);
+        EXPECT_FLOAT_EQ(frame.FillViewValues(values, 2, 1), 0.0f) << c.name;
+        ASSERT_EQ(values.GetSize(), 2) << c.name;
+        for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(values[i].GetMagnitude(), 0.0f) << c.name << ", point " << i;
+    }
 }
 
 TEST_F(Frame, BandListKeepsTheBandInsideAndAnEmptyListTerminates) {

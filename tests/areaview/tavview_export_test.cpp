@@ -313,6 +313,38 @@ TEST_F(Export, AllFramesInOneTiledPicture) {
     EXPECT_GT(differing, 100);
 }
 
+// The animation shows the instantaneous value, whatever the display it is
+// saved from: saved from the Phase display its pictures, gauge and all, are
+// those saved from the Magnitude display (the gauge in the signal's unit and
+// power of ten, not in degrees), and the view's gauge is put back after.
+TEST_F(Export, AnAnimationSavedFromThePhaseHasTheGaugeOfTheAnimatedQuantity) {
+    const std::string dir = areatest::TempPath("area_animation_gauge");
+    for (const int method : {0, 1}) {
+        std::vector<std::string> pictures;
+        for (const u32 display : {CODE_MAGNITUDE, CODE_PHASE}) {
+            frame.m_Signal.m_nDisplay = display;
+            view.OnSetDisplayMode(frame.m_Signal.m_nDomain, display);
+            view.UpdateGauge();
+            const CUnitStr shown = view.GetGauge().GetUnit();
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            plat::ModalScript script;
+            script.answerFile(dir + "/run.bmp").answerDialog(CAnimaDlg::IDD, [method](plat::Window& w) {
+                if (method == 1) dynamic_cast<CAnimaDlg&>(w).itemAs<plat::Button>(CAnimaDlg::IDC_EACH_FRAME)->click();
+                return plat::id::Ok;
+            });
+            view.OnSaveAnimation();
+            EXPECT_TRUE(script.ok());
+            EXPECT_EQ(view.GetGauge().GetUnit(), shown) << method << ", " << display;
+            std::ifstream in(dir + (method == 0 ? "/run.bmp" : "/run_1.bmp"), std::ios::binary);
+            pictures.push_back(std::string(std::istreambuf_iterator<char>(in), {}));
+            ASSERT_FALSE(pictures.back().empty()) << method << ", " << display;
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "method " << method;
+    }
+    EXPECT_EQ(view.GetGauge().GetUnit(), CUnitStr(8));   // degrees, as the Phase display shows
+}
+
 TEST_F(Export, AnAnimationPictureTooLargeOrSmallForTheProfileIsLimited) {
     CKestApp::SetRegInt("Animation", "Width", -20, true);
     CKestApp::SetRegInt("Animation", "Height", 100000, true);

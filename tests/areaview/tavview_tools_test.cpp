@@ -4,6 +4,9 @@
 // and the arrow keys.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWidget>
+
 #include "app/tavdoc.h"
 #include "areaview/tavmdi.h"
 #include "areaview/tavview.h"
@@ -237,6 +240,22 @@ TEST_F(LiveGrid, GridRectangleDragConfinesWritesTheDocumentAndUndoes) {
     EXPECT_EQ(v.DragRectFromGrid(), plat::Rect(a, b));
 }
 
+namespace {
+
+// The ways a grid drag is given up: the capture taken away or Escape, with
+// or without a move after the press.
+struct GiveUp {
+    const char* name;
+    bool move;
+    bool escape;
+};
+const GiveUp kGiveUps[] = {{"press, capture lost", false, false},
+                           {"press, move, capture lost", true, false},
+                           {"press, Escape", false, true},
+                           {"press, move, Escape", true, true}};
+
+} // namespace
+
 // A grid drag that ends without its release (the capture taken away, or
 // Escape) leaves the document's rectangle as it was, whether or not the
 // pointer had moved; the press alone never changes it.
@@ -246,15 +265,7 @@ TEST_F(LiveGrid, GridDragGivenUpKeepsTheRectangle) {
     const plat::Rect vr = v.m_VideoRect;
     const plat::Rect startDrag = v.DragRectFromGrid();
     const plat::Point a{vr.left + 20, vr.top + 30}, b{vr.left + 200, vr.top + 150};
-    const struct {
-        const char* name;
-        bool move;
-        bool escape;
-    } cases[] = {{"press, capture lost", false, false},
-                 {"press, move, capture lost", true, false},
-                 {"press, Escape", false, true},
-                 {"press, move, Escape", true, true}};
-    for (const auto& c : cases) {
+    for (const GiveUp& c : kGiveUps) {
         Press(a);
         const auto& r = doc.m_pVideoImage->m_ScanRect;
         EXPECT_FLOAT_EQ(r.left, start.left) << c.name;   // the press writes nothing
@@ -274,6 +285,43 @@ TEST_F(LiveGrid, GridDragGivenUpKeepsTheRectangle) {
         // A later release belongs to no drag.
         Release(b);
         EXPECT_FLOAT_EQ(r.right, start.right) << c.name;
+    }
+}
+
+// A grid drag that is given up changes nothing, the undo record included:
+// after Select All and a drag ended by Escape or by another program taking
+// the mouse, Undo still brings back the selection from before Select All.
+// Driven by the window system's own mouse and key events on the view.
+TEST_F(LiveGrid, AGivenUpGridDragKeepsTheUndoRecord) {
+    CTavView& v = Make(4, 3, {0.25f, 0.25f, 0.75f, 0.75f}, 5);
+    v.show(true);
+    QWidget* w = v.widget();
+    const plat::Rect vr = v.m_VideoRect;
+    const QPoint a(vr.left + 20, vr.top + 30), b(vr.left + 200, vr.top + 150);
+    const CVideoImage::ScanRect start = doc.m_pVideoImage->m_ScanRect;
+    for (const GiveUp& c : kGiveUps) {
+        for (int i = 0; i < 12; ++i) doc.m_Grid.SetStatus(i, i % 3 == 0 ? 1 : 0);
+        const std::string before = Selection();
+        v.send(plat::msg::Command, ID_SELECT_ALL);
+        v.send(plat::msg::Command, ID_DEFINE_GRID);   // back to the grid, the undo kept
+        ASSERT_EQ(v.m_nViewMode, 5) << c.name;
+        ASSERT_TRUE(v.m_bUndoAvailable) << c.name;
+        QTest::mousePress(w, Qt::LeftButton, {}, a);
+        if (c.move) QTest::mouseMove(w, b);
+        if (c.escape) {
+            QTest::keyClick(w, Qt::Key_Escape);
+        } else {
+            plat::input::activateApplication(false);   // another program takes the mouse
+            plat::input::activateApplication(true);
+        }
+        QTest::mouseRelease(w, Qt::LeftButton, {}, b);   // belongs to no drag now
+        EXPECT_FLOAT_EQ(doc.m_pVideoImage->m_ScanRect.left, start.left) << c.name;
+        EXPECT_FLOAT_EQ(doc.m_pVideoImage->m_ScanRect.bottom, start.bottom) << c.name;
+        EXPECT_TRUE(v.m_bUndoAvailable) << c.name;
+        v.send(plat::msg::Command, plat::cmd::EditUndo);
+        EXPECT_EQ(Selection(), before) << c.name;
+        EXPECT_FLOAT_EQ(doc.m_pVideoImage->m_ScanRect.left, start.left) << c.name;
+        EXPECT_FLOAT_EQ(doc.m_pVideoImage->m_ScanRect.bottom, start.bottom) << c.name;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/bin_strm.h"
+#include "platform/system/archive.h"
 #include "platform/system/binaryfile.h"
 #include "platform/ui/modal.h"
 #include "support/test_files.h"
@@ -130,6 +131,34 @@ TEST(DibTest, FileRoundTripKeepsHeaderAndEveryByte) {
     ASSERT_TRUE(fromStream.LoadFromStream(in));
     EXPECT_EQ(std::memcmp(fromStream.GetBits(), dib.GetBits(), 24), 0);
     EXPECT_EQ(in.GetPosition(), i32(4 + 8 * 3 + 1078));
+}
+
+TEST(DibTest, SerializeStoresAndLoadsThroughTheArchivesFile) {
+    CDIB dib;
+    ASSERT_TRUE(dib.Create(6, 4));
+    for (std::size_t i = 0; i < dib.GetPixelAreaSize(); ++i) dib.GetBits()[i] = u8(255 - i * 3);
+    dib.GetColorTable()[200] = plat::RgbQuad{9, 8, 7, 0};
+    const std::string path = tempPath("archive.bmp");
+    {
+        // Behind other data: the picture goes where the file stands.
+        plat::BinaryFile f(path, plat::BinaryFile::Mode::CreateTruncate);
+        ASSERT_TRUE(f.write("head", 4));
+        plat::Archive ar(f, plat::Archive::Direction::Store);
+        dib.Serialize(ar);
+        ASSERT_TRUE(f.flush());
+    }
+    EXPECT_EQ(readFile(path).size(), 4u + 8 * 4 + 1078);
+    CDIB back;
+    {
+        plat::BinaryFile f(path, plat::BinaryFile::Mode::Read);
+        ASSERT_TRUE(f.seek(4));
+        plat::Archive ar(f, plat::Archive::Direction::Load);
+        back.Serialize(ar);
+    }
+    ASSERT_EQ(back.GetWidth(), 6);
+    ASSERT_EQ(back.GetHeight(), 4);
+    EXPECT_EQ(std::memcmp(back.GetHeader(), dib.GetHeader(), CDIB::kHeaderBlockSize), 0);
+    EXPECT_EQ(std::memcmp(back.GetBits(), dib.GetBits(), dib.GetPixelAreaSize()), 0);
 }
 
 TEST(DibTest, UsedColoursBelow256AreWrittenAsAFullTableAndReadBackAsUsed) {

@@ -4,6 +4,7 @@
 #include "common/ownercombo.h"
 #include "common/textctrl.h"
 #include "platform/ui/dialog.h"
+#include "resources/dialogs.h"
 
 using namespace plat;
 
@@ -13,12 +14,12 @@ constexpr int IDC_COLOR = 1001, IDC_MARKER = 1002;
 
 struct ChooserTest : ::testing::Test {
     Dialog dlg{[] {
-        res::DialogDef d;
+        ::res::DialogDef d;
         d.id = 9200;
-        d.controls = {res::ControlDef{.id = IDC_COLOR, .kind = res::Ctl::ComboList, .style = res::cs::OwnerDraw,
-                                      .row = 0, .items = res::colorComboItems()},
-                      res::ControlDef{.id = IDC_MARKER, .kind = res::Ctl::ComboList, .style = res::cs::OwnerDraw,
-                                      .row = 1, .items = res::markerComboItems()}};
+        d.controls = {::res::ControlDef{.id = IDC_COLOR, .kind = ::res::Ctl::ComboList, .style = ::res::cs::OwnerDraw,
+                                      .row = 0, .items = ::res::colorComboItems()},
+                      ::res::ControlDef{.id = IDC_MARKER, .kind = ::res::Ctl::ComboList, .style = ::res::cs::OwnerDraw,
+                                      .row = 1, .items = ::res::markerComboItems()}};
         return d;
     }()};
     CColorComboBox colors;

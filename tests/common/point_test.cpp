@@ -35,7 +35,7 @@ Bytes gridChunk(u32 nx, u32 ny, const Bytes& tail) {
     return b;
 }
 
-Bytes writeGrid(const CScanPoints& grid, const char* name) {
+Bytes writeGrid(CScanPoints& grid, const char* name) {
     const std::string path = tempPath(name);
     {
         CBinOStream out(path);
@@ -198,9 +198,16 @@ TEST(ScanPointsFile, CurrentChunkLayoutRoundTripsAndMarksValidPoints) {
         put16(tail, u16(0x100 * i));
     }
     EXPECT_EQ(bytes, gridChunk(3, 2, tail));
+    // The grid keeps where its records went, and a grid read keeps where it found them.
+    const i32 at = grid.GetRecordPosition();
+    ASSERT_GT(at, 0);
+    ASSERT_LE(size_t(at) + tail.size(), bytes.size());
+    EXPECT_EQ(Bytes(bytes.begin() + at, bytes.begin() + at + i32(tail.size())), tail);
 
     CScanPoints back;
+    EXPECT_EQ(back.GetRecordPosition(), -1);
     EXPECT_EQ(readGrid(back, bytes, "a.grid"), 1296);
+    EXPECT_EQ(back.GetRecordPosition(), at);
     EXPECT_EQ(back.GetNx(), 3);
     EXPECT_EQ(back.GetNy(), 2);
     EXPECT_EQ(back.GetStatus(0), 0x19);   // valid points get "has data"
@@ -236,6 +243,7 @@ TEST(ScanPointsFile, FirstGenerationGridIsReadAndWrittenBackInItsForm) {
 
     for (int i = 0; i < 40; ++i) grid.Record(i).status &= u16(~0x8);
     EXPECT_EQ(writeGrid(grid, "old2.grid"), old);
+    EXPECT_EQ(grid.GetRecordPosition(), -1);   // status words only, no records
     grid.ResetVersion();
     EXPECT_EQ(writeGrid(grid, "new.grid").size(), 24u + 8 + 40 * 6);
 }

@@ -14,14 +14,14 @@ namespace {
 
 constexpr int IDC_NUM = 1001, IDC_COMBO = 1002, IDC_BUTTON = 1003, IDC_SPIN = 1004;
 
-res::DialogDef numTemplate() {
-    using C = res::ControlDef;
-    res::DialogDef d;
+::res::DialogDef numTemplate() {
+    using C = ::res::ControlDef;
+    ::res::DialogDef d;
     d.id = 9100;
-    d.controls = {C{.id = IDC_NUM, .kind = res::Ctl::Edit, .row = 0, .col = 0},
-                  C{.id = IDC_SPIN, .kind = res::Ctl::Spin, .row = 0, .col = 1, .buddy = IDC_NUM},
-                  C{.id = IDC_COMBO, .kind = res::Ctl::ComboDropDown, .row = 1, .col = 0},
-                  C{.id = IDC_BUTTON, .kind = res::Ctl::Button, .text = "Go", .row = 2, .col = 0}};
+    d.controls = {C{.id = IDC_NUM, .kind = ::res::Ctl::Edit, .row = 0, .col = 0},
+                  C{.id = IDC_SPIN, .kind = ::res::Ctl::Spin, .row = 0, .col = 1, .buddy = IDC_NUM},
+                  C{.id = IDC_COMBO, .kind = ::res::Ctl::ComboDropDown, .row = 1, .col = 0},
+                  C{.id = IDC_BUTTON, .kind = ::res::Ctl::Button, .text = "Go", .row = 2, .col = 0}};
     return d;
 }
 
@@ -116,8 +116,8 @@ TEST(TextComboTest, ItemHeightIsTheHeightOfWPlusTwoRoundedDownToEven) {
     EXPECT_EQ(CTextComboBox::ItemHeightFromText(13), 14);
     EXPECT_EQ(CTextComboBox::ItemHeightFromText(14), 16);
     EXPECT_EQ(TextHeightOfW(nullptr), 13);   // nothing to measure with
-    res::DialogDef d;
-    d.controls = {res::ControlDef{.id = 5, .kind = res::Ctl::ComboList, .style = res::cs::OwnerDraw, .items = {"a", "b"}}};
+    ::res::DialogDef d;
+    d.controls = {::res::ControlDef{.id = 5, .kind = ::res::Ctl::ComboList, .style = ::res::cs::OwnerDraw, .items = {"a", "b"}}};
     Dialog dlg(d);
     CTextComboBox combo;
     dlg.subclassItem(5, combo);

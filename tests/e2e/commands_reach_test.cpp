@@ -151,4 +151,95 @@ TEST_F(CommandsInReach, EveryHandledCommandHasAMenuItemButtonOrKeyAndEveryOneSho
     EXPECT_TRUE(silent.str().empty()) << "no prompt:" << silent.str();
 }
 
+// Each menu item whose text the program's documentation quotes: the popup
+// it sits in (its title) and its text, mnemonic and key included.
+struct QuotedItem {
+    u32 id;
+    const char* popup;
+    const char* text;
+};
+
+const std::vector<QuotedItem>& QuotedMenuTexts() {
+    static const std::vector<QuotedItem> items = {
+        {0xE101, "&File", "&Open...\tCtrl+O"},
+        {0x8005, "&File", "&Info...\tCtrl+I"},
+        {0x8118, "&File", "Export &Universal File..."},
+        {0x8119, "&File", "&Export ASCII..."},
+        {0x8012, "&File", "Save &Graphics...\tCtrl+S"},
+        {0x8013, "&File", "Save Ani&mation..."},
+        {0xE107, "&File", "&Print...\tCtrl+P"},
+        {0xE109, "&File", "Print Pre&view"},
+        {0xE122, "&Edit", "&Copy\tCtrl+C"},
+        {0x8007, "&Edit", "Pr&operties...\tAlt+Enter"},
+        {0x80FA, "&Edit", "&Delete\tDel"},
+        {0x80FC, "&Edit", "D&elete All"},
+        {0x80DF, "&View", "&New Analyzer\tCtrl+N"},
+        {0x80FB, "&View", "L&ock-in Status"},
+        {0x80FF, "&View", "&Grid && Status"},
+        {0x812C, "A&cquisition", "&Generator On\tF6"},
+        {0x808B, "&Setup", "&Frequency Bands"},
+        {0x8143, "&Setup", "&Preferences..."},
+        {0x8109, "&Gemora", "&Calibrate System..."},
+        {0x810B, "&Gemora", "C&alibrate Camera..."},
+        {0x810A, "&Gemora", "&Geometry Data"},
+        {0x810C, "&Gemora", "&Image Data"},
+        {0x80F4, "&Area", "&Smooth"},
+        {0x80F3, "&Area", "I&nterpolate Data"},
+        {0x8084, "&Area", "&Filter Data"},
+        {0x811A, "&Area", "In&validate Selected Point\tCtrl+Space"},
+        {0x80B4, "&Area", "&Gauge"},
+        {0x805E, "&Analyzer", "&Position"},
+        {0x80E2, "&Analyzer", "Peak &Hold"},
+        {0x80F2, "&Analyzer", "Select Ba&nds"},
+        {0x813F, "&Analyzer", "&Frequency Band Editor"},
+    };
+    return items;
+}
+
+// Every item of the menus met so far: command id -> "popup | text", one
+// entry for each place the command is found.
+struct MenuTexts {
+    std::map<u32, std::set<std::string>> found;
+
+    void add(const plat::Menu& menu, const std::string& popup) {
+        for (int i = 0; i < menu.itemCount(); ++i) {
+            if (plat::Menu* sub = menu.subMenu(i)) {
+                // Items of nested popups (the signal menus) are named by their top popup.
+                add(*sub, popup.empty() ? menu.item(i).text : popup);
+            } else if (const u32 id = menu.itemId(i)) {
+                found[id].insert(popup + " | " + menu.item(i).text);
+            }
+        }
+    }
+    void addWindows(plat::MdiFrame& main) {
+        if (const plat::Menu* m = main.menu()) add(*m, "");
+        for (plat::MdiChild* child : main.mdiChildren())
+            if (const plat::Menu* m = child->menu()) add(*m, "");
+    }
+};
+
+class MenuTextsTest : public ScannedFileTest {};
+
+TEST_F(MenuTextsTest, EveryQuotedMenuTextStandsInItsPopup) {
+    MenuTexts menus;
+    menus.addWindows(*app->m_pMainFrame);
+    Click(*area, e2e::GridPoint(*area, 1, 1));
+    plat::pumpEvents();
+    Command(ID_AREA_DISPLAY_SPECTRUM);
+    Command(ID_FREQUENCY_BANDS);
+    ASSERT_NE(doc->m_pBandFrame, nullptr);
+    menus.addWindows(*app->m_pMainFrame);
+
+    for (const QuotedItem& q : QuotedMenuTexts()) {
+        const std::string want = std::string(q.popup) + " | " + q.text;
+        const auto it = menus.found.find(q.id);
+        ASSERT_NE(it, menus.found.end()) << std::hex << "0x" << q.id << " is in no menu; wanted " << want;
+        std::string seen;
+        for (const std::string& s : it->second) seen += " [" + s + "]";
+        EXPECT_TRUE(it->second.count(want)) << std::hex << "0x" << q.id << ": wanted [" << want << "], found" << seen;
+    }
+    // The band command belongs to Setup alone.
+    EXPECT_EQ(menus.found[0x808B].size(), 1u);
+}
+
 } // namespace

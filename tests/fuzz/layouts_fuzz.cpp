@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/adc.h"
@@ -33,7 +34,10 @@ void readLayouts(const std::string& path) {
         adc.ReadSpectrumLayout(in);
         const i32 base = in.GetPosition();
         adc.ReadPointTime(in, base, 0);
-        adc.ReadPointSpectra(in, base + adc.m_nTimeBlockSize, 0);
+        // The spectra follow a time block of the stated size, where a file
+        // position can lie there at all.
+        const i64 spectra = i64(base) + adc.m_nTimeBlockSize;
+        if (std::in_range<i32>(spectra)) adc.ReadPointSpectra(in, i32(spectra), 0);
     });
     ignoringErrors([&] {
         CBinIStream in(path);

@@ -115,6 +115,36 @@ TEST_F(BandWindowTest, LostCaptureEndsTheDragWithoutABand) {
     EXPECT_EQ(view->GetBands()->GetBandCount(), 1);
 }
 
+TEST_F(BandWindowTest, ADragToTheRightTakesInTheMousesColumn) {
+    // A narrow window: the lines stand one or two columns apart.
+    const plat::Rect r = frame->windowRect();
+    frame->setWindowPos(plat::Rect(r.left, r.top, r.left + 420, r.bottom));
+    plat::pumpEvents();
+    view->redrawNow(true);
+    const CFPointArray& s = Spectrum();
+    ASSERT_GT(s.GetSize(), 100);
+    // A line near 300 Hz whose right neighbour stands in the very next column.
+    int line = -1;
+    for (int i = 1; i + 2 < s.GetSize() && line < 0; ++i) {
+        const int p = PixelOf(s[i].x);
+        if (s[i].x >= 300.0f && PixelOf(s[i - 1].x) < p && PixelOf(s[i + 1].x) == p + 1 && PixelOf(s[i + 2].x) > p + 1)
+            line = i;
+    }
+    ASSERT_GT(line, 0) << "no line with its neighbour in the next column";
+    const plat::Rect pane = view->m_PaneRects.at(0);
+    const int y = (pane.top + pane.bottom) / 2;
+    const plat::Point from{PixelOf(200.0f), y}, to{PixelOf(s[line].x), y};
+    plat::input::mouse(*view, plat::msg::LButtonDown, plat::mk::LButton, from);
+    plat::input::mouse(*view, plat::msg::MouseMove, plat::mk::LButton, to);
+    // Right of the anchor the band takes in the mouse's column whole: its
+    // end is the line drawn just right of it, the live cursor likewise.
+    ASSERT_EQ(view->m_Cursors.size(), 2u);
+    EXPECT_FLOAT_EQ(view->m_Cursors[0], s[line + 1].x);
+    plat::input::mouse(*view, plat::msg::LButtonUp, 0, to);
+    ASSERT_EQ(view->GetBands()->GetBandCount(), 1);
+    EXPECT_FLOAT_EQ(view->GetBands()->Record(0, 0).GetEnd(), s[line + 1].x);
+}
+
 TEST_F(BandWindowTest, BandDraggedEditedSavedAndLoadedBack) {
     const plat::Rect pane = view->m_PaneRects.at(0);
     const int y = (pane.top + pane.bottom) / 2;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cstdio>
 #include <fstream>
 
@@ -203,12 +204,45 @@ TEST(BandDrawingTest, OverlapsAreDarkAndPeaksBlue) {
     // One pixel per Hz.
     const std::vector<int> left{100, 150, 190}, right{200, 180, 300}, pl{119, 159, 249}, pr{121, 161, 251};
     using F = CFreqBandView::Fill;
-    const auto fills = CFreqBandView::BandFills(left, right, pl, pr, bands);
+    const auto fills = CFreqBandView::BandFills(left, right, bands);
     const std::vector<F> expected{{100, 201, CFreqBandView::kBandFill},   {150, 181, CFreqBandView::kBandFill},
                                   {190, 301, CFreqBandView::kBandFill},   {150, 181, CFreqBandView::kOverlapFill},
-                                  {190, 201, CFreqBandView::kOverlapFill}, {119, 122, CFreqBandView::kPeakFill},
-                                  {159, 162, CFreqBandView::kPeakFill},   {249, 252, CFreqBandView::kPeakFill}};
+                                  {190, 201, CFreqBandView::kOverlapFill}};
     EXPECT_EQ(fills, expected);
+
+    // Drawn: each band's peak strip, then its edges, band after band.
+    QImage image(320, 20, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        plat::Dc dc(image, plat::Rect());
+        CFreqBandView::DrawBands(dc, 1, 19, left, right, pl, pr, bands);
+    }
+    const auto colourAt = [&](int x) {
+        const QRgb p = image.pixel(x, 10);
+        return plat::rgb(u8(qRed(p)), u8(qGreen(p)), u8(qBlue(p)));
+    };
+    EXPECT_EQ(colourAt(120), CFreqBandView::kPeakFill);
+    EXPECT_EQ(colourAt(100), CFreqBandView::kEdgeColour);
+    EXPECT_EQ(colourAt(300), CFreqBandView::kEdgeColour);
+    EXPECT_EQ(colourAt(170), CFreqBandView::kOverlapFill);
+}
+
+TEST(BandDrawingTest, ALaterBandsPeakStripCoversAnEarlierBandsEdge) {
+    CBandDataArray bands(1, 1, 0, 0, 0, 1);
+    bands.InsertBand(100, 200, 150);
+    bands.InsertBand(201, 300, 201);
+    // The second band's peak strip spans columns 199 to 203, over the first band's right edge.
+    const std::vector<int> left{100, 201}, right{200, 300}, pl{149, 199}, pr{151, 203};
+    QImage image(320, 20, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        plat::Dc dc(image, plat::Rect());
+        CFreqBandView::DrawBands(dc, 1, 19, left, right, pl, pr, bands);
+    }
+    const QRgb p = image.pixel(200, 10);
+    EXPECT_EQ(plat::rgb(u8(qRed(p)), u8(qGreen(p)), u8(qBlue(p))), CFreqBandView::kPeakFill);
+    const QRgb q = image.pixel(201, 10);
+    EXPECT_EQ(plat::rgb(u8(qRed(q)), u8(qGreen(q)), u8(qBlue(q))), CFreqBandView::kEdgeColour);
 }
 
 TEST(BandDrawingTest, HitTestTakesTheNarrowestBand) {

@@ -363,22 +363,53 @@ std::string PdfText(const std::string& pdf) {
     return s.str();
 }
 
-TEST_F(BandEditorTest, PrintsTheTableToPdf) {
-    Drag(100, 200);
-    Drag(300, 450);
-    const std::string pdf = TempFile("band_table.pdf");
+// The Print button, with the print dialog answered by a file: `pdf`.
+void PrintToPdf(CFreqDlg& dlg, const std::string& pdf) {
     plat::ModalScript script;
     script.answerDialog(plat::kPrintDialogId, [&](plat::Window& w) {
         static_cast<plat::PrintDialog&>(w).settings.outputFile = pdf;
         return plat::id::Ok;
     });
-    dlg().OnPrint();
+    dlg.OnPrint();
     EXPECT_TRUE(script.ok());
+}
+
+TEST_F(BandEditorTest, PrintsTheTableToPdf) {
+    Drag(100, 200);
+    Drag(300, 450);
+    const std::string pdf = TempFile("band_table.pdf");
+    PrintToPdf(dlg(), pdf);
     const std::string text = PdfText(pdf);
     for (const char* s : {"TAV 320", "Frequency Band Editor", "Kestrin Tav", "Band No.", "Bandwidth / Hz", "100",
                           "450", "150"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     EXPECT_EQ(CKestApp::GetRegInt("Printer", "Margin Bottom", 0, true), 393);
+    CKestApp::SetRegString("Printer", nullptr, nullptr, true);
+    std::remove(pdf.c_str());
+}
+
+
+// The printout reads the shared "Printer" margins and writes them back: every
+// stored value survives unchanged. In single precision many thousandths are
+// a hair below their value (251 / 1000 among them), so truncation on the
+// way back would lower them by one at every printout.
+TEST(BandTableMargins, EveryStoredValueComesBackUnchanged) {
+    std::vector<int> drifted;
+    for (int value = 0; value <= 20000; ++value)
+        if (CBaseView::MarginThousandths(CBaseView::MarginInches(value)) != value && drifted.size() < 8)
+            drifted.push_back(value);
+    EXPECT_TRUE(drifted.empty()) << ::testing::PrintToString(drifted);
+}
+
+TEST_F(BandEditorTest, PrintoutWritesBackTheMarginsItRead) {
+    const struct { const char* key; int value; } cases[] = {
+        {"Margin Left", 251}, {"Margin Top", 502}, {"Margin Right", 1004}, {"Margin Bottom", 2001}};
+    for (const auto& c : cases) CKestApp::SetRegInt("Printer", c.key, c.value, true);
+    const std::string pdf = TempFile("band_margins.pdf");
+    for (int printout = 0; printout < 2; ++printout) {
+        PrintToPdf(dlg(), pdf);
+        for (const auto& c : cases) EXPECT_EQ(CKestApp::GetRegInt("Printer", c.key, 0, true), c.value) << c.key;
+    }
     CKestApp::SetRegString("Printer", nullptr, nullptr, true);
     std::remove(pdf.c_str());
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "common/textctrl.h"
 #include "graphs/gdlgbar.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/loop.h"
 
 namespace {
 
@@ -55,4 +59,26 @@ TEST(GraphDlgBar, BandSelectionShowsOnlyThePositionsAndASmallBarCutsTheRows) {
     const auto cut = bar.LayoutRows(plat::Rect(0, 0, 110, 120), 16);
     EXPECT_LT(cut.size(), all.size());
     for (const auto& r : cut) EXPECT_LE(r.y, 120 - 4 - 16);
+}
+
+// The frame combo's window is the closed box: the caption and the values
+// below it stay clear; its list drops down to the template's 68 dialog units.
+TEST(GraphDlgBar, TheFrameComboCoversNoRowOfThePanel) {
+    plat::ensureGuiApplication();
+    auto* frame = new plat::FrameWindow;
+    ASSERT_TRUE(frame->createFrame("frame", plat::Rect(0, 0, 500, 400)));
+    CGraphDlgBar bar;
+    ASSERT_TRUE(bar.Create(*frame));
+    frame->show(true);
+    bar.SetReadoutLayout(Font(), {1, 1, 1, 1}, 6, 1, 4);
+    plat::pumpEvents();
+    ASSERT_TRUE(bar.m_wndFrame.widget()->isVisible());
+    const QRect combo = bar.m_wndFrame.widget()->geometry();
+    const int firstRow = bar.LayoutRows(bar.clientRect(), 16).front().y;
+    EXPECT_EQ(combo.top(), 5);
+    EXPECT_LT(combo.bottom(), firstRow);
+    EXPECT_LT(bar.m_wndFrame.windowRect().bottom, firstRow);
+    EXPECT_EQ(bar.m_wndFrame.listHeight(), 110 - combo.height());
+    bar.destroy();
+    frame->destroy();
 }

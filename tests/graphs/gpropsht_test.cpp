@@ -4,6 +4,8 @@
 // takes back.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <functional>
 
 #include "graphs/gpropsht.h"
@@ -11,6 +13,7 @@
 #include "graphs/graph_ids.h"
 #include "graphs/support/test_graph.h"
 #include "platform/ui/fontdlg.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -118,6 +121,42 @@ TEST_F(SheetFixture, ApplyOnEachPage) {
     EXPECT_EQ(CKestApp::GetRegString("Graph View", "Title", "", true), "Applied");
 }
 
+// After an Apply on the Ranges page the sheet shows the values as applied;
+// the data set the Data page shows stays the one the user chose, so what is
+// chosen next goes to that set (set 1 here) and not to set 0.
+TEST_F(SheetFixture, DataPageChoicesAfterARangesApplyGoToTheShownSet) {
+    struct Case {
+        const char* name;
+        int combo, index;
+        std::function<bool(const CLineView&)> chosen;
+    };
+    const Case cases[] = {
+        {"style", IDC_DATASET_STYLE, 6, [](const CLineView& s) { return s.m_nStyle == 6; }},   // Thin Bars
+        {"colour", IDC_DATASET_COLOR, 10, [](const CLineView& s) { return s.m_crColor == plat::rgb(0, 255, 0); }},
+        {"marker", IDC_DATASET_MARKER, 2, [](const CLineView& s) { return s.m_nShape == 145; }},
+    };
+    for (const Case& c : cases) {
+        const CLineView before = *view.owned[0];
+        Run(CGraphView::kPageData, 0, [&](CGraphPropSheet& sheet) {
+            CDataPage& data = sheet.m_DataPage;
+            Combo(data, IDC_DATASET).chooseIndex(1);
+            sheet.setActivePage(&sheet.m_RangePage);
+            sheet.m_RangePage.itemAs<plat::Edit>(IDC_Y_MAX)->setWindowText("7");   // a change enables Apply
+            plat::pumpEvents();
+            EXPECT_TRUE(sheet.isButtonEnabled(plat::PropertySheet::kApplyNow)) << c.name;
+            sheet.pressButton(plat::PropertySheet::kApplyNow);
+            sheet.setActivePage(&data);
+            EXPECT_EQ(Combo(data, IDC_DATASET).getCurSel(), 1) << c.name;
+            Combo(data, c.combo).chooseIndex(c.index);
+            return plat::id::Ok;
+        });
+        EXPECT_TRUE(c.chosen(*view.owned[1])) << c.name;
+        EXPECT_EQ(view.owned[0]->m_nStyle, before.m_nStyle) << c.name;
+        EXPECT_EQ(view.owned[0]->m_crColor, before.m_crColor) << c.name;
+        EXPECT_EQ(view.owned[0]->m_nShape, before.m_nShape) << c.name;
+    }
+}
+
 TEST_F(SheetFixture, LogScalingRoundingAndTheSecondAxis) {
     // A shown (modeless) sheet, so that the visibility of its controls counts.
     auto shown = [&](const std::function<void(CRangePage&)>& check) {
@@ -134,6 +173,8 @@ TEST_F(SheetFixture, LogScalingRoundingAndTheSecondAxis) {
         EXPECT_EQ(page.m_nSecondAxis, 2);   // two panes: "Top" / "Bottom"
         EXPECT_TRUE(page.item(IDC_Y_MAX)->isVisible());
         EXPECT_TRUE(page.item(IDC_SECOND_Y_MAX)->isVisible());
+        for (int id : {IDC_SECOND_HEAD_1, IDC_SECOND_HEAD_2, IDC_SECOND_Y_MAX, IDC_SECOND_Y_MIN})
+            EXPECT_TRUE(page.item(id)->widget()->isVisible()) << id;
         EXPECT_EQ(page.itemText(IDC_SECOND_HEAD_1), "Top");
         EXPECT_EQ(page.itemText(IDC_SECOND_Y_MIN), "-180");
         EXPECT_TRUE(page.item(IDC_LOG_SCALING)->isVisible());
@@ -150,6 +191,10 @@ TEST_F(SheetFixture, LogScalingRoundingAndTheSecondAxis) {
         EXPECT_TRUE(page.item(IDC_Y_MAX)->isVisible());
         EXPECT_FALSE(page.item(IDC_SECOND_Y_MAX)->isVisible());
         EXPECT_FALSE(page.item(IDC_SECOND_HEAD_1)->isVisible());
+        // As the screen shows it: one column of Y values and no headings.
+        EXPECT_TRUE(page.item(IDC_Y_MAX)->widget()->isVisible());
+        for (int id : {IDC_SECOND_HEAD_1, IDC_SECOND_HEAD_2, IDC_SECOND_Y_MAX, IDC_SECOND_Y_MIN})
+            EXPECT_FALSE(page.item(id)->widget()->isVisible()) << id;
     });
 }
 

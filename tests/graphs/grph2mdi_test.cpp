@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <QImage>
+
 #include "common/kestapp.h"
 #include "graphs/support/analyzer_bench.h"
 #include "platform/ui/loop.h"
@@ -63,6 +65,36 @@ TEST_F(AnalyzerFrameTest, EveryButtonOfItsToolBarsIsDrawn) {
     ASSERT_TRUE(w);
     ExpectEveryButtonDrawn(w.frame->m_wndToolBar, "graph (135)");
     ExpectEveryButtonDrawn(w.frame->m_wndFrameBar, "frames (222)");
+}
+
+TEST_F(AnalyzerFrameTest, TheReadoutsColourSwatchIsOutlinedInTheHighlight) {
+    const AnalyzerWindow w = Stored();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY));
+    w.view->m_Cursors.assign(1, 500.0f);
+    w.view->UpdateCursorReadout();
+    CGraphDlgBar& bar = w.frame->m_wndReadout;
+    ASSERT_FALSE(bar.m_Data.sets.empty());
+    ASSERT_FALSE(bar.m_Data.sets[0].colours.empty());
+    const plat::ColorRef colour = bar.m_Data.sets[0].colours[0];
+    bar.redrawNow(true);
+    const QImage& image = bar.backingStore();
+    const auto at = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return plat::rgb(u8(qRed(p)), u8(qGreen(p)), u8(qBlue(p)));
+    };
+    // The swatch spans 11 pixels from x 4; its middle column meets the
+    // colour first just below the outline's top edge.
+    const int mid = 4 + 5;
+    int top = -1;
+    for (int y = 1; y < image.height() && top < 0; ++y)
+        if (at(mid, y) == colour) top = y;
+    ASSERT_GT(top, 0) << "no swatch drawn";
+    const plat::ColorRef white = plat::rgb(255, 255, 255);
+    EXPECT_EQ(at(mid, top - 1), white);
+    EXPECT_EQ(at(4, top + 4), white);
+    EXPECT_EQ(at(4 + 10, top + 4), white);
+    EXPECT_EQ(at(mid, top + 4), colour);
 }
 
 TEST_F(AnalyzerFrameTest, DisplacementFromVelocityIsDividedByOmegaAndTurnedBackNinetyDegrees) {
@@ -145,6 +177,56 @@ TEST_F(AnalyzerFrameTest, VoltageShowsTheValuesBeforeCalibration) {
     w.doc->m_Adc.m_calib.m_dFactorA = 0.0;
     w.frame->m_Signal.m_nSignal = CODE_VOLTAGE;
     EXPECT_FLOAT_EQ(w.frame->GetVoltageScale(), 1.0f);
+}
+
+// The held third octaves and the third-octave curve take their bands from
+// the same lines: after one update of the peak hold with the shown spectrum
+// the held curve is the curve, band for band, with the normal line range and
+// in fast scan (whose stored lines are those of the fast-scan band).
+TEST_F(AnalyzerFrameTest, HeldThirdOctavesAreTheCurvesBandsAfterOneUpdate) {
+    struct Case {
+        const char* name;
+        bool fast;
+        float centre;
+        i32 percent;
+        double start;
+    };
+    const Case cases[] = {{"from 0 Hz", false, 0, 0, 0.0},
+                          {"from 100 Hz", false, 0, 0, 100.0},
+                          {"fast scan at 1 kHz, 75 %", true, 1000.0f, 75, 0.0},
+                          {"fast scan at 630 Hz, 50 %", true, 630.0f, 50, 0.0}};
+    for (const Case& c : cases) {
+        const AnalyzerWindow w = OpenStored(
+            [&](CAdc& a) {
+                SmallSettings(a);
+                float cutoff = 0;
+                if (c.fast) a.m_fastScan.Validate(c.centre, c.percent, &cutoff);
+                a.m_fastScan.m_bOn = c.fast ? 1 : 0;
+                a.m_dRequestedStart = c.start;
+                a.ValidateSettings();
+                a.AllocateDataArrays();
+            },
+            FillSpectra);
+        ASSERT_TRUE(w) << c.name;
+        CAnalyzerDoc& doc = *w.doc;
+        ASSERT_GE(doc.m_Adc.m_nThirdOctaveCount, 1) << c.name;
+        doc.AllocPeakHold();
+        doc.BeginPeakHold(true);
+        doc.UpdatePeakHold();
+        ASSERT_TRUE(ChooseDomain(w.frame, CODE_THIRD_OCTAVE)) << c.name;
+        ASSERT_TRUE(ChooseSignal(w.frame, 1, CODE_VELOCITY)) << c.name;
+        ASSERT_TRUE(ChooseDisplay(w.frame, CODE_MAGNITUDE)) << c.name;
+        w.view->OnPeakHold();
+        ASSERT_EQ(w.view->m_DataSets[0].size(), 2u) << c.name;
+        const CFPointArray& curve = w.view->m_DataSets[0][0]->m_Curves[0];
+        const CFPointArray& held = w.view->m_DataSets[0][1]->m_Curves[0];
+        ASSERT_EQ(held.GetSize(), curve.GetSize()) << c.name;
+        ASSERT_EQ(curve.GetSize(), doc.m_Adc.m_nThirdOctaveCount) << c.name;
+        for (i32 j = 0; j < curve.GetSize(); ++j) {
+            EXPECT_FLOAT_EQ(held[j].x, curve[j].x) << c.name << ", band " << j;
+            EXPECT_NEAR(held[j].y, curve[j].y, 1e-5f * curve[j].y) << c.name << ", band " << j;
+        }
+    }
 }
 
 // Single spectral lines at the centres of every third band, on a range that

@@ -2,6 +2,10 @@
 // for the clipboard and image files, printing to PDF and the preview.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/print.h"
 #include "support/test_files.h"
+#include "support/when_modal.h"
 
 namespace {
 
@@ -115,6 +120,24 @@ TEST(GraphExport, PictureOfTheWholeViewInStaticColours) {
             const int i = dib.index(x, y);
             EXPECT_TRUE(i < 10 || i >= 246) << x << "," << y << " index " << i;
         }
+    v.destroy();
+}
+
+// The library's failure comes in a plain box: its text and OK, no icon.
+TEST(GraphExport, ALibraryFailureIsShownInAPlainBox) {
+    TestGraph v(1);
+    MakeSpectrum(v);
+    ASSERT_TRUE(v.Show(400, 300));
+    std::string text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    whenModal<QMessageBox>(qApp, [&](QMessageBox* box) {
+        text = box->text().toStdString();
+        icon = box->icon();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    v.SaveGraphics(tempPath("plain.xyz"), 99, 8, false);   // no such format
+    EXPECT_EQ(text, "An error occurred while saving graphics.\nError code : -3");
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
     v.destroy();
 }
 

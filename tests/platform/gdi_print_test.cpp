@@ -1,8 +1,25 @@
 // The printing protocol: a two-page job to PDF through the scripted print
-// dialog, the preview driving the same routine, and cancelling.
+// dialog, the preview driving the same routine, and cancelling; the
+// toolkit's print dialog and the page set-up without a printer on their
+// real widgets.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -230,6 +247,115 @@ TEST(Printing, PageSetupChangesTheApplicationsPrinter) {
     const DeviceInfo dev = printerDevice();
     EXPECT_GT(dev.width, dev.height);   // landscape
     EXPECT_TRUE(dev.printing);
+    printSettings() = PrintSettings();
+}
+
+// Runs `drive` on the modal dialog the code under test shows next, from
+// that dialog's own loop; a dialog still open after `drive` is cancelled.
+// A message box of the toolkit's own that opens meanwhile is closed and its
+// text kept.
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(QDialog&)> drive) {
+        QTimer::singleShot(0, &context_, [this, drive = std::move(drive)] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ran_ = dlg != nullptr;
+            if (!dlg) return;
+            QTimer boxes;
+            QObject::connect(&boxes, &QTimer::timeout, [this] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    toolkitBoxes.push_back(box->text().toStdString());
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            boxes.start(0);
+            drive(*dlg);
+            if (dlg->isVisible()) dlg->reject();
+        });
+    }
+    bool ran() const { return ran_; }
+    std::vector<std::string> toolkitBoxes;
+
+private:
+    QObject context_;
+    bool ran_ = false;
+};
+
+// A click on `button` as the mouse gives it: near its left end, where a
+// radio button has its circle.
+void press(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    const QPoint at(std::min(8, button->width() / 2), button->height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(at), QPointF(button->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &e);
+    }
+}
+
+QPushButton* okButton(QDialog& dlg) {
+    auto* box = dlg.findChild<QDialogButtonBox*>();
+    return box ? box->button(QDialogButtonBox::Ok) : nullptr;
+}
+
+// Printing to a file whose name the user emptied: the name is refused as
+// empty and the dialog stays for one; with a name the job is printed there.
+TEST(Printing, AnEmptyOutputFileNameIsRefusedAsEmpty) {
+    const std::string pdf = tempPdf("gdi_print_named.pdf");
+    std::filesystem::remove(pdf);
+    printSettings() = PrintSettings();
+    printSettings().outputFile = tempPdf("gdi_print_first.pdf");
+    TwoPageTable view;
+    ModalScript script;
+    script.showDialog(kPrintDialogId).answerMessage(id::Ok);
+    bool stayed = false;
+    ModalDriver driver([&](QDialog& dlg) {
+        auto* name = dlg.findChild<QLineEdit*>("filename");
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        press(okButton(dlg));
+        stayed = dlg.isVisible();
+        name->setText(QString::fromStdString(pdf));
+        press(okButton(dlg));
+    });
+    EXPECT_TRUE(printDocument(view));
+    EXPECT_TRUE(driver.ran());
+    EXPECT_TRUE(driver.toolkitBoxes.empty()) << driver.toolkitBoxes.front();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(script.ok());
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[1].text, "Please enter a name for the output file.");
+    EXPECT_EQ(printSettings().outputFile, pdf);
+    EXPECT_NE(pdfText(pdf, 2).find("Band table second"), std::string::npos);
+    printSettings() = PrintSettings();
+}
+
+// Print Setup without a printer of the system: the layer's own set-up says
+// so and keeps what a PDF file takes, the paper and its orientation.
+TEST(Printing, PageSetupWithoutAPrinterOffersPaperAndOrientation) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    printSettings() = PrintSettings();
+    ModalScript script;
+    script.showDialog(kPageSetupDialogId);
+    bool said = false;
+    ModalDriver driver([&](QDialog& dlg) {
+        for (QLabel* l : dlg.findChildren<QLabel*>())
+            said = said || l->text() == "No printer is set up: the pages are printed to a PDF file.";
+        auto* paper = dlg.findChild<QComboBox*>();
+        ASSERT_NE(paper, nullptr);
+        paper->setCurrentIndex(paper->findText("Letter"));
+        for (QRadioButton* b : dlg.findChildren<QRadioButton*>())
+            if (b->text().remove('&') == "Landscape") press(b);
+        press(okButton(dlg));
+    });
+    ASSERT_TRUE(pageSetup());
+    EXPECT_TRUE(driver.ran());
+    EXPECT_TRUE(script.ok());
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(printSettings().landscape);
+    EXPECT_EQ(printSettings().paper, PaperSize::Letter);
+    const DeviceInfo dev = printerDevice();
+    EXPECT_GT(dev.width, dev.height);
     printSettings() = PrintSettings();
 }
 

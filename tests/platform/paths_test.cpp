@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,4 +53,30 @@ TEST(Paths, FreeDiskSpace) {
     ASSERT_TRUE(free.has_value());
     EXPECT_GT(*free, 0u);
     EXPECT_FALSE(plat::freeDiskSpace("/no/such/folder/here").has_value());
+}
+
+TEST(Paths, SameFileComparesFilesNotPathTexts) {
+    const std::string dir = plat::tempDirectory() + "same-file/";
+    std::filesystem::create_directories(dir + "sub");
+    const std::string a = dir + "a.arz", b = dir + "b.arz";
+    for (const std::string& f : {a, b}) ::close(::creat(f.c_str(), 0644));
+    std::filesystem::create_hard_link(a, dir + "hard.arz");
+    std::filesystem::create_symlink(a, dir + "soft.arz");
+    struct Case { std::string x, y; bool same; };
+    for (const Case& c : {Case{a, a, true},
+                          Case{a, dir + "./a.arz", true},
+                          Case{a, dir + "sub/../a.arz", true},
+                          Case{a, dir + "hard.arz", true},
+                          Case{a, dir + "soft.arz", true},
+                          Case{a, b, false},
+                          // Files not made yet: by their folder and name.
+                          Case{dir + "new.arz", dir + "sub/../new.arz", true},
+                          Case{dir + "new.arz", dir + "other.arz", false},
+                          Case{a, dir + "new.arz", false},
+                          Case{"", "", false},
+                          Case{a, "", false}}) {
+        EXPECT_EQ(plat::sameFile(c.x, c.y), c.same) << c.x << " / " << c.y;
+        EXPECT_EQ(plat::sameFile(c.y, c.x), c.same) << c.y << " / " << c.x;
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <QWidget>
 #include <clocale>
 
@@ -11,6 +13,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "platform/ui/application.h"
@@ -18,6 +22,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/loop.h"
+#include "support/real_widgets.h"
 
 using namespace plat;
 
@@ -25,9 +30,9 @@ namespace {
 
 constexpr u32 ID_GO = 0x8101, ID_STOP = 0x8102, ID_HOLD = 0x8103, ID_PANE = 0x8110;
 
-res::ToolbarDef toolbarDef() {
-    using B = res::ToolButtonDef;
-    res::ToolbarDef d;
+::res::ToolbarDef toolbarDef() {
+    using B = ::res::ToolButtonDef;
+    ::res::ToolbarDef d;
     d.id = 0x80;
     d.buttons = {B{ID_GO, B::Button, 0, false, "Go"}, B{0, B::Separator}, B{ID_STOP, B::Button, 0, true, "Stop"},
                  B{0, B::Placeholder, 80}, B{ID_HOLD, B::Check, 0, false, "Hold"}};
@@ -90,6 +95,50 @@ TEST_F(BarsTest, ToolBarButtonIsDisabledByItsUpdateHandler) {
     EXPECT_EQ(bar.buttonRect(0).top, bar.buttonRect(2).top);
 }
 
+// A bar that keeps its tools from a press while it holds, as a bar with an
+// unfinished entry does.
+class HoldingBar : public ToolBar {
+public:
+    bool hold = false;
+    int presses = 0;
+
+protected:
+    void onLButtonDown(u32 flags, Point p) override {
+        ++presses;
+        if (!hold) ToolBar::onLButtonDown(flags, p);
+    }
+};
+
+// A press on a tool reaches the bar first, which may keep it from the tool;
+// and a click on a docked bar leaves the focus in the view.
+TEST_F(BarsTest, APressOnAToolComesToTheBarFirstAndMovesNoFocus) {
+    HoldingBar bar;
+    ASSERT_TRUE(bar.create(frame, toolbarDef()));
+    ASSERT_TRUE(ActivateForReal(frame));
+    QTest::mouseClick(view.widget(), Qt::LeftButton);
+    ASSERT_EQ(Window::focus(), &view);
+    app.updateCommandUi();
+    const Rect r = bar.buttonRect(0);
+    auto* go = qobject_cast<QToolButton*>(bar.widget()->childAt(r.left + r.width() / 2, r.top + r.height() / 2));
+    ASSERT_NE(go, nullptr);
+    bar.hold = true;
+    QTest::mouseClick(go, Qt::LeftButton);
+    pumpEvents();
+    EXPECT_EQ(bar.presses, 1);
+    EXPECT_EQ(frame.go, 0);
+    EXPECT_FALSE(go->isDown());
+    bar.hold = false;
+    QTest::mouseClick(go, Qt::LeftButton);
+    pumpEvents();
+    EXPECT_EQ(bar.presses, 2);
+    EXPECT_EQ(frame.go, 1);
+    EXPECT_EQ(Window::focus(), &view);
+    // A click on the bar's bare face leaves it there too.
+    QTest::mouseClick(bar.widget(), Qt::LeftButton, {}, {bar.clientRect().width() - 2, 2});
+    EXPECT_EQ(bar.presses, 3);
+    EXPECT_EQ(Window::focus(), &view);
+}
+
 TEST_F(BarsTest, PlaceholderHostsAChildWindow) {
     ToolBar bar;
     ASSERT_TRUE(bar.create(frame, toolbarDef()));
@@ -104,8 +153,8 @@ TEST_F(BarsTest, PlaceholderHostsAChildWindow) {
 // A button of a command with a drawn picture shows the picture; one without
 // shows its tool tip as text.
 TEST_F(BarsTest, ButtonsShowTheirCommandsPictures) {
-    res::ToolbarDef def = toolbarDef();
-    def.buttons.push_back(res::ToolButtonDef{.command = cmd::FileOpen, .tip = "Open"});
+    ::res::ToolbarDef def = toolbarDef();
+    def.buttons.push_back(::res::ToolButtonDef{.command = cmd::FileOpen, .tip = "Open"});
     ToolBar bar;
     ASSERT_TRUE(bar.create(frame, def));
     EXPECT_TRUE(bar.buttonHasPicture(5));
@@ -132,8 +181,8 @@ TEST_F(BarsTest, WrapsChangeAtRunTimeAndAHostedWindowSitsItsDropBelowTheRowTop) 
 // the second row parts it from the third, the one between Hold and Go stands
 // between them; docked at a side, every separator lies between rows.
 TEST_F(BarsTest, ASeparatorEndingARowLiesAcrossTheBarAndOneWithinARowStandsUpright) {
-    using B = res::ToolButtonDef;
-    res::ToolbarDef def;
+    using B = ::res::ToolButtonDef;
+    ::res::ToolbarDef def;
     def.buttons = {B{ID_GO, B::Button, 0, false, "Go"},  B{ID_STOP, B::Button, 0, true, "Stop"},
                    B{0, B::Placeholder, 80},              B{0, B::Separator, 0, true},
                    B{ID_HOLD, B::Button, 0, false, "Hold"}, B{0, B::Separator},
@@ -363,10 +412,10 @@ TEST(StatusClock, TextIsTheLocalTimeOfDayInTheLocalesForm) {
 }
 
 TEST_F(BarsTest, DialogBarFromATemplateRoutesItsButtonsToTheFrame) {
-    res::DialogDef def;
+    ::res::DialogDef def;
     def.id = 0x90;
-    def.controls = {res::ControlDef{.id = int(ID_GO), .kind = res::Ctl::Button, .text = "Go", .row = 0, .col = 0},
-                    res::ControlDef{.id = 1200, .kind = res::Ctl::Edit, .row = 0, .col = 1}};
+    def.controls = {::res::ControlDef{.id = int(ID_GO), .kind = ::res::Ctl::Button, .text = "Go", .row = 0, .col = 0},
+                    ::res::ControlDef{.id = 1200, .kind = ::res::Ctl::Edit, .row = 0, .col = 1}};
     DialogBar bar(def);
     ASSERT_TRUE(bar.create(frame, DockSide::Top));
     EXPECT_GT(frame.freeClientRect().top, 0);
@@ -380,6 +429,68 @@ TEST_F(BarsTest, DialogBarFromATemplateRoutesItsButtonsToTheFrame) {
     app.updateCommandUi();
     EXPECT_FALSE(bar.item(int(ID_GO))->isEnabled());
     EXPECT_TRUE(bar.item(1200)->isEnabled());   // no handler: left alone
+}
+
+} // namespace
+
+namespace {
+
+// A bar that draws itself, as the beam control does: a window of the
+// program's own with the bar's part added.
+class DrawnBar : public Window, public ControlBar {
+public:
+    bool create(FrameWindow& f) {
+        if (!Window::create(&f, Rect(0, 0, 60, 40), ws::Child | ws::Visible)) return false;
+        attach(f, DockSide::Top);
+        return true;
+    }
+    Window& barWindow() override { return *this; }
+    Size calcFixedLayout(bool) override { return {60, 40}; }
+};
+
+// The user closes a floating bar with its close box or through the window
+// manager: the bar only hides, as its own command hides it, and shows again
+// when asked. Tool bars, dialog bars and bars of the program's own alike.
+TEST_F(BarsTest, ClosingAFloatingBarHidesItAndItShowsAgain) {
+    ToolBar tool;
+    ASSERT_TRUE(tool.create(frame, toolbarDef()));
+    res::DialogDef def;
+    def.controls = {res::ControlDef{.id = int(ID_GO), .kind = res::Ctl::Button, .text = "Go", .row = 0, .col = 0}};
+    DialogBar dialog(def);
+    ASSERT_TRUE(dialog.create(frame, DockSide::Right));
+    DrawnBar drawn;
+    ASSERT_TRUE(drawn.create(frame));
+    struct Way {
+        const char* name;
+        std::function<void(QWidget*)> close;
+    };
+    const Way ways[] = {
+        {"the close box", [](QWidget* w) { w->close(); }},
+        // As the window manager asks: a spontaneous close of the native window.
+        {"the window manager", [](QWidget* w) { w->windowHandle()->close(); }},
+    };
+    for (ControlBar* bar : std::initializer_list<ControlBar*>{&tool, &dialog, &drawn}) {
+        bar->barWindow().setText("Bar");
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            bar->floatAt({200, 150});
+            bar->showBar(true);
+            QWidget* w = bar->barWindow().widget();
+            ASSERT_TRUE(w->isWindow());
+            // Its window's caption is the bar's text.
+            EXPECT_EQ(w->windowTitle().toStdString(), bar->barWindow().text());
+            ASSERT_TRUE(w->isVisible());
+            way.close(w);
+            pumpEvents();
+            ASSERT_TRUE(bar->barWindow().isCreated());
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_FALSE(bar->isBarVisible());
+            bar->showBar(true);
+            EXPECT_EQ(bar->barWindow().widget(), w);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(bar->barWindow().windowRect().topLeft(), (Point{200, 150}));
+        }
+    }
 }
 
 } // namespace

@@ -547,7 +547,7 @@ namespace {
 
 // Where `icon` differs from the resources' icon `id` (-1: no icon at all).
 int iconDifferences(const QIcon& icon, int id) {
-    const res::IconDef* def = res::findIcon(id);
+    const ::res::IconDef* def = ::res::findIcon(id);
     if (icon.isNull() || !def) return -1;
     const QImage image = icon.pixmap(def->size, def->size).toImage().convertToFormat(QImage::Format_ARGB32);
     if (image.width() != def->size) return -1;
@@ -555,7 +555,7 @@ int iconDifferences(const QIcon& icon, int id) {
     for (int y = 0; y < def->size; ++y)
         for (int x = 0; x < def->size; ++x) {
             const QColor got = image.pixelColor(x, y);
-            const auto want = res::IconDef::colour(def->rows[std::size_t(y)][std::size_t(x)]);
+            const auto want = ::res::IconDef::colour(def->rows[std::size_t(y)][std::size_t(x)]);
             if (!want) differences += got.alpha() != 0;
             else differences += got.alpha() != 255 || rgb(u8(got.red()), u8(got.green()), u8(got.blue())) != *want;
         }
@@ -565,10 +565,10 @@ int iconDifferences(const QIcon& icon, int id) {
 } // namespace
 
 TEST_F(FrameworkTest, FramesAndChildrenShowTheProgramsIcon) {
-    ASSERT_NE(res::findIcon(res::IDR_MAINFRAME), nullptr);
-    EXPECT_EQ(app->programIcon(), res::IDR_MAINFRAME);
-    EXPECT_EQ(iconDifferences(QApplication::windowIcon(), res::IDR_MAINFRAME), 0);
-    EXPECT_EQ(iconDifferences(main->widget()->windowIcon(), res::IDR_MAINFRAME), 0);
+    ASSERT_NE(::res::findIcon(::res::IDR_MAINFRAME), nullptr);
+    EXPECT_EQ(app->programIcon(), ::res::IDR_MAINFRAME);
+    EXPECT_EQ(iconDifferences(QApplication::windowIcon(), ::res::IDR_MAINFRAME), 0);
+    EXPECT_EQ(iconDifferences(main->widget()->windowIcon(), ::res::IDR_MAINFRAME), 0);
 
     // A child of a template without an icon of its own shows the program's
     // in its caption.
@@ -576,14 +576,14 @@ TEST_F(FrameworkTest, FramesAndChildrenShowTheProgramsIcon) {
     MdiChild* child = main->activeChild();
     auto* sub = qobject_cast<QMdiSubWindow*>(child->widget()->parentWidget());
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(child->icon(), res::IDR_MAINFRAME);
-    EXPECT_EQ(iconDifferences(sub->windowIcon(), res::IDR_MAINFRAME), 0);
+    EXPECT_EQ(child->icon(), ::res::IDR_MAINFRAME);
+    EXPECT_EQ(iconDifferences(sub->windowIcon(), ::res::IDR_MAINFRAME), 0);
 
     // An id the resources do not hold changes nothing.
     EXPECT_FALSE(child->setIcon(4711));
-    EXPECT_EQ(child->icon(), res::IDR_MAINFRAME);
+    EXPECT_EQ(child->icon(), ::res::IDR_MAINFRAME);
     EXPECT_FALSE(app->setProgramIcon(4711));
-    EXPECT_EQ(app->programIcon(), res::IDR_MAINFRAME);
+    EXPECT_EQ(app->programIcon(), ::res::IDR_MAINFRAME);
 }
 
 TEST_F(FrameworkTest, TheMdiFramesActiveViewIsTheActiveChilds) {

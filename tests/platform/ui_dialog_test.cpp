@@ -26,23 +26,23 @@ constexpr int IDC_COUNT = 1001, IDC_GAIN = 1002, IDC_AUTO = 1003, IDC_MODE0 = 10
               IDC_MODE2 = 1012, IDC_SIDE0 = 1015, IDC_SIDE1 = 1016, IDC_KIND = 1020, IDC_SPIN = 1030,
               IDC_NAME = 1040;
 
-res::DialogDef testTemplate() {
-    using C = res::ControlDef;
-    using res::Ctl;
-    res::DialogDef d;
+::res::DialogDef testTemplate() {
+    using C = ::res::ControlDef;
+    using ::res::Ctl;
+    ::res::DialogDef d;
     d.id = IDD_TEST;
     d.caption = "Test";
     d.controls = {
         C{.id = -1, .kind = Ctl::Static, .text = "Count:", .row = 0, .col = 0},
         C{.id = IDC_COUNT, .kind = Ctl::Edit, .row = 0, .col = 1},
-        C{.id = IDC_SPIN, .kind = Ctl::Spin, .style = res::cs::SetBuddyInt, .row = 0, .col = 2, .buddy = IDC_COUNT},
+        C{.id = IDC_SPIN, .kind = Ctl::Spin, .style = ::res::cs::SetBuddyInt, .row = 0, .col = 2, .buddy = IDC_COUNT},
         C{.id = IDC_GAIN, .kind = Ctl::Edit, .row = 1, .col = 1},
         C{.id = IDC_AUTO, .kind = Ctl::CheckBox, .text = "Automatic", .row = 2, .col = 0},
         C{.id = 1050, .kind = Ctl::GroupBox, .text = "Mode", .row = 3, .col = 0, .colSpan = 3},
-        C{.id = IDC_MODE0, .kind = Ctl::Radio, .text = "A", .style = res::cs::Group, .group = 1050},
+        C{.id = IDC_MODE0, .kind = Ctl::Radio, .text = "A", .style = ::res::cs::Group, .group = 1050},
         C{.id = IDC_MODE1, .kind = Ctl::Radio, .text = "B", .group = 1050},
         C{.id = IDC_MODE2, .kind = Ctl::Radio, .text = "C", .group = 1050},
-        C{.id = IDC_SIDE0, .kind = Ctl::Radio, .text = "Left", .style = res::cs::Group, .row = 4, .col = 0},
+        C{.id = IDC_SIDE0, .kind = Ctl::Radio, .text = "Left", .style = ::res::cs::Group, .row = 4, .col = 0},
         C{.id = IDC_SIDE1, .kind = Ctl::Radio, .text = "Right", .row = 4, .col = 1},
         C{.id = IDC_KIND, .kind = Ctl::ComboList, .row = 5, .col = 0, .items = {"one", "two", "three"}},
         C{.id = IDC_NAME, .kind = Ctl::ComboDropDown, .row = 5, .col = 1, .items = {"alpha", "beta"}},
@@ -391,10 +391,10 @@ namespace {
 
 constexpr int IDD_LABELS = 9002, IDC_FREQ_LABEL = 2001, IDC_FREQ = 2002, IDC_SAVE_LABEL = 2003, IDC_OTHER = 2004;
 
-res::DialogDef labelTemplate() {
-    using C = res::ControlDef;
-    using res::Ctl;
-    res::DialogDef d;
+::res::DialogDef labelTemplate() {
+    using C = ::res::ControlDef;
+    using ::res::Ctl;
+    ::res::DialogDef d;
     d.id = IDD_LABELS;
     d.caption = "Labels";
     d.controls = {
@@ -463,9 +463,9 @@ TEST_F(DialogTest, StaticTextsTakeTheAmpersandAsAMnemonic) {
 }
 
 TEST_F(DialogTest, ProgressWindowPaintsEachStepAtOnce) {
-    res::DialogDef def;
+    ::res::DialogDef def;
     def.id = 9002;
-    def.controls = {res::ControlDef{.id = 50, .kind = res::Ctl::Progress, .row = 0, .col = 0, .width = 100}};
+    def.controls = {::res::ControlDef{.id = 50, .kind = ::res::Ctl::Progress, .row = 0, .col = 0, .width = 100}};
     Dialog dlg(def);
     ASSERT_TRUE(dlg.createModeless(nullptr, true));
     auto* bar = dlg.itemAs<ProgressCtrl>(50);
@@ -493,9 +493,9 @@ TEST_F(DialogTest, ProgressWindowPaintsEachStepAtOnce) {
 // range shows at once.
 TEST_F(DialogTest, ProgressWindowWithIntervalPaintsWhenTheClockAllows) {
     Clock::setVirtual(true, Clock::fromMs(20000));
-    res::DialogDef def;
+    ::res::DialogDef def;
     def.id = 9002;
-    def.controls = {res::ControlDef{.id = 50, .kind = res::Ctl::Progress, .row = 0, .col = 0, .width = 100}};
+    def.controls = {::res::ControlDef{.id = 50, .kind = ::res::Ctl::Progress, .row = 0, .col = 0, .width = 100}};
     Dialog dlg(def);
     ASSERT_TRUE(dlg.createModeless(nullptr, true));
     auto* bar = dlg.itemAs<ProgressCtrl>(50);
@@ -534,8 +534,8 @@ constexpr int IDD_LIST_TEST = 9002, IDC_COLUMNS = 1060;
 class ColumnsDialog : public Dialog {
 public:
     ColumnsDialog()
-        : Dialog(res::DialogDef{IDD_LIST_TEST, "Columns", 0, "Sans Serif", 8,
-                                {res::ControlDef{.id = IDC_COLUMNS, .kind = res::Ctl::ListBox, .row = 0, .col = 0,
+        : Dialog(::res::DialogDef{IDD_LIST_TEST, "Columns", 0, "Sans Serif", 8,
+                                {::res::ControlDef{.id = IDC_COLUMNS, .kind = ::res::Ctl::ListBox, .row = 0, .col = 0,
                                                  .rowSpan = 4, .width = 300}}}) {}
 };
 

@@ -1,12 +1,21 @@
 // The font dialog: the size limit of 6 to 48 points, the colour chosen with
-// the font, a colour from elsewhere kept, Cancel changing nothing.
+// the font, a colour from elsewhere kept, Cancel changing nothing, Help.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
 #include <string>
 
 #include "platform/ui/control.h"
 #include "platform/ui/fontdlg.h"
+#include "platform/ui/help.h"
 #include "platform/ui/modal.h"
+#include "resources/help_sections.h"
+#include "support/test_files.h"
 
 using namespace plat;
 
@@ -86,6 +95,54 @@ TEST_F(FontDialogTest, CancelChangesNothing) {
     EXPECT_FALSE(chooseFont(font, colour));
     EXPECT_EQ(colour, rgb(0, 0, 0));
     EXPECT_EQ(font.height, before.height);
+}
+
+// Help opens the guide at the dialog's section while the dialog runs, and
+// the guide answers the user meanwhile: the modal dialog does not block it.
+TEST_F(FontDialogTest, HelpOpensTheGuideAtTheDialogsSectionWhileItRuns) {
+    const char* section = ::res::helpSection(hid::Resource + kFontDialogId);
+    ASSERT_NE(section, nullptr);
+    const std::string guide = tempPath("font-guide.md");
+    {
+        std::ofstream out(guide);
+        out << "# The guide\n\n";
+        for (const char* h : {"Start the program", section, "The end"}) {
+            out << "## " << h << "\n\n";
+            for (int i = 0; i < 60; ++i) out << "A line about " << h << ".\n\n";
+        }
+    }
+    setHelpFile(guide);
+    FontDialog dlg(font, colour);
+    std::string shown, afterContents;
+    bool open = false;
+    QTimer::singleShot(0, [&] {
+        auto* help = qobject_cast<QPushButton*>(dlg.item(FontDialog::kHelp)->inner());
+        if (!help || !help->isVisible()) {
+            ADD_FAILURE() << "no Help button shown";
+        } else {
+            QTest::mouseClick(help, Qt::LeftButton);
+            open = isHelpOpen();
+            shown = helpSectionShown();
+            QPushButton* contents = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible())
+                    for (QPushButton* b : top->findChildren<QPushButton*>())
+                        if (b->text() == "&Contents" && b->isVisible()) contents = b;
+            // Through the window system, which holds back what a modal dialog blocks.
+            if (contents) {
+                QWidget* top = contents->window();
+                QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, contents->mapTo(top, contents->rect().center()));
+            }
+            afterContents = helpSectionShown();
+        }
+        dlg.endDialog(id::Cancel);
+    });
+    EXPECT_EQ(dlg.doModal(), id::Cancel);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(shown, section);
+    EXPECT_EQ(afterContents, "");
+    closeHelp();
+    setHelpFile("");
 }
 
 } // namespace

@@ -68,9 +68,9 @@ struct PromptTest : ::testing::Test {
     }
 };
 
-res::ToolbarDef bar() {
-    using B = res::ToolButtonDef;
-    res::ToolbarDef d;
+::res::ToolbarDef bar() {
+    using B = ::res::ToolButtonDef;
+    ::res::ToolbarDef d;
     d.buttons = {B{.command = kOpen, .tip = "O"}, B{.command = kCopy, .tip = "C"}, B{.command = kNoText, .tip = "N"}};
     return d;
 }
@@ -104,10 +104,10 @@ TEST_F(PromptTest, AButtonUnderThePointerShowsItsPromptAndItsTipIsTheTablesTip) 
 // button: the prompt under the pointer, the tip as its tool tip; a button
 // without a text in the table has neither.
 TEST_F(PromptTest, ADialogBarsButtonUnderThePointerShowsItsPromptAndItsTip) {
-    res::DialogDef def;
+    ::res::DialogDef def;
     def.id = 0x7E10;
-    def.controls = {res::ControlDef{.id = int(kOpen), .kind = res::Ctl::Button, .text = "Open", .row = 0, .col = 0},
-                    res::ControlDef{.id = int(kNoText), .kind = res::Ctl::Button, .text = "No text", .row = 0, .col = 1}};
+    def.controls = {::res::ControlDef{.id = int(kOpen), .kind = ::res::Ctl::Button, .text = "Open", .row = 0, .col = 0},
+                    ::res::ControlDef{.id = int(kNoText), .kind = ::res::Ctl::Button, .text = "No text", .row = 0, .col = 1}};
     DialogBar dialogBar(def);
     ASSERT_TRUE(dialogBar.create(frame));
     struct Case {

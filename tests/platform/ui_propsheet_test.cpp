@@ -24,11 +24,11 @@ namespace {
 constexpr int IDC_VALUE = 1001;
 constexpr u32 UM_PAGE_SAYS = msg::App + 0x40;
 
-res::DialogDef pageTemplate(int id, const std::string& caption) {
-    res::DialogDef d;
+::res::DialogDef pageTemplate(int id, const std::string& caption) {
+    ::res::DialogDef d;
     d.id = id;
     d.caption = caption;
-    d.controls = {res::ControlDef{.id = IDC_VALUE, .kind = res::Ctl::Edit, .row = 0, .col = 0}};
+    d.controls = {::res::ControlDef{.id = IDC_VALUE, .kind = ::res::Ctl::Edit, .row = 0, .col = 0}};
     return d;
 }
 
@@ -109,10 +109,11 @@ TEST_F(PropSheetTest, AFailingPageStaysActive) {
     a.setItemText(IDC_VALUE, "300");
     {
         ModalScript script;
-        script.answerMessage(id::Ok).answerMessage(id::Ok);
+        script.answerMessage(id::Ok);
         EXPECT_FALSE(sheet.setActivePage(1));
-        sheet.pressButton(id::Ok);   // OK fails the same way
-        EXPECT_EQ(script.asked().size(), 2u);
+        // OK fails the same way; the same wrong value is told once.
+        sheet.pressButton(id::Ok);
+        EXPECT_EQ(script.asked().size(), 1u);
         EXPECT_TRUE(script.ok());
     }
     EXPECT_EQ(sheet.activeIndex(), 0);

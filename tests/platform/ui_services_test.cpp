@@ -3,12 +3,18 @@
 // that the UI layer's own implementation answers through ModalScript.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
 #include <string>
 #include <vector>
 
 #include "platform/base/text.h"
 #include "platform/base/ui_services.h"
+#include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "support/when_modal.h"
 
 using namespace plat;
 
@@ -167,6 +173,37 @@ TEST(FilterExtension, TheFirstPatternOfTheIndexedFilter) {
         EXPECT_EQ(filterExtension(filter, c.index), c.ext) << c.index;
     }
     EXPECT_EQ(filterExtension("", 1), "");
+}
+
+// The real box shows the icon its flags name, and none when they name none:
+// a box the program describes by its buttons alone is a plain one.
+TEST(RealMessageBox, ShowsTheIconItsFlagsNameAndNoneWithoutOne) {
+    ensureGuiApplication();
+    struct Case {
+        u32 flags;
+        QMessageBox::Icon icon;
+        int buttons;
+    };
+    for (const Case c : {Case{mb::Ok, QMessageBox::NoIcon, 1}, Case{mb::YesNo, QMessageBox::NoIcon, 2},
+                         Case{mb::RetryCancel | mb::TaskModal, QMessageBox::NoIcon, 2},
+                         Case{mb::Ok | mb::IconExclamation, QMessageBox::Warning, 1},
+                         Case{mb::YesNo | mb::IconQuestion, QMessageBox::Question, 2},
+                         Case{mb::Ok | mb::IconStop, QMessageBox::Critical, 1},
+                         Case{mb::Ok | mb::IconInformation, QMessageBox::Information, 1}}) {
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        int buttons = 0;
+        bool seen = false;
+        whenModal<QMessageBox>(qApp, [&](QMessageBox* box) {
+            seen = true;
+            shown = box->icon();
+            buttons = int(box->buttons().size());
+            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+        });
+        messageBox("A message.", c.flags);
+        EXPECT_TRUE(seen) << c.flags;
+        EXPECT_EQ(shown, c.icon) << c.flags;
+        EXPECT_EQ(buttons, c.buttons) << c.flags;
+    }
 }
 
 // A scripted answer may name the filter the user ended on; a name without

@@ -296,6 +296,24 @@ TEST_F(WindowTest, FocusMovesWithKillAndSetFocus) {
     EXPECT_EQ(focusLog, (std::vector<std::string>{"a+", "a-", "b+"}));
 }
 
+TEST_F(WindowTest, AWindowThatFailsToComeUpStaysItsCreatorsToDelete) {
+    // One that deletes itself once destroyed (as frames and views do) is
+    // not deleted by its failed creation: its creator still holds it.
+    struct Refused : Window {
+        bool* gone;
+        explicit Refused(bool* g) : gone(g) { setAutoDelete(true); }
+        ~Refused() override { *gone = true; }
+        bool onCreate() override { return false; }
+    };
+    bool gone = false;
+    auto* w = new Refused(&gone);
+    EXPECT_FALSE(w->create(nullptr, Rect(0, 0, 10, 10), 0));
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(w->isCreated());
+    delete w;
+    EXPECT_TRUE(gone);
+}
+
 TEST_F(WindowTest, CreateAndDestroyHooksRunParentsFirst) {
     std::vector<std::string> order;
     struct H : Window {

@@ -7,7 +7,7 @@
 #include <locale.h>
 #include <vector>
 
-#include "resources/string_table.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 namespace {

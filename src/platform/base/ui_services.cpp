@@ -1,5 +1,8 @@
 #include "platform/base/ui_services.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/base/text.h"
 
 namespace plat {
@@ -22,6 +25,12 @@ int closeBoxResult(u32 flags) {
     case mb::AbortRetryIgnore: return id::Abort;
     default: return id::Cancel;
     }
+}
+
+bool readOnlyFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 UiServices* installUiServices(UiServices* services) {

@@ -59,7 +59,15 @@ struct FileDialogRequest {
     bool overwritePrompt = true;   // save: ask before replacing an existing file
     bool fileMustExist = true;     // open: the file must exist
     bool hideReadOnly = true;
+    // A read-only file (readOnlyFile) is not returned: the dialog says so
+    // and stays open for another name.
+    bool noReadOnlyReturn = false;
 };
+
+// An existing file that may not be written: no write permission for anyone
+// (the file's read-only mark, which holds for every user), or none for this
+// user. A file that does not exist is not read-only.
+bool readOnlyFile(const std::string& path);
 
 // What the user chose: the path (the default extension added) and the
 // 1-based index of the filter the dialog ended on.

@@ -78,6 +78,23 @@ void unregisterDriver(std::string_view deviceName) { reg().drivers.erase(foldNam
 
 void clearDrivers() { reg().drivers.clear(); }
 
+namespace {
+
+DriverProvider& provider() {
+    static DriverProvider p;
+    return p;
+}
+
+} // namespace
+
+void setDriverProvider(DriverProvider p) { provider() = std::move(p); }
+
+bool installProvidedDrivers() { return provider().install && provider().install(); }
+
+void uninstallProvidedDrivers() {
+    if (provider().uninstall) provider().uninstall();
+}
+
 bool isDriverRegistered(std::string_view deviceName) { return reg().drivers.count(foldName(deviceName)) != 0; }
 
 std::shared_ptr<DeviceDriver> findDriver(std::string_view deviceName) {

@@ -14,6 +14,7 @@
 //   DSP memory write:  u32 word address, u32 word count, count x u32 words
 //   XR470 port write:  u32 port, u32 count, count bytes (or count x u16 words)
 // and its length is the fixed part plus the data.
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,6 +60,19 @@ void clearDrivers();
 bool isDriverRegistered(std::string_view deviceName);
 // The registered driver (nullptr when none); for tests and simulators.
 std::shared_ptr<DeviceDriver> findDriver(std::string_view deviceName);
+
+// Where the program's drivers come from (the simulated station, say): the
+// program names the provider before its application starts; the application
+// installs the drivers once it runs as the one instance, with the machine-wide
+// settings in reach, and removes them at its end.
+struct DriverProvider {
+    std::function<bool()> install;   // true when it installed its drivers
+    std::function<void()> uninstall;
+};
+void setDriverProvider(DriverProvider provider);
+// False without a provider, or when the provider installed nothing.
+bool installProvidedDrivers();
+void uninstallProvidedDrivers();
 
 using DeviceHandle = i64;
 constexpr DeviceHandle kInvalidDevice = -1;

@@ -30,6 +30,11 @@ std::string tempDirectory();
 // or an empty string when it cannot be created.
 std::string createPrivateTempFile(std::string_view prefix);
 
+// Whether both paths name one file, whatever their spellings: one device and
+// inode when both exist, else the same canonical path (a file not made yet
+// in a folder that exists). Empty paths name no file.
+bool sameFile(const std::string& a, const std::string& b);
+
 // Bytes available to this user on the file system holding `path`;
 // nullopt when the query fails.
 std::optional<u64> freeDiskSpace(const std::string& path);

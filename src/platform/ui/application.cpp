@@ -13,12 +13,13 @@
 
 #include "platform/base/text.h"
 #include "platform/system/clock.h"
+#include "platform/system/paths.h"
 #include "platform/system/settings.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
-#include "resources/icons.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -75,7 +76,7 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     gApp = this;
     ensureGuiApplication();
     clearQuit();
-    setProgramIcon(res::IDR_MAINFRAME);
+    setProgramIcon(res::programIcon());
     detail::setIdleHook([this](long count) { return onIdle(count); });
     onCommand(cmd::FileNew, [this] { onFileNew(); });
     onCommand(cmd::FileOpen, [this] { onFileOpen(); });
@@ -165,10 +166,12 @@ DocTemplate* Application::findDocTemplate(std::string_view docName) const {
 const std::vector<std::unique_ptr<DocTemplate>>& Application::docTemplates() const { return d_->templates; }
 
 Document* Application::openDocumentFile(const std::string& path) {
-    // A document already open on the path is activated instead.
+    // A document already open on the file, under whatever spelling of its
+    // path, is activated instead: two documents on one file would each
+    // overwrite what the other writes.
     for (const auto& t : d_->templates)
         for (Document* doc : t->documents())
-            if (doc->pathName() == path) {
+            if (doc->pathName() == path || sameFile(doc->pathName(), path)) {
                 for (View* v : doc->views())
                     if (auto* c = dynamic_cast<MdiChild*>(v->parentFrame())) c->activate();
                 return doc;

@@ -4,21 +4,24 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 
 #include "platform/base/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/help_p.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/svgicon_p.h"
 #include "platform/ui/window_p.h"
-#include "resources/tool_pictures.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -91,6 +94,35 @@ private:
     u32 command_;
 };
 
+// Hands a widget's events to a function of the widget's owner first.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* parent, std::function<bool(QObject*, QEvent*)> hook) : QObject(parent), hook_(std::move(hook)) {}
+    bool eventFilter(QObject* o, QEvent* e) override { return hook_(o, e); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> hook_;
+};
+
+// The close box of a floating bar's window, or the window manager's close
+// (Alt+F4), hides the bar as the user hides it with its command: the bar
+// lives on and shows again at its place when asked.
+class CloseFilter : public QObject {
+public:
+    CloseFilter(Window& bar, QObject* parent) : QObject(parent), barHandle_(bar.impl().handle) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Close) return false;
+        auto* bar = dynamic_cast<ControlBar*>(detail::windowFromHandle(barHandle_));
+        if (!bar || bar->dockSide() != DockSide::Floating) return false;
+        e->ignore();
+        bar->showBar(false);
+        return true;
+    }
+
+private:
+    u64 barHandle_;
+};
+
 // The tool tip of a button: the command's own tip from the string table,
 // else the one the bar's data give.
 std::string buttonTip(const res::ToolButtonDef& b) {
@@ -128,6 +160,12 @@ void ControlBar::attach(FrameWindow& frame, DockSide side) {
         frame.widget()->installEventFilter(fb.filter);
     }
     adoptIntoFrame(barWindow(), frame);
+    if (QWidget* w = barWindow().widget()) {
+        w->installEventFilter(new CloseFilter(barWindow(), w));
+        // A click on a bar (its tools, its bare face) leaves the focus where
+        // it is: in a field of the bar, or in the frame's view.
+        w->setFocusPolicy(Qt::NoFocus);
+    }
     // Qt shows a tip only in the active window or in a window that asks for
     // tips always: the frame, and the bar itself once it floats as a window
     // of its own (tool windows never become the active one).
@@ -188,11 +226,28 @@ void ControlBar::floatAt(Point screenPos) {
         Qt::WindowFlags flags = Qt::Tool;
         if (!closeBox_) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         w.widget()->setParent(frame_->widget(), flags);
+        // The caption of a window of its own is the bar's text ("Beam", "Grid").
+        w.widget()->setWindowTitle(QString::fromStdString(w.text()));
         if (visible_) w.widget()->show();
     }
     const Size s = calcFixedLayout(true);
     w.setWindowPos(Rect(screenPos, s));
     recalcBarLayout(*frame_);
+}
+
+namespace {
+Rect frameMargins(const QWidget* w) {
+    if (!w || !w->isWindow()) return {};
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return Rect(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+} // namespace
+
+Rect ControlBar::floatingFrameMargins() {
+    if (side_ != DockSide::Floating) return {};
+    const Rect own = frameMargins(barWindow().widget());
+    if (!own.isNull() || !frame_) return own;
+    return frameMargins(frame_->topLevel()->widget());
 }
 
 void ControlBar::setCloseBox(bool closeBox) {
@@ -271,6 +326,7 @@ struct ToolBar::BarImpl {
     std::vector<int> checked;
     QGridLayout* grid = nullptr;
     bool horizontal = true;
+    bool pressGoesOn = false;   // the bar let the press go on to its tool
 };
 
 ToolBar::ToolBar() : t_(std::make_unique<BarImpl>()) {}
@@ -302,6 +358,10 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
             const std::string tip = buttonTip(b);
             tb->setToolTip(QString::fromStdString(tip));
             tb->installEventFilter(new PromptFilter(*this, b.command, tb));
+            // The tool's widgets may outlive the bar: late events find none.
+            tb->installEventFilter(new EventHook(tb, [this, handle = impl().handle](QObject* o, QEvent* e) {
+                return detail::windowFromHandle(handle) == this && toolPressed(static_cast<QWidget*>(o), e);
+            }));
             const QIcon icon = detail::svgIcon(res::toolPicture(b.command));
             if (!icon.isNull()) {
                 tb->setIcon(icon);
@@ -326,6 +386,25 @@ bool ToolBar::create(FrameWindow& frame, const res::ToolbarDef& def, DockSide si
 }
 
 void ToolBar::onDestroy() { detach(); }
+
+void ToolBar::onLButtonDown(u32, Point) { t_->pressGoesOn = true; }
+void ToolBar::onLButtonDblClk(u32, Point) { t_->pressGoesOn = true; }
+
+bool ToolBar::toolPressed(QWidget* tool, QEvent* e) {
+    const bool press = e->type() == QEvent::MouseButtonPress;
+    if (!press && e->type() != QEvent::MouseButtonDblClick) return false;
+    const auto* me = static_cast<QMouseEvent*>(e);
+    // A disabled tool hands its presses on to the bar's own window.
+    if (me->button() != Qt::LeftButton || !tool->isEnabled()) return false;
+    const QPoint at = tool->mapTo(widget(), me->position().toPoint());
+    const u64 handle = impl().handle;
+    t_->pressGoesOn = false;
+    runGuarded([&] {
+        detail::deliverMouse(this, press ? msg::LButtonDown : msg::LButtonDblClk, detail::mouseFlagsOf(*me),
+                             {at.x(), at.y()}, false);
+    });
+    return detail::windowFromHandle(handle) != this || !t_->pressGoesOn;
+}
 
 void ToolBar::placeButtons(bool horizontal) {
     if (!t_->grid) return;
@@ -470,7 +549,8 @@ DialogBar::~DialogBar() {
 }
 
 bool DialogBar::create(FrameWindow& frame, DockSide side, int id) {
-    if (!createChild(&frame, Rect(), true)) return false;
+    // A bar is its template: without one there is nothing to create.
+    if (!hasTemplate() || !createChild(&frame, Rect(), true)) return false;
     impl().id = id;
     attach(frame, side);
     showPrompts(*this);

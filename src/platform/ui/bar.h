@@ -13,7 +13,9 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
-#include "resources/toolbars.h"
+#include "platform/base/resources.h"
+
+class QEvent;
 
 namespace plat {
 
@@ -37,6 +39,10 @@ public:
     void floatAt(Point screenPos);
     void showBar(bool show);
     bool isBarVisible() const { return visible_; }
+    // The room the desktop's frame (caption and border) takes around the
+    // bar's floating window, as (left, top, right, bottom) widths. Until the
+    // window has been shown the desktop has not told: the frame's own are taken.
+    Rect floatingFrameMargins();
     // Whether the bar's floating window offers a close box (the default).
     void setCloseBox(bool closeBox);
     bool hasCloseBox() const { return closeBox_; }
@@ -93,9 +99,16 @@ public:
 protected:
     void onOrientation(bool horizontal) override;
     void onDestroy() override;
+    // A press on a tool comes to the bar first, as every press on the bar
+    // does; these defaults let the tool take it (a bar that does not call
+    // them keeps the tool from being pressed).
+    void onLButtonDown(u32 flags, Point p) override;
+    void onLButtonDblClk(u32 flags, Point p) override;
 
 private:
     void placeButtons(bool horizontal);
+    // A press on the tool `tool`: true when the bar kept it from the tool.
+    bool toolPressed(QWidget* tool, QEvent* event);
     struct BarImpl;
     std::unique_ptr<BarImpl> t_;
 };

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QPointer>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,7 +34,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window_p.h"
-#include "resources/dialogs.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -51,30 +50,6 @@ QFont qfontOf(const LogFont& lf) {
     f.setItalic(lf.italic != 0);
     f.setUnderline(lf.underline != 0);
     return f;
-}
-
-// Keeps the window layer's focus in step with the native widget's. It asks
-// the host widget for its window at every event: a destroyed control's
-// widgets live on until their deferred deletion, and late events (a pending
-// activation giving them focus) must not reach the control.
-class FocusFilter : public QObject {
-public:
-    explicit FocusFilter(HostWidget* host) : QObject(nullptr), host_(host) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::FocusIn || !host_) return false;
-        Window* owner = host_->owner;
-        if (owner && owner->isCreated() && Window::focus() != owner) owner->setFocus();
-        return false;
-    }
-
-private:
-    QPointer<HostWidget> host_;
-};
-
-void installFocusFilter(QWidget* w, HostWidget* host) {
-    auto* f = new FocusFilter(host);
-    f->setParent(w);
-    w->installEventFilter(f);
 }
 
 // One image of `size` with a context on it, for measuring and item drawing.
@@ -236,7 +211,11 @@ bool Control::onCreate() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
         l->addWidget(inner_);
-        installFocusFilter(inner_, static_cast<HostWidget*>(host));
+        // A layout stretches the window no taller than its widget grows:
+        // a single-line control keeps its height in a tall cell.
+        host->setSizePolicy(host->sizePolicy().horizontalPolicy(), inner_->sizePolicy().verticalPolicy());
+        // The native widget's focus is the control's (the input watch follows it).
+        impl().focusPart = inner_;
         inner_->show();
     }
     applyFont();
@@ -244,7 +223,10 @@ bool Control::onCreate() {
 }
 
 void Control::onSetFocus() {
-    if (inner_ && !inner_->hasFocus()) inner_->setFocus(Qt::OtherFocusReason);
+    // The native widget takes it, unless a widget inside it has it (a
+    // table's cell editor).
+    QWidget* const has = QApplication::focusWidget();
+    if (inner_ && has != inner_ && !inner_->isAncestorOf(has)) inner_->setFocus(Qt::OtherFocusReason);
     notifyParent(notify::SetFocus);
 }
 
@@ -494,7 +476,6 @@ struct Edit::EditImpl : QObject {
     bool pass = false;
 
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && owner->isCreated() && Window::focus() != owner) owner->setFocus();
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         const QString t = k->text();
@@ -591,9 +572,13 @@ QWidget* SpinButton::createInner(QWidget* host) {
     auto* down = new QToolButton(box);
     up->setArrowType(Qt::UpArrow);
     down->setArrowType(Qt::DownArrow);
+    // The arrows share the control's height: 20 pixels, or the buddy's.
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    box->setFixedHeight(kArrowsHeight);
     for (QToolButton* b : {up, down}) {
-        b->setFixedSize(16, 10);
-        l->addWidget(b);
+        b->setFixedWidth(16);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+        l->addWidget(b, 1);
     }
     QObject::connect(up, &QToolButton::pressed, box, [this] { pressArrow(true); });
     QObject::connect(down, &QToolButton::pressed, box, [this] { pressArrow(false); });
@@ -604,6 +589,20 @@ QWidget* SpinButton::createInner(QWidget* host) {
 
 namespace {
 constexpr u32 kSpinRepeatTimer = 1;
+}
+
+void SpinButton::setBuddy(Control* buddy) {
+    buddy_ = buddy;
+    fitToBuddy();
+}
+
+// A spin beside its buddy is as tall as the buddy.
+void SpinButton::fitToBuddy() {
+    if (!inner_) return;
+    const QWidget* b = buddy_ && buddy_->isCreated() ? buddy_->widget() : nullptr;
+    const int h = b ? b->sizeHint().height() : kArrowsHeight;
+    inner_->setFixedHeight(std::max(h, 2));
+    if (Window* p = parent(); p && isCreated()) detail::layoutNow(*p);
 }
 
 void SpinButton::pressArrow(bool up) {
@@ -702,6 +701,12 @@ class OwnerCombo : public QComboBox {
 public:
     OwnerCombo(ComboBox* owner, QWidget* parent) : QComboBox(parent), owner_(owner) {}
 
+    void showPopup() override {
+        if (const int h = owner_->listHeight(); h > 0 && count() > 0)
+            setMaxVisibleItems(std::max(1, h / std::max(1, view()->sizeHintForRow(0))));
+        QComboBox::showPopup();
+    }
+
 protected:
     void paintEvent(QPaintEvent* e) override {
         if (!owner_->ownerDraw() || isEditable()) {
@@ -740,6 +745,9 @@ bool ComboBox::ownerDraw() const { return controlStyle_ & res::cs::OwnerDraw; }
 
 QWidget* ComboBox::createInner(QWidget* host) {
     auto* c = new OwnerCombo(this, host);
+    // The list drops down below the box, as many rows as its height holds
+    // (the style would otherwise lay every item over the box).
+    c->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     c->setMaxVisibleItems(12);
     if (ownerDraw()) c->setItemDelegate(new OwnerDrawDelegate(this, c));
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [this](int) {
@@ -749,6 +757,8 @@ QWidget* ComboBox::createInner(QWidget* host) {
     if (kind_ == Kind::DropDown) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        // The field holds what the user typed: no completion from the list.
+        c->setCompleter(nullptr);
         edit_ = std::make_unique<Edit>();
         edit_->e_->external = true;
         if (edit_->create(this, Rect(0, 0, 0, 0), ws::Child, 1001)) {
@@ -757,6 +767,17 @@ QWidget* ComboBox::createInner(QWidget* host) {
         }
     }
     return c;
+}
+
+bool ComboBox::onCreate() {
+    if (!Control::onCreate()) return false;
+    QComboBox* c = comboOf(inner_);
+    if (!c) return true;
+    const Rect r = windowRect();
+    const int closed = c->sizeHint().height();
+    listHeight_ = std::max(0, r.height() - closed);
+    if (r.height() != closed) setWindowPos(Rect(r.left, r.top, r.right, r.top + closed));
+    return true;
 }
 
 void ComboBox::applyFont() {
@@ -933,6 +954,7 @@ class TabStopDelegate : public QStyledItemDelegate {
 public:
     explicit TabStopDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
     std::vector<int> stops;
+    bool noSelection = false;   // no line is ever drawn selected or with the focus
 
     // Where a tab at `x` (pixels from the text origin) goes on to; without
     // stops a tab is a blank.
@@ -947,6 +969,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
+        if (noSelection) opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         const QStringList parts = opt.text.split(QLatin1Char('\t'));
         opt.text.clear();
         const QWidget* w = opt.widget;
@@ -972,6 +995,8 @@ public:
 };
 
 ListBox::~ListBox() = default;
+
+bool ListBox::noSelection() const { return controlStyle_ & res::cs::NoSel; }
 
 void ListBox::setTabStops(std::vector<int> dialogUnits) {
     tabStops_.clear();
@@ -1000,12 +1025,13 @@ void ListBox::applyTabStops() {
     QListWidget* l = listOf(inner_);
     if (!l) return;
     auto* delegate = dynamic_cast<TabStopDelegate*>(l->itemDelegate());
-    if (tabStops_.empty() && !delegate) return;
+    if (tabStops_.empty() && !delegate && !noSelection()) return;
     if (!delegate) {
         delegate = new TabStopDelegate(l);   // the list does not own its delegate: the parent does
         l->setItemDelegate(delegate);
     }
     delegate->stops = tabStopPixels();
+    delegate->noSelection = noSelection();
     l->viewport()->update();
 }
 
@@ -1016,8 +1042,9 @@ void ListBox::applyFont() {
 
 QWidget* ListBox::createInner(QWidget* host) {
     auto* l = new QListWidget(host);
-    l->setSelectionMode((controlStyle_ & res::cs::MultiSel) ? QAbstractItemView::MultiSelection
-                                                            : QAbstractItemView::SingleSelection);
+    l->setSelectionMode(noSelection()                         ? QAbstractItemView::NoSelection
+                        : (controlStyle_ & res::cs::MultiSel) ? QAbstractItemView::MultiSelection
+                                                              : QAbstractItemView::SingleSelection);
     QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] { notifyParent(notify::SelChange); });
     QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this] { notifyParent(notify::DblClk); });
     return l;
@@ -1069,7 +1096,7 @@ int ListBox::getCurSel() const {
 
 int ListBox::setCurSel(int index) {
     QListWidget* l = listOf(inner_);
-    if (!l) return -1;
+    if (!l || noSelection()) return -1;
     Quiet q(l);
     l->clearSelection();
     if (index < 0 || index >= l->count()) return -1;
@@ -1106,7 +1133,7 @@ std::intptr_t ListBox::getItemData(int index) const {
 
 void ListBox::setSel(int index, bool selected) {
     QListWidget* l = listOf(inner_);
-    if (!l) return;
+    if (!l || noSelection()) return;
     Quiet q(l);
     if (index < 0) {
         for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(selected);
@@ -1129,7 +1156,7 @@ std::vector<int> ListBox::selectedItems() const {
 
 void ListBox::chooseIndex(int index, bool doubleClick) {
     QListWidget* l = listOf(inner_);
-    if (!l || !isEnabled() || index < 0 || index >= l->count()) return;
+    if (!l || !isEnabled() || noSelection() || index < 0 || index >= l->count()) return;
     {
         Quiet q(l);
         if (!(controlStyle_ & res::cs::MultiSel)) l->clearSelection();

@@ -253,7 +253,8 @@ public:
     void releaseArrow();
     bool isHeld() const { return held_ != 0; }
     static constexpr u32 kRepeatDelayMs = 500, kRepeatPeriodMs = 100;
-    void setBuddy(Control* buddy) { buddy_ = buddy; }
+    // The control the steps go to; the spin takes its height.
+    void setBuddy(Control* buddy);
     Control* buddy() const { return buddy_; }
     void setRange(int lower, int upper);
     int lower() const { return lower_; }
@@ -270,6 +271,8 @@ protected:
     void onTimer(u32 timerId) override;
 
 private:
+    static constexpr int kArrowsHeight = 20;   // without a buddy
+    void fitToBuddy();
     Control* buddy_ = nullptr;
     int lower_ = 0, upper_ = 100, pos_ = 0;
     std::vector<SpinAccel> accel_;
@@ -338,6 +341,9 @@ public:
     std::intptr_t getItemData(int index) const;
     // The list's item height (owner-drawn: measureItem's answer).
     int getItemHeight() const;
+    // The height the list drops down to: what the window was created with
+    // beyond the closed box (0: twelve rows).
+    int listHeight() const { return listHeight_; }
 
     void setWindowText(const std::string& text) override;
     std::string windowText() const override;
@@ -359,12 +365,16 @@ public:
     void renderItem(int index, u32 state, Size size, std::function<void(Dc&)> inspect);
 
 protected:
+    // The window is as tall as the closed box; the height it was created
+    // with beyond that is the list's when it drops down.
+    bool onCreate() override;
     QWidget* createInner(QWidget* host) override;
     void applyFont() override;
 
 private:
     Kind kind_;
     std::unique_ptr<Edit> edit_;
+    int listHeight_ = 0;
 };
 
 class ListBox : public Control {
@@ -395,6 +405,9 @@ public:
     void setTabStops(std::vector<int> dialogUnits);
     // The stops in pixels from the items' text origin, as drawn now.
     std::vector<int> tabStopPixels() const;
+    // Created with res::cs::NoSel: the lines are only shown, none is ever
+    // selected (by a click, a key or the program).
+    bool noSelection() const;
 
 protected:
     QWidget* createInner(QWidget* host) override;

@@ -1,10 +1,9 @@
 #include "platform/ui/dialog.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/placement_p.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/window_p.h"
 
@@ -82,6 +82,7 @@ bool createFor(Dialog& dlg, Control& c, const res::ControlDef& def, const Contro
 
 Dialog::Dialog(int templateId, Window* owner) : owner_(owner) {
     const res::DialogDef* d = res::findDialog(templateId);
+    hasTemplate_ = d != nullptr;
     def_ = d ? *d : emptyDef(templateId);
 }
 
@@ -140,8 +141,16 @@ void Dialog::buildControls() {
         nextRow[def.group] = std::max(nextRow[def.group], row + std::max(1, def.rowSpan));
         l->addWidget(c->widget(), row, std::max(0, def.col), std::max(1, def.rowSpan), std::max(1, def.colSpan));
         if (def.width > 0) c->widget()->setMinimumWidth(def.width * base.cx / 4);
-        if (!(def.style & res::cs::Hidden)) c->widget()->setVisible(true);
+        // Qt shows a child with its parent unless the child was hidden itself.
+        c->widget()->setVisible(!(def.style & res::cs::Hidden));
     }
+    // The rows stay at the top of a taller dialog or page, unless a control
+    // (a list) grows with it.
+    bool grows = false;
+    for (int i = 0; i < grid->count(); ++i)
+        if (const QWidget* w = grid->itemAt(i)->widget(); w && (w->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag))
+            grows = true;
+    if (!grows) grid->setRowStretch(grid->rowCount(), 1);
     for (const res::ControlDef& def : def_.controls)
         if (def.kind == res::Ctl::Spin && def.buddy)
             if (auto* s = itemAs<SpinButton>(def.id)) s->setBuddy(item(def.buddy));
@@ -157,7 +166,11 @@ bool Dialog::initAndLayout() {
     }
     detail::layoutNow(*this);
     if (def_.style & res::ds::Center) centerWindow();
+    const Point before = windowRect().topLeft();
     const bool focusFirst = onInitDialog();
+    // A modal dialog, or one without owner, that did not place itself while
+    // it was initialised opens centred over its owner.
+    if (isCreated() && topLevel() == this && (modal_ || !owner_) && windowRect().topLeft() == before) centerWindow();
     if (focusFirst) {
         for (Window* w : children()) {
             auto* c = dynamic_cast<Control*>(w);
@@ -255,7 +268,20 @@ bool Dialog::updateData(bool saveAndValidate) {
     } catch (const DataExchange::Failure&) {
         return false;
     }
+    if (saveAndValidate) failed_ = {};
     return true;
+}
+
+bool Dialog::holdsFailure(const Control& c) const {
+    return failed_.id != 0 && c.id() == failed_.id && c.isCreated() && c.windowText() == failed_.text;
+}
+
+void Dialog::keepFailedFocus(Control& left) {
+    if (!holdsFailure(left) || Window::focus() == &left || !left.widget()) return;
+    // Within its own window only: another window (a message box, another
+    // program) takes the focus as it always does.
+    const QWidget* now = QApplication::focusWidget();
+    if (now && now->window() == left.widget()->window()) left.setFocus();
 }
 
 void Dialog::onClose() {
@@ -266,20 +292,8 @@ void Dialog::onClose() {
 void Dialog::onSize(SizeType, int, int) { detail::layoutNow(*this); }
 
 void Dialog::centerWindow() {
-    if (!isCreated() || (!(style() & ws::Popup) && parent())) return;
-    Rect area;
-    if (owner_ && owner_->isCreated()) {
-        Window* top = owner_->topLevel();
-        const Rect c = top->clientRect();
-        const Point p = top->clientToScreen({0, 0});
-        area = Rect(p.x, p.y, p.x + c.width(), p.y + c.height());
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect g = s->availableGeometry();
-        area = Rect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
-    }
-    if (area.isEmpty()) return;
-    const Rect r = windowRect();
-    move({area.left + (area.width() - r.width()) / 2, area.top + (area.height() - r.height()) / 2});
+    if (!isCreated() || topLevel() != this) return;
+    move(detail::centredIn(detail::centringArea(owner_), windowRect().size()));
 }
 
 // ---------------------------------------------------------------- controls
@@ -388,8 +402,8 @@ void Dialog::subclassItem(int id, Control& object) {
     if (QWidget* pw = old->widget()->parentWidget(); pw && pw->layout()) {
         if (object.widget()->parentWidget() != pw) object.widget()->setParent(pw);
         delete pw->layout()->replaceWidget(old->widget(), object.widget());
-        if (old->style() & ws::Visible) object.widget()->setVisible(true);
     }
+    object.show((old->style() & ws::Visible) != 0);
     object.enable(old->isEnabled());
     for (Window* w : children())
         if (auto* s = dynamic_cast<SpinButton*>(w); s && s->buddy() == old) s->setBuddy(&object);
@@ -444,8 +458,10 @@ LResult Dialog::onControlNotify(int id, u32 code, Control& control) {
 LResult Dialog::windowProc(u32 message, WParam w, LParam l) {
     if (message == msg::Command && l != 0) {
         auto* c = reinterpret_cast<Control*>(l);
-        if (isDescendantOf(*this, c)) return onControlNotify(notifyId(w), notifyCode(w), *c);
-        return 0;
+        if (!isDescendantOf(*this, c)) return 0;
+        const LResult r = onControlNotify(notifyId(w), notifyCode(w), *c);
+        if (notifyCode(w) == notify::KillFocus && isDescendantOf(*this, c)) keepFailedFocus(*c);
+        return r;
     }
     if (message == msg::Command && (w == WParam(plat::id::Ok) || w == WParam(plat::id::Cancel)) && !hasOwnHandler(u32(w))) {
         pressButton(int(w));
@@ -463,9 +479,15 @@ Control* DataExchange::prepareCtrl(int id) {
 
 Control* DataExchange::prepareEdit(int id) { return prepareCtrl(id); }
 
+bool DataExchange::repeatsFailure() const {
+    const Control* c = dialog_.item(last_);
+    return save_ && c && dialog_.holdsFailure(*c);
+}
+
 void DataExchange::fail() {
     if (save_) {
         if (Control* c = dialog_.item(last_)) {
+            dialog_.failed_ = {last_, c->windowText()};
             c->setFocus();
             if (auto* e = dynamic_cast<Edit*>(c)) e->setSel(0, -1);
         }
@@ -483,7 +505,7 @@ void text(DataExchange& dx, int id, std::string& value) {
 }
 
 void failInteger(DataExchange& dx) {
-    messageBoxId(IDS_PARSE_INT, mb::Ok | mb::IconExclamation);
+    if (!dx.repeatsFailure()) messageBoxId(IDS_PARSE_INT, mb::Ok | mb::IconExclamation);
     dx.fail();
 }
 
@@ -524,7 +546,7 @@ void realText(DataExchange& dx, int id, F& value, int digits) {
     double v = 0;
     int n = 0;
     if (scanC(t.c_str(), " %lf %n", &v, &n) < 1 || t[std::size_t(n)] != '\0') {
-        messageBoxId(IDS_PARSE_REAL, mb::Ok | mb::IconExclamation);
+        if (!dx.repeatsFailure()) messageBoxId(IDS_PARSE_REAL, mb::Ok | mb::IconExclamation);
         dx.fail();
     }
     value = F(v);
@@ -607,30 +629,33 @@ void control(DataExchange& dx, int id, Control& object) {
 
 namespace ddv {
 
+namespace {
+
+// The range's message, unless it repeats the failure the dialog holds; then
+// the exchange fails.
+[[noreturn]] void failShowing(DataExchange& dx, const std::string& text) {
+    if (!dx.repeatsFailure()) messageBox(text, mb::Ok | mb::IconExclamation);
+    dx.fail();
+}
+
+void realRange(DataExchange& dx, double value, double minVal, double maxVal, int digits) {
+    if (!dx.saveAndValidate() || (value >= minVal && value <= maxVal)) return;
+    failShowing(dx, formatMessageId(IDS_PARSE_REAL_RANGE, {formatC("%.*g", digits, minVal), formatC("%.*g", digits, maxVal)}));
+}
+
+} // namespace
+
 void minMaxInt(DataExchange& dx, i64 value, i64 minVal, i64 maxVal) {
     if (!dx.saveAndValidate() || (value >= minVal && value <= maxVal)) return;
-    messageBox(formatMessageId(IDS_PARSE_INT_RANGE, {formatC("%lld", static_cast<long long>(minVal)),
-                                                     formatC("%lld", static_cast<long long>(maxVal))}),
-               mb::Ok | mb::IconExclamation);
-    dx.fail();
+    failShowing(dx, formatMessageId(IDS_PARSE_INT_RANGE, {formatC("%lld", static_cast<long long>(minVal)),
+                                                          formatC("%lld", static_cast<long long>(maxVal))}));
 }
 
 void minMaxUInt(DataExchange& dx, u64 value, u64 minVal, u64 maxVal) {
     if (!dx.saveAndValidate() || (value >= minVal && value <= maxVal)) return;
-    messageBox(formatMessageId(IDS_PARSE_INT_RANGE, {formatC("%llu", static_cast<unsigned long long>(minVal)),
-                                                     formatC("%llu", static_cast<unsigned long long>(maxVal))}),
-               mb::Ok | mb::IconExclamation);
-    dx.fail();
+    failShowing(dx, formatMessageId(IDS_PARSE_INT_RANGE, {formatC("%llu", static_cast<unsigned long long>(minVal)),
+                                                          formatC("%llu", static_cast<unsigned long long>(maxVal))}));
 }
-
-namespace {
-void realRange(DataExchange& dx, double value, double minVal, double maxVal, int digits) {
-    if (!dx.saveAndValidate() || (value >= minVal && value <= maxVal)) return;
-    messageBox(formatMessageId(IDS_PARSE_REAL_RANGE, {formatC("%.*g", digits, minVal), formatC("%.*g", digits, maxVal)}),
-               mb::Ok | mb::IconExclamation);
-    dx.fail();
-}
-} // namespace
 
 void minMaxFloat(DataExchange& dx, float value, float minVal, float maxVal) { realRange(dx, value, minVal, maxVal, 6); }
 void minMaxDouble(DataExchange& dx, double value, double minVal, double maxVal) {
@@ -639,8 +664,7 @@ void minMaxDouble(DataExchange& dx, double value, double minVal, double maxVal) 
 
 void maxChars(DataExchange& dx, const std::string& value, int count) {
     if (!dx.saveAndValidate() || int(value.size()) <= count) return;
-    messageBox(formatMessageId(IDS_PARSE_STRING_SIZE, {std::to_string(count)}), mb::Ok | mb::IconExclamation);
-    dx.fail();
+    failShowing(dx, formatMessageId(IDS_PARSE_STRING_SIZE, {std::to_string(count)}));
 }
 
 } // namespace ddv

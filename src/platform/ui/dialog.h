@@ -12,7 +12,11 @@
 // ddv:: functions; updateData(false) writes the members into the controls,
 // updateData(true) reads and validates them. A failing check shows its
 // message, gives the failing control the focus and makes updateData return
-// false (OK then keeps the dialog open; a page stays active).
+// false (OK then keeps the dialog open; a page stays active). The control
+// then keeps the focus while it holds that wrong value: the focus comes back
+// to it when it goes to another widget of its window (a button pressed
+// meanwhile still acts), and the same wrong value failing again shows no
+// second message. Editing the value, or a check that passes, lets it go.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -26,7 +30,7 @@
 
 #include "platform/ui/control.h"
 #include "platform/ui/modal.h"
-#include "resources/dialogs.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -42,6 +46,9 @@ public:
 
     int templateId() const { return def_.id; }
     const res::DialogDef& dialogTemplate() const { return def_; }
+    // False when the program's resources hold no template of the id the
+    // dialog was made with (it then has an empty one).
+    bool hasTemplate() const { return hasTemplate_; }
     Window* owner() const { return owner_; }
     void setOwner(Window* owner) { owner_ = owner; }
 
@@ -143,8 +150,13 @@ private:
     void buildControls();
     Control* makeControl(const res::ControlDef& def);
     int runModalLoop();
+    // The control that failed a check still holds the value it failed with.
+    bool holdsFailure(const Control& control) const;
+    // `left` lost the focus: a control holding a failed value takes it back.
+    void keepFailedFocus(Control& left);
 
     res::DialogDef def_;
+    bool hasTemplate_ = true;
     Window* owner_ = nullptr;
     ControlFont font_;
     std::vector<std::unique_ptr<Control>> owned_;
@@ -155,6 +167,11 @@ private:
     bool modal_ = false;
     int result_ = 0;
     int defaultButton_ = plat::id::Ok;
+    // The control whose value failed the last check, and that value.
+    struct FailedValue {
+        int id = 0;
+        std::string text;
+    } failed_;
     friend class DataExchange;
 };
 
@@ -169,6 +186,9 @@ public:
     Control* prepareEdit(int id);
     // Ends the exchange as failed (after the message was shown).
     [[noreturn]] void fail();
+    // Whether failing now repeats the dialog's last failure: the same
+    // control with the same wrong value (its message is not shown again).
+    bool repeatsFailure() const;
     int lastControl() const { return last_; }
 
     struct Failure {};

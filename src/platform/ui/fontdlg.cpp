@@ -9,6 +9,7 @@
 
 #include "platform/base/text.h"
 #include "platform/base/ui_services.h"
+#include "platform/ui/help.h"
 
 namespace plat {
 
@@ -58,6 +59,7 @@ FontDialog::FontDialog(const LogFont& f, ColorRef c)
     for (int id : {kStrikeOut, kUnderline}) onClicked(id, [this] { updateSample(); });
     onEditChange(kSize, [this] { updateSample(); });
     onSelChange(kSize, [this] { updateSample(); });
+    onClicked(kHelp, [this] { helpFor(*this); });
 }
 
 FontDialog::~FontDialog() = default;

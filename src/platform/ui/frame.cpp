@@ -14,7 +14,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/document.h"
 #include "platform/ui/window_p.h"
-#include "resources/help_sections.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -87,6 +87,8 @@ FrameWindow::~FrameWindow() = default;
 
 bool FrameWindow::createFrame(const std::string& title, const Rect& rect, u32 style) {
     if (!create(nullptr, rect, style & ~ws::Child)) return false;
+    // A click on the frame's menu bar or docked bars leaves the focus in the view.
+    widget()->setFocusPolicy(Qt::NoFocus);
     setText(title);
     return true;
 }

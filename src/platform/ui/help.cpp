@@ -15,13 +15,18 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
+
+#include "platform/base/resources.h"
 #include "platform/base/ui_services.h"
 #include "platform/system/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/help_p.h"
 #include "platform/ui/loop.h"
+#include "platform/ui/placement_p.h"
 
 namespace plat {
 namespace {
@@ -37,6 +42,8 @@ std::string& helpPath() {
 // toolkit resolves the pictures against the guide's own folder.
 class HelpWindow : public QWidget {
 public:
+    static constexpr int kWidth = 820, kHeight = 680;
+
     HelpWindow() : QWidget(nullptr, Qt::Window) {
         const Application* app = Application::instance();
         setWindowTitle(QString::fromStdString((app ? app->appName() : std::string("tav")) + " Help"));
@@ -50,7 +57,7 @@ public:
         layout->addLayout(buttons);
         layout->addWidget(browser_, 1);
         connect(contents, &QPushButton::clicked, this, [this] { showSection({}); });
-        resize(820, 680);
+        resize(kWidth, kHeight);
     }
 
     bool load(const std::string& path) {
@@ -92,6 +99,16 @@ private:
     std::string loaded_;
     std::string section_;
 };
+
+// The help window opens over the main window, leaving some of the screen
+// free beside it; later it stays where the user puts it.
+void placeOverMainWindow(HelpWindow& w) {
+    const Rect desk = desktopWorkArea();
+    if (!desk.isEmpty())
+        w.resize(std::min(HelpWindow::kWidth, desk.width() * 3 / 4), std::min(HelpWindow::kHeight, desk.height() * 3 / 4));
+    const Point at = detail::centredIn(detail::centringArea(nullptr), {w.width(), w.height()});
+    w.move(at.x, at.y);
+}
 
 QPointer<HelpWindow>& helpWindow() {
     static QPointer<HelpWindow> window;
@@ -169,13 +186,22 @@ std::string helpFile() {
 
 bool showHelp(const std::string& section) {
     ensureGuiApplication();
-    if (!helpWindow()) helpWindow() = new HelpWindow;
+    if (!helpWindow()) {
+        helpWindow() = new HelpWindow;
+        placeOverMainWindow(*helpWindow());
+    }
     HelpWindow* w = helpWindow();
     if (!w->load(helpFile())) {
         messageBox("The user guide cannot be read:\n" + helpFile(), mb::Ok | mb::IconExclamation);
         return false;
     }
     w->show();
+    // Opened from a modal dialog, the guide belongs to it: the dialog does
+    // not block it.
+    if (QWindow* own = w->windowHandle()) {
+        const QWidget* modal = QApplication::activeModalWidget();
+        own->setTransientParent(modal && modal != w ? modal->windowHandle() : nullptr);
+    }
     w->raise();
     w->activateWindow();
     w->showSection(section);
@@ -193,6 +219,18 @@ void closeHelp() {
 void setHelpContext(Window& window, u32 helpId) { detail::setWidgetHelpContext(window.widget(), helpId); }
 
 u32 helpContextOf(const Window* window) { return window ? helpContextOfWidget(window->widget()) : 0; }
+
+void helpFor(const Window& window) {
+    const u32 context = helpContextOf(&window);
+    const HelpCommand command = context ? HelpCommand::Context : HelpCommand::Finder;
+    const Application* app = Application::instance();
+    if (auto* main = app ? dynamic_cast<FrameWindow*>(app->mainWindow()) : nullptr) {
+        main->winHelp(context, command);
+        return;
+    }
+    const char* section = context ? res::helpSection(context) : nullptr;
+    showHelp(section ? section : "");
+}
 
 void beginContextHelp(FrameWindow& frame) {
     ensureGuiApplication();

@@ -50,6 +50,10 @@ void closeHelp();
 void setHelpContext(Window& window, u32 helpId);
 // The context of `window` or of its nearest ancestor that has one; 0 for none.
 u32 helpContextOf(const Window* window);
+// What a Help button of `window` asks for: the main frame's winHelp with the
+// window's context, or, without a main frame, the guide at its section. The
+// help window stays usable while a modal dialog runs.
+void helpFor(const Window& window);
 
 // Context-help mode: the next click answers `frame.winHelp` for what it hits.
 void beginContextHelp(FrameWindow& frame);

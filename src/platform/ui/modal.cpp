@@ -26,6 +26,7 @@ struct ModalScript::Impl {
         u32 command = 0;
         int dialogId = 0;
         std::function<int(Window&)> dialog;
+        bool real = false;   // the dialog itself runs
     };
     std::deque<Answer> answers;
     std::vector<Asked> asked;
@@ -194,6 +195,14 @@ ModalScript& ModalScript::answerDialog(int dialogId, std::function<int(Window&)>
     return *this;
 }
 
+ModalScript& ModalScript::showDialog(int dialogId) {
+    Impl::Answer a{Kind::Dialog};
+    a.dialogId = dialogId;
+    a.real = true;
+    d_->answers.push_back(std::move(a));
+    return *this;
+}
+
 const std::vector<ModalScript::Asked>& ModalScript::asked() const { return d_->asked; }
 const std::vector<std::string>& ModalScript::unexpected() const { return d_->unexpected; }
 std::size_t ModalScript::pending() const { return d_->answers.size(); }
@@ -214,6 +223,7 @@ std::optional<int> scriptedDialog(int dialogId, Window& dialog) {
         if (gFailure) gFailure(m);
         return id::Cancel;
     }
+    if (answer->real) return std::nullopt;
     return answer->dialog ? answer->dialog(dialog) : id::Ok;
 }
 
@@ -250,20 +260,50 @@ std::string extensionFor(const FileDialogRequest& r, int index) {
     return own.empty() ? r.defaultExt : own;
 }
 
+// A choice the request does not take: a read-only file when it asks for
+// none. The user is told; the dialog stays open.
+bool refused(const FileDialogRequest& r, const std::string& path) {
+    if (!r.noReadOnlyReturn || !readOnlyFile(path)) return false;
+    showBox(nullptr, 0, path + "\nThe file is read-only.\nChoose another name.", {}, mb::Ok | mb::IconExclamation);
+    return true;
+}
+
+// A file dialog that refuses what the request does not take before it
+// closes (and before it asks to replace a file).
+class RequestDialog : public QFileDialog {
+public:
+    RequestDialog(const FileDialogRequest& r, const QString& title) : QFileDialog(nullptr, title), r_(r) {}
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && refused(r_, files.front().toStdString())) return;
+        QFileDialog::accept();
+    }
+
+private:
+    const FileDialogRequest& r_;
+};
+
 std::optional<FileDialogChoice> showFileDialog(const FileDialogRequest& r) {
     if (gScriptImpl) {
-        ModalScript::Asked a{ModalScript::Kind::FileDialog, 0, r.title, 0, r, 0};
-        gScriptImpl->asked.push_back(a);
-        auto answer = takeAnswer(ModalScript::Kind::FileDialog, r.open ? "open" : "save");
-        if (!answer || !answer->path) return std::nullopt;
-        const int index = answer->filterIndex > 0 ? answer->filterIndex : r.filterIndex;
-        return FileDialogChoice{withDefaultExt(*answer->path, extensionFor(r, index)), index};
+        // Each answer is the user's choice in the open dialog, until one is
+        // taken or the dialog is cancelled.
+        for (;;) {
+            ModalScript::Asked a{ModalScript::Kind::FileDialog, 0, r.title, 0, r, 0};
+            gScriptImpl->asked.push_back(a);
+            auto answer = takeAnswer(ModalScript::Kind::FileDialog, r.open ? "open" : "save");
+            if (!answer || !answer->path) return std::nullopt;
+            const int index = answer->filterIndex > 0 ? answer->filterIndex : r.filterIndex;
+            FileDialogChoice choice{withDefaultExt(*answer->path, extensionFor(r, index)), index};
+            if (!refused(r, choice.path)) return choice;
+        }
     }
     ensureGuiApplication();
-    QFileDialog dlg(nullptr, QString::fromStdString(r.title.empty() ? (r.open ? "Open" : "Save As") : r.title));
+    RequestDialog dlg(r, QString::fromStdString(r.title.empty() ? (r.open ? "Open" : "Save As") : r.title));
     dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(r.open && r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+    // The desktop's own dialog would close before a refusal: ours stays open.
+    if (r.noReadOnlyReturn) dlg.setOption(QFileDialog::DontUseNativeDialog);
     const QStringList filters = qtFilters(r.filter);
     auto indexOf = [&filters](const QString& f) { return int(filters.indexOf(f)) + 1; };   // 0: none
     if (!filters.isEmpty()) {

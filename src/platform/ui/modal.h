@@ -62,6 +62,10 @@ public:
     // The next modal dialog with template `dialogId` (0: any) runs `answer`
     // (which may fill the dialog) and ends with its result.
     ModalScript& answerDialog(int dialogId, std::function<int(Window& dialog)> answer);
+    // The next modal dialog with template `dialogId` runs as it does without
+    // a script, on its real widgets (which the test drives itself), while the
+    // script answers the message boxes it shows.
+    ModalScript& showDialog(int dialogId);
 
     const std::vector<Asked>& asked() const;
     // Interactions that found no matching answer (each also went to the

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/icon.h"
-#include "resources/tool_pictures.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 namespace {

@@ -1,13 +1,23 @@
 #include "platform/ui/print.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPageSetupDialog>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -106,7 +116,18 @@ void runPages(Printable& view, PrintInfo& info, Dc& dc, const DeviceInfo& dev, N
     view.onEndPrinting(dc, info);
 }
 
+// Qt's PDF writer tells of no failed write (a full disk leaves a short
+// file): a printout into a file is read back, and must end as a PDF does.
+bool pdfWritten(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kTail = 16;   // "startxref", its offset, "%%EOF"
+    const qint64 size = file.size();
+    return size >= kTail && file.seek(size - kTail) && file.read(kTail).contains("%%EOF");
+}
+
 bool printJob(Printable& view, PrintInfo& info) {
+    const std::string file = printSettings().outputFile;
     auto printer = makePrinter(printSettings(), info.docName);
     QPainter painter;
     if (!painter.begin(printer.get())) {
@@ -117,6 +138,65 @@ bool printJob(Printable& view, PrintInfo& info) {
     Dc dc(painter, dev);
     runPages(view, info, dc, dev, [&](bool started) { return !started || printer->newPage(); });
     painter.end();
+    if (!file.empty() && !pdfWritten(file)) {
+        messageBox("The document could not be printed: the file " + file + " could not be written.", mb::Ok | mb::IconStop);
+        return false;
+    }
+    return true;
+}
+
+// The toolkit's print dialog takes an empty output file name for a file it
+// cannot write ("File  is not writable."); it is refused as empty here,
+// before the dialog's own checks of the file run.
+void refuseEmptyFileName(QPrintDialog& qd) {
+    auto* buttons = qd.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* name = qd.findChild<QLineEdit*>("filename");
+    if (!buttons || !name) return;
+    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &qd, nullptr);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &qd, [&qd, name] {
+        if (name->isEnabled() && name->text().trimmed().isEmpty()) {
+            messageBox("Please enter a name for the output file.", mb::Ok | mb::IconExclamation);
+            name->setFocus();
+            return;
+        }
+        // The dialog's checks: a folder, a file that cannot be written, one
+        // that exists. A toolkit without them accepts at once.
+        if (!QMetaObject::invokeMethod(&qd, "_q_checkFields")) qd.accept();
+    });
+}
+
+// The toolkit's page set-up serves the system's printers only. Without one
+// the pages go to a PDF file, and this set-up offers what the layer keeps
+// for such a file: the paper and its orientation.
+bool filePageSetup(PrintSettings& s) {
+    QDialog dlg;
+    dlg.setWindowTitle("Print Setup");
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(new QLabel(QPrinterInfo::availablePrinters().isEmpty()
+                                     ? "No printer is set up: the pages are printed to a PDF file."
+                                     : "The pages are printed to a PDF file.",
+                                 &dlg));
+    auto* paper = new QComboBox(&dlg);
+    paper->addItems({"A4", "Letter"});
+    paper->setCurrentIndex(s.paper == PaperSize::Letter ? 1 : 0);
+    auto* form = new QFormLayout;
+    form->addRow("Paper &size:", paper);
+    layout->addLayout(form);
+    auto* orientation = new QGroupBox("Orientation", &dlg);
+    auto* portrait = new QRadioButton("P&ortrait", orientation);
+    auto* landscape = new QRadioButton("L&andscape", orientation);
+    (s.landscape ? landscape : portrait)->setChecked(true);
+    auto* choices = new QVBoxLayout(orientation);
+    choices->addWidget(portrait);
+    choices->addWidget(landscape);
+    layout->addWidget(orientation);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    s.paper = paper->currentIndex() == 1 ? PaperSize::Letter : PaperSize::A4;
+    s.landscape = landscape->isChecked();
     return true;
 }
 
@@ -153,6 +233,7 @@ bool doPreparePrinting(PrintInfo& info) {
         auto printer = makePrinter(dlg.settings, info.docName);
         if (info.maxPage != PrintInfo::kUnknown) printer->setFromTo(0, 0);
         QPrintDialog qd(printer.get());
+        refuseEmptyFileName(qd);
         if (info.maxPage != PrintInfo::kUnknown) qd.setMinMax(info.minPage, info.maxPage);
         if (qd.exec() != QDialog::Accepted) return false;
         settingsFromPrinter(*printer, dlg.settings);
@@ -179,9 +260,13 @@ bool pageSetup() {
         if (*scripted != id::Ok) return false;
     } else {
         auto printer = makePrinter(dlg.settings, "TAV");
-        QPageSetupDialog qd(printer.get());
-        if (qd.exec() != QDialog::Accepted) return false;
-        settingsFromPrinter(*printer, dlg.settings);
+        if (printer->outputFormat() != QPrinter::NativeFormat) {
+            if (!filePageSetup(dlg.settings)) return false;
+        } else {
+            QPageSetupDialog qd(printer.get());
+            if (qd.exec() != QDialog::Accepted) return false;
+            settingsFromPrinter(*printer, dlg.settings);
+        }
     }
     printSettings() = dlg.settings;
     return true;

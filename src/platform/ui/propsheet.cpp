@@ -14,6 +14,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/placement_p.h"
 
 namespace plat {
 
@@ -173,6 +174,9 @@ bool PropertySheet::onCreate() {
     QWidget* host = widget();
     auto* v = new QVBoxLayout(host);
     s_->tabs = new QTabBar(host);
+    // A click on a tab takes the focus, as it does on the buttons: the field
+    // left hears its kill-focus before the page changes.
+    s_->tabs->setFocusPolicy(Qt::StrongFocus);
     s_->stack = new QStackedWidget(host);
     v->addWidget(s_->tabs);
     v->addWidget(s_->stack, 1);
@@ -212,18 +216,28 @@ void PropertySheet::onSize(SizeType, int, int) { detail::layoutNow(*this); }
 
 void PropertySheet::onClose() { onCancel(); }
 
+bool PropertySheet::createSheet(bool modal) {
+    if (!create(owner_, Rect(0, 0, 1, 1), owner_ ? ws::Popup : 0)) return false;
+    // A sheet has a caption (its title) and a frame, as a dialog.
+    widget()->setWindowFlags(Qt::Dialog);
+    fitToPages();
+    // A modal sheet, or one without owner, that did not place itself on its
+    // creation opens centred over its owner.
+    if (isCreated() && (modal || !owner_) && windowRect().topLeft() == Point{0, 0})
+        move(detail::centredIn(detail::centringArea(owner_), windowRect().size()));
+    return isCreated();
+}
+
 bool PropertySheet::createModeless(Window* owner, bool visible) {
     if (owner) owner_ = owner;
-    if (!create(owner_, Rect(0, 0, 1, 1), owner_ ? ws::Popup : 0)) return false;
-    fitToPages();
+    if (!createSheet(false)) return false;
     if (visible) show(true);
     return true;
 }
 
 int PropertySheet::doModal() {
     result_ = id::Cancel;
-    if (!create(owner_, Rect(0, 0, 1, 1), owner_ ? ws::Popup : 0)) return -1;
-    fitToPages();
+    if (!createSheet(true)) return -1;
     inModalRun_ = true;
     if (auto scripted = detail::scriptedDialog(scriptId_, *this)) {
         if (!ended_ && isCreated()) pressButton(*scripted);

@@ -115,6 +115,7 @@ protected:
     void onSize(SizeType type, int cx, int cy) override;
 
 private:
+    bool createSheet(bool modal);
     bool ensurePage(int index);
     void fitToPages();
     // Runs what a button, a key or the tabs asked for (see userPress).

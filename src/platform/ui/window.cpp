@@ -27,8 +27,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/prompt.h"
-#include "resources/icons.h"
-#include "resources/tool_pictures.h"
+#include "platform/base/resources.h"
 
 namespace plat {
 
@@ -123,7 +122,7 @@ void HostWidget::mousePressEvent(QMouseEvent* e) {
     u32 m = msg::LButtonDown;
     if (e->button() == Qt::RightButton) m = msg::RButtonDown;
     else if (e->button() == Qt::MiddleButton) m = msg::MButtonDown;
-    runGuarded([&] { detail::deliverMouse(owner, m, f, p); });
+    runGuarded([&] { detail::deliverMouse(owner, m, f, p, false); });
 }
 
 void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
@@ -133,7 +132,7 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
     u32 m = msg::LButtonUp;
     if (e->button() == Qt::RightButton) m = msg::RButtonUp;
     else if (e->button() == Qt::MiddleButton) m = msg::MButtonUp;
-    runGuarded([&] { detail::deliverMouse(owner, m, f, p); });
+    runGuarded([&] { detail::deliverMouse(owner, m, f, p, false); });
 }
 
 void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -143,7 +142,7 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     u32 m = msg::LButtonDblClk;
     if (e->button() == Qt::RightButton) m = msg::RButtonDblClk;
     else if (e->button() == Qt::MiddleButton) m = msg::MButtonDblClk;
-    runGuarded([&] { detail::deliverMouse(owner, m, f, p); });
+    runGuarded([&] { detail::deliverMouse(owner, m, f, p, false); });
 }
 
 void HostWidget::mouseMoveEvent(QMouseEvent* e) {
@@ -184,7 +183,7 @@ void HostWidget::keyPressEvent(QKeyEvent* e) {
                            k == key::Tab
                        ? u32(t.isEmpty() ? 0 : t.at(0).unicode())
                        : 0;
-    runGuarded([&] { detail::deliverKey(owner, true, k, keyMods(e->modifiers()), ch); });
+    runGuarded([&] { detail::deliverKey(owner, true, k, keyMods(e->modifiers()), ch, false); });
 }
 
 void HostWidget::keyReleaseEvent(QKeyEvent* e) {
@@ -192,11 +191,8 @@ void HostWidget::keyReleaseEvent(QKeyEvent* e) {
     runGuarded([&] { detail::deliverKey(owner, false, detail::keyFromQt(e->key()), keyMods(e->modifiers()), 0); });
 }
 
-void HostWidget::focusInEvent(QFocusEvent*) {
-    if (!owner) return;
-    if (gFocus != owner && owner->isCreated()) owner->setFocus();
-}
-
+// The input watch follows the toolkit's focus (detail::toolkitFocusChanged).
+void HostWidget::focusInEvent(QFocusEvent*) {}
 void HostWidget::focusOutEvent(QFocusEvent*) {}
 
 namespace {
@@ -375,9 +371,12 @@ bool Window::create(Window* parent, const Rect& rect, u32 style, int id) {
     if (parent && (style & ws::Floating)) {
         qparent = parent->topLevel()->widget();
         flags = Qt::Tool;
-    } else if (parent && (style & ws::Popup)) {
-        qparent = parent->topLevel()->widget();
-        flags = Qt::Window;
+    } else if (style & ws::Popup) {
+        // A popup has no caption: no title bar, no frame, no close box. One
+        // owned by a window stays above it and has no task bar entry of its
+        // own. (Dialogs and sheets give theirs a caption.)
+        if (parent) qparent = parent->topLevel()->widget();
+        flags = (parent ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
     } else if (parent) {
         qparent = parent->childContainer();
     } else {
@@ -396,7 +395,14 @@ bool Window::create(Window* parent, const Rect& rect, u32 style, int id) {
     d_->resizeBacking(d_->rect.size());
     d_->created = true;
     if (!onCreate() || !d_->created) {
-        if (d_->created) destroy();
+        // A window that failed to come up stays its creator's to delete,
+        // whether or not it deletes itself once destroyed.
+        if (d_->created) {
+            const bool selfDelete = d_->autoDelete;
+            d_->autoDelete = false;
+            destroy();
+            d_->autoDelete = selfDelete;
+        }
         return false;
     }
     if (style & ws::Visible) show(true);
@@ -534,6 +540,8 @@ void Window::show(bool visible) {
     if (!d_->created) return;
     const bool changed = d_->visible != visible;
     d_->visible = visible;
+    // The style tells what the window itself is: shown or hidden.
+    d_->style = visible ? (d_->style | ws::Visible) : (d_->style & ~ws::Visible);
     QWidget* w = d_->outer ? d_->outer : static_cast<QWidget*>(d_->widget);
     if (visible) {
         w->show();
@@ -735,17 +743,81 @@ void Window::releaseCapture() {
 
 Window* Window::capture() { return gCapture; }
 
+namespace {
+
+// The window whose SetFocus is still to come (see moveFocus).
+Window* gFocusPending = nullptr;
+
+// The layer's focus goes to `to` (null: to no window of the layer):
+// `moveToolkit` moves the toolkit's focus along (the toolkit's own changes
+// have moved it already), then the window that had the focus hears
+// KillFocus and `to` SetFocus, unless a handler moved the focus on
+// meanwhile. A window whose SetFocus was overtaken that way hears no
+// KillFocus either. `guarded`: from the toolkit's handlers, what escapes a
+// handler is shown there.
+void moveFocus(Window* to, const std::function<void()>& moveToolkit, bool guarded) {
+    Window* const old = gFocus;
+    Window* const outer = gFocusPending;
+    gFocus = to;
+    gFocusPending = to;
+    struct Restore {
+        Window* pending;
+        ~Restore() { gFocusPending = pending; }
+    } restore{outer};
+    const auto tell = [guarded](Window* w, u32 message) {
+        if (guarded) detail::sendGuarded(*w, message, 0, 0);
+        else w->send(message, 0, 0);
+    };
+    // By handle: a handler may destroy either window.
+    const u64 from = old ? old->impl().handle : 0;
+    const u64 target = to ? to->impl().handle : 0;
+    if (moveToolkit) moveToolkit();
+    if (old && old != outer && old != gFocus && detail::windowFromHandle(from) == old) tell(old, msg::KillFocus);
+    if (to && gFocus == to && detail::windowFromHandle(target) == to) tell(to, msg::SetFocus);
+}
+
+} // namespace
+
 void Window::setFocus() {
     if (!d_->created || gFocus == this) return;
-    Window* old = gFocus;
-    gFocus = this;
-    if (d_->widget) {
+    moveFocus(this, [this] {
+        if (!d_->widget) return;
         d_->widget->setFocusPolicy(Qt::StrongFocus);
         d_->widget->setFocus(Qt::OtherFocusReason);
-    }
-    if (old) old->send(msg::KillFocus, 0, 0);
-    if (gFocus == this) send(msg::SetFocus, 0, 0);
+    }, false);
 }
+
+namespace detail {
+
+Window* windowOfWidget(QWidget* w) {
+    bool inPart = false;
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (auto* host = dynamic_cast<HostWidget*>(p)) {
+            Window* const owner = host->owner;
+            return (p == w || inPart) && owner && owner->isCreated() ? owner : nullptr;
+        }
+        if (p->isWindow()) return nullptr;
+        const auto* host = dynamic_cast<HostWidget*>(p->parentWidget());
+        inPart = inPart || (host && host->owner && host->owner->impl().focusPart == p);
+    }
+    return nullptr;
+}
+
+Window* nearestWindow(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* host = dynamic_cast<HostWidget*>(p); host && host->owner && host->owner->isCreated()) return host->owner;
+    return nullptr;
+}
+
+void toolkitFocusChanged(QWidget* now) {
+    // A popup (a menu, the list of a combo box) holds the keyboard while it
+    // is open; the focus stays where it was, as it does under a menu.
+    if (QApplication::activePopupWidget()) return;
+    Window* const to = now ? windowOfWidget(now) : nullptr;
+    if (to != gFocus) moveFocus(to, nullptr, true);
+}
+
+} // namespace detail
 
 Window* Window::focus() { return gFocus; }
 
@@ -870,12 +942,12 @@ bool filtered(Window& target, u32 message, Point screen) {
     return f(target, message, screen);
 }
 
-void deliverMouse(Window* owner, u32 message, u32 flags, Point p) {
+void deliverMouse(Window* owner, u32 message, u32 flags, Point p, bool filter) {
     Window* target = gCapture ? gCapture : owner;
     if (!target || !target->isCreated()) return;
     Point screen = owner->clientToScreen(p);
     const bool buttonDown = message == msg::LButtonDown || message == msg::RButtonDown || message == msg::MButtonDown;
-    if (buttonDown && filtered(*owner, message, screen)) return;
+    if (filter && buttonDown && filtered(*owner, message, screen)) return;
     if (!gClip.isEmpty()) {
         screen.x = std::clamp(screen.x, gClip.left, gClip.right - 1);
         screen.y = std::clamp(screen.y, gClip.top, gClip.bottom - 1);
@@ -893,12 +965,12 @@ std::array<bool, 256>& heldKeys() {
 }
 } // namespace
 
-void deliverKey(Window* target, bool down, u32 k, u32 mods, u32 ch) {
+void deliverKey(Window* target, bool down, u32 k, u32 mods, u32 ch, bool filter) {
     if (k < heldKeys().size()) heldKeys()[k] = down;
     if (!target || !target->isCreated()) return;
     if (down) {
         const QPoint c = QCursor::pos();
-        if (filtered(*target, msg::KeyDown, Point{c.x(), c.y()})) return;
+        if (filter && filtered(*target, msg::KeyDown, Point{c.x(), c.y()})) return;
         if (k && accelerator(target, k, mods)) return;
         const u64 h = target->impl().handle;
         target->send(msg::KeyDown, k, LParam(1 | (mods << 16)));
@@ -977,7 +1049,10 @@ void installActivationWatch() {
     if (watch || !qApp) return;
     watch = new ActivationWatch(qApp);
     qApp->installEventFilter(watch);
+    installInputWatch();
 }
+
+u32 mouseFlagsOf(const QMouseEvent& e) { return mouseFlags(e.buttons(), e.modifiers()); }
 
 u32 currentMouseFlags() {
     return mouseFlags(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());

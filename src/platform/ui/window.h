@@ -29,7 +29,7 @@ class FrameWindow;
 namespace ws {
 constexpr u32 Child = 0x0001;     // inside its parent's client area (default when a parent is given)
 constexpr u32 Visible = 0x0002;
-constexpr u32 Popup = 0x0004;     // a top-level window (owned by its parent, if any)
+constexpr u32 Popup = 0x0004;     // a top-level window without caption or frame (owned by its parent, if any)
 constexpr u32 Floating = 0x0008;  // a small top-level tool window owned by its parent (floating bar)
 constexpr u32 Disabled = 0x0010;
 } // namespace ws

@@ -13,6 +13,7 @@
 #include "platform/ui/window.h"
 
 class QIcon;
+class QMouseEvent;
 
 namespace plat {
 
@@ -60,6 +61,9 @@ struct Window::Impl {
     void release();
     HostWidget* widget = nullptr;
     QWidget* outer = nullptr;   // a wrapper the layer put around the widget (MDI child), or null
+    // The native widget (a control's) whose keyboard focus, and that of what
+    // lies inside it, is the window's own; null: only the host widget's.
+    QWidget* focusPart = nullptr;
     Rect rect;                  // in the parent's client coordinates (screen for top-level)
     Rect virtualClient;         // while printing: what clientRect() answers (empty: none)
     bool visible = false;
@@ -121,9 +125,28 @@ void killTimers(u64 handle);
 void schedulePaint(u64 handle);
 void wake();
 
-// Mouse and key delivery, shared with the test drivers.
-void deliverMouse(Window* target, u32 message, u32 flags, Point clientPoint);
-void deliverKey(Window* target, bool down, u32 key, u32 mods, u32 ch);
+// Mouse and key delivery, shared with the test drivers. `filter`: the
+// input filter sees button-down and key-down messages first (the toolkit's
+// events have been shown to it by the input watch already).
+void deliverMouse(Window* target, u32 message, u32 flags, Point clientPoint, bool filter = true);
+void deliverKey(Window* target, bool down, u32 key, u32 mods, u32 ch, bool filter = true);
+// The input filter's verdict on a button-down or key-down message: true swallows it.
+bool filtered(Window& target, u32 message, Point screen);
+// The mouse flags (mk::) of a toolkit's mouse event.
+u32 mouseFlagsOf(const QMouseEvent& event);
+
+// The window whose own surface `w` is: its host widget, or the focus part of
+// a window and what lies inside it; null for the toolkit's own widgets
+// around them (a sheet's buttons and tabs, a bar's tools, the menu bar).
+Window* windowOfWidget(QWidget* w);
+// The window nearest to `w`: the first window up its parents (across
+// top-level windows to their owners).
+Window* nearestWindow(QWidget* w);
+// The toolkit's keyboard focus went to `now` (null: to no widget of the
+// application): the layer's focus follows.
+void toolkitFocusChanged(QWidget* now);
+// The application-wide watch of presses, keys and focus changes.
+void installInputWatch();
 
 // Accelerators: frames install the translator.
 using AcceleratorHook = std::function<bool(Window* target, u32 key, u32 mods)>;

@@ -50,7 +50,7 @@ void TavAppTest::SetUp() {
     plat::Clock::setVirtual(true);
     plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
     guard = std::make_unique<plat::ModalScript>();
-    sim::registerDefaultConfiguration();
+    sim::offerStation();
     // The program's graph windows, as its start installs them.
     InstallGraphViews();
     // "Last.set" of this test alone.

@@ -37,6 +37,19 @@
 #include "simulator/rig.h"
 #include "simulator/station.h"
 
+// Acquisition mode entered through its command, with OK to "Alignment not
+// valid" as a person answers it first; `view` becomes the acquisition
+// document's area view.
+inline void EnterAcquisitionMode(CTavApp& app, plat::View*& view) {
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
+    app.m_pMainFrame->send(plat::msg::Command, ID_VIEW_ACQUISITION, 0);
+    ASSERT_TRUE(script.ok());
+    ASSERT_TRUE(app.m_pAcqDoc);
+    view = app.m_pAcqDoc->views().front();
+    ASSERT_NE(view, nullptr);
+}
+
 class StationTest : public AcqSheetTest {
 protected:
     static constexpr int kAskRecalculate = 6219;   // "Band selection has changed..."
@@ -51,13 +64,7 @@ protected:
             if (onMarker) onMarker(index);
         };
         ASSERT_TRUE(Start());
-        plat::ModalScript script;
-        script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
-        Command(ID_VIEW_ACQUISITION);
-        ASSERT_TRUE(script.ok());
-        ASSERT_TRUE(app->m_pAcqDoc);
-        view = app->m_pAcqDoc->views().front();
-        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(EnterAcquisitionMode(*app, view));
         Align();
     }
     void TearDown() override {

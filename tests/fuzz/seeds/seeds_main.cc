@@ -50,6 +50,7 @@
 #include "simulator/sim_video.h"
 #include "simulator/sim_vibrometer.h"
 #include "simulator/station.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -528,6 +529,7 @@ void prevAreaSeeds() {
 }
 
 int main(int argc, char** argv) {
+    res::InstallProgramResources();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
         return 2;

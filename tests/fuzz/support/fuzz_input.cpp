@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/settings.h"
 #include "platform/ui/modal.h"
+#include "resources/install.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct PrivateFolder {
         if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Reports of damaged settings lines are expected here.
         plat::setSettingsReporter([](const std::string&) {});
+        res::InstallProgramResources();
     }
     ~PrivateFolder() {
         std::error_code ignored;

@@ -46,7 +46,7 @@ void AnalyzerTest::SetUp() {
     for (const char* file : {"TAV_MACHINE_SETTINGS", "TAV_USER_SETTINGS"})
         if (const char* path = std::getenv(file)) std::filesystem::remove(path, ignored);
     plat::Clock::setVirtual(true);
-    sim::registerDefaultConfiguration();
+    sim::offerStation();
     CTavDoc::SetSettingsFolder(tempPath(""));
     InstallGraphViews();
     app = std::make_unique<CVibTestApp>();

@@ -1,0 +1,220 @@
+// Files that are open in the program's windows, as a person meets them
+// through File Open and the menus: one file under two spellings of its path,
+// a copy or a conversion aimed at the file of another window, an older file
+// whose completion the disk cannot take, and what a freshly opened scan
+// offers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/resource.h"
+#include "app/support/doc_fixture.h"
+#include "app/support/older_files.h"
+#include "app/support/tavapp_bench.h"
+#include "app/tavdoc.h"
+#include "areaview/areawiring.h"
+#include "e2e/support/file_open.h"
+#include "platform/base/text.h"
+#include "platform/system/paths.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/message.h"
+#include "platform/ui/modal.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr u32 kSaveBands = 0x8124;
+constexpr u32 kSaveAnalyzer = 0x8125;
+constexpr int kCannotOverwrite = 6051;
+constexpr int kFileInUse = 6050;
+constexpr int kAskConvert = 6238;
+constexpr int kAskReplace = 6225;
+constexpr int kInvalidFormat = 5002;
+constexpr int kAskRecalculate = 6219;
+constexpr int kFileWriteFailed = 6261;
+
+class OpenFiles : public TavAppTest {
+protected:
+    void SetUp() override {
+        TavAppTest::SetUp();
+        InstallAreaView();
+        ASSERT_TRUE(Start());
+    }
+    CTavDoc* Open(const std::string& path) { return e2e::OpenThroughFileOpen(*app, path); }
+    void Command(u32 id) { app->m_pMainFrame->send(plat::msg::Command, id, 0); }
+    // As the menu sees it: through the main frame to the active window.
+    bool Offered(u32 id) {
+        plat::CmdUI ui(id);
+        return app->m_pMainFrame->routeCommand(id, &ui) && ui.handled && ui.enabled();
+    }
+    size_t Windows() const { return app->m_pMainFrame->mdiChildren().size(); }
+    // The message a script was asked for, by its position.
+    static std::string TextOf(const plat::ModalScript& script, size_t i) {
+        return i < script.asked().size() ? script.asked()[i].text : std::string();
+    }
+    // Another spelling of `path`: through "." in its folder.
+    static std::string OtherSpelling(const std::string& path) {
+        return plat::directoryPart(path) + "./" + plat::filePart(path);
+    }
+};
+
+// Two documents on one file would each overwrite what the other writes: a
+// second opening of the file, spelt otherwise (or through a hard link),
+// comes back to the window already open.
+TEST_F(OpenFiles, OneFileUnderTwoSpellingsIsOneWindow) {
+    const std::string path = tempPath("spelt.arz");
+    WriteOlderAreaFile(path, OlderAreaFile{});
+    CTavDoc* first = Open(OtherSpelling(path));
+    ASSERT_NE(first, nullptr);
+    const std::string linked = tempPath("linked.arz");
+    std::filesystem::create_hard_link(path, linked);
+    for (const std::string& spelling : {path, linked, OtherSpelling(path)}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(Open(spelling), first);
+        EXPECT_EQ(Windows(), 1u);
+    }
+}
+
+// Save Bands onto the file of a scan open in another window would rewrite
+// that file under it: refused with "File cannot be overwritten", under
+// either spelling, and the other file keeps every byte.
+TEST_F(OpenFiles, SaveBandsOntoTheFileOfAnotherWindowIsRefused) {
+    const std::string other = tempPath("other.arz");
+    const std::string source = tempPath("source.arz");
+    WriteOlderAreaFile(other, OlderAreaFile{});
+    WriteOlderAreaFile(source, OlderAreaFile{});
+    ASSERT_NE(Open(other), nullptr);
+    CTavDoc* doc = Open(source);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Offered(kSaveBands));
+    const std::vector<u8> before = readFile(other);
+    for (const std::string& target : {other, OtherSpelling(other)}) {
+        SCOPED_TRACE(target);
+        plat::ModalScript script;
+        script.answerFile(target).answerMessage(plat::id::Ok, kCannotOverwrite);
+        Command(kSaveBands);
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(TextOf(script, 1), "File cannot be overwritten.\n\nOperation will be aborted.");
+        EXPECT_EQ(readFile(other), before);
+    }
+    // Elsewhere the copy is written.
+    plat::ModalScript script;
+    script.answerFile(tempPath("source_b.arz"));
+    Command(kSaveBands);
+    EXPECT_TRUE(script.ok());
+    EXPECT_TRUE(std::filesystem::exists(tempPath("source_b.arz")));
+}
+
+// A previous-generation file converts into the file of its name with ".arz":
+// when that file is open in another window the conversion cannot create it
+// ("already in use") and the opening ends with its message; the open file
+// keeps every byte and stays the one window.
+TEST_F(OpenFiles, AConversionOntoTheFileOfAnotherWindowIsRefused) {
+    const std::string converted = tempPath("plate.arz");
+    WriteOlderAreaFile(converted, OlderAreaFile{});
+    CTavDoc* open = Open(converted);
+    ASSERT_NE(open, nullptr);
+    const std::vector<u8> before = readFile(converted);
+    PrevAreaFile prev;
+    prev.fullSpectra = true;
+    WritePrevAreaFile(tempPath("plate.fld"), prev);
+
+    plat::ModalScript script;
+    script.answerFile(tempPath("plate.fld"))
+        .answerMessage(plat::id::Yes, kAskConvert)
+        .answerMessage(plat::id::Yes)   // "... already exist. Do you want to replace it?"
+        .answerMessage(plat::id::Ok, kFileInUse)
+        .answerMessage(plat::id::Ok, kInvalidFormat);
+    Command(plat::cmd::FileOpen);
+    plat::pumpEvents();
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(TextOf(script, 2), plat::formatMessageId(kAskReplace, {converted}));
+    EXPECT_EQ(TextOf(script, 3), "Specified file is already in use. File cannot be opened.");
+    EXPECT_EQ(readFile(converted), before);
+    EXPECT_EQ(Windows(), 1u);
+    EXPECT_EQ(app->m_pMainFrame->activeDocument(), open);
+}
+
+// An older file opened writable has its band values completed and written
+// back. On a full disk that write fails part-way: the program says the file
+// could not be written (no scan runs), and the file opens with its spectra
+// and the values computed. The band area the disk cut short is as good as
+// none when the file opens again: it opens, and is completed then.
+TEST_F(OpenFiles, AnOlderFileWhoseCompletionTheDiskCannotTakeStillOpens) {
+    const std::string path = tempPath("older_full.arz");
+    const std::vector<u8> bytes = WriteOlderAreaFile(path, OlderAreaFile{});
+    {
+        plat::ModalScript script;
+        script.answerFile(path).answerMessage(plat::id::Ok, kFileWriteFailed);
+        // Room for a few bytes of the band area, not for all of it.
+        WithFileSizeLimit(bytes.size() + 16, [&] { Command(plat::cmd::FileOpen); });
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(TextOf(script, 1), plat::loadString(kFileWriteFailed));
+        auto* doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->pathName(), path);
+        EXPECT_NE(doc->m_nSpectraBase, 0);
+        EXPECT_TRUE(Offered(ID_AREA_DISPLAY_SPECTRUM));
+        EXPECT_EQ(doc->m_Bands.GetBandCount(), 1);
+        EXPECT_TRUE(doc->m_Bands.AllComputed());
+        const std::vector<u8> now = readFile(path);
+        EXPECT_EQ(Get32(now, 0x44), 0x500u);   // not marked completed
+        EXPECT_EQ(now.size(), bytes.size() + 16);
+        doc->onCloseDocument();
+    }
+    CTavDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_NE(doc->m_nSpectraBase, 0);
+    EXPECT_EQ(doc->m_Bands.GetBandCount(), 0);
+    EXPECT_EQ(doc->m_nFileVersion, 0x501);
+    EXPECT_EQ(Get32(readFile(path), 0x44), 0x501u);
+}
+
+// Closing the band window with a new band on a full disk: the band values
+// cannot be written, and the message is about that file, not about a scan.
+// The band area, rewritten larger in its place, is cut short: the file opens
+// again all the same, with its spectra.
+TEST_F(OpenFiles, ABandTheDiskCannotTakeIsReportedAsTheFilesWriteError) {
+    const std::string path = tempPath("band_full.arz");
+    WriteOlderAreaFile(path, OlderAreaFile{});
+    CTavDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Offered(ID_FREQUENCY_BANDS));
+    Command(ID_FREQUENCY_BANDS);
+    ASSERT_EQ(doc->m_bBandWindowOpen, 1);
+    doc->m_EditBands.InsertBand(30.0f, 40.0f, 35.0f);   // as the band view adds one
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, kAskRecalculate).answerMessage(plat::id::Ok, kFileWriteFailed);
+    WithFileSizeLimit(std::filesystem::file_size(path), [&] { Command(ID_FREQUENCY_BANDS); });
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(TextOf(script, 1), plat::loadString(kFileWriteFailed));
+    EXPECT_EQ(doc->m_bBandWindowOpen, 0);
+    doc->onCloseDocument();
+    doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->pathName(), path);
+    EXPECT_NE(doc->m_nSpectraBase, 0);
+}
+
+// A scan just opened has loaded no point's data: Save Analyzer is not offered
+// until the readout loads a point (selecting one with the readout closed
+// only selects it).
+TEST_F(OpenFiles, AFreshlyOpenedScanHoldsNoPointData) {
+    const std::string path = tempPath("fresh.arz");
+    WriteOlderAreaFile(path, OlderAreaFile{});
+    CTavDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->HasSpectrumData());
+    EXPECT_FALSE(doc->HasTimeData());
+    EXPECT_FALSE(Offered(kSaveAnalyzer));
+    doc->SelectPoint(plat::Point{1, 0});
+    EXPECT_FALSE(Offered(kSaveAnalyzer));
+    Command(ID_AREA_DISPLAY_SPECTRUM);
+    ASSERT_EQ(doc->m_bSpectrumWindowOpen, 1);
+    EXPECT_TRUE(doc->HasSpectrumData());
+    EXPECT_TRUE(Offered(kSaveAnalyzer));
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// Driving the toolkit's own widgets as a user does: the window made the
+// active one (so that clicks and keys move the keyboard focus), and the
+// toolkit's widgets found by kind and text inside a window of the layer.
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include "platform/ui/window.h"
+
+// Shows the top-level window of `w` and makes it the active window of the
+// application; false when the toolkit did not activate it.
+bool ActivateForReal(plat::Window& w);
+
+// The toolkit's widget of type T inside `w` whose text is `text` (any when
+// empty); null when there is none.
+template <class T>
+T* FindWidget(plat::Window& w, const QString& text = {}) {
+    if (!w.widget()) return nullptr;
+    for (T* found : w.widget()->findChildren<T*>()) {
+        if constexpr (requires { found->text(); }) {
+            if (!text.isEmpty() && found->text() != text) continue;
+        }
+        return found;
+    }
+    return nullptr;
+}
