@@ -1,5 +1,5 @@
 // File > Exit with a changed band window, as a person does it on the real
-// widgets: an area-scan file opened through File > Open, View > Frequency
+// widgets: an area-scan file opened through File > Open, Setup > Frequency
 // Bands, Select 3rd Octave Bands pressed on the band window's bar, File >
 // Exit and Yes to recalculating the bands. The band window's own close and
 // the exit's both reach it: the program ends, once, with the bands written.
@@ -53,7 +53,7 @@ TEST_F(BandWindowOnScreen, FileExitWithChangedBandsEndsTheProgram) {
     ASSERT_TRUE(RunUntil(
         [&] { return (doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument())) && user().pending() == 0; }, 10));
 
-    ASSERT_TRUE(ScreenUser::chooseInMenu(main, "&View", 'f'));
+    ASSERT_TRUE(ScreenUser::chooseInMenu(main, "&Setup", 'f'));
     ASSERT_TRUE(RunUntil([&] { return doc->m_pBandFrame != nullptr; }, 10));
     ASSERT_TRUE(ScreenUser::clickTool(main, "Select 3rd Octave Bands"));
     ASSERT_TRUE(RunUntil([&] { return doc->m_bThirdOctaveBands != 0; }, 10));

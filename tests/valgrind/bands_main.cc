@@ -2,7 +2,7 @@
 // window's own close and the exit's destruction of the frames both reach
 // it while its question runs the loop, which the sanitizers cannot follow
 // into Qt. It starts the program, opens an area-scan file through File >
-// Open, opens View > Frequency Bands, drags a band across the band window's
+// Open, opens Setup > Frequency Bands, drags a band across the band window's
 // spectrum and ends with File > Exit, Yes to recalculating the bands. The
 // file dialog is answered by a modal script, the question on its real box
 // (its own loop runs, as for a person); everything else is the program's
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
                  script.reset();
                  return true;
              }},
-            {"View > Frequency Bands", [] { return true; }, [&] { return ChooseInMenu(app, "&View", 'f'); }},
+            {"Setup > Frequency Bands", [] { return true; }, [&] { return ChooseInMenu(app, "&Setup", 'f'); }},
             {"a band dragged across the spectrum", [&] { return spectrum() != nullptr; },
              [&] {
                  QWidget* w = spectrum();
