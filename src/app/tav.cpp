@@ -57,7 +57,7 @@ CTavApp::~CTavApp() {
     m_LiveVideo.m_pDacBoard = nullptr;
     m_LiveVideo.m_pAdcBoard = nullptr;
     RemoveHooks();
-    if (m_bStationInstalled) plat::uninstallProvidedDrivers();
+    if (m_bDriversInstalled) plat::uninstallProvidedDrivers();
 }
 
 void CTavApp::TraceEvent(const std::string& text) { m_trace.push_back(text); }
@@ -87,8 +87,8 @@ bool CTavApp::initInstance() {
 
     // The drivers the program was given (the simulated station by default,
     // which installs only what the machine-wide settings name).
-    m_bStationInstalled = plat::installProvidedDrivers();
-    TraceEvent(m_bStationInstalled ? "Station" : "NoStation");
+    m_bDriversInstalled = plat::installProvidedDrivers();
+    TraceEvent(m_bDriversInstalled ? "Station" : "NoStation");
 
     const CTavCommandLine cmd = CTavCommandLine::Parse(m_args);
     CSplashWnd::EnableSplashScreen(cmd.showSplash);

@@ -271,7 +271,7 @@ private:
     std::vector<std::string> m_args;
     std::vector<std::string> m_trace;
     plat::InstanceLock m_InstanceLock;
-    bool m_bStationInstalled = false;
+    bool m_bDriversInstalled = false;
     bool m_bHooksInstalled = false;
     CAppServices* m_pPrevServices = nullptr;
 };
