@@ -189,7 +189,7 @@ double exportScan(CTavDoc& doc, const std::string& path) {
         d.Reference = d.Auto = d.Cross = d.Elements = 0;
         return true;
     });
-    CUnvExport::SetFreeSpaceQuery([](const std::string&) { return std::optional<u64>(u64(1) << 50); });
+    CUnvExport::SetFreeSpaceQuery([](const std::string&, std::error_code&) { return std::optional<u64>(u64(1) << 50); });
     plat::ModalScript script;
     script.answerMessage(plat::id::Yes);   // "Do you want to proceed?" (above 50 MB)
     // The closing wait reads the clock until 500 ms have passed: on the

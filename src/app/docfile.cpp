@@ -17,15 +17,14 @@ void ShowErrorId(int id, u32 flags) {
     plat::messageBoxId(id, flags);
 }
 
-void ShowFolderError(const std::string& folder) {
-    std::error_code cause;
-    (void)std::filesystem::space(folder, cause);
-    // A folder that answers now failed in the query itself.
+void ShowFolderError(const std::string& folder, std::error_code cause, int messageId) {
+    // The query always sets a cause; should one come without, the folder
+    // still failed.
     if (!cause) cause = std::make_error_code(std::errc::io_error);
     std::error_code unused;
     std::string shown = std::filesystem::absolute(folder, unused).lexically_normal().string();
     if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    plat::messageBox(plat::formatMessageId(kIdsFolderError, {shown, cause.message()}),
+    plat::messageBox(plat::formatMessageId(messageId, {shown, cause.message()}),
                      plat::mb::Ok | plat::mb::IconStop);
 }
 
@@ -52,27 +51,55 @@ void ReadCheckedTimeLayout(CBinIStream& in, CAdc& adc) {
         if (read[i] != expected[i]) plat::throwId(kErrFileCorrupted);
 }
 
+namespace {
+
+constexpr i64 kChunkHeadBytes = 24;   // version word and chunk header
+
+struct ChunkHead {
+    u32 format = 0;
+    u32 checked = 0;
+    u32 whole = 0;
+};
+
+ChunkHead readChunkHead(CBinIStream& in, i64 at) {
+    in.Seek(i32(at));
+    ChunkHead head;
+    head.format = in.ReadU32(false);
+    if (head.format < kFormatVersion1296) return head;
+    in.ReadU32(false);   // chunk id
+    in.ReadU32(false);   // chunk version
+    in.ReadU32(false);   // checksum
+    head.checked = in.ReadU32(false);
+    head.whole = in.ReadU32(false);
+    return head;
+}
+
+bool finished(const ChunkHead& head, i64 at, i64 fileSize) {
+    return head.whole != 0 && head.whole >= head.checked && at + kChunkHeadBytes + i64(head.whole) <= fileSize;
+}
+
+} // namespace
+
+bool ChunkFinished(CBinIStream in, u32 offset, i64 fileSize) {
+    if (i64(offset) + 4 > fileSize) return false;
+    in.Seek(i32(offset));
+    if (in.ReadU32(false) < kFormatVersion1296) return true;
+    if (i64(offset) + kChunkHeadBytes > fileSize) return false;
+    return finished(readChunkHead(in, offset), offset, fileSize);
+}
+
 bool BandAreaFits(CBinIStream in, u32 offset, i64 fileSize) {
-    constexpr i64 kHeadBytes = 24;   // version word and chunk header
     i64 at = offset;
     for (int chunk = 0; chunk < 2; ++chunk) {
-        if (at + kHeadBytes > fileSize) return false;
-        in.Seek(i32(at));
-        const u32 format = in.ReadU32(false);
-        if (format < kFormatVersion1296) return true;
-        in.ReadU32(false);   // chunk id
-        in.ReadU32(false);   // chunk version
-        in.ReadU32(false);   // checksum
-        const u32 checked = in.ReadU32(false);
-        const u32 whole = in.ReadU32(false);
-        const i64 end = at + kHeadBytes + i64(whole);
-        if (end > fileSize) return false;
-        // A damaged header is the reader's to report; only the band arrays
-        // of 0x520 on end with the flag of a second one.
-        if (chunk == 1 || format < kFormatVersion1312 || checked < 4 || checked > whole) return true;
-        in.Seek(i32(at + kHeadBytes + i64(checked) - 4));
+        if (at + kChunkHeadBytes > fileSize) return false;
+        const ChunkHead head = readChunkHead(in, at);
+        if (head.format < kFormatVersion1296) return true;
+        if (!finished(head, at, fileSize)) return false;
+        // Only the band arrays of 0x520 on end with the flag of a second one.
+        if (chunk == 1 || head.format < kFormatVersion1312 || head.checked < 4) return true;
+        in.Seek(i32(at + kChunkHeadBytes + i64(head.checked) - 4));
         if (in.ReadU32(false) == 0) return true;
-        at = end;
+        at += kChunkHeadBytes + i64(head.whole);
     }
     return true;
 }

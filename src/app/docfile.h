@@ -2,6 +2,7 @@
 // Helpers the document files share: their message ids, showing a thrown id,
 // and the checks that keep a damaged file from steering a reader.
 #include <string>
+#include <system_error>
 
 #include "platform/base/types.h"
 #include "platform/base/ui_services.h"
@@ -19,12 +20,14 @@ constexpr int kIdsUnknownFormat = 6006;
 constexpr int kIdsFileInUse = 6050;
 constexpr int kIdsFileInUseNoBands = 6223;
 constexpr int kIdsFolderError = 6263;
+constexpr int kIdsFolderErrorExport = 6264;
 
 // Shows the message of a thrown id (nothing for the silent ids).
 void ShowErrorId(int id, u32 flags = plat::mb::Ok | plat::mb::IconExclamation);
-// Shows that the folder `folder` a measurement is to be written into cannot
-// be used (its free space is unknown), and why: message 6263.
-void ShowFolderError(const std::string& folder);
+// Shows that the folder `folder` a file is to be written into cannot be used
+// (the query of its free space failed with `cause`): message `messageId`,
+// 6263 for a measurement, 6264 for an export.
+void ShowFolderError(const std::string& folder, std::error_code cause, int messageId);
 // Throws 5027 unless `offset` is 0 (no record) or names a place from the
 // first record position up to the end of the file.
 void CheckRecordOffset(const CBinIStream& in, u32 offset);
@@ -33,11 +36,15 @@ void CheckRecordOffset(const CBinIStream& in, u32 offset);
 // block; anything else throws 5027.
 void ReadCheckedSpectrumLayout(CBinIStream& in, CAdc& adc);
 void ReadCheckedTimeLayout(CBinIStream& in, CAdc& adc);
-// Whether the band area at `offset` (a band chunk whose last checked field
-// says whether a second one follows, and that one) lies wholly inside a file
-// of `fileSize` bytes. A band area whose writing the end of the disk (or of
-// the program) cut short runs past the end: it is treated as not written.
+// Whether the chunk at `offset` was finished. A chunk's writer fills in its
+// lengths only after its data: one whose whole length is 0, or smaller than
+// its checked part, or whose end lies past the end of the file, was cut short
+// (by the end of the disk or of the program) and counts as not written.
 // Records without chunk header are left to their reader's own checks.
+bool ChunkFinished(CBinIStream in, u32 offset, i64 fileSize);
+// Whether the band area at `offset` (a band chunk whose last checked field
+// says whether a second one follows, and that one) was finished, by the rule
+// above; one that was not is treated as not written.
 bool BandAreaFits(CBinIStream in, u32 offset, i64 fileSize);
 // Whether `path` names the file of an open document other than `except`,
 // under any spelling of its path: writing it would truncate or overwrite

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "acquisition/lockin.h"
@@ -207,8 +208,9 @@ public:
     static void SetSettingsFolder(const std::string& folder, const std::string& programFolder = "");
 
     // Free bytes on the file system of a folder; replaceable for tests of the
-    // size checks (nullptr: the platform's query). Returns the previous one.
-    using FreeSpaceQuery = std::function<std::optional<u64>(const std::string& folder)>;
+    // size checks (nullptr: the platform's query). A failed query says why
+    // in `cause`. Returns the previous one.
+    using FreeSpaceQuery = std::function<std::optional<u64>(const std::string& folder, std::error_code& cause)>;
     static FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query);
 
     // --- members ---------------------------------------------------------------

@@ -126,7 +126,8 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
     // scan stops or its file is brought up to date: a file left by a scan
     // that never got there has its band offset at (or past) the end.
     // The same holds for a band area whose writing the end of the disk (or
-    // of the program) cut short: its chunk runs past the end of the file.
+    // of the program) cut short: its lengths were never filled in, or its
+    // chunk runs past the end of the file.
     const bool bandsWritten = dir[DIR_BANDS] != 0 && BandAreaFits(in, dir[DIR_BANDS], fileSize);
     for (i32 i = 0; i < kDirectoryEntries; ++i)
         if (i != DIR_BANDS) CheckRecordOffset(in, dir[i]);
@@ -194,12 +195,15 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
         m_bReadOnly = 1;
     }
 
-    ReadAreaAverages(in, dir[DIR_AVERAGES]);
+    // The averages and the per-frame RMS values are rewritten in place at
+    // every update of a scan: a rewrite cut short leaves them unwritten.
+    const auto written = [&](u32 offset) { return offset != 0 && ChunkFinished(in, offset, fileSize); };
+    ReadAreaAverages(in, written(dir[DIR_AVERAGES]) ? dir[DIR_AVERAGES] : 0);
 
     const i32 points = m_Grid.GetCount();
     const i32 slots = adc.GetFrameSlots();
     const i32 two = adc.IsTwoChannel() ? 1 : 0;
-    if (dir[DIR_FRAME_RMS] != 0) {
+    if (written(dir[DIR_FRAME_RMS])) {
         GetPointTableBytes();
         m_FrameRms.Load(in, i32(dir[DIR_FRAME_RMS]), nullptr);
         m_FrameRms.CheckPointCounts(points);

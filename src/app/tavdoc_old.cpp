@@ -105,8 +105,8 @@ void CTavDoc::readOlderFileBody(bool quiet, bool complete) {
     m_Bands.Init(points, 1, two, averaging, 0, 1);
     m_ThirdOctaveBands.Init(points, 0, two, 0, 1, adc.GetFrameSlots());
     if (dir[OLD_BANDS] == 0) return;
-    // A band area that runs past the end of the file (its writing cut short
-    // by a full disk) is as good as none: the completion below writes it anew.
+    // A band area whose writing was cut short (by a full disk, or by the end
+    // of the program) is as good as none: the completion below writes it anew.
     if (BandAreaFits(in, dir[OLD_BANDS], fileSize)) {
         i32 follows = 0;
         const u32 version = m_Bands.Load(in, i32(dir[OLD_BANDS]), &follows);

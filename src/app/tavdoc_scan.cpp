@@ -33,9 +33,9 @@ CTavDoc::FreeSpaceQuery& freeSpaceQuery() {
     return query;
 }
 
-std::optional<u64> freeBytes(const std::string& folder) {
-    if (freeSpaceQuery()) return freeSpaceQuery()(folder);
-    return plat::freeDiskSpace(folder);
+std::optional<u64> freeBytes(const std::string& folder, std::error_code& cause) {
+    if (freeSpaceQuery()) return freeSpaceQuery()(folder, cause);
+    return plat::freeDiskSpace(folder, cause);
 }
 
 // The texts name a drive letter; here it is the first character of the path
@@ -152,9 +152,10 @@ void CTavDoc::PrepareNewLockInScan() {
 bool CTavDoc::checkScanFileSize(const std::string& path, double bytes) {
     std::string folder = plat::directoryPart(path);
     if (folder.empty()) folder = ".";
-    const std::optional<u64> free = freeBytes(folder);
+    std::error_code cause;
+    const std::optional<u64> free = freeBytes(folder, cause);
     if (!free) {
-        ShowFolderError(folder);
+        ShowFolderError(folder, cause, kIdsFolderError);
         return false;
     }
     // In 64 bits: disks hold more than any 32-bit count.

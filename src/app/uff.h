@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/base/types.h"
@@ -83,8 +84,9 @@ public:
     using OptionsDialog = std::function<bool(CUnvDialogData& data)>;
     static OptionsDialog SetOptionsDialog(OptionsDialog dialog);
     // Free bytes of a folder's file system; replaceable for tests of the disk
-    // check (empty: the platform's query). Returns the previous one.
-    using FreeSpaceQuery = std::function<std::optional<u64>(const std::string& folder)>;
+    // check (empty: the platform's query). A failed query says why in
+    // `cause`. Returns the previous one.
+    using FreeSpaceQuery = std::function<std::optional<u64>(const std::string& folder, std::error_code& cause)>;
     static FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query);
 
     explicit CUnvExport(CTavDoc& doc);

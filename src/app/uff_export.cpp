@@ -290,9 +290,11 @@ u64 CUnvExport::EstimateBytes() const {
 bool CUnvExport::CheckUnvDiskSpace(const std::string& path) {
     std::string folder = plat::directoryPart(path);
     if (folder.empty()) folder = ".";
-    const std::optional<u64> free = freeSpaceQuery() ? freeSpaceQuery()(folder) : plat::freeDiskSpace(folder);
+    std::error_code cause;
+    const std::optional<u64> free =
+        freeSpaceQuery() ? freeSpaceQuery()(folder, cause) : plat::freeDiskSpace(folder, cause);
     if (!free) {
-        ShowFolderError(folder);
+        ShowFolderError(folder, cause, kIdsFolderErrorExport);
         return false;
     }
     const u64 required = EstimateBytes();

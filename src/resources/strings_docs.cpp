@@ -26,6 +26,7 @@ const StringEntry kEntries[] = {
     {6261, "The file could not be written completely (the disk may be full).\n\nIt has not been saved."},
     {6262, "The settings could not be saved in\n%1\n\n%2"},
     {6263, "Error occurred while accessing folder %1:\n%2\n\nMeasurement has been aborted."},
+    {6264, "Error occurred while accessing folder %1:\n%2\n\nThe universal file has not been written."},
 };
 
 } // namespace

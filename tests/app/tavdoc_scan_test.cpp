@@ -284,18 +284,40 @@ TEST_F(AreaScanFileTest, EstimateAboveFiftyMegabytesAsksEvenWithFourTerabytesFre
     EXPECT_NE(script.asked()[1].text.find("4194304 MB"), std::string::npos) << script.asked()[1].text;
 }
 
-// The query fails although the folder is there: the message names the
-// folder and a failed read.
-TEST_F(AreaScanFileTest, FailingDiskQueryIsReported) {
-    CTavDoc::SetFreeSpaceQuery([](const std::string&) { return std::optional<u64>(); });
-    plat::ModalScript script;
-    const std::string path = tempPath("nodisk.arz");
-    script.answerFile(path).answerMessage(plat::id::Ok);
-    EXPECT_FALSE(doc->CreateAreaScanFile(nullptr, true));
-    ASSERT_EQ(script.asked().size(), 2u);
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    EXPECT_EQ(script.asked()[1].text,
-              "Error occurred while accessing folder " + folder + ":\nInput/output error\n\nMeasurement has been aborted.");
+// A failing disk query is reported with the folder and the cause the query
+// met, whatever the folder answers by the time the message is shown.
+TEST_F(AreaScanFileTest, FailingDiskQueryIsReportedWithItsOwnCause) {
+    const struct {
+        const char* name;
+        bool realQuery;      // the platform's query, else one failing with `cause`
+        std::errc cause;
+        const char* folder;  // below the test's folder; nullptr: the test's folder
+        const char* shown;
+    } cases[] = {
+        {"refused", false, std::errc::permission_denied, nullptr, "Permission denied"},
+        {"too many links", false, std::errc::too_many_symbolic_link_levels, nullptr,
+         "Too many levels of symbolic links"},
+        {"no such folder", true, std::errc::io_error, "gone", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.realQuery) {
+            CTavDoc::SetFreeSpaceQuery(nullptr);
+        } else {
+            CTavDoc::SetFreeSpaceQuery([cause = c.cause](const std::string&, std::error_code& failed) {
+                failed = std::make_error_code(cause);
+                return std::optional<u64>();
+            });
+        }
+        std::string folder = std::filesystem::path(tempPath("x")).parent_path().string();
+        if (c.folder) folder += std::string("/") + c.folder;
+        plat::ModalScript script;
+        script.answerFile(folder + "/nodisk.arz").answerMessage(plat::id::Ok);
+        EXPECT_FALSE(doc->CreateAreaScanFile(nullptr, true));
+        ASSERT_EQ(script.asked().size(), 2u);
+        EXPECT_EQ(script.asked()[1].text, "Error occurred while accessing folder " + folder + ":\n" + c.shown +
+                                              "\n\nMeasurement has been aborted.");
+    }
 }
 
 TEST_F(AreaScanFileTest, CancelledDialogCreatesNothing) {

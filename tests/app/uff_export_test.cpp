@@ -142,7 +142,14 @@ protected:
             if (edit) edit(d);
             return accept;
         });
-        CUnvExport::SetFreeSpaceQuery([this](const std::string&) { return free; });
+        InstallFreeSpaceQuery();
+    }
+    // The query answers `free`, or fails with `freeCause`.
+    void InstallFreeSpaceQuery() {
+        CUnvExport::SetFreeSpaceQuery([this](const std::string&, std::error_code& cause) {
+            if (!free) cause = freeCause;
+            return free;
+        });
     }
     void TearDown() override {
         plat::Clock::setVirtual(false);
@@ -163,6 +170,7 @@ protected:
     std::function<void(CUnvDialogData&)> edit;
     bool accept = true;
     std::optional<u64> free = u64(1) << 40;
+    std::error_code freeCause = std::make_error_code(std::errc::permission_denied);   // of a failing query
     CUnvDialogData seen;
 };
 
@@ -607,13 +615,30 @@ TEST_F(UffExport, CancelAndFailedChecksWriteNothingAndKeepTheProfile) {
 
     accept = true;
     {
-        // The free-space query fails.
+        // The free-space query fails: the message gives its cause and says
+        // that the export was not written (no measurement is involved).
         free.reset();
         plat::ModalScript script;
         script.answerMessage(plat::id::Ok);
         CUnvExport(*doc).ExportUniversalFile(out);
         EXPECT_TRUE(script.ok());
-        expectMessage(script, 0, 6263);
+        ASSERT_EQ(script.asked().size(), 1u);
+        const std::string folder = std::filesystem::path(out).parent_path().string();
+        EXPECT_EQ(script.asked()[0].text, "Error occurred while accessing folder " + folder +
+                                              ":\nPermission denied\n\nThe universal file has not been written.");
+    }
+    {
+        // The platform's query, for a folder that is not there.
+        CUnvExport::SetFreeSpaceQuery(nullptr);
+        const std::string missing = tempPath("gone");
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok);
+        CUnvExport(*doc).ExportUniversalFile(missing + "/cancel.unv");
+        InstallFreeSpaceQuery();
+        EXPECT_TRUE(script.ok());
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].text, "Error occurred while accessing folder " + missing +
+                                              ":\nNo such file or directory\n\nThe universal file has not been written.");
     }
     {
         // Not enough space.

@@ -1,6 +1,7 @@
 // File-system helpers on POSIX.
 #include "platform/system/paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,10 +60,19 @@ std::string createPrivateTempFile(std::string_view prefix) {
     return name;
 }
 
-std::optional<u64> freeDiskSpace(const std::string& path) {
+std::optional<u64> freeDiskSpace(const std::string& path, std::error_code& cause) {
     struct statvfs st {};
-    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    if (::statvfs(path.c_str(), &st) != 0) {
+        cause = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    cause.clear();
     return u64(st.f_bavail) * u64(st.f_frsize);
+}
+
+std::optional<u64> freeDiskSpace(const std::string& path) {
+    std::error_code unused;
+    return freeDiskSpace(path, unused);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/base/types.h"
 
@@ -36,7 +37,8 @@ std::string createPrivateTempFile(std::string_view prefix);
 bool sameFile(const std::string& a, const std::string& b);
 
 // Bytes available to this user on the file system holding `path`;
-// nullopt when the query fails.
+// nullopt when the query fails, with `cause` saying why.
+std::optional<u64> freeDiskSpace(const std::string& path, std::error_code& cause);
 std::optional<u64> freeDiskSpace(const std::string& path);
 
 } // namespace plat

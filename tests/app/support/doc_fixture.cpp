@@ -52,7 +52,7 @@ void ScanDocTest::SetUp() {
     plat::ModalScript::setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
     guard = std::make_unique<plat::ModalScript>();
     previousServices = SetAppServices(&app);
-    CTavDoc::SetFreeSpaceQuery([this](const std::string&) { return std::optional<u64>(freeBytes); });
+    CTavDoc::SetFreeSpaceQuery([this](const std::string&, std::error_code&) { return std::optional<u64>(freeBytes); });
     CTavDoc::SetSettingsFolder(tempPath(""));
     ConfigureSettings(app.adc, ScanSettings{});
     doc = std::make_unique<CTavDoc>();

@@ -17,7 +17,7 @@ std::string TempPath(const char* name) {
 bool WriteAreaFile(const std::string& path, const AreaFileSpec& spec) {
     // The data area of a large scan is reserved, not written: the free-space
     // check must not depend on the machine running the test.
-    const auto previous = CTavDoc::SetFreeSpaceQuery([](const std::string&) {
+    const auto previous = CTavDoc::SetFreeSpaceQuery([](const std::string&, std::error_code&) {
         return std::optional<u64>(std::numeric_limits<u64>::max() / 4);
     });
     bool ok = false;

@@ -17,7 +17,7 @@ float Resonances(float f, int p) {
 } // namespace
 
 bool WriteSpectraScanFile(const std::string& path, int nx, int ny, int frames) {
-    const auto previous = CTavDoc::SetFreeSpaceQuery([](const std::string&) {
+    const auto previous = CTavDoc::SetFreeSpaceQuery([](const std::string&, std::error_code&) {
         return std::optional<u64>(std::numeric_limits<u64>::max() / 4);
     });
     bool ok = false;

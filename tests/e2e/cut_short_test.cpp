@@ -1,0 +1,229 @@
+// Band areas several times the size of the file's write buffer whose writing
+// ends part-way: on a disk that fills up (a file-size limit) and in a program
+// killed at a chosen size. The band area's header reaches the disk before
+// its lengths are known; the file still opens through File Open with its
+// spectra, without that band area, for the older layout (whose completion on
+// opening is cut short) and for the current one (whose new bands are written
+// when the band window closes).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "app/resource.h"
+#include "app/support/doc_fixture.h"
+#include "app/support/older_files.h"
+#include "app/support/tavapp_bench.h"
+#include "app/tavdoc.h"
+#include "areaview/areawiring.h"
+#include "areaview/support/area_files.h"
+#include "e2e/support/file_open.h"
+#include "platform/base/text.h"
+#include "platform/ui/message.h"
+#include "platform/ui/modal.h"
+#include "support/killed_child.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr int kAskRecalculate = 6219;
+constexpr int kFileWriteFailed = 6261;
+constexpr u32 kOlderLayout = 0x500;
+constexpr u32 kOlderLayoutCompleted = 0x501;
+constexpr i32 kGridSide = 64;
+// The write buffer of the file layer; the cut lies well past two of them.
+constexpr u64 kWriteBuffer = 64 * 1024;
+constexpr u64 kCutAfter = 2 * kWriteBuffer + 20000;
+
+// An older 64 x 64 scan whose completed band area (six bands of complex
+// values, powers and magnitudes of two channels) is several write buffers.
+// Returns the offset of its band area.
+u64 WriteLargeOlderFile(const std::string& path) {
+    OlderAreaFile f;
+    f.nx = f.ny = kGridSide;
+    f.bandCentres = {10.0f, 15.0f, 20.0f, 25.0f, 30.0f, 35.0f};
+    std::filesystem::remove(path);
+    return Get32(WriteOlderAreaFile(path, f), 0x48 + 4 * 11);
+}
+
+// A current-layout 64 x 64 scan with one band.
+std::string LargeCurrentFile(const std::string& name) {
+    areatest::AreaFileSpec spec;
+    spec.nx = spec.ny = kGridSide;
+    spec.lines = 400;
+    const std::string path = tempPath(name);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(areatest::WriteAreaFile(path, spec));
+    return path;
+}
+
+// The size of a file whose writes stopped at `limit`.
+u64 SizeCutAt(u64 sizeBefore, u64 limit) { return std::max(sizeBefore, limit); }
+
+// In a child process: from now on the file system lets no file grow beyond
+// `bytes`; the write that reaches the limit has the child tell its parent,
+// which kills it there.
+void KillAtFileSize(u64 bytes) {
+    std::signal(SIGXFSZ, [](int) { testsupport::TellParentAndWait(); });
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+class CutShort : public TavAppTest {
+protected:
+    void SetUp() override {
+        TavAppTest::SetUp();
+        InstallAreaView();
+        ASSERT_TRUE(Start());
+    }
+    CTavDoc* Open(const std::string& path) { return e2e::OpenThroughFileOpen(*app, path); }
+    void Command(u32 id) { app->m_pMainFrame->send(plat::msg::Command, id, 0); }
+    // The band window opened from the menu, five bands added as the band view
+    // adds them, and the window closed again from the menu: Yes to the
+    // question computes the bands and writes them into the file. `during`
+    // runs the close.
+    void AddBandsInTheBandWindow(CTavDoc& doc, const std::function<void(const std::function<void()>&)>& during) {
+        Command(ID_FREQUENCY_BANDS);
+        ASSERT_EQ(doc.m_bBandWindowOpen, 1);
+        for (const float start : {200.0f, 250.0f, 300.0f, 350.0f, 400.0f})
+            doc.m_EditBands.InsertBand(start, start + 40.0f, start + 20.0f);
+        during([&] { Command(ID_FREQUENCY_BANDS); });
+    }
+    // The offset of the band area of a current-layout file, as File Open
+    // finds it.
+    u64 BandAreaOffset(const std::string& path) {
+        CTavDoc* doc = Open(path);
+        EXPECT_NE(doc, nullptr);
+        if (!doc) return 0;
+        const u64 offset = doc->m_nBandsOffset;
+        doc->onCloseDocument();
+        return offset;
+    }
+    // The file opened again through File Open: with its spectra, and (its
+    // band area cut short) without that band area.
+    CTavDoc* ExpectOpensWithoutTheBandArea(const std::string& path) {
+        CTavDoc* doc = Open(path);
+        EXPECT_NE(doc, nullptr) << path;
+        if (!doc) return nullptr;
+        EXPECT_EQ(doc->pathName(), path);
+        EXPECT_NE(doc->m_nSpectraBase, 0);
+        EXPECT_EQ(doc->m_Grid.GetCount(), kGridSide * kGridSide);
+        EXPECT_EQ(doc->m_Bands.GetBandCount(), 0);
+        return doc;
+    }
+};
+
+// The older file's completion on a disk that fills up in the middle of its
+// band area: reported, the file opens; opened again it opens, and is
+// completed then.
+TEST_F(CutShort, AnOlderFileWhoseCompletionTheDiskCutsShortOpensAndIsCompletedAgain) {
+    const std::string path = tempPath("older_full.arz");
+    const u64 limit = WriteLargeOlderFile(path) + kCutAfter;
+    const u64 sizeBefore = std::filesystem::file_size(path);
+    {
+        plat::ModalScript script;
+        script.answerFile(path).answerMessage(plat::id::Ok, kFileWriteFailed);
+        WithFileSizeLimit(limit, [&] { Command(plat::cmd::FileOpen); });
+        EXPECT_TRUE(script.ok());
+        auto* doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->pathName(), path);
+        EXPECT_EQ(doc->m_Bands.GetBandCount(), 6);
+        EXPECT_TRUE(doc->m_Bands.AllComputed());
+        doc->onCloseDocument();
+    }
+    const std::vector<u8> cut = readFile(path);
+    ASSERT_EQ(cut.size(), SizeCutAt(sizeBefore, limit));
+    EXPECT_EQ(Get32(cut, 0x44), kOlderLayout);   // not marked completed
+    ASSERT_NO_FATAL_FAILURE(ExpectOpensWithoutTheBandArea(path));
+    EXPECT_EQ(Get32(readFile(path), 0x44), kOlderLayoutCompleted);
+}
+
+// The same completion in a program killed when the file reaches a chosen
+// size, for cuts inside the band area's first record and far into it.
+TEST_F(CutShort, AnOlderFileWhoseCompletionWasKilledOpensAndIsCompletedAgain) {
+    for (const u64 cutAfter : {kWriteBuffer + 100, kCutAfter, 5 * kWriteBuffer}) {
+        SCOPED_TRACE(cutAfter);
+        const std::string path = tempPath("older_killed.arz");
+        const u64 limit = WriteLargeOlderFile(path) + cutAfter;
+        const u64 sizeBefore = std::filesystem::file_size(path);
+        ASSERT_TRUE(testsupport::KillWhenReady("CutShort.ChildCompletesAnOlderFileUntilKilled",
+                                               path + "|" + std::to_string(limit)));
+        const std::vector<u8> cut = readFile(path);
+        ASSERT_EQ(cut.size(), SizeCutAt(sizeBefore, limit));
+        EXPECT_EQ(Get32(cut, 0x44), kOlderLayout);
+        CTavDoc* doc = ExpectOpensWithoutTheBandArea(path);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(Get32(readFile(path), 0x44), kOlderLayoutCompleted);
+        doc->onCloseDocument();
+    }
+}
+
+TEST_F(CutShort, ChildCompletesAnOlderFileUntilKilled) {
+    const std::string given = testsupport::ChildFile();
+    if (given.empty()) GTEST_SKIP() << "the killed side of the test above";
+    const size_t bar = given.rfind('|');
+    KillAtFileSize(std::stoull(given.substr(bar + 1)));
+    Open(given.substr(0, bar));
+    ADD_FAILURE() << "the completion was not cut short";
+}
+
+// New bands of a current-layout file, written when the band window closes,
+// on a disk that fills up in the middle of them: reported; the file opens
+// again with its spectra.
+TEST_F(CutShort, NewBandsTheDiskCutsShortLeaveAFileThatOpens) {
+    const std::string path = LargeCurrentFile("bands_full.arz");
+    const u64 sizeBefore = std::filesystem::file_size(path);
+    CTavDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_Bands.GetBandCount(), 1);
+    const u64 limit = doc->m_nBandsOffset + kCutAfter;
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, kAskRecalculate).answerMessage(plat::id::Ok, kFileWriteFailed);
+    AddBandsInTheBandWindow(*doc, [&](const std::function<void()>& close) { WithFileSizeLimit(limit, close); });
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(doc->m_bBandWindowOpen, 0);
+    doc->onCloseDocument();
+    ASSERT_EQ(std::filesystem::file_size(path), SizeCutAt(sizeBefore, limit));
+    ExpectOpensWithoutTheBandArea(path);
+}
+
+// The same in a program killed when the file reaches a chosen size.
+TEST_F(CutShort, NewBandsOfAKilledProgramLeaveAFileThatOpens) {
+    for (const u64 cutAfter : {kWriteBuffer + 100, kCutAfter, 5 * kWriteBuffer}) {
+        SCOPED_TRACE(cutAfter);
+        const std::string path = LargeCurrentFile("bands_killed.arz");
+        const u64 sizeBefore = std::filesystem::file_size(path);
+        const u64 limit = BandAreaOffset(path) + cutAfter;
+        ASSERT_TRUE(testsupport::KillWhenReady("CutShort.ChildWritesNewBandsUntilKilled",
+                                               path + "|" + std::to_string(limit)));
+        ASSERT_EQ(std::filesystem::file_size(path), SizeCutAt(sizeBefore, limit));
+        CTavDoc* doc = ExpectOpensWithoutTheBandArea(path);
+        ASSERT_NE(doc, nullptr);
+        doc->onCloseDocument();
+    }
+}
+
+TEST_F(CutShort, ChildWritesNewBandsUntilKilled) {
+    const std::string given = testsupport::ChildFile();
+    if (given.empty()) GTEST_SKIP() << "the killed side of the test above";
+    const size_t bar = given.rfind('|');
+    CTavDoc* doc = Open(given.substr(0, bar));
+    ASSERT_NE(doc, nullptr);
+    plat::ModalScript script;
+    script.answerMessage(plat::id::Yes, kAskRecalculate);
+    AddBandsInTheBandWindow(*doc, [&](const std::function<void()>& close) {
+        KillAtFileSize(std::stoull(given.substr(bar + 1)));
+        close();
+    });
+    ADD_FAILURE() << "the band area was not cut short";
+}
+
+} // namespace
