@@ -530,6 +530,45 @@ TEST_F(AreaScanFileTest, FailedPointWriteLeavesThePointUnmeasuredAndTheFileReada
     EXPECT_EQ(stored->m_Grid.GetStatus(2), SPS_SELECTED);
 }
 
+// The end of a scan rewrites its averages and per-frame RMS values in place,
+// several write buffers each here. A rewrite that ends part-way (the file may
+// not grow past two write buffers into the record) leaves that record with
+// lengths never filled in: the file opens with its points, without it.
+TEST_F(AreaScanFileTest, ARecordRewrittenInPlaceAndCutShortCountsAsNotWritten) {
+    constexpr u32 kWriteBuffer = 64 * 1024;
+    constexpr u32 kCut = 2 * kWriteBuffer;
+    const struct {
+        const char* name;
+        ScanSettings settings;
+        i32 side;
+        bool averages;   // the averages cut short, else the per-frame RMS values
+    } cases[] = {
+        {"per-frame RMS of 64 x 64 points", {.frames = 8}, 64, false},
+        {"averages of 3200 lines", {.frames = 4, .fftLines = 3200, .stopFrequency = 1000.0}, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigureSettings(app.adc, c.settings);
+        const std::string path = tempPath(std::string(c.averages ? "averages" : "rms") + "_cut.arz");
+        ASSERT_TRUE(StartScan(path, c.side, c.side));
+        const i32 points = c.side * c.side;
+        for (i32 p = 0; p < points; ++p) MeasurePoint(p, 1, (p + 1) % c.side == 0);
+        const u32 offset = c.averages ? doc->m_nAveragesOffset : doc->m_nFrameRmsOffset;
+        const u32 next = c.averages ? doc->m_nFrameRmsOffset : doc->m_Directory[CTavDoc::DIR_SPECTRA];
+        ASSERT_NE(offset, 0u);
+        ASSERT_GT(next, offset + kCut + kWriteBuffer);   // the cut lies well inside the record
+        WithFileSizeLimit(offset + kCut, [&] { EXPECT_THROW(doc->WriteScanResults(), plat::ErrorId); });
+
+        auto stored = OpenStored(path);
+        EXPECT_TRUE(stored);
+        if (!stored) continue;
+        EXPECT_NE(stored->m_nSpectraBase, 0);
+        EXPECT_EQ(stored->m_Grid.GetStatus(points - 1) & SPS_VALID, SPS_VALID);
+        EXPECT_EQ(stored->m_bFrameRms, c.averages ? 1 : 0);
+        for (i32 k = 0; k < CTavDoc::AVG_COUNT; ++k) EXPECT_EQ(stored->m_AvgPresent[k], c.averages ? 0 : 1) << k;
+    }
+}
+
 TEST_F(AreaScanFileTest, FullDiskAtTheEndIsReportedAndTheFileStillOpens) {
     const std::string path = tempPath("full.arz");
     ASSERT_TRUE(StartScan(path, 2, 2));

@@ -3,14 +3,14 @@
 // killed at a chosen size. The band area's header reaches the disk before
 // its lengths are known; the file still opens through File Open with its
 // spectra, without that band area, for the older layout (whose completion on
-// opening is cut short) and for the current one (whose new bands are written
-// when the band window closes).
+// opening is cut short) and for both layouts' new bands, written when the
+// band window closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -52,17 +52,15 @@ u64 WriteLargeOlderFile(const std::string& path) {
 }
 
 // A current-layout 64 x 64 scan with one band.
-std::string LargeCurrentFile(const std::string& name) {
+void WriteLargeCurrentFile(const std::string& path) {
     areatest::AreaFileSpec spec;
     spec.nx = spec.ny = kGridSide;
     spec.lines = 400;
-    const std::string path = tempPath(name);
     std::filesystem::remove(path);
     EXPECT_TRUE(areatest::WriteAreaFile(path, spec));
-    return path;
 }
 
-// The size of a file whose writes stopped at `limit`.
+// The size of a file of `sizeBefore` bytes whose writes stopped at `limit`.
 u64 SizeCutAt(u64 sizeBefore, u64 limit) { return std::max(sizeBefore, limit); }
 
 // In a child process: from now on the file system lets no file grow beyond
@@ -76,6 +74,11 @@ void KillAtFileSize(u64 bytes) {
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// What the child side of a test gets: the file and the size to kill at.
+std::string ForChild(const std::string& path, u64 limit) { return path + "|" + std::to_string(limit); }
+std::string ChildPath(const std::string& given) { return given.substr(0, given.rfind('|')); }
+u64 ChildLimit(const std::string& given) { return std::stoull(given.substr(given.rfind('|') + 1)); }
+
 class CutShort : public TavAppTest {
 protected:
     void SetUp() override {
@@ -85,19 +88,27 @@ protected:
     }
     CTavDoc* Open(const std::string& path) { return e2e::OpenThroughFileOpen(*app, path); }
     void Command(u32 id) { app->m_pMainFrame->send(plat::msg::Command, id, 0); }
+    // As the menu sees it: through the main frame to the active window.
+    bool Offered(u32 id) {
+        plat::CmdUI ui(id);
+        return app->m_pMainFrame->routeCommand(id, &ui) && ui.handled && ui.enabled();
+    }
+    static std::string TextOf(const plat::ModalScript& script, size_t i) {
+        return i < script.asked().size() ? script.asked()[i].text : std::string();
+    }
     // The band window opened from the menu, five bands added as the band view
-    // adds them, and the window closed again from the menu: Yes to the
-    // question computes the bands and writes them into the file. `during`
-    // runs the close.
-    void AddBandsInTheBandWindow(CTavDoc& doc, const std::function<void(const std::function<void()>&)>& during) {
+    // adds them, and the window closed again from the menu (by `close`,
+    // which `during` runs): Yes to the question computes the bands and
+    // writes them into the file.
+    void AddBandsInTheBandWindow(CTavDoc& doc, const std::function<void(const std::function<void()>& close)>& during) {
+        ASSERT_TRUE(Offered(ID_FREQUENCY_BANDS));
         Command(ID_FREQUENCY_BANDS);
         ASSERT_EQ(doc.m_bBandWindowOpen, 1);
-        for (const float start : {200.0f, 250.0f, 300.0f, 350.0f, 400.0f})
-            doc.m_EditBands.InsertBand(start, start + 40.0f, start + 20.0f);
+        for (const float start : {5.0f, 10.0f, 15.0f, 20.0f, 25.0f})
+            doc.m_EditBands.InsertBand(start, start + 10.0f, start + 5.0f);
         during([&] { Command(ID_FREQUENCY_BANDS); });
     }
-    // The offset of the band area of a current-layout file, as File Open
-    // finds it.
+    // The offset of the band area of a file, as File Open finds it.
     u64 BandAreaOffset(const std::string& path) {
         CTavDoc* doc = Open(path);
         EXPECT_NE(doc, nullptr);
@@ -114,16 +125,19 @@ protected:
         if (!doc) return nullptr;
         EXPECT_EQ(doc->pathName(), path);
         EXPECT_NE(doc->m_nSpectraBase, 0);
+        EXPECT_TRUE(Offered(ID_AREA_DISPLAY_SPECTRUM));
         EXPECT_EQ(doc->m_Grid.GetCount(), kGridSide * kGridSide);
         EXPECT_EQ(doc->m_Bands.GetBandCount(), 0);
         return doc;
     }
 };
 
-// The older file's completion on a disk that fills up in the middle of its
-// band area: reported, the file opens; opened again it opens, and is
-// completed then.
-TEST_F(CutShort, AnOlderFileWhoseCompletionTheDiskCutsShortOpensAndIsCompletedAgain) {
+// An older file opened writable has its band values completed and written
+// back. On a disk that fills up in the middle of that band area the program
+// says the file could not be written (no scan runs), and the file opens with
+// its spectra and the values computed. Opened again it opens, without the
+// band area the disk cut short, and is completed then.
+TEST_F(CutShort, AnOlderFileWhoseCompletionTheDiskCannotTakeStillOpens) {
     const std::string path = tempPath("older_full.arz");
     const u64 limit = WriteLargeOlderFile(path) + kCutAfter;
     const u64 sizeBefore = std::filesystem::file_size(path);
@@ -132,9 +146,12 @@ TEST_F(CutShort, AnOlderFileWhoseCompletionTheDiskCutsShortOpensAndIsCompletedAg
         script.answerFile(path).answerMessage(plat::id::Ok, kFileWriteFailed);
         WithFileSizeLimit(limit, [&] { Command(plat::cmd::FileOpen); });
         EXPECT_TRUE(script.ok());
+        EXPECT_EQ(TextOf(script, 1), plat::loadString(kFileWriteFailed));
         auto* doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->pathName(), path);
+        EXPECT_NE(doc->m_nSpectraBase, 0);
+        EXPECT_TRUE(Offered(ID_AREA_DISPLAY_SPECTRUM));
         EXPECT_EQ(doc->m_Bands.GetBandCount(), 6);
         EXPECT_TRUE(doc->m_Bands.AllComputed());
         doc->onCloseDocument();
@@ -142,20 +159,21 @@ TEST_F(CutShort, AnOlderFileWhoseCompletionTheDiskCutsShortOpensAndIsCompletedAg
     const std::vector<u8> cut = readFile(path);
     ASSERT_EQ(cut.size(), SizeCutAt(sizeBefore, limit));
     EXPECT_EQ(Get32(cut, 0x44), kOlderLayout);   // not marked completed
-    ASSERT_NO_FATAL_FAILURE(ExpectOpensWithoutTheBandArea(path));
+    CTavDoc* doc = ExpectOpensWithoutTheBandArea(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_nFileVersion, int(kOlderLayoutCompleted));
     EXPECT_EQ(Get32(readFile(path), 0x44), kOlderLayoutCompleted);
 }
 
 // The same completion in a program killed when the file reaches a chosen
-// size, for cuts inside the band area's first record and far into it.
+// size: just past the first write buffer of the band area, and far into it.
 TEST_F(CutShort, AnOlderFileWhoseCompletionWasKilledOpensAndIsCompletedAgain) {
     for (const u64 cutAfter : {kWriteBuffer + 100, kCutAfter, 5 * kWriteBuffer}) {
         SCOPED_TRACE(cutAfter);
         const std::string path = tempPath("older_killed.arz");
         const u64 limit = WriteLargeOlderFile(path) + cutAfter;
         const u64 sizeBefore = std::filesystem::file_size(path);
-        ASSERT_TRUE(testsupport::KillWhenReady("CutShort.ChildCompletesAnOlderFileUntilKilled",
-                                               path + "|" + std::to_string(limit)));
+        ASSERT_TRUE(testsupport::KillWhenReady("CutShort.ChildCompletesAnOlderFileUntilKilled", ForChild(path, limit)));
         const std::vector<u8> cut = readFile(path);
         ASSERT_EQ(cut.size(), SizeCutAt(sizeBefore, limit));
         EXPECT_EQ(Get32(cut, 0x44), kOlderLayout);
@@ -169,41 +187,53 @@ TEST_F(CutShort, AnOlderFileWhoseCompletionWasKilledOpensAndIsCompletedAgain) {
 TEST_F(CutShort, ChildCompletesAnOlderFileUntilKilled) {
     const std::string given = testsupport::ChildFile();
     if (given.empty()) GTEST_SKIP() << "the killed side of the test above";
-    const size_t bar = given.rfind('|');
-    KillAtFileSize(std::stoull(given.substr(bar + 1)));
-    Open(given.substr(0, bar));
+    KillAtFileSize(ChildLimit(given));
+    Open(ChildPath(given));
     ADD_FAILURE() << "the completion was not cut short";
 }
 
-// New bands of a current-layout file, written when the band window closes,
-// on a disk that fills up in the middle of them: reported; the file opens
-// again with its spectra.
-TEST_F(CutShort, NewBandsTheDiskCutsShortLeaveAFileThatOpens) {
-    const std::string path = LargeCurrentFile("bands_full.arz");
-    const u64 sizeBefore = std::filesystem::file_size(path);
-    CTavDoc* doc = Open(path);
-    ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(doc->m_Bands.GetBandCount(), 1);
-    const u64 limit = doc->m_nBandsOffset + kCutAfter;
-    plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, kAskRecalculate).answerMessage(plat::id::Ok, kFileWriteFailed);
-    AddBandsInTheBandWindow(*doc, [&](const std::function<void()>& close) { WithFileSizeLimit(limit, close); });
-    EXPECT_TRUE(script.ok());
-    EXPECT_EQ(doc->m_bBandWindowOpen, 0);
-    doc->onCloseDocument();
-    ASSERT_EQ(std::filesystem::file_size(path), SizeCutAt(sizeBefore, limit));
-    ExpectOpensWithoutTheBandArea(path);
+// Closing the band window with new bands on a disk that fills up in the
+// middle of them: the band values cannot be written, and the message is
+// about that file, not about a scan. The band area, rewritten larger in its
+// place, is cut short: the file opens again all the same, with its spectra.
+TEST_F(CutShort, NewBandsTheDiskCannotTakeAreReportedAsTheFilesWriteError) {
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "older layout" : "current layout");
+        const std::string path = tempPath(older ? "older_bands_full.arz" : "bands_full.arz");
+        if (older) {
+            WriteLargeOlderFile(path);
+        } else {
+            WriteLargeCurrentFile(path);
+        }
+        const u64 sizeBefore = std::filesystem::file_size(path);
+        CTavDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        const u64 limit = doc->m_nBandsOffset + kCutAfter;
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Yes, kAskRecalculate).answerMessage(plat::id::Ok, kFileWriteFailed);
+        AddBandsInTheBandWindow(*doc, [&](const std::function<void()>& close) { WithFileSizeLimit(limit, close); });
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(TextOf(script, 1), plat::loadString(kFileWriteFailed));
+        EXPECT_EQ(doc->m_bBandWindowOpen, 0);
+        doc->onCloseDocument();
+        // An older file was completed when it opened: at least as long now.
+        ASSERT_GE(std::filesystem::file_size(path), SizeCutAt(sizeBefore, limit));
+        doc = ExpectOpensWithoutTheBandArea(path);
+        ASSERT_NE(doc, nullptr);
+        doc->onCloseDocument();
+    }
 }
 
-// The same in a program killed when the file reaches a chosen size.
+// New bands of a current-layout file in a program killed when the file
+// reaches a chosen size.
 TEST_F(CutShort, NewBandsOfAKilledProgramLeaveAFileThatOpens) {
     for (const u64 cutAfter : {kWriteBuffer + 100, kCutAfter, 5 * kWriteBuffer}) {
         SCOPED_TRACE(cutAfter);
-        const std::string path = LargeCurrentFile("bands_killed.arz");
+        const std::string path = tempPath("bands_killed.arz");
+        WriteLargeCurrentFile(path);
         const u64 sizeBefore = std::filesystem::file_size(path);
         const u64 limit = BandAreaOffset(path) + cutAfter;
-        ASSERT_TRUE(testsupport::KillWhenReady("CutShort.ChildWritesNewBandsUntilKilled",
-                                               path + "|" + std::to_string(limit)));
+        ASSERT_TRUE(testsupport::KillWhenReady("CutShort.ChildWritesNewBandsUntilKilled", ForChild(path, limit)));
         ASSERT_EQ(std::filesystem::file_size(path), SizeCutAt(sizeBefore, limit));
         CTavDoc* doc = ExpectOpensWithoutTheBandArea(path);
         ASSERT_NE(doc, nullptr);
@@ -214,13 +244,12 @@ TEST_F(CutShort, NewBandsOfAKilledProgramLeaveAFileThatOpens) {
 TEST_F(CutShort, ChildWritesNewBandsUntilKilled) {
     const std::string given = testsupport::ChildFile();
     if (given.empty()) GTEST_SKIP() << "the killed side of the test above";
-    const size_t bar = given.rfind('|');
-    CTavDoc* doc = Open(given.substr(0, bar));
+    CTavDoc* doc = Open(ChildPath(given));
     ASSERT_NE(doc, nullptr);
     plat::ModalScript script;
     script.answerMessage(plat::id::Yes, kAskRecalculate);
     AddBandsInTheBandWindow(*doc, [&](const std::function<void()>& close) {
-        KillAtFileSize(std::stoull(given.substr(bar + 1)));
+        KillAtFileSize(ChildLimit(given));
         close();
     });
     ADD_FAILURE() << "the band area was not cut short";

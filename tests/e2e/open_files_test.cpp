@@ -1,8 +1,8 @@
 // Files that are open in the program's windows, as a person meets them
 // through File Open and the menus: one file under two spellings of its path,
-// a copy or a conversion aimed at the file of another window, an older file
-// whose completion the disk cannot take, and what a freshly opened scan
-// offers.
+// a copy or a conversion aimed at the file of another window, and what a
+// freshly opened scan offers. (Files whose writing the disk or the program's
+// end cuts short are in cut_short_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,8 +32,6 @@ constexpr int kFileInUse = 6050;
 constexpr int kAskConvert = 6238;
 constexpr int kAskReplace = 6225;
 constexpr int kInvalidFormat = 5002;
-constexpr int kAskRecalculate = 6219;
-constexpr int kFileWriteFailed = 6261;
 
 class OpenFiles : public TavAppTest {
 protected:
@@ -135,67 +133,6 @@ TEST_F(OpenFiles, AConversionOntoTheFileOfAnotherWindowIsRefused) {
     EXPECT_EQ(readFile(converted), before);
     EXPECT_EQ(Windows(), 1u);
     EXPECT_EQ(app->m_pMainFrame->activeDocument(), open);
-}
-
-// An older file opened writable has its band values completed and written
-// back. On a full disk that write fails part-way: the program says the file
-// could not be written (no scan runs), and the file opens with its spectra
-// and the values computed. The band area the disk cut short is as good as
-// none when the file opens again: it opens, and is completed then.
-TEST_F(OpenFiles, AnOlderFileWhoseCompletionTheDiskCannotTakeStillOpens) {
-    const std::string path = tempPath("older_full.arz");
-    const std::vector<u8> bytes = WriteOlderAreaFile(path, OlderAreaFile{});
-    {
-        plat::ModalScript script;
-        script.answerFile(path).answerMessage(plat::id::Ok, kFileWriteFailed);
-        // Room for a few bytes of the band area, not for all of it.
-        WithFileSizeLimit(bytes.size() + 16, [&] { Command(plat::cmd::FileOpen); });
-        EXPECT_TRUE(script.ok());
-        EXPECT_EQ(TextOf(script, 1), plat::loadString(kFileWriteFailed));
-        auto* doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument());
-        ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(doc->pathName(), path);
-        EXPECT_NE(doc->m_nSpectraBase, 0);
-        EXPECT_TRUE(Offered(ID_AREA_DISPLAY_SPECTRUM));
-        EXPECT_EQ(doc->m_Bands.GetBandCount(), 1);
-        EXPECT_TRUE(doc->m_Bands.AllComputed());
-        const std::vector<u8> now = readFile(path);
-        EXPECT_EQ(Get32(now, 0x44), 0x500u);   // not marked completed
-        EXPECT_EQ(now.size(), bytes.size() + 16);
-        doc->onCloseDocument();
-    }
-    CTavDoc* doc = Open(path);
-    ASSERT_NE(doc, nullptr);
-    EXPECT_NE(doc->m_nSpectraBase, 0);
-    EXPECT_EQ(doc->m_Bands.GetBandCount(), 0);
-    EXPECT_EQ(doc->m_nFileVersion, 0x501);
-    EXPECT_EQ(Get32(readFile(path), 0x44), 0x501u);
-}
-
-// Closing the band window with a new band on a full disk: the band values
-// cannot be written, and the message is about that file, not about a scan.
-// The band area, rewritten larger in its place, is cut short: the file opens
-// again all the same, with its spectra.
-TEST_F(OpenFiles, ABandTheDiskCannotTakeIsReportedAsTheFilesWriteError) {
-    const std::string path = tempPath("band_full.arz");
-    WriteOlderAreaFile(path, OlderAreaFile{});
-    CTavDoc* doc = Open(path);
-    ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(Offered(ID_FREQUENCY_BANDS));
-    Command(ID_FREQUENCY_BANDS);
-    ASSERT_EQ(doc->m_bBandWindowOpen, 1);
-    doc->m_EditBands.InsertBand(30.0f, 40.0f, 35.0f);   // as the band view adds one
-    plat::ModalScript script;
-    script.answerMessage(plat::id::Yes, kAskRecalculate).answerMessage(plat::id::Ok, kFileWriteFailed);
-    WithFileSizeLimit(std::filesystem::file_size(path), [&] { Command(ID_FREQUENCY_BANDS); });
-    EXPECT_TRUE(script.ok());
-    EXPECT_EQ(TextOf(script, 1), plat::loadString(kFileWriteFailed));
-    EXPECT_EQ(doc->m_bBandWindowOpen, 0);
-    doc->onCloseDocument();
-    doc = Open(path);
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->pathName(), path);
-    EXPECT_NE(doc->m_nSpectraBase, 0);
 }
 
 // A scan just opened has loaded no point's data: Save Analyzer is not offered
