@@ -88,6 +88,14 @@ void CBinOStream::WriteChunkBegin(u32 formatVersion, u32 chunkId, u32 chunkVersi
     dataStart_ = GetPosition();
 }
 
+void CBinOStream::WriteChunkBeginKnown(u32 formatVersion, u32 chunkId, u32 chunkVersion, u32 checksum, u32 length,
+                                       u32 length2) {
+    const u32 head[6] = {formatVersion, chunkId, chunkVersion, checksum, length, length2};
+    put(head, sizeof head);
+    checksum_ = 0;
+    dataStart_ = GetPosition();
+}
+
 void CBinOStream::WriteChunkEnd() {
     const i32 p = GetPosition();
     const u32 patch[2] = {checksum_, static_cast<u32>(p - dataStart_)};

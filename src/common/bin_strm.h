@@ -73,7 +73,15 @@ public:
     // Flush, and the disk starts writing the file without being waited for.
     void StartWriteBack();
 
+    // The header goes out with both lengths 0: a chunk cut short before
+    // WriteChunkEnd / WriteChunkTail fill them in reads as never finished.
     void WriteChunkBegin(u32 formatVersion, u32 chunkId, u32 chunkVersion);
+    // For a chunk rewritten in place whose checksum and lengths are known
+    // before its data: the header is whole from the start, so that a rewrite
+    // cut short leaves a readable chunk of new and old data. The chunk ends
+    // with WriteChunkEnd and WriteChunkTail as any other.
+    void WriteChunkBeginKnown(u32 formatVersion, u32 chunkId, u32 chunkVersion, u32 checksum, u32 length,
+                              u32 length2);
     void WriteChunkEnd();
     void WriteChunkTail();
 

@@ -145,7 +145,11 @@ i32 CScanPoints::Write(CBinOStream out) {
         if (!bytes.empty()) out.WriteBytes(bytes.data(), bytes.size());
         return -1;
     }
-    out.WriteChunkBegin(kFormatVersion1296, CHUNK_SCAN_POINTS, 1296);
+    // Rewritten in place at every update of a scan and at every mark of a
+    // point: a rewrite cut short keeps the file's grid readable.
+    constexpr u32 kCheckedBytes = 8;   // nx, ny
+    out.WriteChunkBeginKnown(kFormatVersion1296, CHUNK_SCAN_POINTS, 1296, u32(nx_) + u32(ny_), kCheckedBytes,
+                             kCheckedBytes + u32(count_) * u32(kRecordSize));
     out.WriteU32(u32(nx_));
     out.WriteU32(u32(ny_));
     out.WriteChunkEnd();

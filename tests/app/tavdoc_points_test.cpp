@@ -149,6 +149,34 @@ TEST_F(PointMarkingTest, DamagedBandAreaIsReported) {
     EXPECT_EQ(d->m_Bands.GetBandCount(), 1);
 }
 
+// Marking a point rewrites the grid in place: on a disk that takes only the
+// first thousand bytes of a 64 x 64 grid's records the write error is
+// reported, and the file still opens, with the grid as it was beyond the cut.
+TEST_F(PointMarkingTest, AGridRewriteCutShortLeavesAFileThatOpens) {
+    constexpr i32 kSide = 64;
+    ConfigureSettings(app.adc, ScanSettings{});
+    const std::string path = tempPath("grid_cut.arz");
+    ASSERT_TRUE(StartScan(path, kSide, kSide));
+    for (i32 p = 0; p < kSide * kSide; ++p) MeasurePoint(p, 1, (p + 1) % kSide == 0);
+    doc->WriteScanResults();
+    auto d = OpenStored(path);
+    ASSERT_TRUE(d);
+    constexpr u32 kGridHead = 24 + 8;   // chunk header, nx and ny
+    const plat::Point last{kSide - 1, kSide - 1};
+    {
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok);
+        WithFileSizeLimit(d->m_nGridOffset + kGridHead + 1000, [&] { d->MarkPointInvalid(&last); });
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(script.asked().size(), 1u);
+    }
+    auto reopened = OpenStored(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->m_Grid.GetCount(), kSide * kSide);
+    EXPECT_EQ(reopened->m_Grid.GetStatus(0) & SPS_VALID, SPS_VALID);
+    EXPECT_EQ(reopened->m_Grid.GetStatus(kSide * kSide - 1) & 0x34, 0x10);
+}
+
 TEST_F(PointMarkingTest, DisplaySpectrumWithoutFrame) {
     auto d = Scanned("display.arz");
     ASSERT_TRUE(d);
