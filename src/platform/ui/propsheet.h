@@ -118,6 +118,8 @@ private:
     bool createSheet(bool modal);
     bool ensurePage(int index);
     void fitToPages();
+    // The page area takes the size of the largest page, created or not.
+    void reserveLargestPage();
     // Runs what a button, a key or the tabs asked for (see userPress).
     void runUserAction(const std::function<void()>& action);
 
