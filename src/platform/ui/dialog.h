@@ -148,6 +148,8 @@ public:
     void onSelChange(int id, std::function<void()> handler);
     void onEditChange(int id, std::function<void()> handler);
     void onKillFocus(int id, std::function<void()> handler);
+    // The window's own kill-focus hook stays in reach beside the handlers'.
+    using Window::onKillFocus;
     bool hasNotifyHandler(int id, u32 code) const { return handlers_.count({id, code}) != 0; }
 
     LResult windowProc(u32 message, WParam wParam, LParam lParam) override;
