@@ -231,7 +231,9 @@ void PropertySheet::onClose() { onCancel(); }
 
 void PropertySheet::reserveLargestPage() {
     // The pages not created yet are measured from their templates: a plain
-    // dialog of the same template lays out the same controls, and goes at once.
+    // dialog of the same template lays out the same controls, and goes at
+    // once. Its hidden controls are shown for the measure, as a page may
+    // show them when it starts or as its values change.
     QSize largest;
     for (PropertyPage* p : pages_) {
         if (p->isCreated()) {
@@ -240,6 +242,8 @@ void PropertySheet::reserveLargestPage() {
         }
         Dialog probe(p->dialogTemplate());
         if (!probe.createChild(this, Rect(), false)) continue;
+        for (Window* c : probe.children())
+            if (c->widget()) c->widget()->setVisible(true);
         if (QLayout* l = probe.widget()->layout()) largest = largest.expandedTo(l->sizeHint());
         probe.destroy();
     }
