@@ -63,7 +63,9 @@ void CTavView::LoadSettings() {
     m_nMeshGrid = get("Mesh Grid", m_nMeshGrid);
     m_Rotation = CAngle(DegreesToAngle(get("Mesh Rot", AngleToDegrees(m_Rotation))));
     m_dTilt = get("Mesh Tilt", int(m_dTilt));
-    m_dMeshSize = get("Mesh Size", MeshSizePercent(m_dMeshSize)) / 100.0;
+    // A hand-edited size outside the page's range would be drawn as no page
+    // can set it, and would not survive the page's check.
+    m_dMeshSize = std::clamp(get("Mesh Size", MeshSizePercent(m_dMeshSize)), kMinMeshPercent, kMaxMeshPercent) / 100.0;
     m_bShowCoordinate = get("Show Coordinate", m_bShowCoordinate) != 0;
     m_bShowTitle = get("Show Title", m_bShowTitle) != 0;
     m_nTransparency = get("Transparency", m_nTransparency);

@@ -11,6 +11,7 @@
 // frame (CTavMDIChildWnd::FillViewValues), its grid, grid rectangle and video
 // picture from the document.
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,8 +50,11 @@ public:
     void LoadSettings();
     void SaveSettings();
     // The mesh size in percent, as the profile and the 3D Mesh page hold it,
-    // rounded: a size of 0.29 is a hair below 29 % in binary.
-    static int MeshSizePercent(double size) { return int(size * 100 + 0.5); }
+    // rounded to the nearest (half away from zero, on either side of zero):
+    // a size of 0.29 is a hair below 29 % in binary.
+    static int MeshSizePercent(double size) { return int(std::lround(size * 100)); }
+    // The sizes the 3D Mesh page accepts; a profile's value is kept within them.
+    static constexpr int kMinMeshPercent = 1, kMaxMeshPercent = 200;
     plat::LResult OnSetViewMode(plat::WParam mode, plat::LParam);
     plat::LResult OnSetDisplayMode(plat::WParam domain, plat::LParam quantity);
     void BuildGrid();

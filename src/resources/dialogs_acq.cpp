@@ -128,25 +128,27 @@ DialogDef lockInPage() {
 }
 
 DialogDef rangesPage() {
+    // Channel A's column holds two cells, so that the calibration factor
+    // and its unit both stand under the Channel A heading.
     return DialogDef{
         164, "Ranges", 0, "MS Sans Serif", 8,
         {
-            C{.kind = Ctl::Static, .text = "Channel &A", .style = cs::Center, .row = 0, .col = 1},
-            C{.kind = Ctl::Static, .text = "Channel &B", .style = cs::Center, .row = 0, .col = 2},
+            C{.kind = Ctl::Static, .text = "Channel &A", .style = cs::Center, .row = 0, .col = 1, .colSpan = 2},
+            C{.kind = Ctl::Static, .text = "Channel &B", .style = cs::Center, .row = 0, .col = 3},
             C{.kind = Ctl::Static, .text = "Input Range :", .row = 1, .col = 0},
-            C{.id = 1006, .kind = Ctl::ComboList, .row = 1, .col = 1, .width = 70,
+            C{.id = 1006, .kind = Ctl::ComboList, .row = 1, .col = 1, .colSpan = 2, .width = 70,
               .items = {"10 V", "5 V", "2 V", "1 V", "500 mV", "200 mV", "100 mV"}},
-            C{.id = 1005, .kind = Ctl::ComboList, .row = 1, .col = 2, .width = 70,
+            C{.id = 1005, .kind = Ctl::ComboList, .row = 1, .col = 3, .width = 70,
               .items = {"10 V", "5 V", "2 V", "1 V", "500 mV", "200 mV", "100 mV"}},
             C{.kind = Ctl::Static, .text = "&Signal Type :", .row = 2, .col = 0},
-            C{.id = 1839, .kind = Ctl::ComboList, .row = 2, .col = 1, .width = 70,
+            C{.id = 1839, .kind = Ctl::ComboList, .row = 2, .col = 1, .colSpan = 2, .width = 70,
               .items = {"Displacement", "Velocity", "Acceleration", "Force", "Voltage"}},
-            C{.id = 1840, .kind = Ctl::ComboList, .row = 2, .col = 2, .width = 70, .items = {"Velocity"}},
+            C{.id = 1840, .kind = Ctl::ComboList, .row = 2, .col = 3, .width = 70, .items = {"Velocity"}},
             C{.kind = Ctl::Static, .text = "&Calibration Factor (per Volt) : ", .row = 3, .col = 0},
-            C{.id = 9512, .kind = Ctl::Edit, .row = 3, .col = 1, .width = 50},
-            C{.id = 1007, .kind = Ctl::ComboList, .style = cs::OwnerDraw, .row = 3, .col = 2, .width = 50,
+            C{.id = 9512, .kind = Ctl::Edit, .row = 3, .col = 1, .width = 40},
+            C{.id = 1007, .kind = Ctl::ComboList, .style = cs::OwnerDraw, .row = 3, .col = 2, .width = 40,
               .items = {"mm/s"}},
-            C{.id = 2222, .kind = Ctl::CheckBox, .text = "I&ntegrate B", .row = 4, .col = 2},
+            C{.id = 2222, .kind = Ctl::CheckBox, .text = "I&ntegrate B", .row = 4, .col = 3},
         }};
 }
 

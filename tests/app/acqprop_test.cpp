@@ -24,11 +24,13 @@
 
 // The toolkit last: its keywords would clash with the simulator's names.
 #include <QLineEdit>
+#include <QSize>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
 #include "support/real_widgets.h"
+#include "support/tab_clicks.h"
 
 namespace {
 
@@ -113,6 +115,66 @@ TEST_F(AcqSheetTest, PagesThatLeaveAndComeBackWorkAgain) {
     });
     EXPECT_TRUE(script.ok());
     EXPECT_EQ(board_->m_calib.m_unitA.m_nPrefix, CUnit::Kilo);
+}
+
+// In every mode the sheet opens at the size of its largest page and keeps
+// it whatever page is clicked: the tabs never move under the pointer.
+TEST_F(AcqSheetTest, TheSheetKeepsItsSizeOverClicksOnEveryTab) {
+    StartOn();
+    struct Mode {
+        const char* name;
+        bool fastScan, lockIn;
+    };
+    for (const Mode& m : {Mode{"scan", false, false}, Mode{"fast scan", true, false}, Mode{"lock-in", false, true}}) {
+        board_->m_fastScan.m_bOn = m.fastScan ? 1 : 0;
+        app->m_bLockInMode = m.lockIn;
+        plat::ModalScript script;
+        std::vector<QSize> sizes;
+        RunSheet(script, [&](CAcqPropSheet& s) {
+            EXPECT_TRUE(ActivateForReal(s)) << m.name;
+            sizes = SizesOverTabClicks(s);
+            return plat::id::Cancel;
+        });
+        ASSERT_GT(sizes.size(), 2u) << m.name;
+        for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], sizes[0]) << m.name << " click " << i;
+        EXPECT_TRUE(script.ok()) << m.name;
+    }
+}
+
+// Channel A's unit box stands in Channel A's column, beside the calibration
+// factor, and clear of Channel B's column.
+TEST_F(AcqSheetTest, ChannelAsUnitBoxStandsUnderTheChannelAHeading) {
+    StartOn();
+    plat::ModalScript script;
+    RunSheet(script, [&](CAcqPropSheet& s) {
+        EXPECT_TRUE(ActivateForReal(s));
+        QTabBar* tabs = FindWidget<QTabBar>(s);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "Ranges") QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        plat::pumpEvents();
+        CAcqPageCalib& page = s.m_PageCalib;
+        EXPECT_EQ(s.activePage(), &page);
+        const auto heading = [&](const std::string& text) {
+            for (plat::Window* w : page.children())
+                if (auto* c = dynamic_cast<plat::Control*>(w); c && c->windowText() == text) return c->widget()->geometry();
+            ADD_FAILURE() << "no heading " << text;
+            return QRect();
+        };
+        const QRect a = heading("Channel &A"), b = heading("Channel &B");
+        const QRect unit = page.item(CAcqPageCalib::IDC_PREFIX)->widget()->geometry();
+        const QRect factor = page.item(CAcqPageCalib::IDC_FACTOR)->widget()->geometry();
+        const QRect signalB = page.item(CAcqPageCalib::IDC_SIGNAL_B)->widget()->geometry();
+        EXPECT_TRUE(page.item(CAcqPageCalib::IDC_PREFIX)->widget()->isVisible());
+        EXPECT_GE(unit.left(), a.left()) << "unit " << unit.x() << " A " << a.x() << "+" << a.width();
+        EXPECT_LE(unit.right(), a.right()) << "unit " << unit.x() << "+" << unit.width() << " A " << a.x() << "+" << a.width();
+        EXPECT_LT(unit.right(), b.left());
+        EXPECT_GT(unit.left(), factor.right());                  // beside the factor it qualifies
+        EXPECT_NEAR(unit.center().y(), factor.center().y(), 2);   // in the factor's row
+        EXPECT_GE(signalB.left(), b.left());                     // B's own boxes stay under B
+        EXPECT_LE(signalB.right(), b.right());
+        return plat::id::Cancel;
+    });
+    EXPECT_TRUE(script.ok());
 }
 
 TEST_F(AcqSheetTest, ThereIsNoApplyNowAndOkIsTheOnlyWayIn) {

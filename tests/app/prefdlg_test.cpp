@@ -12,6 +12,8 @@
 #include "common/kestapp.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "support/real_widgets.h"
+#include "support/tab_clicks.h"
 
 namespace {
 
@@ -113,6 +115,23 @@ TEST(PrefBits, FloatsRoundTripThroughTheirBitPatterns) {
     EXPECT_EQ(BitsFromFloat(1.0f), 0x3F800000u);
     EXPECT_EQ(FloatFromBits(0x3F800000u), 1.0f);
     EXPECT_EQ(FloatFromBits(BitsFromFloat(2e-5f)), 2e-5f);
+}
+
+// The sheet opens at the size of its largest page and keeps it over real
+// clicks on every tab.
+TEST_F(PrefSheetTest, KeepsItsSizeOverClicksOnEveryTab) {
+    int page = 0;
+    std::vector<QSize> sizes;
+    int pages = 0;
+    Run(page, [&](CPrefPropSheet& s) {
+        EXPECT_TRUE(ActivateForReal(s));
+        pages = s.pageCount();
+        sizes = SizesOverTabClicks(s);
+        return plat::id::Cancel;
+    });
+    EXPECT_GE(pages, 2);
+    ASSERT_EQ(sizes.size(), 2u * std::size_t(pages));
+    for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], sizes[0]) << "click " << i;
 }
 
 } // namespace

@@ -270,28 +270,71 @@ TEST_F(BandEvaluationTest, ValuesAreTheArraysOwnSumsOfEveryPoint) {
 
 // A scan's third-octave levels take their bands from the lines the
 // analyzer's third octaves (curve and peak hold) take: the level of a point
-// is the held band of the point's power spectrum after one update. (A fast
-// scan keeps no lines to evaluate: only its centre line's value.)
+// is the held band of the point's power spectrum after one update. In a fast
+// scan the stored lines are the fast-scan band's, spaced more finely than the
+// FFT's lines, so the edges must be placed among them.
 TEST_F(BandEvaluationTest, ThirdOctaveLevelsAreTheAnalyzersBands) {
-    ScanSettings settings;
-    settings.stopFrequency = 1000.0;   // lines 1 to 200: bands from 50 Hz on
-    auto stored = ScannedFile("thirds.arz", settings);
-    ASSERT_TRUE(stored);
-    CTavDoc& d = *stored;
-    ASSERT_GE(d.m_Adc.m_nThirdOctaveCount, 2);
-    d.SetupThirdOctaveBands();
-    d.ComputeBandValues();
-    const i32 p = 2;
-    FillPointValues(app.adc, p);
-    d.m_Adc.m_powerB[0] = app.adc.m_powerB[0];
-    d.AllocPeakHold();
-    d.BeginPeakHold(true);
-    d.UpdatePeakHold();
-    const float factorB = d.m_Adc.m_windowB.GetFactor();
-    for (i32 b = 0; b < d.m_ThirdOctaveBands.GetBandCount(); ++b) {
-        const float level = d.m_ThirdOctaveBands.Record(b, 0).MagnitudeB()[p];
-        EXPECT_GT(level, 0.0f) << "band " << b;
-        EXPECT_NEAR(level, d.m_PeakThirdOctaveB[b] * factorB, 1e-5f * level) << "band " << b;
+    struct Case {
+        const char* name;
+        bool fast;
+        double stopFrequency;
+        float centre;
+        i32 percent;
+    };
+    const Case cases[] = {
+        {"lines 1 to 200: bands from 50 Hz on", false, 1000.0, 0.0f, 0},
+        {"fast scan 400 to 600 Hz", true, 1000.0, 500.0f, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanSettings settings;
+        settings.stopFrequency = c.stopFrequency;
+        settings.fast = c.fast;
+        app.adc.m_fastScan.m_fCentre = c.centre;
+        app.adc.m_fastScan.m_nPercent = c.percent;
+        auto stored = ScannedFile(std::string("thirds ") + c.name + ".arz", settings);
+        ASSERT_TRUE(stored);
+        CTavDoc& d = *stored;
+        ASSERT_GE(d.m_Adc.m_nThirdOctaveCount, 2);
+        d.SetupThirdOctaveBands();
+        d.ComputeBandValues();
+        const i32 p = 2;
+        FillPointValues(app.adc, p);
+        d.m_Adc.m_powerB[0] = app.adc.m_powerB[0];
+        // A fast scan's file keeps no lines: the levels are those worked out
+        // from the point's spectrum as it is measured.
+        if (c.fast) d.ComputePointBandLevels(p);
+        d.AllocPeakHold();
+        d.BeginPeakHold(true);
+        d.UpdatePeakHold();
+        const float factorB = d.m_Adc.m_windowB.GetFactor();
+        for (i32 b = 0; b < d.m_ThirdOctaveBands.GetBandCount(); ++b) {
+            const float level = d.m_ThirdOctaveBands.Record(b, 0).MagnitudeB()[p];
+            EXPECT_GT(level, 0.0f) << "band " << b;
+            EXPECT_NEAR(level, d.m_PeakThirdOctaveB[b] * factorB, 1e-5f * level) << "band " << b;
+        }
+        // A spectrum of one line, at the stored line nearest a band's centre
+        // (the lines lie evenly from the start to the stop frequency, as the
+        // spectrum shows them): only that band has a level.
+        const i32 n = d.m_Adc.m_nStoredLines, bands = d.m_ThirdOctaveBands.GetBandCount();
+        const double start = d.m_Adc.GetStartFrequency(), step = (d.m_Adc.GetStopFrequency() - start) / (n - 1);
+        int lonely = 0;
+        for (i32 b = 0; b < bands; ++b) {
+            const CBandFrameData& band = d.m_ThirdOctaveBands.Record(b, 0);
+            const i32 line = std::clamp(i32(std::lround((band.GetPeak() - start) / step)), 0, n - 1);
+            const double f = start + line * step;
+            if (f < band.GetStart() + step || f > band.GetEnd() - step) continue;
+            ++lonely;
+            CFloatArray& power = d.m_Adc.m_powerB[0];
+            for (i32 l = 0; l < power.GetSize(); ++l) power[l] = l == line ? 4.0f : 0.0f;
+            d.ComputePointBandLevels(p);
+            for (i32 other = 0; other < bands; ++other) {
+                const float level = d.m_ThirdOctaveBands.Record(other, 0).MagnitudeB()[p];
+                if (other == b) EXPECT_GT(level, 0.0f) << "line at " << f << " Hz, band " << other;
+                else EXPECT_EQ(level, 0.0f) << "line at " << f << " Hz, band " << other;
+            }
+        }
+        EXPECT_GE(lonely, 2);
     }
 }
 

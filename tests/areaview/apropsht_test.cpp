@@ -29,6 +29,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "support/real_widgets.h"
+#include "support/tab_clicks.h"
 
 namespace {
 
@@ -330,14 +331,21 @@ TEST_F(Sheet, ChecksRefuseOutOfRangeValuesAndAnEmptyRange) {
     }
 }
 
-// Rotation emptied: "Please enter an integer." once. Whatever the user
-// clicks in the sheet afterwards (a colour, another field, a spin, another
-// tab, Apply, OK), the field keeps the focus and the message does not come
-// again; a mended value applies, Cancel closes.
+// Rotation emptied: "Please enter an integer." once. The clicks in the sheet
+// that only change another value (a colour, another field, a spin), each of
+// which the page applies at once, leave the focus in the field and bring no
+// second message; the checks the user asks for (another tab, OK) tell it
+// again, each once. (Apply stays greyed: the page applies every change
+// itself.) A mended value applies, Cancel closes.
 TEST_F(Sheet, AnEmptyRotationIsToldOnceAndKeepsTheFocusUntilMended) {
     plat::ModalScript script;
+    std::vector<std::pair<std::string, int>> told;
     int messages = -1;
     bool endedBeforeCancel = true;
+    const auto countMessages = [&] {
+        return int(std::count_if(script.asked().begin(), script.asked().end(),
+                                 [](const auto& a) { return a.kind == plat::ModalScript::Kind::MessageBox; }));
+    };
     script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
         CAreaPropSheet& s = Of(w);
         CAreaMeshPage& page = s.m_MeshPage;
@@ -361,17 +369,18 @@ TEST_F(Sheet, AnEmptyRotationIsToldOnceAndKeepsTheFocusUntilMended) {
             {"Apply", [&] { QTest::mouseClick(FindWidget<QPushButton>(s, "&Apply"), Qt::LeftButton); }},
             {"OK", [&] { QTest::mouseClick(FindWidget<QPushButton>(s, "OK"), Qt::LeftButton); }},
         };
+        EXPECT_FALSE(FindWidget<QPushButton>(s, "&Apply")->isEnabled());
         for (const auto& [what, click] : clicks) {
+            const int before = countMessages();
             click();
             plat::pumpEvents();
+            told.emplace_back(what, countMessages() - before);
             EXPECT_EQ(plat::Window::focus(), page.item(1090)) << what;
             EXPECT_EQ(QApplication::focusWidget(), rotation) << what;
             EXPECT_EQ(s.activePage(), &page) << what;
         }
         EXPECT_FALSE(s.ended());
-        messages = int(std::count_if(script.asked().begin(), script.asked().end(), [](const auto& a) {
-            return a.kind == plat::ModalScript::Kind::MessageBox;
-        }));
+        messages = countMessages();
         // Mended, the value applies and the focus is free again.
         QTest::keyClicks(rotation, "5");
         plat::pumpEvents();
@@ -381,10 +390,32 @@ TEST_F(Sheet, AnEmptyRotationIsToldOnceAndKeepsTheFocusUntilMended) {
         endedBeforeCancel = s.ended();
         return plat::id::Cancel;
     });
-    script.answerMessage(plat::id::Ok, plat::IDS_PARSE_INT);
+    for (int i = 0; i < 3; ++i) script.answerMessage(plat::id::Ok, plat::IDS_PARSE_INT);
     view->OpenPresentationProperties(4);
-    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{{"line colour", 0}, {"fill colour", 0}, {"tilt", 0},
+                                                               {"tilt spin", 0}, {"another tab", 1}, {"Apply", 0},
+                                                               {"OK", 1}}));
+    EXPECT_EQ(messages, 3);   // the first, at the emptying, and the two asked for
     EXPECT_FALSE(endedBeforeCancel);
+    EXPECT_TRUE(script.ok());
+}
+
+// The sheet opens at the size of its largest page and keeps it over real
+// clicks on every tab.
+TEST_F(Sheet, KeepsItsSizeOverClicksOnEveryTab) {
+    plat::ModalScript script;
+    std::vector<QSize> sizes;
+    int pages = 0;
+    script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+        EXPECT_TRUE(ActivateForReal(w));
+        pages = Of(w).pageCount();
+        sizes = SizesOverTabClicks(Of(w));
+        return plat::id::Cancel;
+    });
+    view->OpenPresentationProperties(1);
+    EXPECT_EQ(pages, 4);
+    ASSERT_EQ(sizes.size(), 2u * pages);
+    for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], sizes[0]) << "click " << i;
     EXPECT_TRUE(script.ok());
 }
 
@@ -527,7 +558,7 @@ TEST(AreaMeshSize, EveryPercentageOfThePageIsStoredAsIs) {
 }
 
 TEST_F(Sheet, TypedMeshSizesAreStoredAsTyped) {
-    const int sizes[] = {29, 57, 58, 113, 114, 115, 116, 150};
+    const int sizes[] = {1, 29, 57, 58, 113, 114, 115, 116, 150, 200};
     plat::ModalScript script;
     script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
         for (const int percent : sizes) {
@@ -544,6 +575,50 @@ TEST_F(Sheet, TypedMeshSizesAreStoredAsTyped) {
         reread.SaveSettings();
         EXPECT_EQ(CKestApp::GetRegInt("Area View", "Mesh Size", 0, true), percent);
     }
+}
+
+// Every size of the page's range, read from the profile by a new view and
+// saved by it, comes back as it was stored.
+TEST_F(Sheet, EveryPercentageOfThePageSurvivesTheProfilesLoadAndSave) {
+    std::vector<int> changed;
+    for (int percent = CTavView::kMinMeshPercent; percent <= CTavView::kMaxMeshPercent; ++percent) {
+        CKestApp::SetRegInt("Area View", "Mesh Size", percent, true);
+        CTavView reread(&palettes);
+        reread.SaveSettings();
+        if (CKestApp::GetRegInt("Area View", "Mesh Size", 0, true) != percent) changed.push_back(percent);
+    }
+    EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
+}
+
+// A hand-edited size outside 1..200 % is read as the nearest size the 3D
+// Mesh page accepts, shown so on the page, and stays so over any number of
+// loads and saves.
+TEST_F(Sheet, AHandEditedMeshSizeIsKeptWithinThePagesRangeAndDoesNotDrift) {
+    struct Case {
+        int stored, loaded;
+    };
+    const Case cases[] = {{-29, 1}, {-1, 1}, {0, 1}, {201, 200}, {1000, 200}, {-2000000000, 1}, {2000000000, 200}};
+    for (const Case& c : cases) {
+        CKestApp::SetRegInt("Area View", "Mesh Size", c.stored, true);
+        for (int round = 0; round < 20; ++round) {
+            CTavView reread(&palettes);
+            reread.SaveSettings();
+        }
+        EXPECT_EQ(CKestApp::GetRegInt("Area View", "Mesh Size", 0, true), c.loaded) << c.stored;
+        CKestApp::SetRegInt("Area View", "Mesh Size", c.stored, true);
+        view->LoadSettings();
+        plat::ModalScript script;
+        script.answerDialog(CAreaPropSheet::kScriptId, [&](plat::Window& w) {
+            EXPECT_EQ(Of(w).m_MeshPage.itemText(1020), std::to_string(c.loaded)) << c.stored;
+            return plat::id::Ok;   // the page accepts what it shows
+        });
+        view->OpenPresentationProperties(4);
+        EXPECT_TRUE(script.ok()) << c.stored;
+        EXPECT_EQ(CKestApp::GetRegInt("Area View", "Mesh Size", 0, true), c.loaded) << c.stored;
+    }
+    // Rounded alike on both sides of zero.
+    EXPECT_EQ(CTavView::MeshSizePercent(-0.29), -29);
+    EXPECT_EQ(CTavView::MeshSizePercent(-0.285), -CTavView::MeshSizePercent(0.285));
 }
 
 } // namespace

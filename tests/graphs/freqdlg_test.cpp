@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -401,14 +402,39 @@ TEST(BandTableMargins, EveryStoredValueComesBackUnchanged) {
     EXPECT_TRUE(drifted.empty()) << ::testing::PrintToString(drifted);
 }
 
+// Two printouts with the margins of the stored range's ends (0 and 20 in)
+// and values that truncation would lower: each prints at the margins it
+// read and writes them back unchanged.
 TEST_F(BandEditorTest, PrintoutWritesBackTheMarginsItRead) {
-    const struct { const char* key; int value; } cases[] = {
-        {"Margin Left", 251}, {"Margin Top", 502}, {"Margin Right", 1004}, {"Margin Bottom", 2001}};
-    for (const auto& c : cases) CKestApp::SetRegInt("Printer", c.key, c.value, true);
+    Drag(100, 200);
+    struct Margins {
+        int left, top, right, bottom;
+    };
+    const Margins sets[] = {{251, 502, 1004, 2001}, {0, 20000, 253, 1017}, {20000, 0, 0, 20000}, {506, 1009, 20000, 0}};
     const std::string pdf = TempFile("band_margins.pdf");
-    for (int printout = 0; printout < 2; ++printout) {
-        PrintToPdf(dlg(), pdf);
-        for (const auto& c : cases) EXPECT_EQ(CKestApp::GetRegInt("Printer", c.key, 0, true), c.value) << c.key;
+    for (const Margins& m : sets) {
+        const std::pair<const char*, int> stored[] = {
+            {"Margin Left", m.left}, {"Margin Top", m.top}, {"Margin Right", m.right}, {"Margin Bottom", m.bottom}};
+        for (const auto& [key, value] : stored) CKestApp::SetRegInt("Printer", key, value, true);
+        const auto where = testing::Message() << m.left << " " << m.top << " " << m.right << " " << m.bottom;
+        for (int printout = 0; printout < 2; ++printout) {
+            PrintToPdf(dlg(), pdf);
+            for (const auto& [key, value] : stored)
+                EXPECT_EQ(CKestApp::GetRegInt("Printer", key, 0, true), value) << key << " " << where;
+        }
+        // The table's header stands at the left margin, one line below the
+        // top margin and the page header's 0.6 inch.
+        plat::Dc dc = plat::Dc::recording(Letter(600));
+        dlg().PrintTable(dc);
+        const auto header = std::find_if(dc.records().begin(), dc.records().end(), [](const plat::DrawRecord& r) {
+            return r.kind == plat::DrawRecord::Kind::Text && r.text.rfind("Band No.", 0) == 0;
+        });
+        ASSERT_NE(header, dc.records().end()) << where;
+        EXPECT_NEAR(header->points[0].x, m.left * 0.6, 1.0) << where;
+        EXPECT_GT(header->points[0].y, (m.top + 600) * 0.6 - 1.0) << where;
+        EXPECT_LT(header->points[0].y, (m.top + 600) * 0.6 + 200) << where;
+        for (const auto& [key, value] : stored)
+            EXPECT_EQ(CKestApp::GetRegInt("Printer", key, 0, true), value) << key << " " << where;
     }
     CKestApp::SetRegString("Printer", nullptr, nullptr, true);
     std::remove(pdf.c_str());

@@ -4,8 +4,14 @@
 // takes back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "graphs/gpropsht.h"
@@ -15,6 +21,8 @@
 #include "platform/ui/fontdlg.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "support/real_widgets.h"
+#include "support/tab_clicks.h"
 
 namespace {
 
@@ -269,4 +277,78 @@ TEST_F(SheetFixture, TitleFontAndColourComeFromTheFontDialog) {
     EXPECT_EQ(view.m_lfTitle.face(), "DejaVu Serif");
     EXPECT_EQ(view.m_lfTitle.weight, 700);
     EXPECT_EQ(view.m_crTitle, plat::rgb(0, 0, 128));
+}
+
+// "-" in an axis limit is no number: every check the user asks for says so
+// again (Apply, another tab, OK), with the field keeping the focus and the
+// page staying active; mended, the value applies.
+TEST_F(SheetFixture, AWrongLimitIsToldAtApplyAtAnotherTabAndAtOk) {
+    int messagesBefore = -1;
+    std::vector<std::pair<std::string, int>> told;
+    plat::ModalScript script;
+    script.answerDialog(IDD_GRAPH_PROPERTIES, [&](plat::Window& w) {
+        auto& sheet = dynamic_cast<CGraphPropSheet&>(w);
+        CRangePage& page = sheet.m_RangePage;
+        EXPECT_TRUE(ActivateForReal(sheet));
+        EXPECT_EQ(sheet.activePage(), &page);
+        auto* limit = qobject_cast<QLineEdit*>(page.item(IDC_Y_MAX)->inner());
+        EXPECT_NE(limit, nullptr);
+        if (!limit) return plat::id::Cancel;
+        QTest::mouseClick(limit, Qt::LeftButton);
+        limit->selectAll();
+        QTest::keyClick(limit, Qt::Key_Minus);
+        plat::pumpEvents();
+        EXPECT_EQ(limit->text(), "-");
+        const auto messages = [&] {
+            return int(std::count_if(script.asked().begin(), script.asked().end(),
+                                     [](const auto& a) { return a.kind == plat::ModalScript::Kind::MessageBox; }));
+        };
+        messagesBefore = messages();
+        QTabBar* tabs = FindWidget<QTabBar>(sheet);
+        const std::vector<std::pair<std::string, std::function<void()>>> checks = {
+            {"Apply", [&] { QTest::mouseClick(FindWidget<QPushButton>(sheet, "&Apply"), Qt::LeftButton); }},
+            {"another tab", [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center()); }},
+            {"OK", [&] { QTest::mouseClick(FindWidget<QPushButton>(sheet, "OK"), Qt::LeftButton); }},
+            {"Apply again", [&] { QTest::mouseClick(FindWidget<QPushButton>(sheet, "&Apply"), Qt::LeftButton); }},
+        };
+        for (const auto& [what, check] : checks) {
+            const int before = messages();
+            check();
+            plat::pumpEvents();
+            told.emplace_back(what, messages() - before);
+            EXPECT_EQ(sheet.activePage(), &page) << what;
+            EXPECT_EQ(tabs->currentIndex(), sheet.activeIndex()) << what;
+            EXPECT_EQ(QApplication::focusWidget(), limit) << what;
+            EXPECT_FALSE(sheet.ended()) << what;
+        }
+        // Mended: Apply takes it, silently (the view rounds 7 up to 10).
+        limit->selectAll();
+        QTest::keyClicks(limit, "7");
+        QTest::mouseClick(FindWidget<QPushButton>(sheet, "&Apply"), Qt::LeftButton);
+        plat::pumpEvents();
+        EXPECT_FLOAT_EQ(page.m_fYMax, 10.0f);
+        EXPECT_EQ(messages(), messagesBefore + 4);
+        return plat::id::Cancel;
+    });
+    for (int i = 0; i < 4; ++i) script.answerMessage(plat::id::Ok, plat::IDS_PARSE_REAL);
+    view.ShowProperties(CGraphView::kPageRanges, 0);
+    EXPECT_EQ(messagesBefore, 0);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{{"Apply", 1}, {"another tab", 1}, {"OK", 1}, {"Apply again", 1}}));
+    EXPECT_TRUE(script.ok());
+}
+
+// The sheet opens at the size of its largest page and keeps it over real
+// clicks on every tab.
+TEST_F(SheetFixture, KeepsItsSizeOverClicksOnEveryTab) {
+    std::vector<QSize> sizes;
+    int pages = 0;
+    Run(CGraphView::kPageData, 0, [&](CGraphPropSheet& sheet) {
+        EXPECT_TRUE(ActivateForReal(sheet));
+        pages = sheet.pageCount();
+        sizes = SizesOverTabClicks(sheet);
+        return plat::id::Cancel;
+    });
+    EXPECT_EQ(pages, 3);
+    ASSERT_EQ(sizes.size(), 2u * pages);
+    for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], sizes[0]) << "click " << i;
 }

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/loop.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/propsheet.h"
 #include "support/real_widgets.h"
 
@@ -174,6 +176,41 @@ TEST_F(FocusTest, AnotherActiveWindowTakesTheFocusAndGivesItBack) {
 
 // A kill-focus rule that brings up a message (a modal window) takes the
 // click that moved the focus: OK is not pressed; the next click is.
+// A kill-focus rule that reads the field as a number: each time the user
+// leaves the wrong value (a click elsewhere, Tab), it is told again; a focus
+// change the program makes itself repeats nothing, and the field keeps the
+// focus throughout.
+TEST_F(FocusTest, AWrongValueIsToldEachTimeTheUserLeavesIt) {
+    gOnFieldKill = [this] {
+        DataExchange dx(a, true);
+        double value = 0;
+        try {
+            ddx::text(dx, IDC_FIELD, value);
+        } catch (const DataExchange::Failure&) {
+        }
+    };
+    QTest::keyClick(a.field(), Qt::Key_Minus);
+    ModalScript script;
+    for (int i = 0; i < 2; ++i) script.answerMessage(id::Ok, IDS_PARSE_REAL);
+    const std::vector<std::pair<const char*, std::function<void()>>> leaving = {
+        {"click on the list", [&] { QTest::mouseClick(a.item(IDC_LIST)->widget(), Qt::LeftButton); }},
+        {"the program's focus change", [&] { a.item(IDC_LIST)->setFocus(); }},
+        {"Tab", [&] { QTest::keyClick(a.field(), Qt::Key_Tab); }},
+    };
+    std::vector<std::pair<std::string, std::size_t>> told;
+    for (const auto& [how, leave] : leaving) {
+        const std::size_t before = script.asked().size();
+        leave();
+        pumpEvents();
+        told.emplace_back(how, script.asked().size() - before);
+        EXPECT_EQ(QApplication::focusWidget(), a.field()) << how;
+    }
+    gOnFieldKill = nullptr;
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::size_t>>{
+                        {"click on the list", 1}, {"the program's focus change", 0}, {"Tab", 1}}));
+    EXPECT_TRUE(script.ok());
+}
+
 TEST_F(FocusTest, AMessageOfTheKillFocusTakesTheClickThatLeftTheField) {
     gOnFieldKill = [] {
         QDialog message;

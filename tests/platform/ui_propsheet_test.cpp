@@ -109,11 +109,11 @@ TEST_F(PropSheetTest, AFailingPageStaysActive) {
     a.setItemText(IDC_VALUE, "300");
     {
         ModalScript script;
-        script.answerMessage(id::Ok);
+        script.answerMessage(id::Ok).answerMessage(id::Ok);
         EXPECT_FALSE(sheet.setActivePage(1));
-        // OK fails the same way; the same wrong value is told once.
+        // OK fails the same way, and says so again: the user asked for it.
         sheet.pressButton(id::Ok);
-        EXPECT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked().size(), 2u);
         EXPECT_TRUE(script.ok());
     }
     EXPECT_EQ(sheet.activeIndex(), 0);

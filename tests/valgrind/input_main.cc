@@ -4,8 +4,8 @@
 //  1. A start-up window that the first press anywhere closes goes at a click
 //     on the frame's menu bar, and the menu opens all the same.
 //  2. A sheet's field that failed a check keeps the focus: a click on OK
-//     gives it back to the field from within the toolkit's focus change;
-//     Cancel ends the sheet.
+//     gives it back to the field from within the toolkit's focus change,
+//     and OK tells the wrong value again; Cancel ends the sheet.
 //  3. A press on a bar's tool comes to the bar first, whose handler closes
 //     the frame with the bar and the tool in it.
 //
@@ -128,7 +128,7 @@ int main() {
         sheet.addPage(&page);
         if (!sheet.createModeless(frame, true) || !activate(sheet)) return fail("no sheet");
         plat::ModalScript script;
-        script.answerMessage(plat::id::Ok);
+        script.answerMessage(plat::id::Ok).answerMessage(plat::id::Ok);
         page.setItemText(IDC_VALUE, "300");
         page.item(IDC_VALUE)->setFocus();
         sheet.pressButton(plat::id::Ok);   // refused: the field holds 300
@@ -138,7 +138,7 @@ int main() {
         if (!ok) return fail("no OK button");
         click(ok);
         plat::pumpEvents();
-        if (sheet.ended() || plat::Window::focus() != page.item(IDC_VALUE) || script.asked().size() != 1)
+        if (sheet.ended() || plat::Window::focus() != page.item(IDC_VALUE) || script.asked().size() != 2)
             return fail("the field gave the focus away");
         sheet.userPress(plat::id::Cancel);
         if (!sheet.ended()) return fail("Cancel did not end the sheet");

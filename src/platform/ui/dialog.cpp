@@ -78,7 +78,17 @@ bool createFor(Dialog& dlg, Control& c, const res::ControlDef& def, const Contro
     return true;
 }
 
+// The deliberate checks under way, and whether one of them told its message.
+int gDeliberateChecks = 0;
+bool gDeliberateTold = false;
+
 } // namespace
+
+Dialog::DeliberateCheck::DeliberateCheck() {
+    if (gDeliberateChecks++ == 0) gDeliberateTold = false;
+}
+
+Dialog::DeliberateCheck::~DeliberateCheck() { --gDeliberateChecks; }
 
 Dialog::Dialog(int templateId, Window* owner) : owner_(owner) {
     const res::DialogDef* d = res::findDialog(templateId);
@@ -254,6 +264,7 @@ void Dialog::endDialog(int result) {
 }
 
 void Dialog::onOK() {
+    DeliberateCheck deliberate;
     if (!updateData(true)) return;
     endDialog(plat::id::Ok);
 }
@@ -364,6 +375,8 @@ void Dialog::gotoItem(int id) {
 }
 
 void Dialog::pressButton(int id) {
+    std::optional<DeliberateCheck> deliberate;
+    if (id == plat::id::Ok) deliberate.emplace();
     if (Control* c = item(id)) {
         if (!c->isEnabled()) return;
         if (auto* b = dynamic_cast<Button*>(c)) {
@@ -459,6 +472,12 @@ LResult Dialog::windowProc(u32 message, WParam w, LParam l) {
     if (message == msg::Command && l != 0) {
         auto* c = reinterpret_cast<Control*>(l);
         if (!isDescendantOf(*this, c)) return 0;
+        // OK clicked, or a field the user left for another control: what
+        // they check is checked at the user's wish.
+        std::optional<DeliberateCheck> deliberate;
+        if ((notifyCode(w) == notify::Clicked && notifyId(w) == plat::id::Ok) ||
+            (notifyCode(w) == notify::KillFocus && detail::focusMovedByUser()))
+            deliberate.emplace();
         const LResult r = onControlNotify(notifyId(w), notifyCode(w), *c);
         if (notifyCode(w) == notify::KillFocus && isDescendantOf(*this, c)) keepFailedFocus(*c);
         return r;
@@ -484,6 +503,13 @@ bool DataExchange::repeatsFailure() const {
     return save_ && c && dialog_.holdsFailure(*c);
 }
 
+bool DataExchange::tellsFailure() const {
+    const bool retold = gDeliberateChecks > 0 && !gDeliberateTold;
+    if (repeatsFailure() && !retold) return false;
+    if (gDeliberateChecks > 0) gDeliberateTold = true;
+    return true;
+}
+
 void DataExchange::fail() {
     if (save_) {
         if (Control* c = dialog_.item(last_)) {
@@ -505,7 +531,7 @@ void text(DataExchange& dx, int id, std::string& value) {
 }
 
 void failInteger(DataExchange& dx) {
-    if (!dx.repeatsFailure()) messageBoxId(IDS_PARSE_INT, mb::Ok | mb::IconExclamation);
+    if (dx.tellsFailure()) messageBoxId(IDS_PARSE_INT, mb::Ok | mb::IconExclamation);
     dx.fail();
 }
 
@@ -546,7 +572,7 @@ void realText(DataExchange& dx, int id, F& value, int digits) {
     double v = 0;
     int n = 0;
     if (scanC(t.c_str(), " %lf %n", &v, &n) < 1 || t[std::size_t(n)] != '\0') {
-        if (!dx.repeatsFailure()) messageBoxId(IDS_PARSE_REAL, mb::Ok | mb::IconExclamation);
+        if (dx.tellsFailure()) messageBoxId(IDS_PARSE_REAL, mb::Ok | mb::IconExclamation);
         dx.fail();
     }
     value = F(v);
@@ -634,7 +660,7 @@ namespace {
 // The range's message, unless it repeats the failure the dialog holds; then
 // the exchange fails.
 [[noreturn]] void failShowing(DataExchange& dx, const std::string& text) {
-    if (!dx.repeatsFailure()) messageBox(text, mb::Ok | mb::IconExclamation);
+    if (dx.tellsFailure()) messageBox(text, mb::Ok | mb::IconExclamation);
     dx.fail();
 }
 

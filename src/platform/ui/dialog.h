@@ -15,8 +15,12 @@
 // false (OK then keeps the dialog open; a page stays active). The control
 // then keeps the focus while it holds that wrong value: the focus comes back
 // to it when it goes to another widget of its window (a button pressed
-// meanwhile still acts), and the same wrong value failing again shows no
-// second message. Editing the value, or a check that passes, lets it go.
+// meanwhile still acts). Editing the value, or a check that passes, lets it
+// go. A check the user asks for (OK, Apply, a page change, a field left for
+// another control by the user: a DeliberateCheck) tells the wrong value
+// again, once; a check that only follows from something else (a change the
+// page applies at once, the focus the layer gives back while the message is
+// handled) shows no second message for the same wrong value.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -90,6 +94,17 @@ public:
         Dialog& d_;
     };
 
+    // While one lives, failing checks tell their message even when they
+    // repeat the failure a dialog holds (once: what the message's handling
+    // brings about stays silent). Scopes nest; only the outermost counts.
+    class DeliberateCheck {
+    public:
+        DeliberateCheck();
+        ~DeliberateCheck();
+        DeliberateCheck(const DeliberateCheck&) = delete;
+        DeliberateCheck& operator=(const DeliberateCheck&) = delete;
+    };
+
     // Controls by id.
     Control* item(int id) const;
     template <class T>
@@ -133,6 +148,8 @@ public:
     void onSelChange(int id, std::function<void()> handler);
     void onEditChange(int id, std::function<void()> handler);
     void onKillFocus(int id, std::function<void()> handler);
+    // The window's own kill-focus hook stays in reach beside the handlers'.
+    using Window::onKillFocus;
     bool hasNotifyHandler(int id, u32 code) const { return handlers_.count({id, code}) != 0; }
 
     LResult windowProc(u32 message, WParam wParam, LParam lParam) override;
@@ -187,8 +204,11 @@ public:
     // Ends the exchange as failed (after the message was shown).
     [[noreturn]] void fail();
     // Whether failing now repeats the dialog's last failure: the same
-    // control with the same wrong value (its message is not shown again).
+    // control with the same wrong value.
     bool repeatsFailure() const;
+    // Whether the failing check shows its message: a new failure, or the
+    // first one of a deliberate check.
+    bool tellsFailure() const;
     int lastControl() const { return last_; }
 
     struct Failure {};

@@ -127,10 +127,24 @@ private:
 public:
     // The toolkit's focus moved to `now`: the layer's follows.
     void focusChanged(QWidget* now) {
-        const bool byPress = std::exchange(focusReason_, Qt::OtherFocusReason) == Qt::MouseFocusReason;
+        const Qt::FocusReason reason = std::exchange(focusReason_, Qt::OtherFocusReason);
+        const bool byPress = reason == Qt::MouseFocusReason;
         const int modalRuns = modalRuns_;
+        // Told while the layer follows; a focus change inside it has its own.
+        const Qt::FocusReason outer = std::exchange(changeReason_, reason);
         runGuarded([now] { detail::toolkitFocusChanged(now); });
+        changeReason_ = outer;
         if (byPress && modalRuns_ != modalRuns) cancelPress_ = true;
+    }
+
+    static bool changeByUser() {
+        switch (changeReason_) {
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason: return true;
+        default: return false;
+        }
     }
 
 private:
@@ -139,6 +153,8 @@ private:
     Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
     int modalRuns_ = 0;          // modal windows shown (they block the others)
     bool cancelPress_ = false;   // the press under way brought one up
+    // The reason of the focus change the layer is being told of.
+    static inline Qt::FocusReason changeReason_ = Qt::OtherFocusReason;
 };
 
 } // namespace
@@ -152,6 +168,8 @@ void installInputWatch() {
     qApp->installEventFilter(watch);
     QObject::connect(qApp, &QApplication::focusChanged, watch, [](QWidget*, QWidget* now) { watch->focusChanged(now); });
 }
+
+bool focusMovedByUser() { return InputWatch::changeByUser(); }
 
 } // namespace detail
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -154,6 +155,8 @@ bool PropertySheet::setActivePage(int index) {
         return true;
     }
     if (index == active_) return true;
+    // Leaving a page checks it at the user's wish: a wrong value is told again.
+    Dialog::DeliberateCheck deliberate;
     if (PropertyPage* cur = activePage(); cur && !cur->onKillActive()) return false;
     if (!ensurePage(index)) return false;
     PropertyPage* next = pages_[std::size_t(index)];
@@ -189,9 +192,19 @@ bool PropertySheet::onCreate() {
     for (QPushButton* b : {s_->ok, s_->cancel, s_->apply}) row->addWidget(b);
     v->addLayout(row);
     s_->apply->setVisible(s_->applyShown);
-    QObject::connect(s_->ok, &QPushButton::clicked, host, [this] { runUserAction([this] { onOK(); }); });
+    QObject::connect(s_->ok, &QPushButton::clicked, host, [this] {
+        runUserAction([this] {
+            Dialog::DeliberateCheck deliberate;
+            onOK();
+        });
+    });
     QObject::connect(s_->cancel, &QPushButton::clicked, host, [this] { runUserAction([this] { onCancel(); }); });
-    QObject::connect(s_->apply, &QPushButton::clicked, host, [this] { runUserAction([this] { onApplyNow(); }); });
+    QObject::connect(s_->apply, &QPushButton::clicked, host, [this] {
+        runUserAction([this] {
+            Dialog::DeliberateCheck deliberate;
+            onApplyNow();
+        });
+    });
     QObject::connect(s_->tabs, &QTabBar::currentChanged, host, [this](int i) {
         if (s_->switching) return;
         runUserAction([this, i] {
@@ -216,10 +229,34 @@ void PropertySheet::onSize(SizeType, int, int) { detail::layoutNow(*this); }
 
 void PropertySheet::onClose() { onCancel(); }
 
+void PropertySheet::reserveLargestPage() {
+    // The pages not created yet are measured from their templates: a plain
+    // dialog of the same template lays out the same controls, and goes at
+    // once. Its hidden controls are shown for the measure, as a page may
+    // show them when it starts or as its values change.
+    QSize largest;
+    for (PropertyPage* p : pages_) {
+        if (p->isCreated()) {
+            if (QLayout* l = p->widget()->layout()) largest = largest.expandedTo(l->sizeHint());
+            continue;
+        }
+        Dialog probe(p->dialogTemplate());
+        if (!probe.createChild(this, Rect(), false)) continue;
+        for (Window* c : probe.children())
+            if (c->widget()) c->widget()->setVisible(true);
+        if (QLayout* l = probe.widget()->layout()) largest = largest.expandedTo(l->sizeHint());
+        probe.destroy();
+    }
+    s_->stack->setMinimumSize(largest);
+}
+
 bool PropertySheet::createSheet(bool modal) {
     if (!create(owner_, Rect(0, 0, 1, 1), owner_ ? ws::Popup : 0)) return false;
     // A sheet has a caption (its title) and a frame, as a dialog.
     widget()->setWindowFlags(Qt::Dialog);
+    // Sized for its largest page from the start: a sheet that grew as pages
+    // are chosen would move its tabs under the pointer.
+    reserveLargestPage();
     fitToPages();
     // A modal sheet, or one without owner, that did not place itself on its
     // creation opens centred over its owner.
@@ -286,6 +323,8 @@ void PropertySheet::userPress(int id) {
 
 void PropertySheet::pressButton(int id) {
     if (!isButtonEnabled(id)) return;
+    // OK and Apply Now check at the user's wish: a wrong value is told again.
+    Dialog::DeliberateCheck deliberate;
     if (id == id::Ok) onOK();
     else if (id == id::Cancel) onCancel();
     else if (id == kApplyNow) onApplyNow();

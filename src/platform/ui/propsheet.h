@@ -1,9 +1,11 @@
 #pragma once
 // Property sheets: a tabbed set of pages (child dialogs from templates) with
-// OK, Cancel and Apply Now. Pages are created when they are first activated;
-// the active page hears onSetActive when it becomes active and onKillActive
-// (by default: read and validate its data) before another page or OK takes
-// over, so a page whose data fail stays active. Apply Now is enabled while
+// OK, Cancel and Apply Now. The sheet takes the size of its largest page
+// when it is created, so that it keeps its size as pages are chosen. Pages
+// are created when they are first activated; the active page hears
+// onSetActive when it becomes active and onKillActive (by default: read and
+// validate its data) before another page or OK takes over, so a page whose
+// data fail stays active. Apply Now is enabled while
 // some page is modified (overridable: applyEnabled). Pages may be added and
 // removed while the sheet is shown; removing the active page activates a
 // neighbour first. A modal sheet is scriptable like a modal dialog. What
@@ -118,6 +120,8 @@ private:
     bool createSheet(bool modal);
     bool ensurePage(int index);
     void fitToPages();
+    // The page area takes the size of the largest page, created or not.
+    void reserveLargestPage();
     // Runs what a button, a key or the tabs asked for (see userPress).
     void runUserAction(const std::function<void()>& action);
 

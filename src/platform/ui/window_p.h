@@ -147,6 +147,9 @@ Window* nearestWindow(QWidget* w);
 void toolkitFocusChanged(QWidget* now);
 // The application-wide watch of presses, keys and focus changes.
 void installInputWatch();
+// Whether the focus change being told moved the focus at the user's press
+// or key (a click, Tab, a mnemonic), not at the program's wish.
+bool focusMovedByUser();
 
 // Accelerators: frames install the translator.
 using AcceleratorHook = std::function<bool(Window* target, u32 key, u32 mods)>;
