@@ -235,9 +235,8 @@ TEST_F(PathTest, FileOpenOffersEachFileTypeOnce) {
     QMenu* file = OpenMenu("&File");
     ASSERT_NE(file, nullptr);
     Press(file, Qt::Key_O, 'o');
-    const QStringList expected = {"TAV Area Scan (*.ARZ)", "TAV Single Point (*.PTZ)", "TAV 310 (*.FLD)",
-                                  "Test (*.TST)", "All Files (*.*)"};
-    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(offered.join(" | ").toStdString(),
+              "TAV Area Scan (*.ARZ) | TAV Single Point (*.PTZ) | TAV 310 (*.FLD) | Test (*.TST) | All Files (*.*)");
 }
 
 } // namespace
