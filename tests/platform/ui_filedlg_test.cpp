@@ -257,7 +257,7 @@ TEST(RealFileDialog, ItsColumnsShowTheirTextsWhole) {
     request.filter = "TAV Area Scan (*.arz)|*.arz|All Files (*.*)|*.*||";
     request.filterIndex = 2;
     std::vector<std::string> cut;
-    int nameRoom = 0, shownWidth = 0, screenWidth = 0, rows = 0;
+    int nameRoom = 0, shownWidth = 0, screenWidth = 0, rows = 0;   // at the dialog's opening
     whenModal<QFileDialog>(qApp, [&](QFileDialog* dlg) {
         auto* view = dlg->findChild<QTreeView*>("treeView");
         auto* model = dlg->findChild<QFileSystemModel*>();
@@ -288,6 +288,13 @@ TEST(RealFileDialog, ItsColumnsShowTheirTextsWhole) {
             }
         }
         nameRoom = header->sectionSize(0);
+        // All of them side by side in the view, none past its right edge.
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c)) total += header->sectionSize(c);
+        if (total > view->viewport()->width())
+            cut.push_back("the columns need " + std::to_string(total) + " px of " +
+                          std::to_string(view->viewport()->width()));
         shownWidth = dlg->frameGeometry().width();
         screenWidth = dlg->screen()->availableGeometry().width();
         dlg->reject();

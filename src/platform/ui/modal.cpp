@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 
 #include <deque>
@@ -300,9 +301,10 @@ private:
     const FileDialogRequest& r_;
 };
 
-// The columns after the name (size, type, date) as wide as what they show
-// once the folder is read, and the dialog wide enough for them beside a
-// name column of a useful width, within the screen.
+// The columns after the name (size, type, date) as wide as what they show,
+// the name column with room for a name of some length and whatever else
+// the view has, and the dialog (within the screen) wide enough for all of
+// them: at its opening, once the folder is read and when it changes.
 void fitColumns(QFileDialog& dlg) {
     auto* view = dlg.findChild<QTreeView*>("treeView");
     auto* model = dlg.findChild<QFileSystemModel*>();
@@ -316,14 +318,31 @@ void fitColumns(QFileDialog& dlg) {
             others += header->sectionSize(c);
         }
         const int nameRoom = view->fontMetrics().horizontalAdvance(QString(32, 'x'));
-        const int missing = others + nameRoom - view->viewport()->width();
+        const int room = view->viewport()->width();
+        header->resizeSection(0, std::max(nameRoom, room - others));
+        const int missing = nameRoom + others - room;
         if (missing <= 0) return;
         const QScreen* screen = dlg.screen();
-        const int most = screen ? screen->availableGeometry().width() - 40 : dlg.width() + missing;
-        dlg.resize(std::min(dlg.width() + missing, std::max(most, dlg.width())), dlg.height());
+        const int most = screen ? screen->availableGeometry().width() - 2 * (dlg.frameGeometry().width() - dlg.width())
+                                : dlg.width() + missing;
+        dlg.resize(std::max(dlg.width(), std::min(dlg.width() + missing, most)), dlg.height());
     };
+    // Once the dialog is shown and laid out, and again as the view's width
+    // follows the dialog's.
+    QTimer::singleShot(0, &dlg, fit);
     QObject::connect(model, &QFileSystemModel::directoryLoaded, &dlg, [fit](const QString&) { fit(); });
     QObject::connect(model, &QFileSystemModel::layoutChanged, &dlg, [fit] { fit(); });
+    struct ResizeWatch : QObject {
+        std::function<void()> fit;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Resize) QTimer::singleShot(0, this, fit);
+            return false;
+        }
+    };
+    auto* watch = new ResizeWatch;
+    watch->setParent(view->viewport());
+    watch->fit = fit;
+    view->viewport()->installEventFilter(watch);
 }
 
 std::optional<FileDialogChoice> showFileDialog(const FileDialogRequest& request) {
