@@ -1,7 +1,6 @@
 #include "app/mainfrm.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "platform/base/debug_trace.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
-#include "platform/system/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/modal.h"
 #include "resources/mainframe_res.h"
@@ -65,14 +63,10 @@ plat::Rect placeBar(const plat::Rect& area, int dx, int dy, plat::Size size,
 } // namespace
 
 CMainFrame::CMainFrame() {
-    // The last session's folder becomes the current one; failing that, the
-    // program's folder.
-    const std::string last = CKestApp::GetRegString("Last Session", "Path", "", true);
-    if (!last.empty()) {
-        std::error_code ec;
-        std::filesystem::current_path(last, ec);
-        if (ec) std::filesystem::current_path(plat::programDirectory(), ec);
-    }
+    // The last session's folder is where the file dialogs start; the
+    // current folder stays the one the program was started in, so that a
+    // name given relative to it still names the file meant.
+    plat::setRememberedFolder([] { return CKestApp::GetRegString("Last Session", "Path", "", true); });
 
     onCommand(ID_WINDOW_CLOSE_ALL, [this] { OnWindowCloseAll(); });
     onCommand(ID_ANIMATION_START_ALL, [this] { OnAnimationStartAll(); });

@@ -21,6 +21,7 @@
 #include "platform/base/error.h"
 #include "platform/devices/driver.h"
 #include "platform/system/clock.h"
+#include "platform/system/paths.h"
 #include "platform/ui/document.h"
 #include "platform/ui/modal.h"
 
@@ -35,8 +36,9 @@ CTavCommandLine CTavCommandLine::Parse(const std::vector<std::string>& args) {
             continue;
         }
         if (a.size() > 1 && a[0] == '-') continue;
-        // The first name that is no flag is the file to open.
-        if (cmd.fileToOpen.empty()) cmd.fileToOpen = a;
+        // The first name that is no flag is the file to open, made absolute
+        // against the folder the program was started in.
+        if (cmd.fileToOpen.empty()) cmd.fileToOpen = plat::absolutePath(a);
     }
     return cmd;
 }

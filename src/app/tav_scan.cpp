@@ -5,7 +5,6 @@
 // the lock-in scan's in tav_scan_lockin.cpp.
 #include <algorithm>
 #include <ctime>
-#include <filesystem>
 
 #include "acquisition/adcboard.h"
 #include "acquisition/lockin.h"
@@ -369,11 +368,6 @@ void CTavApp::OnStartAreaScan() {
             wiring::DrawPointMarker(*view, plat::Point{0, 0}, 0);
             view->updateNow();
         }
-    }
-    const std::string folder = GetRegString("Last Session", "Path", "", true);
-    if (!folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::current_path(folder, ignored);
     }
     try {
         const bool created =

@@ -315,7 +315,10 @@ void CTavDdeLink::ReceiveGeometryData() {
         const std::vector<u8> data = Request(kPartner3d, 300000);
         SetProgressText(IDS_RETRIEVE_GEOMETRY);
         if (data.size() < kHeaderSize) throwCode(m_Dde.lastError());
-        plat::BinaryFile file(kGeometryFile, plat::BinaryFile::Mode::CreateTruncate);
+        // Beside the scans, where the file dialogs start, so that the
+        // universal-file export finds it there.
+        const std::string path = plat::fileDialogStartFolder() + kGeometryFile;
+        plat::BinaryFile file(path, plat::BinaryFile::Mode::CreateTruncate);
         if (!file.isOpen() || !file.write(data.data(), data.size()) || !file.close())
             plat::messageBox(plat::formatMessageId(IDS_GEOMETRY_FILE_ERROR, {kGeometryFile}),
                              plat::mb::Ok | plat::mb::IconExclamation);

@@ -1,11 +1,10 @@
 #include "common/aboutdlg.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "platform/base/text.h"
 #include "platform/system/paths.h"
 #include "platform/system/sysinfo.h"
+#include "platform/ui/modal.h"
 
 CAboutDlg::CAboutDlg() : plat::Dialog(IDD, nullptr) {}
 
@@ -20,11 +19,7 @@ std::string CAboutDlg::DiskText(std::optional<u64> freeBytes, char drive) {
     return plat::formatC(plat::loadString(IDS_DISK_FREE).c_str(), static_cast<unsigned long>(*freeBytes / 1024), drive);
 }
 
-std::string CAboutDlg::DiskFolder() {
-    std::error_code ec;
-    const std::filesystem::path current = std::filesystem::current_path(ec);
-    return ec ? std::string(".") : current.string();
-}
+std::string CAboutDlg::DiskFolder() { return plat::fileDialogStartFolder(); }
 
 bool CAboutDlg::onInitDialog() {
     plat::Dialog::onInitDialog();

@@ -24,7 +24,8 @@ public:
     // " %lu KB Free on %c:" of the free bytes (64-bit), "Unavailable" when
     // the query failed. `drive` names the file system ('/' on this platform).
     static std::string DiskText(std::optional<u64> freeBytes, char drive);
-    // The folder whose free space the box shows: the current one.
+    // The folder whose free space the box shows: where the file dialogs
+    // start and scan files are written.
     static std::string DiskFolder();
 
 private:

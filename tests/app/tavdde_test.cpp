@@ -67,11 +67,16 @@ class DdeLink : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::ModalScript::setFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
-        // "GeoData.bin" goes to the current directory.
-        folder = tempPath(std::string("work-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // "GeoData.bin" goes to the remembered folder, where the file
+        // dialogs start, not to the one the program runs in.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = tempPath("work-" + name);
+        running = tempPath("running-" + name);
         std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(running);
+        plat::setRememberedFolder([f = folder + "/"] { return f; });
         oldDir = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
+        std::filesystem::current_path(running);
         mainWnd.create(nullptr, plat::Rect(0, 0, 100, 100), 0);
         for (u32 m = UM_DDE_GEOMETRY_READY; m <= UM_DDE_ERROR; ++m)
             mainWnd.addHandler(m, [this, m](plat::WParam, plat::LParam) {
@@ -90,6 +95,7 @@ protected:
         }
         plat::Clock::setVirtual(false);
         std::filesystem::current_path(oldDir);
+        plat::setRememberedFolder(nullptr);
     }
     // Starts the partner program and waits until its service is registered.
     void startPartner(std::vector<std::string> args) {
@@ -122,6 +128,7 @@ protected:
     }
 
     std::string folder;
+    std::string running;
     std::filesystem::path oldDir;
     CTestMainWnd mainWnd;
     CTavDdeLink link;
@@ -149,9 +156,10 @@ TEST_F(DdeLink, WholeGeometryExchangeWithThePartnerProgram) {
     EXPECT_EQ(link.m_bWaiting, 0);
     EXPECT_EQ(posted, std::vector<u32>{UM_DDE_GEOMETRY_READY});
     EXPECT_EQ(link.m_strProgressText, plat::loadString(6216));
-    // The partner's 3-D data, unchanged, in the current directory.
+    // The partner's 3-D data, unchanged, in the remembered folder.
     CGeoPartner::Settings s;
     EXPECT_EQ(readFile(folder + "/GeoData.bin"), CGeoPartner(s).GeometryData());
+    EXPECT_FALSE(std::filesystem::exists(running + "/GeoData.bin"));
 
     // Calibration: the partner's announcement arrives as a posted message.
     posted.clear();

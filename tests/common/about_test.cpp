@@ -22,16 +22,16 @@ TEST(AboutTest, MemoryAndDiskTextsInKilobytesWithout32BitTruncation) {
     EXPECT_EQ(CAboutDlg::DiskText(std::nullopt, '/'), "Unavailable");
 }
 
-// The free space shown is that of the current folder, where the file
-// dialogs open and scan files are written, not the program's.
-TEST(AboutTest, TheDiskSpaceIsThatOfTheCurrentFolder) {
-    const std::filesystem::path before = std::filesystem::current_path();
-    const std::filesystem::path scans = tempPath("scans");
+// The free space shown is that of the folder where the file dialogs open
+// and scan files are written (the remembered one), not the program's nor
+// the one it was started in.
+TEST(AboutTest, TheDiskSpaceIsThatOfTheFolderTheFileDialogsOpenIn) {
+    const std::string scans = tempPath("scans") + "/";
     std::filesystem::create_directories(scans);
-    std::filesystem::current_path(scans);
+    setRememberedFolder([scans] { return scans; });
     const std::string shown = CAboutDlg::DiskFolder();
-    std::filesystem::current_path(before);
-    EXPECT_EQ(std::filesystem::path(shown), std::filesystem::canonical(scans));
+    setRememberedFolder(nullptr);
+    EXPECT_EQ(shown, scans);
 }
 
 TEST(AboutTest, AboutCommandShowsTheVersionTextsOrTheTemplateDefaults) {

@@ -33,6 +33,7 @@
 #include "app/tavdde.h"
 #include "fuzz/support/fuzz_input.h"
 #include "platform/dde/dde.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -163,8 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         decodeStream(data + 1, size - 1);
         return 0;
     }
-    // "GeoData.bin" goes to the current folder.
-    std::filesystem::current_path(FuzzInput::folder());
+    // "GeoData.bin" goes to the remembered folder.
+    const std::string folder = FuzzInput::folder();
+    plat::setRememberedFolder([folder] { return folder; });
     SmallVideo video;
     CheckedCamera camera;
     {

@@ -8,11 +8,18 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,4 +151,158 @@ TEST(RealFileDialog, AReadOnlyFileTypedIsRefusedAndTheDialogStaysOpen) {
     EXPECT_NE(refusal.find("read-only"), std::string::npos) << refusal;
     EXPECT_EQ(refusals, 1);
     EXPECT_TRUE(openAfterRefusal);
+}
+
+namespace {
+
+// An environment variable set while it lives, as before afterwards.
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) before_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvVar() {
+        if (before_) ::setenv(name_, before_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
+// The folder the real dialog shows once it is up, for `request`.
+std::string StartFolderOf(const FileDialogRequest& request) {
+    std::string shown;
+    whenModal<QFileDialog>(qApp, [&](QFileDialog* dlg) {
+        shown = dlg->directory().absolutePath().toStdString() + "/";
+        dlg->reject();
+    });
+    EXPECT_EQ(fileDialog(request), std::nullopt);
+    return shown;
+}
+
+} // namespace
+
+// A dialog whose request names no folder starts where the user worked last
+// (the remembered folder, while it exists), else in the user's documents
+// folder as xdg-user-dir names it, else at home: never in the folder the
+// process happens to run in.
+TEST(RealFileDialog, WithoutAFolderOfItsOwnItStartsInTheRememberedOrTheDocumentsFolder) {
+    ensureGuiApplication();
+    const std::string root = tempPath("start-folders") + "/";
+    const std::string home = root + "home/", docs = home + "Papers/", other = root + "elsewhere/",
+                      remembered = root + "scans/", running = root + "running-in/";
+    for (const std::string& f : {docs, other, remembered, running}) std::filesystem::create_directories(f);
+    struct Case {
+        const char* what;
+        std::string userDirs;      // the line of user-dirs.dirs; empty: no file
+        std::string environment;   // XDG_DOCUMENTS_DIR; empty: unset
+        std::string remembered;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the documents folder of user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", "", "", docs},
+        {"an absolute one", "XDG_DOCUMENTS_DIR=\"" + other + "\"", "", "", other},
+        {"the file before the environment", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", other, "", docs},
+        {"the environment without the file", "", other, "", other},
+        {"a documents folder that is not there", "XDG_DOCUMENTS_DIR=\"$HOME/Missing\"", "", "", home},
+        {"none named", "", "", "", home},
+        {"the remembered folder", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", "", remembered, remembered},
+        {"a remembered folder that is gone", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", "", root + "gone/", docs},
+        {"a remembered folder of another system", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", "", "C:\\data\\", docs},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(running);
+    EnvVar homeVar("HOME", home.substr(0, home.size() - 1));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string config = root + "config" + std::to_string(i);
+        std::filesystem::create_directories(config);
+        if (!c.userDirs.empty()) {
+            const std::string text = "# written by xdg-user-dirs-update\n" + c.userDirs + "\n";
+            writeFile(config + "/user-dirs.dirs", std::vector<u8>(text.begin(), text.end()));
+        }
+        EnvVar configVar("XDG_CONFIG_HOME", config);
+        std::optional<EnvVar> docsVar;
+        if (!c.environment.empty()) docsVar.emplace("XDG_DOCUMENTS_DIR", c.environment);
+        else ::unsetenv("XDG_DOCUMENTS_DIR");
+        setRememberedFolder([r = c.remembered] { return r; });
+        FileDialogRequest request;
+        request.filter = "Area Scans (*.arz)|*.arz||";
+        EXPECT_EQ(StartFolderOf(request), c.expected);
+        // A folder of the request's own still wins.
+        request.initialDir = other;
+        EXPECT_EQ(StartFolderOf(request), other);
+    }
+    setRememberedFolder(nullptr);
+    std::filesystem::current_path(before);
+}
+
+// In a folder of scans of real size (half a megabyte and more) the real
+// dialog, at the size it opens with, shows every column whole: the size,
+// type and date of each file and the headings are as wide as their text,
+// the name column keeps room for a name, and the dialog fits the screen.
+TEST(RealFileDialog, ItsColumnsShowTheirTextsWhole) {
+    ensureGuiApplication();
+    const std::string folder = tempPath("sized-columns") + "/";
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : {std::pair{"plate.arz", 513'024}, std::pair{"beam-sweep 2.arz", 1'250'000},
+                                      std::pair{"notes.txt", 12}})
+        writeFile(folder + name, std::vector<u8>(std::size_t(bytes), u8(7)));
+    FileDialogRequest request;
+    request.initialDir = folder;
+    request.filter = "TAV Area Scan (*.arz)|*.arz|All Files (*.*)|*.*||";
+    request.filterIndex = 2;
+    std::vector<std::string> cut;
+    int nameRoom = 0, shownWidth = 0, screenWidth = 0, rows = 0;   // at the dialog's opening
+    whenModal<QFileDialog>(qApp, [&](QFileDialog* dlg) {
+        auto* view = dlg->findChild<QTreeView*>("treeView");
+        auto* model = dlg->findChild<QFileSystemModel*>();
+        if (!view || !model) {
+            ADD_FAILURE() << "no detail view in the file dialog";
+            dlg->reject();
+            return;
+        }
+        // The folder is read by a thread of the toolkit's own.
+        const QModelIndex root = model->index(QString::fromStdString(folder));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return model->rowCount(root) == 3 && !model->data(model->index(0, 1, root)).toString().isEmpty(); }));
+        QApplication::processEvents();
+        rows = model->rowCount(root);
+        const QFontMetrics fm = view->fontMetrics();
+        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        QHeaderView* header = view->header();
+        for (int c = 1; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            const QString heading = model->headerData(c, Qt::Horizontal).toString();
+            if (header->sectionSize(c) < header->sectionSizeHint(c))
+                cut.push_back("heading " + heading.toStdString());
+            for (int r = 0; r < rows; ++r) {
+                const QString text = model->data(model->index(r, c, root)).toString();
+                if (fm.horizontalAdvance(text) + margin > header->sectionSize(c))
+                    cut.push_back(heading.toStdString() + " \"" + text.toStdString() + "\" in " +
+                                  std::to_string(header->sectionSize(c)) + " px");
+            }
+        }
+        nameRoom = header->sectionSize(0);
+        // All of them side by side in the view, none past its right edge.
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c)) total += header->sectionSize(c);
+        if (total > view->viewport()->width())
+            cut.push_back("the columns need " + std::to_string(total) + " px of " +
+                          std::to_string(view->viewport()->width()));
+        shownWidth = dlg->frameGeometry().width();
+        screenWidth = dlg->screen()->availableGeometry().width();
+        dlg->reject();
+    });
+    EXPECT_EQ(fileDialog(request), std::nullopt);
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    const int name = QFontMetrics(QApplication::font()).horizontalAdvance("beam-sweep 2.arz");
+    EXPECT_GE(nameRoom, name);
+    EXPECT_LE(shownWidth, screenWidth);
 }

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -58,6 +60,67 @@ std::string createPrivateTempFile(std::string_view prefix) {
     if (fd < 0) return {};
     ::close(fd);
     return name;
+}
+
+std::string absolutePath(std::string_view path, std::string_view base) {
+    if (path.empty()) return {};
+    namespace fs = std::filesystem;
+    fs::path p{std::string(path)};
+    if (p.is_relative()) {
+        std::error_code ec;
+        const fs::path folder = base.empty() ? fs::current_path(ec) : fs::path(std::string(base));
+        if (!ec) p = folder / p;
+    }
+    return p.lexically_normal().string();
+}
+
+namespace {
+
+std::string homeDirectory() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The value of `XDG_DOCUMENTS_DIR="..."` in user-dirs.dirs: a quoted path,
+// absolute or starting with $HOME (the only forms the file may use).
+std::optional<std::string> documentsFromUserDirs(const std::string& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string file = (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+    std::ifstream in(file);
+    std::optional<std::string> found;
+    for (std::string line; std::getline(in, line);) {
+        const std::string key = "XDG_DOCUMENTS_DIR=";
+        const std::size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+        std::string value = line.substr(at + key.size());
+        if (value.size() < 2 || value.front() != '"' || value.rfind('"') == 0) continue;
+        value = value.substr(1, value.rfind('"') - 1);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (!value.empty() && value.front() == '/') found = value;   // the last line wins, as in a shell
+    }
+    return found;
+}
+
+} // namespace
+
+std::string documentsDirectory() {
+    const std::string home = homeDirectory();
+    std::optional<std::string> named = documentsFromUserDirs(home);
+    if (!named)
+        if (const char* env = std::getenv("XDG_DOCUMENTS_DIR"); env && *env == '/') named = env;
+    return withSlash(named && isDirectory(*named) ? *named : home);
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{u64(st.st_dev), u64(st.st_ino)};
 }
 
 std::optional<u64> freeDiskSpace(const std::string& path, std::error_code& cause) {

@@ -31,6 +31,26 @@ std::string tempDirectory();
 // or an empty string when it cannot be created.
 std::string createPrivateTempFile(std::string_view prefix);
 
+// `path` made absolute against `base` (an absolute folder; empty: the
+// process's current folder) and lexically tidied ("./x" and "a/../x" lose
+// their steps). An absolute path is only tidied; an empty one stays empty.
+std::string absolutePath(std::string_view path, std::string_view base = {});
+
+// The user's documents folder with a trailing '/', as xdg-user-dir names
+// it: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (else of the
+// environment), else the home folder. A named folder that does not exist
+// gives the home folder.
+std::string documentsDirectory();
+
+// What a file is, whatever its name: its device and inode.
+struct FileIdentity {
+    u64 device = 0;
+    u64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file `path` names now; nothing when there is none.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
 // Whether both paths name one file, whatever their spellings: one device and
 // inode when both exist, else the same canonical path (a file not made yet
 // in a folder that exists). Empty paths name no file.

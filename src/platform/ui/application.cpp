@@ -82,9 +82,11 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     onCommand(cmd::FileOpen, [this] { onFileOpen(); });
     onCommand(cmd::AppExit, [this] { onAppExit(); });
     onCommand(cmd::FilePrintSetup, [] { pageSetup(); });
-    onCommandRange(cmd::FileMruFirst, cmd::FileMruLast, [this](u32 id) {
+    // A recent file opens where File > Open would, and only there.
+    const auto openAllowed = [this] { return queryCommand(*this, cmd::FileOpen).enabled(); };
+    onCommandRange(cmd::FileMruFirst, cmd::FileMruLast, [this, openAllowed](u32 id) {
         const int i = int(id - cmd::FileMruFirst);
-        if (i >= d_->recent.count()) return;
+        if (i >= d_->recent.count() || !openAllowed()) return;
         const std::string path = d_->recent[i];
         if (!openDocumentFile(path)) {
             // A file that no longer opens leaves the list.
@@ -97,8 +99,9 @@ Application::Application() : d_(std::make_unique<Impl>()) {
             refreshRecentFileMenus();
         }
     });
-    onUpdateUiRange(cmd::FileMruFirst, cmd::FileMruLast,
-                  [this](CmdUI& ui) { ui.enable(int(ui.id() - cmd::FileMruFirst) < d_->recent.count()); });
+    onUpdateUiRange(cmd::FileMruFirst, cmd::FileMruLast, [this, openAllowed](CmdUI& ui) {
+        ui.enable(int(ui.id() - cmd::FileMruFirst) < d_->recent.count() && openAllowed());
+    });
 }
 
 Application::~Application() {
@@ -165,13 +168,17 @@ DocTemplate* Application::findDocTemplate(std::string_view docName) const {
 
 const std::vector<std::unique_ptr<DocTemplate>>& Application::docTemplates() const { return d_->templates; }
 
-Document* Application::openDocumentFile(const std::string& path) {
+Document* Application::openDocumentFile(const std::string& given) {
+    // A relative name means the file in the folder it was given in: the
+    // current folder, which the program never changes.
+    const std::string path = absolutePath(given);
     // A document already open on the file, under whatever spelling of its
     // path, is activated instead: two documents on one file would each
-    // overwrite what the other writes.
+    // overwrite what the other writes. The file is what counts, not its
+    // name: a file put in the place of a document's file is another one.
     for (const auto& t : d_->templates)
         for (Document* doc : t->documents())
-            if (doc->pathName() == path || sameFile(doc->pathName(), path)) {
+            if (doc->isOnFile(path)) {
                 for (View* v : doc->views())
                     if (auto* c = dynamic_cast<MdiChild*>(v->parentFrame())) c->activate();
                 return doc;
@@ -280,9 +287,17 @@ void Application::onFileNew() {
 void Application::onFileOpen() {
     FileDialogRequest r;
     r.open = true;
+    // One choice per file type: templates that share a type (and those
+    // without a name for theirs) add none of their own.
+    std::vector<std::string> types;
     for (const auto& t : d_->templates) {
         const std::string ext = t->docString(DocTemplate::FilterExt);
-        if (!ext.empty()) r.filter += t->docString(DocTemplate::FilterName) + "|*" + ext + "|";
+        const std::string name = t->docString(DocTemplate::FilterName);
+        if (ext.empty() || name.empty()) continue;
+        const std::string type = name + "|*" + ext + "|";
+        if (std::find(types.begin(), types.end(), type) != types.end()) continue;
+        types.push_back(type);
+        r.filter += type;
     }
     r.filter += "All Files (*.*)|*.*||";
     if (auto path = fileDialog(r)) openDocumentFile(*path);

@@ -63,6 +63,7 @@ Document::~Document() {
 bool Document::onNewDocument() {
     deleteContents();
     path_.clear();
+    file_.reset();
     modified_ = false;
     return true;
 }
@@ -131,12 +132,20 @@ void Document::updateAllViews(View* sender, LParam hint, void* hintObject) {
 
 const std::string& Document::pathName() const { return path_; }
 
-void Document::setPathName(const std::string& path, bool addToRecent) {
+void Document::setPathName(const std::string& given, bool addToRecent) {
+    const std::string path = absolutePath(given);
     path_ = path;
+    file_ = fileIdentity(path);
     const auto slash = path.find_last_of("/\\");
     setTitle(slash == std::string::npos ? path : path.substr(slash + 1));
     if (addToRecent)
         if (Application* app = Application::instance()) app->addToRecentFileList(path);
+}
+
+bool Document::isOnFile(const std::string& path) const {
+    if (path_.empty() || path.empty()) return false;
+    if (file_) return fileIdentity(path) == file_;
+    return sameFile(path_, path);
 }
 
 const std::string& Document::title() const { return title_; }
@@ -307,7 +316,9 @@ void DocTemplate::closeAllDocuments() {
 
 RecentFileList::RecentFileList(int size) : size_(std::clamp(size, 0, 16)) {}
 
-void RecentFileList::add(const std::string& path) {
+void RecentFileList::add(const std::string& given) {
+    // Absolute, so that an entry names the same file at every start.
+    const std::string path = absolutePath(given);
     if (path.empty() || size_ == 0) return;
     files_.erase(std::remove(files_.begin(), files_.end(), path), files_.end());
     files_.insert(files_.begin(), path);

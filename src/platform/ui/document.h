@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/paths.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/window.h"
 
@@ -67,8 +68,13 @@ public:
     void updateAllViews(View* sender, LParam hint = 0, void* hintObject = nullptr);
 
     const std::string& pathName() const;
-    // Also adds the path to the recent-file list when `addToRecent`.
+    // Made absolute against the current folder; notes which file the path
+    // names now. Also adds the path to the recent-file list when `addToRecent`.
     virtual void setPathName(const std::string& path, bool addToRecent = true);
+    // Whether `path` names the file this document was opened on or saved
+    // to: the same file (device and inode), whatever its name is now; by
+    // the name alone while the document's file did not exist when named.
+    bool isOnFile(const std::string& path) const;
     const std::string& title() const;
     virtual void setTitle(const std::string& title);
     bool isModified() const;
@@ -83,6 +89,7 @@ public:
 private:
     std::vector<View*> views_;
     std::string path_;
+    std::optional<FileIdentity> file_;
     std::string title_;
     bool modified_ = false;
     bool autoDelete_ = true;

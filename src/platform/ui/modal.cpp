@@ -4,12 +4,18 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
 
 #include <deque>
 
 #include "platform/base/text.h"
+#include "platform/system/paths.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_p.h"
@@ -40,6 +46,7 @@ ModalScript* gScript = nullptr;
 ModalScript::Impl* gScriptImpl = nullptr;
 std::function<void(const std::string&)> gFailure;
 std::string gCaption;
+std::function<std::string()> gRememberedFolder;
 
 const char* kindName(ModalScript::Kind k) {
     switch (k) {
@@ -249,6 +256,17 @@ int messageBox(Window* owner, std::string_view text, std::string_view caption, u
 
 // ---------------------------------------------------------------- file dialogs
 
+void setRememberedFolder(std::function<std::string()> remembered) { gRememberedFolder = std::move(remembered); }
+
+std::string fileDialogStartFolder() {
+    if (gRememberedFolder) {
+        const std::string folder = gRememberedFolder();
+        const QFileInfo fi(QString::fromStdString(folder));
+        if (!folder.empty() && fi.isAbsolute() && fi.isDir()) return folder;
+    }
+    return documentsDirectory();
+}
+
 namespace {
 
 // The extension a name without one gets when the dialog ended on filter
@@ -283,7 +301,55 @@ private:
     const FileDialogRequest& r_;
 };
 
-std::optional<FileDialogChoice> showFileDialog(const FileDialogRequest& r) {
+// The columns after the name (size, type, date) as wide as what they show,
+// the name column with room for a name of some length and whatever else
+// the view has, and the dialog (within the screen) wide enough for all of
+// them: at its opening, once the folder is read and when it changes.
+void fitColumns(QFileDialog& dlg) {
+    auto* view = dlg.findChild<QTreeView*>("treeView");
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    if (!view || !model) return;
+    const auto fit = [&dlg, view] {
+        QHeaderView* header = view->header();
+        int others = 0;
+        for (int c = 1; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            view->resizeColumnToContents(c);
+            others += header->sectionSize(c);
+        }
+        const int nameRoom = view->fontMetrics().horizontalAdvance(QString(32, 'x'));
+        const int room = view->viewport()->width();
+        header->resizeSection(0, std::max(nameRoom, room - others));
+        const int missing = nameRoom + others - room;
+        if (missing <= 0) return;
+        const QScreen* screen = dlg.screen();
+        const int most = screen ? screen->availableGeometry().width() - 2 * (dlg.frameGeometry().width() - dlg.width())
+                                : dlg.width() + missing;
+        dlg.resize(std::max(dlg.width(), std::min(dlg.width() + missing, most)), dlg.height());
+    };
+    // Once the dialog is shown and laid out, and again as the view's width
+    // follows the dialog's.
+    QTimer::singleShot(0, &dlg, fit);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dlg, [fit](const QString&) { fit(); });
+    QObject::connect(model, &QFileSystemModel::layoutChanged, &dlg, [fit] { fit(); });
+    struct ResizeWatch : QObject {
+        std::function<void()> fit;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Resize) QTimer::singleShot(0, this, fit);
+            return false;
+        }
+    };
+    auto* watch = new ResizeWatch;
+    watch->setParent(view->viewport());
+    watch->fit = fit;
+    view->viewport()->installEventFilter(watch);
+}
+
+std::optional<FileDialogChoice> showFileDialog(const FileDialogRequest& request) {
+    // A dialog starts in the folder it names, else where the user worked
+    // last; a name given relative to that folder is made absolute at once.
+    FileDialogRequest r = request;
+    if (r.initialDir.empty()) r.initialDir = fileDialogStartFolder();
     if (gScriptImpl) {
         // Each answer is the user's choice in the open dialog, until one is
         // taken or the dialog is cancelled.
@@ -293,7 +359,8 @@ std::optional<FileDialogChoice> showFileDialog(const FileDialogRequest& r) {
             auto answer = takeAnswer(ModalScript::Kind::FileDialog, r.open ? "open" : "save");
             if (!answer || !answer->path) return std::nullopt;
             const int index = answer->filterIndex > 0 ? answer->filterIndex : r.filterIndex;
-            FileDialogChoice choice{withDefaultExt(*answer->path, extensionFor(r, index)), index};
+            FileDialogChoice choice{withDefaultExt(absolutePath(*answer->path, r.initialDir), extensionFor(r, index)),
+                                    index};
             if (!refused(r, choice.path)) return choice;
         }
     }
@@ -315,12 +382,14 @@ std::optional<FileDialogChoice> showFileDialog(const FileDialogRequest& r) {
     auto suffixFor = [&](int index) { dlg.setDefaultSuffix(QString::fromStdString(extensionFor(r, index))); };
     suffixFor(filters.isEmpty() ? r.filterIndex : indexOf(dlg.selectedNameFilter()));
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString& f) { suffixFor(indexOf(f)); });
-    if (!r.initialDir.empty()) dlg.setDirectory(QString::fromStdString(r.initialDir));
+    dlg.setDirectory(QString::fromStdString(r.initialDir));
     if (!r.initialName.empty()) dlg.selectFile(QString::fromStdString(r.initialName));
+    fitColumns(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     const int chosen = indexOf(dlg.selectedNameFilter());
     const int index = chosen > 0 ? chosen : r.filterIndex;
-    return FileDialogChoice{withDefaultExt(dlg.selectedFiles().front().toStdString(), extensionFor(r, index)), index};
+    const std::string path = absolutePath(dlg.selectedFiles().front().toStdString(), r.initialDir);
+    return FileDialogChoice{withDefaultExt(path, extensionFor(r, index)), index};
 }
 
 } // namespace

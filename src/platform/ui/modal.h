@@ -28,6 +28,13 @@ void setMessageBoxCaption(const std::string& caption);
 // platform/base/ui_services.h).
 int messageBox(Window* owner, std::string_view text, std::string_view caption, u32 flags);
 
+// Where a file dialog starts when its request names no folder: the folder
+// `remembered` gives (the program's last used one) while that folder
+// exists, else the user's documents folder. Nothing else of the program
+// depends on the process's current folder.
+void setRememberedFolder(std::function<std::string()> remembered);
+std::string fileDialogStartFolder();
+
 // A context menu: the chosen command, 0 when none.
 struct MenuChoiceRequest {
     std::vector<std::pair<u32, std::string>> items;   // enabled commands offered
