@@ -158,7 +158,9 @@ TEST_F(HelpTest, PicturesFitTheHelpWindowsWidth) {
         ASSERT_TRUE(QImage(width, 60, QImage::Format_RGB32).save(QString::fromStdString(tempPath(name))));
     {
         std::ofstream out(guide);
-        out << "# The guide\n\n## Start the program\n\n![Wide](wide.png)\n\nText.\n\n![Small](small.png)\n";
+        out << "# The guide\n\n## Start the program\n\n![Wide](wide.png)\n\nText.\n\n![Small](small.png)\n\n";
+        // long enough to be scrolled: the scroll bar takes its room from the pictures'
+        for (int i = 0; i < 80; ++i) out << "A line.\n\n";
     }
     ASSERT_TRUE(executeCommand(frame, cmd::HelpFinder));
     ASSERT_TRUE(isHelpOpen());

@@ -60,6 +60,9 @@ public:
         layout->addLayout(buttons);
         layout->addWidget(browser_, 1);
         connect(contents, &QPushButton::clicked, this, [this] { showSection({}); });
+        // The guide is always longer than the window: a scroll bar that
+        // came and went would change the room the pictures are fitted to.
+        browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         browser_->viewport()->installEventFilter(this);
         resize(kWidth, kHeight);
     }
