@@ -321,9 +321,12 @@ TEST_F(ContextHelpOnScreen, AcquisitionWithTheAnalyzerAndTheGridBar) {
                  {ID_START_MEASUREMENT, "Acquisition", "Start", kLiveSignal},
                  {ID_SINGLE_SHOT, "Acquisition", "Single Shot", kLiveSignal},
                  {ID_START_AREA_SCAN, "Acquisition", "Start Area Scan", kAreaScan},
+                 // greyed while nothing runs
+                 {ID_STOP_MEASUREMENT, "Acquisition", "Stop", kAreaScan},
                  {ID_SETUP_ALIGN_COORDINATES, "Setup", "Align Coordinates...", kAligning},
                  {ID_SETUP_SCANNING_AREA, "Setup", "Scanning Area...", kGrid},
                  {ID_VIEW_BEAM_CONTROL, "View", "Beam Control", kLockIn},
+                 {0x80FB, "View", "Lock-in Status", kLockIn},
                  {ID_VIEW_PRESENTATION, "View", "Presentation", kStart}},
                 "acquisition");
     EXPECT_FALSE(app->m_bRunning) << "a command given in context help ran";
