@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/filetypes.h"
 #include "app/support/tavapp_bench.h"
@@ -126,6 +127,8 @@ TEST_F(FileTypesTest, SystemFoldersAreTheDesktopsOrItsDefaults) {
 class FileTypesAtStartTest : public TavAppTest {
 protected:
     void SetUp() override {
+        for (auto& [name, value] : saved)
+            if (const char* v = std::getenv(name)) value = v;
         data = tempPath("start-data");
         system = tempPath("start-system");
         setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -134,9 +137,12 @@ protected:
     }
     void TearDown() override {
         TavAppTest::TearDown();
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_DATA_DIRS");
+        for (const auto& [name, value] : saved) {
+            if (value.empty()) unsetenv(name);
+            else setenv(name, value.c_str(), 1);
+        }
     }
+    std::pair<const char*, std::string> saved[2] = {{"XDG_DATA_HOME", ""}, {"XDG_DATA_DIRS", ""}};
     std::string data, system;
 };
 
