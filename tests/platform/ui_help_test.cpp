@@ -154,8 +154,11 @@ std::vector<double> PictureWidths(QTextBrowser& browser) {
 // A picture wider than the help window is shown at the window's width, and
 // again at its own once the window is wide enough; a small one keeps its size.
 TEST_F(HelpTest, PicturesFitTheHelpWindowsWidth) {
-    for (const auto& [name, width] : {std::pair{"wide.png", 900}, std::pair{"small.png", 120}})
-        ASSERT_TRUE(QImage(width, 60, QImage::Format_RGB32).save(QString::fromStdString(tempPath(name))));
+    for (const auto& [name, width] : {std::pair{"wide.png", 900}, std::pair{"small.png", 120}}) {
+        QImage picture(width, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(QString::fromStdString(tempPath(name))));
+    }
     {
         std::ofstream out(guide);
         out << "# The guide\n\n## Start the program\n\n![Wide](wide.png)\n\nText.\n\n![Small](small.png)\n\n";
