@@ -55,7 +55,48 @@ bool writeIfChanged(const std::filesystem::path& path, const std::string& text, 
     return true;
 }
 
+constexpr const char* kEntryName = "applications/tav.desktop";
+constexpr const char* kMimeName = "mime/packages/tav.xml";
+
+std::string withSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// Every line but the Exec line, which names the program.
+std::string withoutExecLine(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, rest;
+    while (std::getline(in, line))
+        if (line.rfind("Exec=", 0) != 0) rest += line + "\n";
+    return rest;
+}
+
+// The entry is one this program writes, for whichever program it names.
+bool isOwnEntry(const std::string& text) {
+    return text.find("\nExec=") != std::string::npos && withoutExecLine(text) == withoutExecLine(DesktopEntryText(""));
+}
+
+// A system data folder other than the user's holds `name`.
+bool systemHas(const std::string& userFolder, const char* name) {
+    std::error_code ec;
+    for (const std::string& folder : SystemDataFolders())
+        if (folder != userFolder && std::filesystem::is_regular_file(folder + name, ec)) return true;
+    return false;
+}
+
 } // namespace
+
+std::vector<std::string> SystemDataFolders() {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string list = dirs && *dirs ? dirs : "/usr/local/share/:/usr/share/";
+    std::vector<std::string> folders;
+    std::istringstream in(list);
+    std::string folder;
+    while (std::getline(in, folder, ':'))
+        if (isAbsolute(folder.c_str())) folders.push_back(withSlash(folder));
+    return folders;
+}
 
 std::string UserDataFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -126,6 +167,18 @@ std::vector<std::string> WriteShellFileTypes(const std::string& dataFolder, cons
 
 std::vector<std::string> RegisterShellFileTypes(const std::string& programPath) {
     const std::string folder = UserDataFolder();
-    if (folder.empty()) return {};
-    return WriteShellFileTypes(folder, programPath.empty() ? plat::programDirectory() + "tav" : programPath);
+    std::vector<std::string> written;
+    if (folder.empty()) return written;
+    const std::string program = programPath.empty() ? plat::programDirectory() + "tav" : programPath;
+    const std::filesystem::path entry = folder + kEntryName;
+    std::error_code ec;
+    const bool entryThere = std::filesystem::is_regular_file(entry, ec);
+    if (systemHas(folder, kEntryName)) {
+        // An own entry here would start this copy in place of the installed one.
+        if (entryThere && isOwnEntry(readAll(entry))) std::filesystem::remove(entry, ec);
+    } else if (!entryThere || isOwnEntry(readAll(entry))) {
+        writeIfChanged(entry, DesktopEntryText(program), written);
+    }
+    if (!systemHas(folder, kMimeName)) writeIfChanged(folder + kMimeName, MimeTypesText(), written);
+    return written;
 }

@@ -171,7 +171,7 @@ const StringEntry kEntries[] = {
     {0xE141, "Quit the application\nExit"},
     {0xE143, "List Help topics\nHelp Topics"},
     {0xE144, "Display instructions about how to use help\nHelp"},
-    {0xE145, "Display help for clicked buttons, menus and windows\nHelp"},
+    {0xE145, "Display help for clicked buttons, menus and windows\nContext Help"},
     {0xE146, "Display help for current task or command\nHelp"},
     {0xE147, "List Help topics\nHelp Topics"},
 };

@@ -1,11 +1,16 @@
-// The desktop entry and MIME types in the user's data folder.
+// The desktop entry and MIME types in the user's data folder, written at
+// every start unless an installed program's are in the system's data folders.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/filetypes.h"
+#include "app/support/tavapp_bench.h"
+#include "platform/system/paths.h"
 #include "support/test_files.h"
 
 namespace {
@@ -14,16 +19,35 @@ class FileTypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        savedDirs = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
         savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
         data = tempPath("data");
+        system = tempPath("system");
+        std::filesystem::create_directories(system);
         setenv("XDG_DATA_HOME", data.c_str(), 1);
+        // A folder without the program first: the installed one comes in the second.
+        setenv("XDG_DATA_DIRS", (tempPath("empty") + ":" + system + "/").c_str(), 1);
     }
     void TearDown() override {
-        if (saved.empty()) unsetenv("XDG_DATA_HOME");
-        else setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        Restore("XDG_DATA_HOME", saved);
+        Restore("XDG_DATA_DIRS", savedDirs);
         setenv("HOME", savedHome.c_str(), 1);
     }
-    std::string saved, savedHome, data;
+    static void Restore(const char* name, const std::string& value) {
+        if (value.empty()) unsetenv(name);
+        else setenv(name, value.c_str(), 1);
+    }
+    static void Write(const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Read(const std::string& path) {
+        const std::vector<u8> bytes = readFile(path);
+        return {bytes.begin(), bytes.end()};
+    }
+    std::string UserEntry() const { return data + "/applications/tav.desktop"; }
+    std::string UserTypes() const { return data + "/mime/packages/tav.xml"; }
+    std::string saved, savedDirs, savedHome, data, system;
 };
 
 TEST_F(FileTypesTest, WritesTheEntryAndTheTypesOnceAndAgainOnlyWhenChanged) {
@@ -45,6 +69,95 @@ TEST_F(FileTypesTest, WritesTheEntryAndTheTypesOnceAndAgainOnlyWhenChanged) {
     const auto moved = RegisterShellFileTypes("/usr/local/bin/tav");
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0], first[0]);
+}
+
+// An installed program (its entry in a system data folder) keeps the desktop's
+// choice: the user's folder gets no entry of its own, one this program wrote
+// there earlier goes, one the user wrote stays; without an installed one, an
+// entry written earlier names the program that runs now.
+TEST_F(FileTypesTest, AnInstalledProgramIsNotShadowed) {
+    const std::string hand = "[Desktop Entry]\nType=Application\nName=My TAV\nExec=/home/me/tav-wrapper %f\n";
+    struct Case {
+        const char* what;
+        bool installedEntry;
+        bool installedTypes;
+        std::string before;   // the user's entry before the start ("": none)
+        std::string after;    // and after it ("": none)
+        bool typesWritten;
+    };
+    const Case cases[] = {
+        {"nothing installed, first start", false, false, "", DesktopEntryText("/build/tav"), true},
+        {"nothing installed, written by a copy since removed", false, false, DesktopEntryText("/gone/tav"),
+         DesktopEntryText("/build/tav"), true},
+        {"installed, no entry of the user's", true, true, "", "", false},
+        {"installed, written by a copy since removed", true, true, DesktopEntryText("/gone/tav"), "", false},
+        {"installed, written by this copy before", true, true, DesktopEntryText("/build/tav"), "", false},
+        {"installed entry without its types", true, false, "", "", true},
+        {"installed, the user's own entry", true, true, hand, hand, false},
+        {"nothing installed, the user's own entry", false, false, hand, hand, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(system);
+        if (c.installedEntry) Write(system + "/applications/tav.desktop", DesktopEntryText("/usr/bin/tav"));
+        if (c.installedTypes) Write(system + "/mime/packages/tav.xml", MimeTypesText());
+        if (!c.before.empty()) Write(UserEntry(), c.before);
+        RegisterShellFileTypes("/build/tav");
+        EXPECT_EQ(std::filesystem::exists(UserEntry()), !c.after.empty());
+        if (!c.after.empty()) {
+            EXPECT_EQ(Read(UserEntry()), c.after);
+        }
+        EXPECT_EQ(std::filesystem::exists(UserTypes()), c.typesWritten);
+        if (c.installedEntry) {
+            EXPECT_EQ(Read(system + "/applications/tav.desktop"), DesktopEntryText("/usr/bin/tav"));
+        }
+    }
+}
+
+TEST_F(FileTypesTest, SystemFoldersAreTheDesktopsOrItsDefaults) {
+    setenv("XDG_DATA_DIRS", "/opt/share:relative/share:/usr/share/", 1);
+    EXPECT_EQ(SystemDataFolders(), (std::vector<std::string>{"/opt/share/", "/usr/share/"}));
+    unsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(SystemDataFolders(), (std::vector<std::string>{"/usr/local/share/", "/usr/share/"}));
+}
+
+// The program's start registers the types: with an installed program it
+// removes the entry that a copy run earlier left in the user's folder.
+class FileTypesAtStartTest : public TavAppTest {
+protected:
+    void SetUp() override {
+        for (auto& [name, value] : saved)
+            if (const char* v = std::getenv(name)) value = v;
+        data = tempPath("start-data");
+        system = tempPath("start-system");
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("XDG_DATA_DIRS", system.c_str(), 1);
+        TavAppTest::SetUp();
+    }
+    void TearDown() override {
+        TavAppTest::TearDown();
+        for (const auto& [name, value] : saved) {
+            if (value.empty()) unsetenv(name);
+            else setenv(name, value.c_str(), 1);
+        }
+    }
+    std::pair<const char*, std::string> saved[2] = {{"XDG_DATA_HOME", ""}, {"XDG_DATA_DIRS", ""}};
+    std::string data, system;
+};
+
+TEST_F(FileTypesAtStartTest, TheStartWritesTheEntryOnlyWithoutAnInstalledOne) {
+    const std::string entry = data + "/applications/tav.desktop";
+    ASSERT_TRUE(Start({"-Embedding"}));
+    const std::vector<u8> written = readFile(entry);
+    EXPECT_EQ(std::string(written.begin(), written.end()), DesktopEntryText(plat::programDirectory() + "tav"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/mime/packages/tav.xml"));
+    Stop();
+
+    std::filesystem::create_directories(system + "/applications");
+    std::ofstream(system + "/applications/tav.desktop") << DesktopEntryText("/usr/bin/tav");
+    ASSERT_TRUE(Start({"-Embedding"}));
+    EXPECT_FALSE(std::filesystem::exists(entry)) << "the user's entry shadows the installed program";
 }
 
 TEST_F(FileTypesTest, NothingIsWrittenWithoutAnAbsoluteUserFolder) {

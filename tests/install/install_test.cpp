@@ -130,8 +130,12 @@ TEST(StagedInstallTest, DestdirStagesTheFilesButTheEntryNamesTheFinalProgram) {
 TEST(StartupFileTypesTest, TheEntryAndTypesWrittenAtStartupAreValid) {
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string keep = saved ? saved : "";
+    const char* savedDirs = std::getenv("XDG_DATA_DIRS");
+    const std::string keepDirs = savedDirs ? savedDirs : "";
     const std::string data = tempPath("data");
     setenv("XDG_DATA_HOME", data.c_str(), 1);
+    // No installed program whose entry the start would leave alone.
+    setenv("XDG_DATA_DIRS", tempPath("no-system-data").c_str(), 1);
     for (const std::string program : {"/usr/bin/tav", "/home/a b/$HOME/\"tav\"`x`\\100%"}) {
         SCOPED_TRACE(program);
         RegisterShellFileTypes(program);
@@ -140,6 +144,8 @@ TEST(StartupFileTypesTest, TheEntryAndTypesWrittenAtStartupAreValid) {
     }
     if (saved) setenv("XDG_DATA_HOME", keep.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+    if (savedDirs) setenv("XDG_DATA_DIRS", keepDirs.c_str(), 1);
+    else unsetenv("XDG_DATA_DIRS");
 }
 
 } // namespace

@@ -4,13 +4,20 @@
 // running it; a guide that cannot be read is reported.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QWidget>
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/application.h"
 #include "platform/ui/command_ids.h"
@@ -132,6 +139,48 @@ TEST_F(HelpTest, EscapeLeavesContextHelpWithoutHelp) {
     QApplication::sendEvent(pane.widget(), &esc);
     EXPECT_FALSE(inContextHelp());
     EXPECT_FALSE(isHelpOpen());
+}
+
+// The widths of the guide's pictures as the help window lays them out.
+std::vector<double> PictureWidths(QTextBrowser& browser) {
+    std::vector<double> widths;
+    for (QTextBlock b = browser.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                widths.push_back(it.fragment().charFormat().toImageFormat().width());
+    return widths;
+}
+
+// A picture wider than the help window is shown at the window's width, and
+// again at its own once the window is wide enough; a small one keeps its size.
+TEST_F(HelpTest, PicturesFitTheHelpWindowsWidth) {
+    for (const auto& [name, width] : {std::pair{"wide.png", 900}, std::pair{"small.png", 120}}) {
+        QImage picture(width, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(QString::fromStdString(tempPath(name))));
+    }
+    {
+        std::ofstream out(guide);
+        out << "# The guide\n\n## Start the program\n\n![Wide](wide.png)\n\nText.\n\n![Small](small.png)\n\n";
+        // long enough to be scrolled: the scroll bar takes its room from the pictures'
+        for (int i = 0; i < 80; ++i) out << "A line.\n\n";
+    }
+    ASSERT_TRUE(executeCommand(frame, cmd::HelpFinder));
+    ASSERT_TRUE(isHelpOpen());
+    QTextBrowser* browser = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !browser) browser = top->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_LT(browser->viewport()->width(), 900);
+    pumpEvents();
+    const double room = browser->viewport()->width() - 2 * browser->document()->documentMargin();
+    EXPECT_EQ(PictureWidths(*browser), (std::vector<double>{room, 120}));
+    EXPECT_EQ(browser->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(browser->document()->documentLayout()->documentSize().width(), browser->viewport()->width());
+
+    browser->window()->resize(1300, browser->window()->height());
+    pumpEvents();
+    EXPECT_EQ(PictureWidths(*browser), (std::vector<double>{900, 120}));
 }
 
 TEST_F(HelpTest, AGuideThatCannotBeReadIsReported) {

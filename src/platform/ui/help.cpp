@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -18,6 +20,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/base/resources.h"
 #include "platform/base/ui_services.h"
@@ -57,6 +60,10 @@ public:
         layout->addLayout(buttons);
         layout->addWidget(browser_, 1);
         connect(contents, &QPushButton::clicked, this, [this] { showSection({}); });
+        // The guide is always longer than the window: a scroll bar that
+        // came and went would change the room the pictures are fitted to.
+        browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        browser_->viewport()->installEventFilter(this);
         resize(kWidth, kHeight);
     }
 
@@ -67,6 +74,7 @@ public:
         browser_->setSource(QUrl::fromLocalFile(file.absoluteFilePath()), QTextDocument::MarkdownResource);
         if (browser_->document()->isEmpty()) return false;
         loaded_ = path;
+        fitPictures();
         return true;
     }
 
@@ -86,7 +94,56 @@ public:
     const std::string& section() const { return section_; }
     QTextBrowser* browser() const { return browser_; }
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == browser_->viewport() && e->type() == QEvent::Resize) fitPictures();
+        return QWidget::eventFilter(o, e);
+    }
+
 private:
+    // The size a picture of the guide has in its file; empty when unknown.
+    QSize naturalSize(const QTextImageFormat& picture) const {
+        const QVariant data = browser_->document()->resource(QTextDocument::ImageResource, QUrl(picture.name()));
+        if (data.typeId() == QMetaType::QImage) return data.value<QImage>().size();
+        if (data.typeId() == QMetaType::QPixmap) return data.value<QPixmap>().size();
+        if (data.typeId() == QMetaType::QByteArray) return QImage::fromData(data.toByteArray()).size();
+        return {};
+    }
+
+    // Pictures wider than the window are shown at its width, the others
+    // at their own: the guide is read without scrolling sideways.
+    void fitPictures() {
+        QTextDocument* doc = browser_->document();
+        const qreal room = browser_->viewport()->width() - 2 * doc->documentMargin();
+        if (room <= 0) return;
+        struct Fit {
+            int position, length;
+            QTextImageFormat format;
+        };
+        std::vector<Fit> fits;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const qreal width = room - b.blockFormat().leftMargin() - b.blockFormat().rightMargin();
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (!f.charFormat().isImageFormat()) continue;
+                QTextImageFormat picture = f.charFormat().toImageFormat();
+                const QSize natural = naturalSize(picture);
+                if (natural.isEmpty()) continue;
+                const qreal shown = std::min<qreal>(natural.width(), width);
+                if (picture.width() == shown) continue;
+                picture.setWidth(shown);
+                picture.setHeight(natural.height() * shown / natural.width());
+                fits.push_back({f.position(), f.length(), picture});
+            }
+        }
+        for (const Fit& fit : fits) {
+            QTextCursor at(doc);
+            at.setPosition(fit.position);
+            at.setPosition(fit.position + fit.length, QTextCursor::KeepAnchor);
+            at.setCharFormat(fit.format);
+        }
+    }
+
     QTextBlock findHeading(const std::string& title) const {
         if (title.empty()) return {};
         const QString wanted = QString::fromStdString(title);
@@ -115,12 +172,33 @@ QPointer<HelpWindow>& helpWindow() {
     return window;
 }
 
+u32 ownHelpContext(const QWidget* w) {
+    const QVariant v = w->property(kHelpContextProperty);
+    return v.isValid() ? v.toUInt() : 0;
+}
+
 u32 helpContextOfWidget(const QWidget* w) {
-    for (; w; w = w->parentWidget()) {
-        const QVariant v = w->property(kHelpContextProperty);
-        if (v.isValid() && v.toUInt() != 0) return v.toUInt();
-    }
+    for (; w; w = w->parentWidget())
+        if (const u32 context = ownHelpContext(w)) return context;
     return 0;
+}
+
+bool isCommandWithoutSection(u32 context) {
+    return context != 0 && context < hid::Resource && !res::helpSection(context);
+}
+
+// What context help gives for a click on `w`: its command's section, or,
+// for a command that the guide tells about with each window that offers it,
+// the window's.
+u32 clickedHelpContext(const QWidget* w) {
+    u32 context = 0;
+    for (; w; w = w->parentWidget()) {
+        const u32 own = ownHelpContext(w);
+        if (own == 0) continue;
+        if (context == 0) context = own;
+        if (!isCommandWithoutSection(own)) return own;
+    }
+    return context;
 }
 
 bool inMenu(const QObject* o) {
@@ -140,13 +218,18 @@ public:
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
-            if (inMenu(o)) return false;
+            // A click reaches the toolkit's window first and then the widget
+            // under the pointer: only the widget tells what was clicked.
+            auto* widget = qobject_cast<QWidget*>(o);
+            if (!widget || inMenu(o)) return false;
             const auto* me = static_cast<QMouseEvent*>(e);
-            const u32 context = helpContextOfWidget(qobject_cast<QWidget*>(o));
+            const u32 context = clickedHelpContext(widget);
             const bool ask = me->button() == Qt::LeftButton;
             finish(ask, context);
             return true;
         }
+        case QEvent::MouseButtonRelease:
+            return disabledMenuCommandClicked(o, *static_cast<QMouseEvent*>(e));
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
                 finish(false, 0);
@@ -167,6 +250,18 @@ public:
     FrameWindow* frame() const { return frame_; }
 
 private:
+    // A greyed menu command does not run, but it has its help too: its
+    // item holds its command id.
+    static bool disabledMenuCommandClicked(QObject* o, const QMouseEvent& e) {
+        auto* menu = qobject_cast<QMenu*>(o);
+        const QAction* item = menu ? menu->actionAt(e.position().toPoint()) : nullptr;
+        if (!item || item->isEnabled() || item->menu() || item->data().toUInt() == 0) return false;
+        const u32 command = item->data().toUInt();
+        for (int open = 0; open < 8 && QApplication::activePopupWidget(); ++open) QApplication::activePopupWidget()->close();
+        contextHelpForCommand(command);
+        return true;
+    }
+
     FrameWindow* frame_;
 };
 
@@ -255,7 +350,14 @@ bool contextHelpForCommand(u32 command) {
     if (!contextFilter()) return false;
     FrameWindow* frame = contextFilter()->frame();
     endContextHelp();
-    if (frame) frame->winHelp(hid::Command + command, HelpCommand::Popup);
+    if (!frame) return true;
+    if (isCommandWithoutSection(hid::Command + command)) {
+        // The window the command was chosen for tells about it, as F1 does.
+        const u32 window = helpContextOf(frame->activeFrame());
+        frame->winHelp(window ? window : helpContextOf(frame), HelpCommand::Context);
+        return true;
+    }
+    frame->winHelp(hid::Command + command, HelpCommand::Popup);
     return true;
 }
 
