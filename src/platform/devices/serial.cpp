@@ -57,6 +57,16 @@ bool pseudoTerminalsOnly() {
     return only && *only && std::string_view(only) != "0";
 }
 
+// A device file other than a pseudo-terminal. Links are followed: a link
+// elsewhere that leads into /dev is a device.
+bool isMachineDevicePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    const std::string p = ec ? path : resolved.string();
+    if (p.rfind("/dev/", 0) != 0) return false;
+    return p != "/dev/ptmx" && p.rfind("/dev/pts/", 0) != 0;
+}
+
 // Refuses, in a process that may open pseudo-terminals only, a path that
 // leads to any other device.
 bool refusedDevice(const std::string& path) {
@@ -166,15 +176,6 @@ bool parseSerialSettings(std::string_view text, SerialLineSettings& settings) {
 
 void setRefusedDeviceHandler(std::function<void(const std::string& path)> handler) {
     refusedDeviceHandler() = std::move(handler);
-}
-
-bool isMachineDevicePath(const std::string& path) {
-    // Links are followed: a link elsewhere that leads into /dev is a device.
-    std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-    const std::string p = ec ? path : resolved.string();
-    if (p.rfind("/dev/", 0) != 0) return false;
-    return p != "/dev/ptmx" && p.rfind("/dev/pts/", 0) != 0;
 }
 
 std::string serialPortPath(std::string_view name) {

@@ -63,8 +63,6 @@ void setSerialPortPath(std::string_view name, std::string path);
 // handler set here; without one it is written to standard error and the
 // process aborts, so that it cannot pass unseen.
 void setRefusedDeviceHandler(std::function<void(const std::string& path)> handler);
-// True when `path` names a device file other than a pseudo-terminal.
-bool isMachineDevicePath(const std::string& path);
 
 // Pumps run while a port waits. Returns an id for removeSerialPump.
 i32 addSerialPump(std::function<void()> pump);
