@@ -14,12 +14,15 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target tav board_files
 	build/release/src/tav
 
-# The ci suite, then the libFuzzer harnesses built with clang, each fuzzing a
-# fixed number of inputs from its corpus on (docs/fuzzing.md).
+# The ci suite (run as root, a second time as an ordinary user: no test may
+# need root's rights or a device of the machine), then the libFuzzer harnesses
+# built with clang, each fuzzing a fixed number of inputs from its corpus on
+# (docs/fuzzing.md).
 test: deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
+	scripts/test-as-user $(JOBS)
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/devices/serial.h"
 #include "support/private_root.h"
 #include "resources/install.h"
 
@@ -24,6 +25,11 @@ int main(int argc, char** argv) {
     res::InstallProgramResources();
     const std::string root = MakePrivateTestRoot();
     ::testing::InitGoogleTest(&argc, argv);
+    // A port opened on a device of the machine fails the test that opened
+    // it, which goes on with the port refused.
+    plat::setRefusedDeviceHandler([](const std::string& path) {
+        ADD_FAILURE() << "a test opened the device " << path << "; tests may open pseudo-terminals only";
+    });
     const int rc = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

@@ -4,6 +4,9 @@
 // File > Exit while the scan runs, Yes to stopping it: the program ends.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -14,7 +17,11 @@
 #include "common/kestapp.h"
 #include "e2e/support/on_screen.h"
 #include "platform/devices/gpib.h"
+#include "app/resource.h"
+#include "platform/devices/video.h"
+#include "simulator/sim_video.h"
 #include "support/test_files.h"
+#include "support/video_forward.h"
 
 namespace {
 
@@ -53,6 +60,9 @@ protected:
         bus.attach(address, std::make_shared<AtTheBusPace>(bus.instrumentAt(address), Clock::fromMs(kReplyMs)));
     }
     static constexpr int kReplyMs = 5;
+    // View > Lock-in, F9 and the file's name; File > Exit while the scan
+    // runs, Yes to stopping it: the program ends.
+    void ScanThenFileExit(const std::string& fileName);
     int Measured() const {
         const CScanPoints& grid = app->m_pAcqDoc->m_Grid;
         int n = 0;
@@ -61,12 +71,74 @@ protected:
     }
 };
 
-TEST_F(LockInOnScreen, FileExitDuringTheScanEndsTheProgram) {
+// A video board that takes clock time over each refresh of the live
+// picture (the simulated one takes none). Each refresh also posts an event
+// to the toolkit, as input comes while the program works; when the loop
+// leaves such events waiting for more than a few refreshes, the board fails
+// the test and stops taking time, which lets a loop that holds on to its
+// timers go round again.
+class SlowToRefresh : public ForwardingVideoLibrary {
+public:
+    SlowToRefresh(std::unique_ptr<sim::SimVideo> inner, i64 counts)
+        : ForwardingVideoLibrary(std::move(inner)), counts_(counts) {}
+    void refreshLive() override {
+        ForwardingVideoLibrary::refreshLive();
+        ++refreshes;
+        QCoreApplication::postEvent(&input_, new QEvent(QEvent::User));
+        if (++unhandled_ > kMaxWaiting) {
+            ADD_FAILURE() << "input waited over " << kMaxWaiting << " refreshes of the live picture";
+            return;
+        }
+        Clock::advance(counts_);
+    }
+    int refreshes = 0;
+
+private:
+    static constexpr int kMaxWaiting = 20;
+    class Input : public QObject {
+    public:
+        explicit Input(int* unhandled) : unhandled_(unhandled) {}
+        bool event(QEvent* e) override {
+            if (e->type() != QEvent::User) return QObject::event(e);
+            *unhandled_ = 0;
+            return true;
+        }
+
+    private:
+        int* unhandled_;
+    };
+    i64 counts_;
+    int unhandled_ = 0;
+    Input input_{&unhandled_};
+};
+
+// The scan's tick sets its timer again and then refreshes the live picture.
+// On a board whose refresh takes as long as the picture's period, every tick
+// works past its timer's period after setting it again: the timer is due
+// again before its tick ends, and only the loop's rounds let the menus in.
+class LockInWithASlowLivePicture : public LockInOnScreen {
+protected:
+    void SetUp() override {
+        LockInOnScreen::SetUp();
+        if (HasFatalFailure()) return;
+        std::unique_ptr<plat::VideoLibrary> station = plat::installVideoLibrary(nullptr);
+        auto* simulated = dynamic_cast<sim::SimVideo*>(station.get());
+        ASSERT_NE(simulated, nullptr);
+        station.release();
+        auto slow = std::make_unique<SlowToRefresh>(std::unique_ptr<sim::SimVideo>(simulated),
+                                                    Clock::fromMs(kLiveVideoPeriodMs));
+        board = slow.get();
+        plat::installVideoLibrary(std::move(slow));
+    }
+    SlowToRefresh* board = nullptr;
+};
+
+void LockInOnScreen::ScanThenFileExit(const std::string& fileName) {
     user().answerBox(QMessageBox::Ok, "Alignment not valid");
     ASSERT_TRUE(ScreenUser::chooseInMenu(main, "&View", 'l'));
     ASSERT_TRUE(RunUntil([&] { return app->m_bLockInMode && user().pending() == 0; }, 10));
 
-    const std::string path = tempPath("lockin_exit.arz");
+    const std::string path = tempPath(fileName);
     user().answerBox(QMessageBox::Yes, "select all").answerFile(path);
     ScreenUser::pressKey(main, Qt::Key_F9);
     ASSERT_TRUE(RunUntil([&] { return app->m_bRunning; }, 10));
@@ -83,6 +155,13 @@ TEST_F(LockInOnScreen, FileExitDuringTheScanEndsTheProgram) {
     EXPECT_FALSE(app->m_bRunning);
     EXPECT_EQ(user().pending(), 0u);
     EXPECT_TRUE(user().unexpected().empty()) << user().unexpected().front();
+}
+
+TEST_F(LockInOnScreen, FileExitDuringTheScanEndsTheProgram) { ScanThenFileExit("lockin_exit.arz"); }
+
+TEST_F(LockInWithASlowLivePicture, FileExitDuringTheScanEndsTheProgram) {
+    ScanThenFileExit("lockin_slow_picture.arz");
+    EXPECT_GT(board->refreshes, 3);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include "platform/devices/serial.h"
 #include "platform/system/clock.h"
 #include "support/pty.h"
+#include "support/test_files.h"
 
 using namespace plat;
 
@@ -57,6 +60,49 @@ TEST(SerialNames, MapToDeviceFiles) {
     EXPECT_EQ(serialPortPath("COM2"), "/tmp/x");
     setSerialPortPath("COM2", "");
     EXPECT_EQ(serialPortPath("COM2"), "/dev/ttyS1");
+}
+
+// A test program opens pseudo-terminals only: a port on any other device
+// of the machine, by its path, by a name mapped to it or through a link,
+// fails the test that opened it and is refused before the device is opened.
+TEST_F(PtyPair, APortOnADeviceOfTheMachineFailsTheTest) {
+    const std::string link = tempPath("port-link");
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    setSerialPortPath("COM8", "/dev/zero");
+    struct Case {
+        std::string name;
+        std::string device;
+    };
+    const Case cases[] = {{"/dev/null", "/dev/null"}, {"\\\\.\\COM8", "/dev/zero"}, {link, link}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialPort port;
+        bool opened = true;
+        EXPECT_NONFATAL_FAILURE(opened = port.open(c.name), "opened the device " + c.device + "; tests may open pseudo-terminals only");
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_EQ(port.lastError(), EPERM);
+    }
+    setSerialPortPath("COM8", "");
+    // The fixture's pseudo-terminal opens, by its name and by its path.
+    for (const std::string& name : {std::string("COM3"), slave}) {
+        SerialPort port;
+        EXPECT_TRUE(port.open(name)) << name;
+    }
+}
+
+// A port has its line to itself while it is open, and gives it up when it
+// closes although the line stays open at the far end: the next port opens,
+// for an ordinary user as for root (who would get past the claim).
+TEST_F(PtyPair, AClosedPortNoLongerHoldsTheLine) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SerialPort port;
+        ASSERT_TRUE(port.open("COM3"));
+        EXPECT_TRUE(lineIsExclusive());
+        port.close();
+        EXPECT_FALSE(lineIsExclusive());
+    }
 }
 
 TEST_F(PtyPair, OpensByNameAndTransfersBytesBothWays) {

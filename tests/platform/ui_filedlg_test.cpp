@@ -54,24 +54,28 @@ FileDialogRequest saveRequest() {
 } // namespace
 
 // Read-only by the file's own marks, whoever runs the program; and a file
-// this user may not write (another user's) as well. What does not exist
-// yet is not read-only.
+// this user may not write as well. What does not exist yet is not read-only.
 TEST(ReadOnlyFile, NobodyMayWriteItOrThisUserMayNot) {
+    // The files are this user's. A file that its group may write but its
+    // owner may not is read-only to its owner (the owner's marks decide for
+    // the owner) unless the owner is root, who may write any file.
+    const bool root = ::geteuid() == 0;
     struct Case {
         const char* name;
         mode_t mode;
         bool readOnly;
     };
     for (const Case c : {Case{"all.unv", 0644, false}, Case{"owner.unv", 0600, false}, Case{"locked.unv", 0444, true},
-                         Case{"none.unv", 0000, true}, Case{"group.unv", 0464, false}})
-        EXPECT_EQ(readOnlyFile(fileWithMode(c.name, c.mode)), c.readOnly) << c.name;
+                         Case{"none.unv", 0000, true}, Case{"group.unv", 0464, !root}, Case{"others.unv", 0446, !root}})
+        EXPECT_EQ(readOnlyFile(fileWithMode(c.name, c.mode)), c.readOnly) << c.name << (root ? " as root" : " as a user");
     EXPECT_FALSE(readOnlyFile(tempPath("new.unv")));
     EXPECT_FALSE(readOnlyFile(""));
     // A file of another user that only its owner may write: read-only to
     // everyone but that owner and root.
     struct stat st {};
-    if (::stat("/etc/passwd", &st) == 0 && st.st_uid != ::geteuid() && (st.st_mode & 0222) == S_IWUSR)
-        EXPECT_EQ(readOnlyFile("/etc/passwd"), ::geteuid() != 0);
+    if (::stat("/etc/passwd", &st) == 0 && st.st_uid != ::geteuid() && (st.st_mode & 0222) == S_IWUSR) {
+        EXPECT_EQ(readOnlyFile("/etc/passwd"), !root);
+    }
 }
 
 // Answered with a read-only file the dialog says so and stays open: the

@@ -20,6 +20,9 @@ inline std::string MakePrivateTestRoot() {
     setenv("TAV_MACHINE_SETTINGS", (root + "/machine.reg").c_str(), 1);
     setenv("TAV_USER_SETTINGS", (root + "/config/user.reg").c_str(), 1);
     setenv("TAV_TEST_ROOT", root.c_str(), 1);
+    // No test reaches a serial port, bus or board of the machine: a port
+    // opens pseudo-terminals only, in this process and in its children.
+    setenv("TAV_PSEUDO_TERMINALS_ONLY", "1", 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return root;
 }

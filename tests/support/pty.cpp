@@ -60,6 +60,12 @@ std::string PtyTest::received() {
     return s;
 }
 
+bool PtyTest::lineIsExclusive() const {
+    int exclusive = 0;
+    EXPECT_EQ(::ioctl(observer_, TIOCGEXCL, &exclusive), 0);
+    return exclusive != 0;
+}
+
 void PtyTest::closeMaster() {
     if (master >= 0) ::close(master);
     master = -1;

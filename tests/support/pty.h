@@ -23,6 +23,9 @@ protected:
     std::string received();
     // Hangs up the device's side.
     void closeMaster();
+    // Whether a port has claimed the line for its use alone (further opens
+    // are refused, except to root).
+    bool lineIsExclusive() const;
 
     int master = -1;
     std::string slave;

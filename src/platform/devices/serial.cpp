@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -43,6 +45,39 @@ struct Pumps {
 Pumps& pumps() {
     static Pumps p;
     return p;
+}
+
+std::function<void(const std::string&)>& refusedDeviceHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+bool pseudoTerminalsOnly() {
+    const char* only = std::getenv("TAV_PSEUDO_TERMINALS_ONLY");
+    return only && *only && std::string_view(only) != "0";
+}
+
+// A device file other than a pseudo-terminal. Links are followed: a link
+// elsewhere that leads into /dev is a device.
+bool isMachineDevicePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    const std::string p = ec ? path : resolved.string();
+    if (p.rfind("/dev/", 0) != 0) return false;
+    return p != "/dev/ptmx" && p.rfind("/dev/pts/", 0) != 0;
+}
+
+// Refuses, in a process that may open pseudo-terminals only, a path that
+// leads to any other device.
+bool refusedDevice(const std::string& path) {
+    if (!pseudoTerminalsOnly() || !isMachineDevicePath(path)) return false;
+    if (refusedDeviceHandler()) {
+        refusedDeviceHandler()(path);
+        return true;
+    }
+    std::fprintf(stderr, "serial port: %s is a device of this machine; this process may open pseudo-terminals only\n",
+                 path.c_str());
+    std::abort();
 }
 
 void runPumps() {
@@ -139,6 +174,10 @@ bool parseSerialSettings(std::string_view text, SerialLineSettings& settings) {
     return true;
 }
 
+void setRefusedDeviceHandler(std::function<void(const std::string& path)> handler) {
+    refusedDeviceHandler() = std::move(handler);
+}
+
 std::string serialPortPath(std::string_view name) {
     const std::string_view bare = stripDevicePrefix(name);
     if (!bare.empty() && bare[0] == '/') return std::string(bare);
@@ -181,6 +220,10 @@ bool SerialPort::open(std::string_view name) {
         error_ = ENOENT;
         return false;
     }
+    if (refusedDevice(path)) {
+        error_ = EPERM;
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error_ = errno;
@@ -206,7 +249,13 @@ bool SerialPort::open(std::string_view name) {
 }
 
 void SerialPort::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        // The claim to exclusive use ends with the port: a line that stays
+        // open elsewhere (the far end of a pseudo-terminal keeps it open)
+        // would otherwise refuse the next port (root alone gets past it).
+        ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+    }
     fd_ = -1;
 }
 
