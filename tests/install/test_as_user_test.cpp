@@ -24,11 +24,15 @@ struct Suite {
     const char* name;
     const char* test;   // the test's shell command
     bool passesAsAUser;
+    bool behindAPrivateFolder;   // the checkout lies in a folder of mode 0700, as under /root
 };
 
+const char kUsesPrivateFolders[] = R"sh(test "$(id -u)" -ne 0 && touch "$HOME/h" "$TMPDIR/t" "$XDG_RUNTIME_DIR/r")sh";
+
 const Suite kSuites[] = {
-    {"PrivateFolders", R"sh(test "$(id -u)" -ne 0 && touch "$HOME/h" "$TMPDIR/t" "$XDG_RUNTIME_DIR/r")sh", true},
-    {"NeedsRoot", R"sh(test "$(id -u)" -eq 0)sh", false},
+    {"PrivateFolders", kUsesPrivateFolders, true, false},
+    {"NeedsRoot", R"sh(test "$(id -u)" -eq 0)sh", false, false},
+    {"CheckoutInAPrivateFolder", kUsesPrivateFolders, true, true},
 };
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -37,15 +41,20 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 // A source tree with the script, the ci presets and a configured build tree
-// of one test, in a folder any user may read (the user's run reads it).
+// of one test, in a folder any user may read (the user's run reads it), or in
+// a folder of such a tree's inside one that only its owner may enter.
 class ScriptTree {
 public:
     explicit ScriptTree(const Suite& suite) {
         std::string dir = "/tmp/tav-as-user-XXXXXX";
         if (!mkdtemp(dir.data())) return;
-        root_ = dir;
-        fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
+        top_ = dir;
+        root_ = suite.behindAPrivateFolder ? top_ / "checkout" : top_;
+        fs::create_directories(root_);
+        const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(top_, suite.behindAPrivateFolder ? fs::perms::owner_all : readable);
+        fs::permissions(root_, readable);
         fs::create_directories(root_ / "scripts");
         fs::copy_file(fs::path(TAV_SOURCE_DIR) / "scripts/test-as-user", root_ / "scripts/test-as-user");
         writeText(root_ / "CMakePresets.json", R"({
@@ -58,9 +67,10 @@ public:
     }
     ~ScriptTree() {
         std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
+        if (!top_.empty()) fs::remove_all(top_, ignored);
     }
     bool made() const { return !root_.empty(); }
+    fs::perms topMode() const { return fs::status(top_).permissions() & fs::perms::mask; }
     // Runs the script as make test does; its exit status, its output in `log`.
     int run(std::string& log) const {
         const std::string out = tempPath("test-as-user.log");
@@ -80,6 +90,7 @@ public:
     }
 
 private:
+    fs::path top_;
     fs::path root_;
 };
 
@@ -93,6 +104,7 @@ TEST(TestsAsAUser, RootRunsTheSuiteAgainAsAnOrdinaryUser) {
         SCOPED_TRACE(suite.name);
         ScriptTree tree(suite);
         ASSERT_TRUE(tree.made());
+        const fs::perms topMode = tree.topMode();
         std::string log;
         const int rc = tree.run(log);
         if (!root) {
@@ -105,7 +117,9 @@ TEST(TestsAsAUser, RootRunsTheSuiteAgainAsAnOrdinaryUser) {
         if (!suite.passesAsAUser) {
             EXPECT_NE(log.find("fail as an ordinary user"), std::string::npos) << log;
         }
-        // What the user wrote in the build tree is the tree owner's again.
+        // What the user wrote in the build tree is the tree owner's again, and
+        // a private folder above the tree is private again.
         EXPECT_EQ(tree.notRoots(), std::vector<std::string>{});
+        EXPECT_EQ(tree.topMode(), topMode);
     }
 }
