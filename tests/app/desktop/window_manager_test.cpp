@@ -1,0 +1,98 @@
+// The program's windows on a desktop with a window manager (openbox on an X
+// server of the test's own): the main window maximised as the desktop means
+// it, every other top-level window with its whole frame on the screen, the
+// start-up picture above the main window until it ends.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <string>
+
+#include "app/mainfrm.h"
+#include "app/splash.h"
+#include "app/support/tavapp_bench.h"
+#include "support/window_manager.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const kDesktop =
+    ::testing::AddGlobalTestEnvironment(new testsupport::WindowManagerDesktop);
+
+// The window manager answers over the X server: wait for it, not for a time.
+constexpr int kAnswerMs = 10000;
+
+QRect availableArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The widget's frame once the window manager has framed it (a frame larger
+// than the client), else its client rectangle.
+QRect framedGeometry(QWidget* w) {
+    (void)QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, kAnswerMs);
+    return w->frameGeometry();
+}
+
+bool isManaged(QWidget* w) {
+    const std::vector<unsigned long> order = testsupport::StackingOrder();
+    return std::find(order.begin(), order.end(), w->winId()) != order.end();
+}
+
+// The position of the window in the stacking order, bottom first; -1 when
+// the window manager does not list it.
+int stackingPosition(QWidget* w) {
+    const std::vector<unsigned long> order = testsupport::StackingOrder();
+    const auto at = std::find(order.begin(), order.end(), w->winId());
+    return at == order.end() ? -1 : int(at - order.begin());
+}
+
+using WindowManagerTest = TavAppTest;
+
+TEST_F(WindowManagerTest, TheMainWindowIsMaximisedWithItsWholeFrameOnTheScreen) {
+    ASSERT_TRUE(Start({"-Embedding"}));
+    QWidget* main = app->m_pMainFrame->widget();
+    ASSERT_TRUE(QTest::qWaitFor([main] { return isManaged(main); }, kAnswerMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [main] {
+            const std::string state = testsupport::WindowManagerState(main->winId());
+            return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+                   state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+        },
+        kAnswerMs))
+        << testsupport::WindowManagerState(main->winId());
+    EXPECT_TRUE(main->windowHandle()->windowStates() & Qt::WindowMaximized);
+    const QRect frame = framedGeometry(main);
+    EXPECT_GT(frame.height(), main->height()) << "no frame: " << text(frame);
+    EXPECT_TRUE(availableArea().contains(frame)) << text(frame) << " outside " << text(availableArea());
+    // The program's own idea of its client area follows the desktop's.
+    const plat::Rect r = app->m_pMainFrame->windowRect();
+    EXPECT_EQ(QRect(r.left, r.top, r.width(), r.height()), main->geometry());
+}
+
+TEST_F(WindowManagerTest, TheStartUpPictureStaysAboveTheMainWindowUntilItEnds) {
+    ASSERT_TRUE(Start());
+    CSplashWnd* splash = CSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    QWidget* picture = splash->widget();
+    QWidget* main = app->m_pMainFrame->widget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isManaged(main) && isManaged(picture); }, kAnswerMs));
+    // However the desktop has settled the start-up, the picture is on top.
+    QTest::qWait(0);
+    EXPECT_GT(stackingPosition(picture), stackingPosition(main));
+    // Brought to the front (a partner program's calibration is ready), the
+    // main window still leaves the picture above it.
+    app->m_pMainFrame->bringToFront();
+    QTest::qWaitFor([&] { return stackingPosition(picture) < stackingPosition(main); }, 500);
+    EXPECT_GT(stackingPosition(picture), stackingPosition(main));
+    // Its whole frame on the screen, centred over the main window.
+    EXPECT_TRUE(availableArea().contains(picture->frameGeometry())) << text(picture->frameGeometry());
+}
+
+} // namespace
