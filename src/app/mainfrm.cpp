@@ -240,7 +240,7 @@ void CMainFrame::onDestroy() {
 }
 
 void CMainFrame::ShowMaximized() {
-    show(true);
+    showMaximized();
     updateNow();
 }
 

@@ -93,6 +93,13 @@ bool FrameWindow::createFrame(const std::string& title, const Rect& rect, u32 st
     return true;
 }
 
+void FrameWindow::showMaximized() {
+    if (!isCreated()) return;
+    QWidget* w = widget();
+    w->setWindowState(w->windowState() | Qt::WindowMaximized);
+    show(true);
+}
+
 void FrameWindow::setMenu(std::unique_ptr<Menu> menu) {
     f_->menu = std::move(menu);
     drawMenuBar();

@@ -14,7 +14,8 @@ namespace detail {
 // owner's top-level window, else of the application's main window, else the
 // primary screen's work area (a hidden window is nothing to centre over).
 Rect centringArea(Window* owner);
-// The top-left corner that centres `size` in `area`, kept on the screen.
+// The top-left corner of a client area of `size` whose window, with the
+// frame the desktop gives it, is centred in `area` and kept on the screen.
 Point centredIn(const Rect& area, Size size);
 
 } // namespace detail

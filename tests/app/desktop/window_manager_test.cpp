@@ -5,17 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "app/mainfrm.h"
+#include "app/prefdlg.h"
 #include "app/splash.h"
 #include "app/support/tavapp_bench.h"
+#include "support/screen_user.h"
+#include "support/when_modal.h"
 #include "support/window_manager.h"
 
 namespace {
@@ -51,6 +58,25 @@ int stackingPosition(QWidget* w) {
     const std::vector<unsigned long> order = testsupport::StackingOrder();
     const auto at = std::find(order.begin(), order.end(), w->winId());
     return at == order.end() ? -1 : int(at - order.begin());
+}
+
+// Opens the menu-bar popup `title` of `top`, moves to `item` and presses
+// Return on it, as with the keyboard. False when either is not there.
+bool chooseInMenu(QWidget* top, const char* title, const char* item) {
+    auto* bar = top->findChild<QMenuBar*>();
+    if (!bar) return false;
+    for (QAction* a : bar->actions()) {
+        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
+        bar->setActiveAction(a);
+        QMenu* popup = a->menu();
+        for (QAction* i : popup->actions()) {
+            if (i->text() != QString::fromLatin1(item)) continue;
+            popup->setActiveAction(i);
+            QTest::keyClick(popup, Qt::Key_Return);
+            return true;
+        }
+    }
+    return false;
 }
 
 using WindowManagerTest = TavAppTest;
@@ -94,5 +120,58 @@ TEST_F(WindowManagerTest, TheStartUpPictureStaysAboveTheMainWindowUntilItEnds) {
     // Its whole frame on the screen, centred over the main window.
     EXPECT_TRUE(availableArea().contains(picture->frameGeometry())) << text(picture->frameGeometry());
 }
+
+// Where the main window is when a sheet opens over it: maximised as the
+// program starts, or restored by the user to a small window at the top of
+// the screen, smaller than the sheet (which is centred over it).
+struct MainPlace {
+    const char* name;
+    bool maximised;
+    QRect client;
+};
+
+void PrintTo(const MainPlace& place, std::ostream* os) { *os << place.name; }
+
+class SheetPlacementTest : public TavAppTest, public ::testing::WithParamInterface<MainPlace> {};
+
+TEST_P(SheetPlacementTest, ASheetOpensWithItsWholeFrameOnTheScreen) {
+    ASSERT_TRUE(Start({"-Embedding"}));
+    QWidget* main = app->m_pMainFrame->widget();
+    ASSERT_TRUE(QTest::qWaitFor([main] { return main->windowState() & Qt::WindowMaximized; }, kAnswerMs));
+    (void)framedGeometry(main);
+    if (!GetParam().maximised) {
+        main->showNormal();
+        const QRect c = GetParam().client;
+        app->m_pMainFrame->setWindowPos(plat::Rect(c.left(), c.top(), c.left() + c.width(), c.top() + c.height()));
+        ASSERT_TRUE(QTest::qWaitFor([main, c] { return main->geometry() == c; }, kAnswerMs))
+            << text(main->geometry());
+    }
+    QRect sheetFrame, sheetClient;
+    guard->showDialog(CPrefPropSheet::kScriptId);
+    whenModal<QWidget>(main, [&](QWidget* sheet) {
+        sheetFrame = framedGeometry(sheet);
+        sheetClient = sheet->geometry();
+        sheet->close();
+    });
+    ASSERT_TRUE(chooseInMenu(main, "&Setup", "&Preferences..."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetFrame.isEmpty(); }, kAnswerMs)) << "the sheet did not open";
+    EXPECT_GT(sheetFrame.height(), sheetClient.height()) << "no frame: " << text(sheetFrame);
+    EXPECT_TRUE(availableArea().contains(sheetFrame)) << text(sheetFrame) << " outside " << text(availableArea());
+    if (GetParam().maximised) {
+        // Centred by its frame over the main window's client area, to within
+        // the width of a border (the desktop frames a sheet not yet shown
+        // as it frames the windows shown).
+        const QPoint off = sheetFrame.center() - main->geometry().center();
+        EXPECT_LE(std::abs(off.x()), 3) << text(sheetFrame) << " over " << text(main->geometry());
+        EXPECT_LE(std::abs(off.y()), 3) << text(sheetFrame) << " over " << text(main->geometry());
+    }
+}
+
+const MainPlace kMainPlaces[] = {
+    {"OverTheMaximisedMainWindow", true, {}},
+    {"OverASmallMainWindowAtTheTop", false, QRect(300, 30, 640, 120)},
+};
+INSTANTIATE_TEST_SUITE_P(Places, SheetPlacementTest, ::testing::ValuesIn(kMainPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
