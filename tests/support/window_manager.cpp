@@ -1,5 +1,9 @@
 #include "support/window_manager.h"
 
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -126,15 +130,33 @@ std::string RunOnDisplay(const std::string& program, const std::vector<std::stri
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
 }
 
-std::vector<unsigned long> StackingOrder() {
+std::vector<unsigned long> RootWindows(const std::string& property) {
     // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400007, 0x600003"
-    const std::string text = RunOnDisplay("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    const std::string text = RunOnDisplay("xprop", {"-root", property});
     std::vector<unsigned long> order;
     const size_t hash = text.find('#');
     if (hash == std::string::npos) return order;
     std::istringstream in(text.substr(hash + 1));
     for (std::string id; std::getline(in, id, ',');) order.push_back(std::strtoul(id.c_str(), nullptr, 16));
     return order;
+}
+
+std::vector<unsigned long> StackingOrder() { return RootWindows("_NET_CLIENT_LIST_STACKING"); }
+
+bool SettleWindowManager() {
+    // The window manager handles a client's requests in the order it made
+    // them: once it has taken in a window mapped now, it has handled every
+    // request made before.
+    QWidget marker(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    marker.setGeometry(0, 0, 1, 1);
+    marker.show();
+    const unsigned long id = marker.winId();
+    return QTest::qWaitFor(
+        [id] {
+            const std::vector<unsigned long> order = StackingOrder();
+            return std::find(order.begin(), order.end(), id) != order.end();
+        },
+        kStartMs);
 }
 
 std::string WindowManagerState(unsigned long window) {

@@ -32,8 +32,13 @@ private:
 // The output of `program` with `args` on the test display (xprop, xwininfo);
 // empty when it could not run or failed.
 std::string RunOnDisplay(const std::string& program, const std::vector<std::string>& args);
+// The X windows a property of the root window lists.
+std::vector<unsigned long> RootWindows(const std::string& property);
 // The X windows of the root's _NET_CLIENT_LIST_STACKING, bottom first.
 std::vector<unsigned long> StackingOrder();
+// Waits until the window manager has handled every request this process
+// made of it (a raise, an activation); false when it does not answer.
+bool SettleWindowManager();
 // The atoms of a window's _NET_WM_STATE, as xprop names them.
 std::string WindowManagerState(unsigned long window);
 

@@ -50,18 +50,22 @@ Rect centringArea(Window* owner) {
     return Rect(top->clientToScreen({0, 0}), top->clientRect().size());
 }
 
-Point centredIn(const Rect& area, Size size) {
-    // The window is placed by its frame: the frame is centred and kept on
-    // the screen, caption first, and the client goes inside it.
+Point centredFrameIn(const Rect& area, Size size) {
+    // The frame is centred and kept on the screen, caption first.
     const FrameEdges e = desktopFrameEdges();
     const Size frame{size.cx + e.left + e.right, size.cy + e.top + e.bottom};
     Point p{area.left + (area.width() - frame.cx) / 2, area.top + (area.height() - frame.cy) / 2};
     const Rect desk = desktopWorkArea();
-    if (!desk.isEmpty()) {
-        p.x = std::max(desk.left, std::min(p.x, desk.right - frame.cx));
-        p.y = std::max(desk.top, std::min(p.y, desk.bottom - frame.cy));
-    }
-    return {p.x + e.left, p.y + e.top};
+    if (desk.isEmpty()) return p;
+    p.x = std::max(desk.left, std::min(p.x, desk.right - frame.cx));
+    p.y = std::max(desk.top, std::min(p.y, desk.bottom - frame.cy));
+    return p;
+}
+
+Point centredIn(const Rect& area, Size size) {
+    const FrameEdges e = desktopFrameEdges();
+    const Point frame = centredFrameIn(area, size);
+    return {frame.x + e.left, frame.y + e.top};
 }
 
 } // namespace plat::detail

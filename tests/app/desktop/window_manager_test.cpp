@@ -109,15 +109,14 @@ TEST_F(WindowManagerTest, TheStartUpPictureStaysAboveTheMainWindowUntilItEnds) {
     QWidget* picture = splash->widget();
     QWidget* main = app->m_pMainFrame->widget();
     ASSERT_TRUE(QTest::qWaitFor([&] { return isManaged(main) && isManaged(picture); }, kAnswerMs));
-    // However the desktop has settled the start-up, the picture is on top.
-    QTest::qWait(0);
     EXPECT_GT(stackingPosition(picture), stackingPosition(main));
     // Brought to the front (a partner program's calibration is ready), the
     // main window still leaves the picture above it.
     app->m_pMainFrame->bringToFront();
-    QTest::qWaitFor([&] { return stackingPosition(picture) < stackingPosition(main); }, 500);
+    ASSERT_TRUE(testsupport::SettleWindowManager());
     EXPECT_GT(stackingPosition(picture), stackingPosition(main));
-    // Its whole frame on the screen, centred over the main window.
+    EXPECT_EQ(CSplashWnd::Current(), splash);
+    // All of it on the screen.
     EXPECT_TRUE(availableArea().contains(picture->frameGeometry())) << text(picture->frameGeometry());
 }
 
