@@ -4,8 +4,10 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -31,6 +33,26 @@ struct FrameWindow::FrameImpl {
 
 namespace {
 
+// A child moved as a whole (by its title bar, or by the MDI area's own
+// arranging) keeps its client where it is inside the wrapper, so the
+// client hears nothing of it: the wrapper's moves are handed on, and the
+// child's window learns its new place at once.
+class WrapperMoves : public QObject {
+public:
+    WrapperMoves(QMdiSubWindow* sub, HostWidget* client) : QObject(sub), client_(client) {
+        sub->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Move && client_ && client_->owner)
+            client_->owner->impl().adoptQtGeometry(client_->geometry());
+        return false;
+    }
+
+private:
+    QPointer<HostWidget> client_;
+};
 
 void installAccelerators() {
     static bool installed = false;
@@ -367,6 +389,7 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         QMdiSubWindow* sub = frame->m_->area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         w->owner->impl().outer = sub;
+        new WrapperMoves(sub, w);
     };
     frame->m_->children.push_back(this);
     if (!create(frame, rect, ws::Child)) {
