@@ -72,12 +72,27 @@ protected:
         const QRect r = e->rect() & rect();
         QImage out(r.size(), QImage::Format_ARGB32_Premultiplied);
         out.fill(Qt::transparent);
+        // The usual case read line by line: a shift into a device of 0xAARRGGBB pixels.
+        const QImage::Format f = beneath.format();
+        const bool shifted = toDevice.type() <= QTransform::TxTranslate &&
+                             (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                              f == QImage::Format_ARGB32_Premultiplied);
+        const QPoint shift(int(toDevice.dx()), int(toDevice.dy()));
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(out.scanLine(y - r.top()));
             const auto* from = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+            const int dy = y + shift.y();
+            const auto* under = shifted && dy >= 0 && dy < beneath.height() ? reinterpret_cast<const QRgb*>(beneath.constScanLine(dy)) : nullptr;
             for (int x = r.left(); x <= r.right(); ++x) {
-                const QPoint d = toDevice.map(QPoint(x, y));
-                if (beneath.valid(d) && isKeyColour(beneath.pixel(d))) line[x - r.left()] = from[x];
+                bool key = false;
+                if (under) {
+                    const int dx = x + shift.x();
+                    key = dx >= 0 && dx < beneath.width() && isKeyColour(under[dx]);
+                } else {
+                    const QPoint d = toDevice.map(QPoint(x, y));
+                    key = beneath.valid(d) && isKeyColour(beneath.pixel(d));
+                }
+                if (key) line[x - r.left()] = from[x];
             }
         }
         p.drawImage(r.topLeft(), out);

@@ -31,8 +31,13 @@ pid_t spawn(const std::vector<std::string>& argv, int keepFd = -1) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(3);
     if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+    // Their chatter (the displays Xvfb tried first, openbox's notes) is no
+    // test's output: a server or manager that fails is reported by SetUp.
     const int quiet = open("/dev/null", O_WRONLY);
-    if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
+    if (quiet >= 0) {
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -2,10 +2,10 @@
 
 #include "platform/ui/command_ids.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QEvent>
 #include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 
