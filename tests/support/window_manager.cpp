@@ -1,5 +1,7 @@
 #include "support/window_manager.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 
@@ -71,6 +73,11 @@ void end(pid_t& pid) {
 
 const std::string& WindowManagerDesktop::Display() { return gDisplay; }
 
+::testing::Environment* UseWindowManagerDesktop() {
+    static ::testing::Environment* const desktop = ::testing::AddGlobalTestEnvironment(new WindowManagerDesktop);
+    return desktop;
+}
+
 void WindowManagerDesktop::SetUp() {
     // The server says its display on a pipe once it takes connections.
     int displayPipe[2];
@@ -106,6 +113,23 @@ void WindowManagerDesktop::SetUp() {
 void WindowManagerDesktop::TearDown() {
     end(manager_);
     end(server_);
+}
+
+bool ChooseMenuItem(QWidget* top, const char* title, const char* item) {
+    auto* bar = top ? top->findChild<QMenuBar*>() : nullptr;
+    if (!bar) return false;
+    for (QAction* a : bar->actions()) {
+        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
+        bar->setActiveAction(a);
+        QMenu* popup = a->menu();
+        for (QAction* i : popup->actions()) {
+            if (i->text() != QString::fromLatin1(item)) continue;
+            popup->setActiveAction(i);
+            QTest::keyClick(popup, Qt::Key_Return);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string RunOnDisplay(const std::string& program, const std::vector<std::string>& args) {

@@ -3,10 +3,12 @@
 // around the top-level windows, their stacking, the maximised state. The
 // test environment starts an X server of its own (Xvfb, on a free display, at
 // 1400 x 900) and openbox on it before the first test, points the toolkit at
-// them (the xcb platform) and ends both after the last. Register it once per
-// test executable, before any window exists:
-//     ::testing::AddGlobalTestEnvironment(new testsupport::WindowManagerDesktop);
+// them (the xcb platform) and ends both after the last. Each test file of
+// such an executable asks for it, before any window exists:
+//     const auto* const kDesktop = testsupport::UseWindowManagerDesktop();
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <string>
 #include <sys/types.h>
@@ -28,6 +30,15 @@ private:
     pid_t server_ = -1;
     pid_t manager_ = -1;
 };
+
+// The one desktop of this test executable, registered with the test
+// environments at the first call.
+::testing::Environment* UseWindowManagerDesktop();
+
+// Opens the menu-bar popup `title` of `top`, moves to `item` and presses
+// Return on it, as with the keyboard (for items whose mnemonics repeat in
+// their menu). False when either is not there.
+bool ChooseMenuItem(QWidget* top, const char* title, const char* item);
 
 // The output of `program` with `args` on the test display (xprop, xwininfo);
 // empty when it could not run or failed.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,33 +35,13 @@
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const kDesktop =
-    ::testing::AddGlobalTestEnvironment(new testsupport::WindowManagerDesktop);
+[[maybe_unused]] ::testing::Environment* const kDesktop = testsupport::UseWindowManagerDesktop();
 
 constexpr int kAnswerMs = 10000;
 
 bool isKeyColour(QRgb c) { return qRed(c) > 250 && qGreen(c) < 5 && qBlue(c) > 250; }
 
 QRect screenRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-
-// Opens the menu-bar popup `title` of `top`, moves to `item` and presses
-// Return on it, as with the keyboard. False when either is not there.
-bool chooseInMenu(QWidget* top, const char* title, const char* item) {
-    auto* bar = top->findChild<QMenuBar*>();
-    if (!bar) return false;
-    for (QAction* a : bar->actions()) {
-        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
-        bar->setActiveAction(a);
-        QMenu* popup = a->menu();
-        for (QAction* i : popup->actions()) {
-            if (i->text() != QString::fromLatin1(item)) continue;
-            popup->setActiveAction(i);
-            QTest::keyClick(popup, Qt::Key_Return);
-            return true;
-        }
-    }
-    return false;
-}
 
 class LivePictureTest : public TavAppTest {
 protected:
@@ -125,7 +103,7 @@ protected:
             QTest::keyClick(box, Qt::Key_Return);
             answered = true;
         });
-        ASSERT_TRUE(chooseInMenu(main, "&View", "&Acquisition\tAlt+Q"));
+        ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&View", "&Acquisition\tAlt+Q"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, kAnswerMs))
             << "no alignment message";
         plat::pumpFor(plat::Clock::fromMs(1000));
@@ -171,7 +149,7 @@ TEST_F(LivePictureTest, NoKeyColourShowsBesideTheHelpWindowInFrontOfTheView) {
     const std::string text = "# The guide\n\nText.\n";
     writeFile(guide, std::vector<u8>(text.begin(), text.end()));
     plat::setHelpFile(guide);
-    ASSERT_TRUE(chooseInMenu(main, "&Help", "&Help Topics"));
+    ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&Help", "&Help Topics"));
     QWidget* help = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -208,7 +186,7 @@ TEST_F(LivePictureTest, NoKeyColourShowsBesideAQuestionInFrontOfTheView) {
         later = keyPixels(lookAtOnce(), "question-later");
         box->button(QMessageBox::No)->click();
     });
-    ASSERT_TRUE(chooseInMenu(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L"));
+    ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return later >= 0 && !QApplication::activeModalWidget(); }, kAnswerMs))
         << "no question";
     EXPECT_EQ(seen, 0);

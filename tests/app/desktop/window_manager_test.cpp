@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -16,19 +14,18 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/mainfrm.h"
 #include "app/prefdlg.h"
 #include "app/splash.h"
 #include "app/support/tavapp_bench.h"
-#include "support/screen_user.h"
 #include "support/when_modal.h"
 #include "support/window_manager.h"
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const kDesktop =
-    ::testing::AddGlobalTestEnvironment(new testsupport::WindowManagerDesktop);
+[[maybe_unused]] ::testing::Environment* const kDesktop = testsupport::UseWindowManagerDesktop();
 
 // The window manager answers over the X server: wait for it, not for a time.
 constexpr int kAnswerMs = 10000;
@@ -58,25 +55,6 @@ int stackingPosition(QWidget* w) {
     const std::vector<unsigned long> order = testsupport::StackingOrder();
     const auto at = std::find(order.begin(), order.end(), w->winId());
     return at == order.end() ? -1 : int(at - order.begin());
-}
-
-// Opens the menu-bar popup `title` of `top`, moves to `item` and presses
-// Return on it, as with the keyboard. False when either is not there.
-bool chooseInMenu(QWidget* top, const char* title, const char* item) {
-    auto* bar = top->findChild<QMenuBar*>();
-    if (!bar) return false;
-    for (QAction* a : bar->actions()) {
-        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
-        bar->setActiveAction(a);
-        QMenu* popup = a->menu();
-        for (QAction* i : popup->actions()) {
-            if (i->text() != QString::fromLatin1(item)) continue;
-            popup->setActiveAction(i);
-            QTest::keyClick(popup, Qt::Key_Return);
-            return true;
-        }
-    }
-    return false;
 }
 
 using WindowManagerTest = TavAppTest;
@@ -152,7 +130,7 @@ TEST_P(SheetPlacementTest, ASheetOpensWithItsWholeFrameOnTheScreen) {
         sheetClient = sheet->geometry();
         sheet->close();
     });
-    ASSERT_TRUE(chooseInMenu(main, "&Setup", "&Preferences..."));
+    ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&Setup", "&Preferences..."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetFrame.isEmpty(); }, kAnswerMs)) << "the sheet did not open";
     EXPECT_GT(sheetFrame.height(), sheetClient.height()) << "no frame: " << text(sheetFrame);
     EXPECT_TRUE(availableArea().contains(sheetFrame)) << text(sheetFrame) << " outside " << text(availableArea());
