@@ -195,6 +195,30 @@ TEST_F(LivePictureTest, NoKeyColourShowsBesideAQuestionInFrontOfTheView) {
     EXPECT_EQ(keyPixels(lookAtOnce(), "after-question"), 0);
 }
 
+// From acquisition to lock-in acquisition: a new area window, the alignment
+// message over it.
+TEST_F(LivePictureTest, NoKeyColourShowsAcrossTheSwitchToLockInAcquisition) {
+    ASSERT_NO_FATAL_FAILURE(EnterAcquisition());
+    int atMessage = -1;
+    bool answered = false;
+    whenModal<QMessageBox>(main, [&](QMessageBox* question) {
+        question->button(QMessageBox::Yes)->click();
+        whenModal<QMessageBox>(main, [&](QMessageBox* box) {
+            (void)QTest::qWaitFor([box] { return box->frameGeometry() != box->geometry(); }, kAnswerMs);
+            atMessage = keyPixels(lookAtOnce(), "lock-in-alignment-message");
+            QTest::keyClick(box, Qt::Key_Return);
+            answered = true;
+        });
+    });
+    ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, kAnswerMs));
+    ASSERT_TRUE(app->m_bLockInMode);
+    EXPECT_EQ(atMessage, 0);
+    EXPECT_EQ(keyPixels(lookAtOnce(), "lock-in"), 0);
+    plat::pumpFor(plat::Clock::fromMs(1000));
+    EXPECT_EQ(keyPixels(lookAtOnce(), "lock-in-later"), 0);
+}
+
 // The area window restored, moved and resized as its title bar's buttons
 // and its border do: the picture is there at once each time.
 TEST_F(LivePictureTest, NoKeyColourShowsAfterTheAreaWindowMovesOrChangesSize) {
