@@ -4,21 +4,21 @@
 // message box or the help window comes up in front of part of it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegion>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "app/mainfrm.h"
 #include "app/support/tavapp_bench.h"
@@ -91,6 +91,16 @@ protected:
         return n;
     }
 
+    // The key-coloured pixels the area view itself paints (the picture
+    // belongs over them): none would make the looks above prove nothing.
+    int viewKeyColour() const {
+        const QImage own = areaView()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x) n += isKeyColour(own.pixel(x, y));
+        return n;
+    }
+
     // Enters acquisition mode through View > Acquisition and answers the
     // alignment message, `atMessage` looking at the screen while it is up;
     // then lets the program settle (the live picture's refreshes included).
@@ -109,6 +119,9 @@ protected:
         plat::pumpFor(plat::Clock::fromMs(1000));
         ASSERT_TRUE(testsupport::SettleWindowManager());
         ASSERT_NE(areaView(), nullptr);
+        auto* board = dynamic_cast<sim::SimVideo*>(&plat::videoLibrary());
+        ASSERT_TRUE(board && board->overlayShown()) << "no live picture";
+        ASSERT_GT(viewKeyColour(), 10000);
     }
     // The area window (the view's frame inside the main window).
     QMdiSubWindow* areaWindow() const {
@@ -130,14 +143,12 @@ protected:
 };
 
 TEST_F(LivePictureTest, NoKeyColourShowsBesideTheAlignmentMessage) {
-    int seen = -1;
-    QRect view;
+    int seen = -1, painted = 0;
     ASSERT_NO_FATAL_FAILURE(EnterAcquisition([&](QMessageBox*) {
-        const Look l = look();
-        view = l.view;
-        seen = keyPixels(l, "alignment-message");
+        seen = keyPixels(look(), "alignment-message");
+        painted = viewKeyColour();
     }));
-    EXPECT_FALSE(view.isEmpty());
+    EXPECT_GT(painted, 10000);
     EXPECT_EQ(seen, 0);
     // Once the message is gone, neither.
     EXPECT_EQ(keyPixels(look(), "after-alignment-message"), 0);
