@@ -102,17 +102,29 @@ function(tav_library name)
   endif()
 endfunction()
 
-# tav_tests(<prefix> DEPS libs...): one executable, <prefix>_tests, from every
-# *_test.cpp of this folder and the folder's own support/*.cpp, linked with the
-# shared test support (tests/support, entry point included). CTest lists each
-# test case on its own and runs each in a process of its own.
+# tav_tests(<prefix> [FOLDER dir] [SUPPORT dir] DEPS libs...): one executable,
+# <prefix>_tests, from every *_test.cpp of this folder (or of its subfolder
+# `dir`) and the folder's own support/*.cpp (or those of the subfolder SUPPORT
+# names), linked with the shared test support (tests/support, entry point
+# included). CTest lists each test case on its own and runs each in a process
+# of its own.
 function(tav_tests prefix)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "" "FOLDER;SUPPORT" "DEPS" ${ARGN})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_FOLDER)
+    set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
+  endif()
+  if(NOT ARG_SUPPORT)
+    set(ARG_SUPPORT support)
+    if(ARG_FOLDER)
+      set(ARG_SUPPORT ${ARG_FOLDER}/support)
+    endif()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${folder}/*_test.cpp)
   if(NOT tests)
     return()   # a folder whose first test is still to come
   endif()
-  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SUPPORT}/*.cpp)
   set(target ${prefix}_tests)
   add_executable(${target} ${tests} ${support})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} tav_test_support GTest::gmock)

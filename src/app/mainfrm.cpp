@@ -176,7 +176,6 @@ bool CMainFrame::onCreate() {
     placeFloatingBars();
 
     plat::setActivationHandler([this](bool active) { OnActivateApp(active); });
-    CSplashWnd::ShowSplashScreen(this);
     return true;
 }
 
@@ -234,8 +233,12 @@ void CMainFrame::onDestroy() {
 }
 
 void CMainFrame::ShowMaximized() {
-    show(true);
+    showMaximized();
     updateNow();
+    // The start-up picture comes up over the frame once the frame is on the
+    // desktop: a window manager stacks an owned window above its owner only
+    // when it knows the owner, and would put the frame shown after it on top.
+    CSplashWnd::ShowSplashScreen(this);
 }
 
 // --- status pane ---------------------------------------------------------------

@@ -1,24 +1,28 @@
 // The simulated board's overlay: the live camera picture, laid into the
-// program's window at the place the host gives in screen coordinates. Only
+// program's windows at the place the host gives in screen coordinates. Only
 // while a Qt application with widgets runs.
 //
 // An overlay board shows its picture only where the screen shows the key
 // colour. The program paints its video rectangle in the key colour (magenta)
 // in the area view and draws the grid and the markers over it. Here the
-// picture is a child of the widget that paints that key colour, masked to
-// the key-coloured pixels that widget has painted there: what the view draws
-// over the key colour stays visible, and whatever lies in front of the view
-// on screen (another window of the main window, a menu, a dialog, a message
-// box, a floating bar, the help window) hides the picture as it hides the
-// view.
+// picture is a transparent widget over all the others of each program
+// window the rectangle lies on. It paints in the same pass as the widgets
+// beneath it, after them, and puts the camera's pixel wherever their pixels
+// are the key colour: the picture is there the moment the key colour is,
+// after every move, resize, raise or repaint of what lies beneath, and what
+// the view draws over the key colour stays visible. Whatever lies in front
+// of the view (another window inside the main window, a menu, a dialog, a
+// message box, a floating bar, the help window) covers its key colour, and
+// so the picture too.
 #include <QApplication>
-#include <QBitmap>
+#include <QChildEvent>
+#include <QEvent>
 #include <QImage>
-#include <QLabel>
-#include <QPixmap>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
-#include <QRegion>
-#include <QTimer>
+#include <QWidget>
 
 #include <vector>
 
@@ -30,99 +34,122 @@ namespace {
 
 constexpr QRgb kKeyColour = qRgb(255, 0, 255);
 
-QRect screenRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+bool isKeyColour(QRgb c) { return (c & 0xFFFFFFu) == (kKeyColour & 0xFFFFFFu); }
 
-// What `w` itself paints in its rectangle `local`, without its children.
-// Pixels it leaves unpainted stay black: only painted pixels decide.
-QImage ownPixels(QWidget* w, const QRect& local) {
-    QImage image(local.size(), QImage::Format_RGB32);
-    image.fill(Qt::black);
-    w->render(&image, QPoint(), QRegion(local), QWidget::RenderFlags());
-    return image;
-}
-
-// The widgets of `w` that take in the whole of `screen`, deepest first,
-// without `skip`. A widget partly outside its parent (a window moved beyond
-// the edge of the main window) still counts: the parent clips the picture.
-void widgetsOver(QWidget* w, const QRect& screen, const QWidget* skip, std::vector<QWidget*>& out) {
-    for (QObject* o : w->children()) {
-        auto* c = qobject_cast<QWidget*>(o);
-        if (c && c != skip && !c->isWindow() && c->isVisible() && screenRect(c).intersects(screen))
-            widgetsOver(c, screen, skip, out);
+// The picture over one program window: transparent, and deaf to the mouse
+// and the keyboard.
+class PictureLayer : public QWidget {
+public:
+    explicit PictureLayer(QWidget* top) : QWidget(top) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        top->installEventFilter(this);
     }
-    if (screenRect(w).contains(screen)) out.push_back(w);
-}
+
+    void setPicture(const QImage& scaled) {
+        picture_ = scaled;
+        update();
+    }
+
+protected:
+    // A child the window gets later would lie over the picture.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parent() && e->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(e)->child() != this)
+            raise();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        // What the widgets beneath painted in this pass: the device this
+        // painter paints on (the window's backing store, or the image a
+        // window is rendered into).
+        QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image || picture_.isNull()) return;
+        const QImage& beneath = *static_cast<QImage*>(device);
+        const QTransform toDevice = p.deviceTransform();
+        const QRect r = e->rect() & rect();
+        QImage out(r.size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        // The usual case read line by line: a shift into a device of 0xAARRGGBB pixels.
+        const QImage::Format f = beneath.format();
+        const bool shifted = toDevice.type() <= QTransform::TxTranslate &&
+                             (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                              f == QImage::Format_ARGB32_Premultiplied);
+        const QPoint shift(int(toDevice.dx()), int(toDevice.dy()));
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y - r.top()));
+            const auto* from = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+            const int dy = y + shift.y();
+            const auto* under = shifted && dy >= 0 && dy < beneath.height() ? reinterpret_cast<const QRgb*>(beneath.constScanLine(dy)) : nullptr;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                bool key = false;
+                if (under) {
+                    const int dx = x + shift.x();
+                    key = dx >= 0 && dx < beneath.width() && isKeyColour(under[dx]);
+                } else {
+                    const QPoint d = toDevice.map(QPoint(x, y));
+                    key = beneath.valid(d) && isKeyColour(beneath.pixel(d));
+                }
+                if (key) line[x - r.left()] = from[x];
+            }
+        }
+        p.drawImage(r.topLeft(), out);
+    }
+
+private:
+    QImage picture_;   // the camera picture at the widget's size
+};
+
+QRect screenRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
 } // namespace
 
 struct SimVideo::Window {
-    QObject context;          // the queued placements die with the window
-    QPointer<QLabel> label;   // a child of its host, deleted with it
-    QPointer<QWidget> host;
-    bool queued = false;
+    std::vector<QPointer<PictureLayer>> layers;
 
-    ~Window() { delete label.data(); }
+    ~Window() {
+        for (const QPointer<PictureLayer>& l : layers) delete l.data();
+    }
 
     void hide() {
-        if (label) label->hide();
+        for (const QPointer<PictureLayer>& l : layers)
+            if (l) l->hide();
     }
-    // The key-coloured part of `screen` as `host` shows it, in the label's
-    // coordinates; empty when none.
-    QRegion keyRegion(const QRect& screen) const {
-        const QRect local(host->mapFromGlobal(screen.topLeft()), screen.size());
-        const QImage own = ownPixels(host, local);
-        return QRegion(QBitmap::fromImage(own.createMaskFromColor(kKeyColour, Qt::MaskOutColor)));
-    }
-    // The widget that paints the key colour in `screen`: the deepest of the
-    // program's windows' widgets that take in all of it and paint some key colour
-    // there. The one found before stays while it does.
-    QRegion findHost(const QRect& screen) {
-        if (host && host->isVisible() && screenRect(host).contains(screen)) {
-            QRegion key = keyRegion(screen);
-            if (!key.isEmpty()) return key;
-        }
-        host = nullptr;
+
+    // Shows `picture` at `screen` over every program window the rectangle
+    // lies on.
+    void show(const QRect& screen, const QImage& picture) {
+        std::vector<QPointer<PictureLayer>> kept;
+        QImage scaled;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible() || top->windowType() != Qt::Window || !screenRect(top).intersects(screen)) continue;
-            std::vector<QWidget*> over;
-            widgetsOver(top, screen, label, over);
-            for (QWidget* w : over) {
-                host = w;
-                QRegion key = keyRegion(screen);
-                if (!key.isEmpty()) return key;
-            }
+            PictureLayer* layer = nullptr;
+            for (const QPointer<PictureLayer>& l : layers)
+                if (l && l->parentWidget() == top) layer = l;
+            if (!layer) layer = new PictureLayer(top);
+            if (scaled.isNull())
+                scaled = picture.scaled(screen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+            layer->setGeometry(QRect(top->mapFromGlobal(screen.topLeft()), screen.size()));
+            layer->setPicture(scaled);
+            layer->raise();
+            layer->show();
+            kept.push_back(layer);
         }
-        host = nullptr;
-        return QRegion();
-    }
-    // Shows `picture` at `screen` through the key colour, or hides it when
-    // no widget shows the key colour there.
-    void show(const QRect& screen, const QPixmap& picture) {
-        const QRegion key = findHost(screen);
-        if (!host) return hide();
-        if (!label) {
-            label = new QLabel(host);
-            label->setScaledContents(true);
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            label->setFocusPolicy(Qt::NoFocus);
-        } else if (label->parentWidget() != host) {
-            label->setParent(host);
-        }
-        label->setPixmap(picture);
-        label->setGeometry(QRect(host->mapFromGlobal(screen.topLeft()), screen.size()));
-        label->setMask(key);
-        label->raise();
-        label->show();
+        for (const QPointer<PictureLayer>& l : layers)
+            if (l && std::find(kept.begin(), kept.end(), l) == kept.end()) delete l.data();
+        layers = std::move(kept);
     }
 };
 
 SimVideo::SimVideo(const VideoOptions& options, Rig* rig) : opt_(options), rig_(rig) {}
 SimVideo::~SimVideo() = default;
 
-// The picture is laid from the loop, after the call that placed or refreshed
-// it (a layout of the view, a timer) has returned: the view has then painted
-// its key colour where the picture is to show, and nothing is painted from
-// inside the caller.
+// The picture is laid at once, in the call that placed or refreshed it: it
+// paints with the widgets beneath it, so it never shows before or after
+// their key colour.
 void SimVideo::showOverlay() {
     if (!overlayShown_) {
         if (window_) window_->hide();
@@ -130,16 +157,9 @@ void SimVideo::showOverlay() {
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     if (!window_) window_ = std::make_unique<Window>();
-    if (window_->queued) return;
-    window_->queued = true;
-    QTimer::singleShot(0, &window_->context, [this] {
-        window_->queued = false;
-        if (!overlayShown_) return window_->hide();
-        const std::vector<u8> frame = renderFrame();
-        const QImage image(frame.data(), opt_.width, opt_.height, opt_.width, QImage::Format_Grayscale8);
-        window_->show(QRect(overlay_.left, overlay_.top, overlay_.width(), overlay_.height()),
-                      QPixmap::fromImage(image.copy()));
-    });
+    const std::vector<u8> frame = renderFrame();
+    const QImage image(frame.data(), opt_.width, opt_.height, opt_.width, QImage::Format_Grayscale8);
+    window_->show(QRect(overlay_.left, overlay_.top, overlay_.width(), overlay_.height()), image);
 }
 
 } // namespace sim

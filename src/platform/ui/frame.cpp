@@ -2,10 +2,12 @@
 
 #include "platform/ui/command_ids.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -31,6 +33,26 @@ struct FrameWindow::FrameImpl {
 
 namespace {
 
+// A child moved as a whole (by its title bar, or by the MDI area's own
+// arranging) keeps its client where it is inside the wrapper, so the
+// client hears nothing of it: the wrapper's moves are handed on, and the
+// child's window learns its new place at once.
+class WrapperMoves : public QObject {
+public:
+    WrapperMoves(QMdiSubWindow* sub, HostWidget* client) : QObject(sub), client_(client) {
+        sub->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Move && client_ && client_->owner)
+            client_->owner->impl().adoptQtGeometry(client_->geometry());
+        return false;
+    }
+
+private:
+    QPointer<HostWidget> client_;
+};
 
 void installAccelerators() {
     static bool installed = false;
@@ -91,6 +113,13 @@ bool FrameWindow::createFrame(const std::string& title, const Rect& rect, u32 st
     widget()->setFocusPolicy(Qt::NoFocus);
     setText(title);
     return true;
+}
+
+void FrameWindow::showMaximized() {
+    if (!isCreated()) return;
+    QWidget* w = widget();
+    w->setWindowState(w->windowState() | Qt::WindowMaximized);
+    show(true);
 }
 
 void FrameWindow::setMenu(std::unique_ptr<Menu> menu) {
@@ -360,6 +389,7 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         QMdiSubWindow* sub = frame->m_->area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         w->owner->impl().outer = sub;
+        new WrapperMoves(sub, w);
     };
     frame->m_->children.push_back(this);
     if (!create(frame, rect, ws::Child)) {

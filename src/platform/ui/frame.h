@@ -34,6 +34,10 @@ public:
 
     // A top-level frame (screen coordinates).
     bool createFrame(const std::string& title, const Rect& rect, u32 style = ws::Visible);
+    // Shows a top-level frame maximised as the desktop means it: the window
+    // manager fits the whole frame, caption and borders included, into the
+    // screen's work area, and the client area follows.
+    void showMaximized();
 
     void setMenu(std::unique_ptr<Menu> menu);
     Menu* menu() const;

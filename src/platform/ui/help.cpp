@@ -163,7 +163,7 @@ void placeOverMainWindow(HelpWindow& w) {
     const Rect desk = desktopWorkArea();
     if (!desk.isEmpty())
         w.resize(std::min(HelpWindow::kWidth, desk.width() * 3 / 4), std::min(HelpWindow::kHeight, desk.height() * 3 / 4));
-    const Point at = detail::centredIn(detail::centringArea(nullptr), {w.width(), w.height()});
+    const Point at = detail::centredFrameIn(detail::centringArea(nullptr), {w.width(), w.height()});
     w.move(at.x, at.y);
 }
 

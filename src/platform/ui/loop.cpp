@@ -330,8 +330,9 @@ void refuseTimers(int count) { state().refuse = count; }
 
 } // namespace plat
 
-// Font configuration keeps caches for the life of the process; the leak
+// Font configuration keeps caches for the life of the process, and so does
+// the desktop bus library the X11 platform of the toolkit loads; the leak
 // checker of sanitizer builds is told so.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libfreetype\n";
+    return "leak:libfontconfig\nleak:libfreetype\nleak:libdbus-1\n";
 }

@@ -1,5 +1,8 @@
 #include "platform/ui/placement_p.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <algorithm>
 
 #include "platform/ui/application.h"
@@ -15,6 +18,28 @@ Window* shownTopLevel(Window* w) {
     return top->isVisible() ? top : nullptr;
 }
 
+// What the window manager draws around a framed top-level window (caption
+// and borders), as it frames the program's shown windows now: a restored
+// window shows all of it, a maximised one at least its caption. Nothing
+// while none is framed (no window manager, or no window shown yet).
+struct FrameEdges {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+FrameEdges desktopFrameEdges() {
+    FrameEdges e;
+    if (!qApp) return e;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || (w->windowFlags() & Qt::FramelessWindowHint)) continue;
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        e.left = std::max(e.left, g.left() - f.left());
+        e.top = std::max(e.top, g.top() - f.top());
+        e.right = std::max(e.right, f.right() - g.right());
+        e.bottom = std::max(e.bottom, f.bottom() - g.bottom());
+    }
+    return e;
+}
+
 } // namespace
 
 Rect centringArea(Window* owner) {
@@ -25,14 +50,22 @@ Rect centringArea(Window* owner) {
     return Rect(top->clientToScreen({0, 0}), top->clientRect().size());
 }
 
-Point centredIn(const Rect& area, Size size) {
-    Point p{area.left + (area.width() - size.cx) / 2, area.top + (area.height() - size.cy) / 2};
+Point centredFrameIn(const Rect& area, Size size) {
+    // The frame is centred and kept on the screen, caption first.
+    const FrameEdges e = desktopFrameEdges();
+    const Size frame{size.cx + e.left + e.right, size.cy + e.top + e.bottom};
+    Point p{area.left + (area.width() - frame.cx) / 2, area.top + (area.height() - frame.cy) / 2};
     const Rect desk = desktopWorkArea();
     if (desk.isEmpty()) return p;
-    // Its top left corner, with the caption, stays on the screen.
-    p.x = std::max(desk.left, std::min(p.x, desk.right - size.cx));
-    p.y = std::max(desk.top, std::min(p.y, desk.bottom - size.cy));
+    p.x = std::max(desk.left, std::min(p.x, desk.right - frame.cx));
+    p.y = std::max(desk.top, std::min(p.y, desk.bottom - frame.cy));
     return p;
+}
+
+Point centredIn(const Rect& area, Size size) {
+    const FrameEdges e = desktopFrameEdges();
+    const Point frame = centredFrameIn(area, size);
+    return {frame.x + e.left, frame.y + e.top};
 }
 
 } // namespace plat::detail

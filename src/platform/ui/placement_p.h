@@ -14,7 +14,11 @@ namespace detail {
 // owner's top-level window, else of the application's main window, else the
 // primary screen's work area (a hidden window is nothing to centre over).
 Rect centringArea(Window* owner);
-// The top-left corner that centres `size` in `area`, kept on the screen.
+// A window with a client area of `size` is placed by its frame, the one the
+// desktop gives it: the frame is centred in `area` and kept on the screen.
+// centredFrameIn gives the frame's top-left corner (for the toolkit's own
+// windows, which are moved by their frames), centredIn the client area's.
+Point centredFrameIn(const Rect& area, Size size);
 Point centredIn(const Rect& area, Size size);
 
 } // namespace detail

@@ -1,0 +1,56 @@
+#pragma once
+// A desktop for the tests that need what only a window manager gives: frames
+// around the top-level windows, their stacking, the maximised state. The
+// test environment starts an X server of its own (Xvfb, on a free display, at
+// 1400 x 900) and openbox on it before the first test, points the toolkit at
+// them (the xcb platform) and ends both after the last. Each test file of
+// such an executable asks for it, before any window exists:
+//     const auto* const kDesktop = testsupport::UseWindowManagerDesktop();
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+class WindowManagerDesktop : public ::testing::Environment {
+public:
+    static constexpr int kWidth = 1400, kHeight = 900;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The display the tests run on (":N"); empty before SetUp.
+    static const std::string& Display();
+
+private:
+    pid_t server_ = -1;
+    pid_t manager_ = -1;
+};
+
+// The one desktop of this test executable, registered with the test
+// environments at the first call.
+::testing::Environment* UseWindowManagerDesktop();
+
+// Opens the menu-bar popup `title` of `top`, moves to `item` and presses
+// Return on it, as with the keyboard (for items whose mnemonics repeat in
+// their menu). False when either is not there.
+bool ChooseMenuItem(QWidget* top, const char* title, const char* item);
+
+// The output of `program` with `args` on the test display (xprop, xwininfo);
+// empty when it could not run or failed.
+std::string RunOnDisplay(const std::string& program, const std::vector<std::string>& args);
+// The X windows a property of the root window lists.
+std::vector<unsigned long> RootWindows(const std::string& property);
+// The X windows of the root's _NET_CLIENT_LIST_STACKING, bottom first.
+std::vector<unsigned long> StackingOrder();
+// Waits until the window manager has handled every request this process
+// made of it (a raise, an activation); false when it does not answer.
+bool SettleWindowManager();
+// The atoms of a window's _NET_WM_STATE, as xprop names them.
+std::string WindowManagerState(unsigned long window);
+
+} // namespace testsupport
