@@ -15,6 +15,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QPageSetupDialog>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -147,21 +148,23 @@ bool printJob(Printable& view, PrintInfo& info) {
 
 // The toolkit's print dialog takes an empty output file name for a file it
 // cannot write ("File  is not writable."); it is refused as empty here,
-// before the dialog's own checks of the file run.
+// before the dialog hears of the click. A name given goes on as the click
+// does, to the dialog's own checks (a folder, a file that cannot be
+// written, asking before an existing file is replaced) and its acceptance.
 void refuseEmptyFileName(QPrintDialog& qd) {
     auto* buttons = qd.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
     auto* name = qd.findChild<QLineEdit*>("filename");
-    if (!buttons || !name) return;
-    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &qd, nullptr);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &qd, [&qd, name] {
+    QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+    if (!ok || !name) return;
+    QObject::disconnect(ok, &QAbstractButton::clicked, buttons, nullptr);
+    QObject::connect(ok, &QAbstractButton::clicked, buttons, [buttons, ok, name] {
         if (name->isEnabled() && name->text().trimmed().isEmpty()) {
             messageBox("Please enter a name for the output file.", mb::Ok | mb::IconExclamation);
             name->setFocus();
             return;
         }
-        // The dialog's checks: a folder, a file that cannot be written, one
-        // that exists. A toolkit without them accepts at once.
-        if (!QMetaObject::invokeMethod(&qd, "_q_checkFields")) qd.accept();
+        emit buttons->clicked(ok);
+        emit buttons->accepted();
     });
 }
 
