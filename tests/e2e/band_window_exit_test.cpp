@@ -26,28 +26,6 @@ namespace {
 
 class BandWindowOnScreen : public OnScreenTest {
 protected:
-    // A 2 x 2 area scan into `path` by the program's commands under a
-    // script (the band of 5 Hz to 1 kHz holds third octaves), the program
-    // back in presentation mode afterwards.
-    void ScanInto(const std::string& path) {
-        plat::ModalScript script;
-        script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
-        app->OnViewAcquisition();
-        app->SetGridSize(2, 2);
-        CScanPoints& grid = app->m_pAcqDoc->m_Grid;
-        for (int p = 0; p < grid.GetCount(); ++p) grid.SetStatus(p, SPS_SELECTED);
-        script.answerFile(path).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
-        app->OnStartAreaScan();
-        ASSERT_TRUE(RunUntil([&] { return !app->m_bRunning; }, 60));
-        script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
-            auto* open = dynamic_cast<CLeaveAcqDlg&>(w).itemAs<plat::Button>(CLeaveAcqDlg::IDC_OPEN_LAST_SCAN);
-            if (open->getCheck() == 1) open->click();
-            return plat::id::Ok;
-        });
-        app->OnViewPresentation();
-        ASSERT_TRUE(script.ok());
-        ASSERT_FALSE(app->m_bAcquisitionMode);
-    }
     // The scan of `path` opened through File > Open, its band window opened
     // from the Setup menu and changed to third-octave bands on its bar.
     CTavDoc* OpenWithChangedBands(const std::string& path) {

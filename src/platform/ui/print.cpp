@@ -22,12 +22,17 @@
 
 #include <algorithm>
 
+#include "platform/base/text.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 
 namespace plat {
 
 namespace {
+
+// The application's title (string 0xE000): what a job without a name of its
+// own is called, so that the print preview's caption reads as every box does.
+constexpr int kAppTitle = 0xE000;
 
 std::unique_ptr<QPrinter> makePrinter(const PrintSettings& s, const std::string& docName) {
     ensureGuiApplication();
@@ -43,7 +48,7 @@ std::unique_ptr<QPrinter> makePrinter(const PrintSettings& s, const std::string&
     p->setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     p->setCopyCount(std::max(1, s.copies));
     p->setFullPage(false);
-    p->setDocName(QString::fromStdString(docName));
+    p->setDocName(QString::fromStdString(docName.empty() ? loadString(kAppTitle) : docName));
     return p;
 }
 
@@ -211,7 +216,7 @@ PrintSettings& printSettings() {
 }
 
 DeviceInfo printerDevice() {
-    auto printer = makePrinter(printSettings(), "TAV");
+    auto printer = makePrinter(printSettings(), {});
     return deviceOf(*printer);
 }
 
@@ -262,7 +267,7 @@ bool pageSetup() {
     if (auto scripted = detail::scriptedDialog(kPageSetupDialogId, dlg)) {
         if (*scripted != id::Ok) return false;
     } else {
-        auto printer = makePrinter(dlg.settings, "TAV");
+        auto printer = makePrinter(dlg.settings, {});
         if (printer->outputFormat() != QPrinter::NativeFormat) {
             if (!filePageSetup(dlg.settings)) return false;
         } else {
