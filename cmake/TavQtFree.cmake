@@ -56,17 +56,53 @@ endfunction()
 
 # tav_forbid_includes(<folder> <pattern> <why>): configuring stops when a
 # source or header below <folder> includes a project header whose path
-# matches <pattern> (a regular expression over the quoted include path), so
-# that a layer stays free of what is built above it.
+# matches <pattern> (a regular expression over the header's path below the
+# include root, the folder above <folder>), so that a layer stays free of
+# what is built above it. Every spelling counts: quoted or in angle
+# brackets, from the include root or relative to the including file, also
+# when a relative path leaves <folder> ("../../resources/icons.h").
 function(tav_forbid_includes folder pattern why)
+  get_filename_component(folder "${folder}" ABSOLUTE)
+  get_filename_component(root "${folder}" DIRECTORY)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp ${folder}/*.cc)
   foreach(source ${sources})
-    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${pattern}")
-    if(includes)
-      file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
-      list(GET includes 0 first)
-      string(STRIP "${first}" first)
-      message(FATAL_ERROR "${shown}: ${first}: ${why}")
-    endif()
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    get_filename_component(here "${source}" DIRECTORY)
+    foreach(line ${includes})
+      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"]")
+        continue()
+      endif()
+      set(header "${CMAKE_MATCH_2}")
+      # Where the compiler may find it: below the include root, and for a
+      # quoted name beside the including file first.
+      set(candidates "${root}/${header}")
+      if(CMAKE_MATCH_1 STREQUAL "\"")
+        list(PREPEND candidates "${here}/${header}")
+      endif()
+      foreach(candidate ${candidates})
+        _tav_forbidden_header("${candidate}" "${folder}" "${root}" "${pattern}" forbidden)
+        if(forbidden)
+          file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
+          string(STRIP "${line}" line)
+          message(FATAL_ERROR "${shown}: ${line}: ${why}")
+        endif()
+      endforeach()
+    endforeach()
   endforeach()
+endfunction()
+
+# True in <out> when <path> lies outside <folder>, below <root>, and its path
+# below <root> matches <pattern>.
+function(_tav_forbidden_header path folder root pattern out)
+  cmake_path(NORMAL_PATH path)
+  set(${out} FALSE PARENT_SCOPE)
+  cmake_path(IS_PREFIX folder "${path}" NORMALIZE inside)
+  cmake_path(IS_PREFIX root "${path}" NORMALIZE below)
+  if(inside OR NOT below)
+    return()
+  endif()
+  file(RELATIVE_PATH relative "${root}" "${path}")
+  if(relative MATCHES "^${pattern}")
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
 endfunction()

@@ -53,7 +53,6 @@ public:
     static int LinesPerPage(const plat::Dc& dc, float topMargin, int lineHeight);
 
     // plat::Printable
-    bool onPreparePrinting(plat::PrintInfo& info) override;
     void onBeginPrinting(plat::Dc& dc, plat::PrintInfo& info) override;
     void onPrepareDc(plat::Dc& dc, plat::PrintInfo& info) override;
     void onPrint(plat::Dc& dc, plat::PrintInfo& info) override;

@@ -51,11 +51,6 @@ void CMeasInfoDlg::OnPrint() {
     plat::printDocument(*this);
 }
 
-bool CMeasInfoDlg::onPreparePrinting(plat::PrintInfo& info) {
-    info.docName = "TAV";
-    return plat::doPreparePrinting(info);
-}
-
 int CMeasInfoDlg::LinesPerPage(const plat::Dc& dc, float topMargin, int lineHeight) {
     const int dpi = std::max(1, dc.deviceCaps(plat::DeviceCap::LogPixelsY));
     const double height = double(dc.deviceCaps(plat::DeviceCap::VertRes)) * kTwipsPerInch / dpi;

@@ -54,7 +54,7 @@ DialogDef measInfo() {
 }
 
 DialogDef leaveAcquisition() {
-    return DialogDef{212, "TAV", ds::Center, "Sans Serif", 8,
+    return DialogDef{212, "tav", ds::Center, "Sans Serif", 8,
                      {C{.id = 2060, .kind = Ctl::Static, .text = "Do you want to leave the acquisition mode?", .row = 0,
                         .col = 0, .colSpan = 2, .width = 200},
                       C{.id = 2063, .kind = Ctl::CheckBox, .text = "&Automatically open last area scan", .row = 1,

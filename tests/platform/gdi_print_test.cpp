@@ -66,19 +66,23 @@ public:
     void onEndPrintPreview(Dc&, PrintInfo&) override { calls.push_back("end preview"); }
 };
 
-std::string pdfText(const std::string& pdf, int page) {
-    const std::string txt = pdf + "." + std::to_string(page) + ".txt";
-    const std::string cmd = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
-                            "' '" + txt + "'";
-    if (std::system(cmd.c_str()) != 0) return "<pdftotext failed>";
+std::string fileText(const std::string& path) {
     std::string out;
-    if (FILE* f = std::fopen(txt.c_str(), "rb")) {
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
         char buf[4096];
         std::size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
         std::fclose(f);
     }
     return out;
+}
+
+std::string pdfText(const std::string& pdf, int page) {
+    const std::string txt = pdf + "." + std::to_string(page) + ".txt";
+    const std::string cmd = "pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                            "' '" + txt + "'";
+    if (std::system(cmd.c_str()) != 0) return "<pdftotext failed>";
+    return fileText(txt);
 }
 
 std::string tempPdf(const char* name) {
@@ -252,8 +256,8 @@ TEST(Printing, PageSetupChangesTheApplicationsPrinter) {
 
 // Runs `drive` on the modal dialog the code under test shows next, from
 // that dialog's own loop; a dialog still open after `drive` is cancelled.
-// A message box of the toolkit's own that opens meanwhile is closed and its
-// text kept.
+// A message box of the toolkit's own that opens meanwhile is answered with
+// `boxAnswer` and its text kept.
 class ModalDriver {
 public:
     explicit ModalDriver(std::function<void(QDialog&)> drive) {
@@ -265,7 +269,9 @@ public:
             QObject::connect(&boxes, &QTimer::timeout, [this] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                     toolkitBoxes.push_back(box->text().toStdString());
-                    box->done(QMessageBox::Ok);
+                    // Clicked, as the toolkit's own questions read the button.
+                    if (QAbstractButton* b = box->button(boxAnswer)) b->click();
+                    else box->done(boxAnswer);
                 }
             });
             boxes.start(0);
@@ -275,6 +281,7 @@ public:
     }
     bool ran() const { return ran_; }
     std::vector<std::string> toolkitBoxes;
+    QMessageBox::StandardButton boxAnswer = QMessageBox::Ok;
 
 private:
     QObject context_;
@@ -325,6 +332,54 @@ TEST(Printing, AnEmptyOutputFileNameIsRefusedAsEmpty) {
     EXPECT_TRUE(script.ok());
     ASSERT_EQ(script.asked().size(), 2u);
     EXPECT_EQ(script.asked()[1].text, "Please enter a name for the output file.");
+    EXPECT_EQ(printSettings().outputFile, pdf);
+    EXPECT_NE(pdfText(pdf, 2).find("Band table second"), std::string::npos);
+    printSettings() = PrintSettings();
+}
+
+// The dialog's own checks of a named output file stay: a folder is refused,
+// a file that exists is asked about before it is replaced (No keeps the
+// dialog open and the file as it was, Yes prints into it).
+TEST(Printing, AnExistingOutputFileIsAskedAboutAndAFolderRefused) {
+    const std::string folder = tempPdf("gdi_print_folder");
+    std::filesystem::create_directories(folder);
+    const std::string pdf = tempPdf("gdi_print_existing.pdf");
+    std::FILE* f = std::fopen(pdf.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("kept", f);
+    std::fclose(f);
+    printSettings() = PrintSettings();
+    printSettings().outputFile = tempPdf("gdi_print_first.pdf");
+    TwoPageTable view;
+    ModalScript script;
+    script.showDialog(kPrintDialogId);
+    ModalDriver* boxes = nullptr;
+    bool stayedForFolder = false, stayedOnNo = false;
+    std::string afterNo;
+    ModalDriver driver([&](QDialog& dlg) {
+        auto* name = dlg.findChild<QLineEdit*>("filename");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(folder));
+        press(okButton(dlg));
+        stayedForFolder = dlg.isVisible();
+        name->setText(QString::fromStdString(pdf));
+        boxes->boxAnswer = QMessageBox::No;
+        press(okButton(dlg));
+        stayedOnNo = dlg.isVisible();
+        afterNo = fileText(pdf);
+        boxes->boxAnswer = QMessageBox::Yes;
+        press(okButton(dlg));
+    });
+    boxes = &driver;
+    EXPECT_TRUE(printDocument(view));
+    EXPECT_TRUE(driver.ran());
+    EXPECT_TRUE(stayedForFolder);
+    EXPECT_TRUE(stayedOnNo);
+    EXPECT_EQ(afterNo, "kept");
+    ASSERT_EQ(driver.toolkitBoxes.size(), 3u);
+    EXPECT_NE(driver.toolkitBoxes[0].find("is a directory"), std::string::npos) << driver.toolkitBoxes[0];
+    EXPECT_NE(driver.toolkitBoxes[1].find("already exists"), std::string::npos) << driver.toolkitBoxes[1];
+    EXPECT_NE(driver.toolkitBoxes[2].find("already exists"), std::string::npos) << driver.toolkitBoxes[2];
     EXPECT_EQ(printSettings().outputFile, pdf);
     EXPECT_NE(pdfText(pdf, 2).find("Band table second"), std::string::npos);
     printSettings() = PrintSettings();

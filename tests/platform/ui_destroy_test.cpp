@@ -99,3 +99,34 @@ TEST_F(DestroyTest, ADestroyOfAWindowAlreadyGoingDoesNothing) {
     w.destroy();
     EXPECT_EQ(Count("w:destroy"), 1);
 }
+
+// A child whose destroy runs the loop and, from there, destroys its parent:
+// the parent's widget goes with the child's inside the loop, and the parent
+// deletes itself. The child's destroy then ends without touching either,
+// for a child inside the parent, a floating bar and a popup it owns.
+TEST_F(DestroyTest, AParentDestroyedFromItsChildsDestroyIsNotUsedAfterwards) {
+    struct Kind {
+        const char* name;
+        u32 style;
+    };
+    for (const Kind& kind : {Kind{"child", ws::Child | ws::Visible}, Kind{"floating", ws::Floating | ws::Visible},
+                             Kind{"popup", ws::Popup | ws::Visible}}) {
+        log.clear();
+        auto* parent = new Going(&log, "parent");
+        ASSERT_TRUE(parent->create(nullptr, Rect(0, 0, 200, 150), ws::Visible)) << kind.name;
+        parent->ownedByItself();
+        auto* child = new Going(&log, "child");
+        ASSERT_TRUE(child->create(parent, Rect(10, 10, 60, 40), kind.style)) << kind.name;
+        child->ownedByItself();
+        child->onGoing = [parent] { parent->destroy(); };
+        pumpEvents();
+
+        child->destroy();
+        pumpEvents();
+        EXPECT_EQ(Count("parent:destroy"), 1) << kind.name;
+        EXPECT_EQ(Count("parent:deleted"), 1) << kind.name;
+        EXPECT_EQ(Count("child:destroy"), 1) << kind.name;
+        EXPECT_EQ(Count("child:final"), 1) << kind.name;
+        EXPECT_EQ(Count("child:deleted"), 1) << kind.name;
+    }
+}

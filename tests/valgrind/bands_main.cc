@@ -8,7 +8,15 @@
 // (its own loop runs, as for a person); everything else is the program's
 // own code on the real widgets.
 //
-//   valgrind_bands <area-scan file>
+// With "close-main" the session ends with File > Close instead: the band
+// window's question comes up while its frame is being destroyed, and the
+// main window is closed by its close box while the question is on the
+// screen; Yes is pressed once the main window has gone.
+//
+//   valgrind_bands <area-scan file> [close-main]
+#include <QEvent>
+#include <QPointer>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -31,11 +39,42 @@ CTavDoc* openDocument(CTavApp& app, const std::string& path) {
     return nullptr;
 }
 
+// The band window's question as it comes up: the main window is closed by
+// its close box, and Yes pressed once the main window has gone.
+class CloseMainDuringTheQuestion : public QObject {
+public:
+    explicit CloseMainDuringTheQuestion(CTavApp& app) : app_(app) { qApp->installEventFilter(this); }
+    ~CloseMainDuringTheQuestion() override { qApp->removeEventFilter(this); }
+    int asked = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* box = e->type() == QEvent::Show ? qobject_cast<QMessageBox*>(o) : nullptr;
+        if (!box || !box->text().contains("Band selection has changed") || !app_.m_pMainFrame) return false;
+        ++asked;
+        main_ = app_.m_pMainFrame->widget();
+        main_->close();
+        answerOnceTheMainWindowIsGone(box);
+        return false;
+    }
+
+private:
+    void answerOnceTheMainWindowIsGone(QMessageBox* box) {
+        QTimer::singleShot(0, box, [this, box] {
+            if (main_ && main_->isVisible()) return answerOnceTheMainWindowIsGone(box);
+            box->button(QMessageBox::Yes)->click();
+        });
+    }
+    CTavApp& app_;
+    QPointer<QWidget> main_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: valgrind_bands <area-scan file>\n");
+    const bool closeMain = argc == 3 && std::string(argv[2]) == "close-main";
+    if (argc != 2 && !closeMain) {
+        std::fprintf(stderr, "usage: valgrind_bands <area-scan file> [close-main]\n");
         return 2;
     }
     const std::string root = MakePrivateTestRoot();
@@ -48,8 +87,11 @@ int main(int argc, char** argv) {
         CTavApp app;
         auto script = std::make_unique<plat::ModalScript>();
         script->answerFile(scan);
-        ScreenUser person;
-        person.answerBox(QMessageBox::Yes, "Band selection has changed");
+        // The person answers the question of File > Exit; that of File > Close
+        // is answered once the main window has gone.
+        auto person = std::make_unique<ScreenUser>();
+        if (!closeMain) person->answerBox(QMessageBox::Yes, "Band selection has changed");
+        CloseMainDuringTheQuestion question(app);
         // The band window's spectrum once it is on the screen, painted, and
         // the start-up picture, which swallows a click over it, gone.
         const auto spectrum = [&]() -> QWidget* {
@@ -75,16 +117,27 @@ int main(int argc, char** argv) {
                  ScreenUser::drag(w, QPoint(w->width() * 2 / 5, w->height() / 2), QPoint(w->width() * 3 / 5, w->height() / 2));
                  return true;
              }},
-            {"File > Exit",
+            {closeMain ? "File > Close" : "File > Exit",
              [&] {
                  const CTavDoc* doc = openDocument(app, scan);
                  return doc && doc->m_EditBands.GetBandCount() > doc->m_Bands.GetBandCount();
              },
-             [&] { return ChooseInMenu(app, "&File", 'x'); }},
+             [&] {
+                 if (!closeMain) return ChooseInMenu(app, "&File", 'x');
+                 // From here on the question's own watch answers.
+                 if (!person->unexpected().empty()) return false;
+                 person.reset();
+                 return ChooseInMenu(app, "&File", 'c');
+             }},
         };
         RunSession(app, steps);
-        for (const std::string& u : person.unexpected()) std::fprintf(stderr, "valgrind_bands: also shown: %s\n", u.c_str());
-        answered = person.pending() == 0 && person.unexpected().empty();
+        if (person) {
+            for (const std::string& u : person->unexpected())
+                std::fprintf(stderr, "valgrind_bands: also shown: %s\n", u.c_str());
+            answered = person->pending() == 0 && person->unexpected().empty();
+        } else {
+            answered = question.asked == 1;
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

@@ -212,7 +212,7 @@ Size FrameWindow::nonClientSize() const {
 void FrameWindow::applyMinTrackSize() {
     if (!isCreated()) return;
     auto& d = impl();
-    QWidget* target = d.outer ? d.outer : d.widget;
+    QWidget* target = d.shownWidget();
     if (!target) return;
     const Size s = minTrackSize();
     const QSize wanted(std::max(0, s.cx), std::max(0, s.cy));

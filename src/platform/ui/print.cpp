@@ -15,18 +15,24 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QPageSetupDialog>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "platform/base/text.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 
 namespace plat {
 
 namespace {
+
+// The application's title (string 0xE000): what a job without a name of its
+// own is called, so that the print preview's caption reads as every box does.
+constexpr int kAppTitle = 0xE000;
 
 std::unique_ptr<QPrinter> makePrinter(const PrintSettings& s, const std::string& docName) {
     ensureGuiApplication();
@@ -42,7 +48,7 @@ std::unique_ptr<QPrinter> makePrinter(const PrintSettings& s, const std::string&
     p->setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     p->setCopyCount(std::max(1, s.copies));
     p->setFullPage(false);
-    p->setDocName(QString::fromStdString(docName));
+    p->setDocName(QString::fromStdString(docName.empty() ? loadString(kAppTitle) : docName));
     return p;
 }
 
@@ -147,21 +153,23 @@ bool printJob(Printable& view, PrintInfo& info) {
 
 // The toolkit's print dialog takes an empty output file name for a file it
 // cannot write ("File  is not writable."); it is refused as empty here,
-// before the dialog's own checks of the file run.
+// before the dialog hears of the click. A name given goes on as the click
+// does, to the dialog's own checks (a folder, a file that cannot be
+// written, asking before an existing file is replaced) and its acceptance.
 void refuseEmptyFileName(QPrintDialog& qd) {
     auto* buttons = qd.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
     auto* name = qd.findChild<QLineEdit*>("filename");
-    if (!buttons || !name) return;
-    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &qd, nullptr);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &qd, [&qd, name] {
+    QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+    if (!ok || !name) return;
+    QObject::disconnect(ok, &QAbstractButton::clicked, buttons, nullptr);
+    QObject::connect(ok, &QAbstractButton::clicked, buttons, [buttons, ok, name] {
         if (name->isEnabled() && name->text().trimmed().isEmpty()) {
             messageBox("Please enter a name for the output file.", mb::Ok | mb::IconExclamation);
             name->setFocus();
             return;
         }
-        // The dialog's checks: a folder, a file that cannot be written, one
-        // that exists. A toolkit without them accepts at once.
-        if (!QMetaObject::invokeMethod(&qd, "_q_checkFields")) qd.accept();
+        emit buttons->clicked(ok);
+        emit buttons->accepted();
     });
 }
 
@@ -208,7 +216,7 @@ PrintSettings& printSettings() {
 }
 
 DeviceInfo printerDevice() {
-    auto printer = makePrinter(printSettings(), "TAV");
+    auto printer = makePrinter(printSettings(), {});
     return deviceOf(*printer);
 }
 
@@ -259,7 +267,7 @@ bool pageSetup() {
     if (auto scripted = detail::scriptedDialog(kPageSetupDialogId, dlg)) {
         if (*scripted != id::Ok) return false;
     } else {
-        auto printer = makePrinter(dlg.settings, "TAV");
+        auto printer = makePrinter(dlg.settings, {});
         if (printer->outputFormat() != QPrinter::NativeFormat) {
             if (!filePageSetup(dlg.settings)) return false;
         } else {

@@ -55,7 +55,7 @@ struct PrintInfo {
     bool continuePrinting = true;
     // The printable area of the page in device units, set before each onPrint.
     Rect rectDraw;
-    std::string docName = "TAV";
+    std::string docName;   // the job's name; empty: the application's title
     // A view lays out on this client rectangle while printing (instead of
     // resizing its window); empty unless the view sets it. A view that is a
     // Window gets it from clientRect() in the printing calls after it set it

@@ -355,6 +355,9 @@ Window::~Window() {
         auto& sib = d_->parent->d_->children;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
+    // A child still going (its destroy ran the loop, where this window was
+    // destroyed and deleted) finds no parent when it ends.
+    for (Window* c : d_->children) c->d_->parent = nullptr;
 }
 
 bool Window::create(Window* parent, const Rect& rect, u32 style, int id) {
@@ -425,10 +428,13 @@ void Window::Impl::release() {
         sib.erase(std::remove(sib.begin(), sib.end(), self), sib.end());
         parent = nullptr;
     }
-    QWidget* w = outer ? outer : static_cast<QWidget*>(widget);
+    // A widget deleted meanwhile (with the widget of a parent window that
+    // went inside a nested loop) reads as null here and is left alone.
+    QWidget* w = shownWidget();
     if (widget) widget->owner = nullptr;   // late Qt events find no window
     widget = nullptr;
     outer = nullptr;
+    focusPart = nullptr;
     if (w) {
         w->hide();
         w->deleteLater();
@@ -542,7 +548,8 @@ void Window::show(bool visible) {
     d_->visible = visible;
     // The style tells what the window itself is: shown or hidden.
     d_->style = visible ? (d_->style | ws::Visible) : (d_->style & ~ws::Visible);
-    QWidget* w = d_->outer ? d_->outer : static_cast<QWidget*>(d_->widget);
+    QWidget* w = d_->shownWidget();
+    if (!w) return;
     if (visible) {
         w->show();
         // Qt may adjust a top-level window on show; keep ours.
@@ -559,7 +566,8 @@ void Window::show(bool visible) {
 void Window::bringToFront() {
     if (!d_->created) return;
     show(true);
-    QWidget* w = d_->outer ? d_->outer : static_cast<QWidget*>(d_->widget);
+    QWidget* w = d_->shownWidget();
+    if (!w) return;
     w->raise();
     w->activateWindow();
 }

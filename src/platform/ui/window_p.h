@@ -3,6 +3,7 @@
 // state and the loop's queues. Only the layer's own sources include this.
 #include <QCursor>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <deque>
@@ -59,11 +60,15 @@ struct Window::Impl {
     // The toolkit's and the loop's share of a window that goes: capture,
     // focus, timers, handle, widget. Its hooks and children are destroy()'s.
     void release();
-    HostWidget* widget = nullptr;
-    QWidget* outer = nullptr;   // a wrapper the layer put around the widget (MDI child), or null
+    // The toolkit's widgets are guarded: one deleted with its Qt parent (a
+    // parent window's widget that went inside a nested loop) reads as null.
+    QPointer<HostWidget> widget;
+    QPointer<QWidget> outer;    // a wrapper the layer put around the widget (MDI child), or null
     // The native widget (a control's) whose keyboard focus, and that of what
     // lies inside it, is the window's own; null: only the host widget's.
-    QWidget* focusPart = nullptr;
+    QPointer<QWidget> focusPart;
+    // The widget the window shows itself in: the wrapper, else the host widget.
+    QWidget* shownWidget() const { return outer ? outer.data() : static_cast<QWidget*>(widget.data()); }
     Rect rect;                  // in the parent's client coordinates (screen for top-level)
     Rect virtualClient;         // while printing: what clientRect() answers (empty: none)
     bool visible = false;

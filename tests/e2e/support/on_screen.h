@@ -7,11 +7,17 @@
 #include <functional>
 #include <memory>
 
+#include "app/leaveacq.h"
 #include "app/mainfrm.h"
+#include "app/resource.h"
+#include "app/tavdoc.h"
 #include "app/support/tavapp_bench.h"
 #include "areaview/areawiring.h"
+#include "common/point.h"
 #include "platform/system/clock.h"
+#include "platform/ui/control.h"
 #include "platform/ui/loop.h"
+#include "platform/ui/modal.h"
 #include "support/screen_user.h"
 
 class OnScreenTest : public TavAppTest {
@@ -35,6 +41,28 @@ protected:
         return plat::pumpUntil(done, plat::Clock::fromMs(i64(seconds * 1000)));
     }
     ScreenUser& user() { return *person; }
+    // A 2 x 2 area scan into `path` by the program's commands under a
+    // script (the band of 5 Hz to 1 kHz holds third octaves), the program
+    // back in presentation mode afterwards.
+    void ScanInto(const std::string& path) {
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
+        app->OnViewAcquisition();
+        app->SetGridSize(2, 2);
+        CScanPoints& grid = app->m_pAcqDoc->m_Grid;
+        for (int p = 0; p < grid.GetCount(); ++p) grid.SetStatus(p, SPS_SELECTED);
+        script.answerFile(path).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
+        app->OnStartAreaScan();
+        ASSERT_TRUE(RunUntil([&] { return !app->m_bRunning; }, 60));
+        script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+            auto* open = dynamic_cast<CLeaveAcqDlg&>(w).itemAs<plat::Button>(CLeaveAcqDlg::IDC_OPEN_LAST_SCAN);
+            if (open->getCheck() == 1) open->click();
+            return plat::id::Ok;
+        });
+        app->OnViewPresentation();
+        ASSERT_TRUE(script.ok());
+        ASSERT_FALSE(app->m_bAcquisitionMode);
+    }
 
     QWidget* main = nullptr;
     std::unique_ptr<ScreenUser> person;   // once the toolkit runs
