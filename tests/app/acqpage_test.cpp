@@ -243,7 +243,9 @@ TEST_F(AcqPageTest, GeneratorRangesDependOnTheWaveform) {
             if (c.refused) script.answerMessage(plat::id::Ok);
         });
         EXPECT_EQ(ok, c.refused == nullptr) << c.frequency;
-        if (c.refused) EXPECT_EQ(script.asked().back().text, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(script.asked().back().text, c.refused);
+        }
     }
 }
 

@@ -94,7 +94,9 @@ TEST_F(PrevImportTest, VersionsAndChannels) {
         EXPECT_EQ(d->m_nAveragesOffset != 0, c.overall) << c.version;
         EXPECT_EQ(d->m_Adc.IsTwoChannel(), c.channels == 2) << c.version;
         EXPECT_EQ(d->m_Bands[0].SpectrumA().GetSize(), c.channels == 2 ? 6 : 0) << c.version;
-        if (c.overall) EXPECT_EQ(d->m_AvgPresent[CTavDoc::AVG_POWER_A], c.channels == 2 ? 1 : 0) << c.version;
+        if (c.overall) {
+            EXPECT_EQ(d->m_AvgPresent[CTavDoc::AVG_POWER_A], c.channels == 2 ? 1 : 0) << c.version;
+        }
         // Band 1, point 5: the stored value read from the right block.
         const auto v = PrevBandValue(5, 1);
         const float scaleB = float(25 * 0.001 * d->m_Adc.m_dRangeB / 1024.0);

@@ -29,8 +29,9 @@ protected:
         if (refused) script.answerMessage(plat::id::Ok);
         const bool ok = CUfcDlg::Run(data);
         EXPECT_TRUE(script.ok());
-        if (refused && !script.asked().empty())
+        if (refused && !script.asked().empty()) {
             EXPECT_EQ(script.asked().back().text, "Please enter a number between 0.01 and 25.");
+        }
         return ok;
     }
 };

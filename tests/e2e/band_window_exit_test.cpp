@@ -29,12 +29,8 @@ protected:
     // The scan of `path` opened through File > Open, its band window opened
     // from the Setup menu and changed to third-octave bands on its bar.
     CTavDoc* OpenWithChangedBands(const std::string& path) {
-        user().answerFile(path);
-        if (!ScreenUser::chooseInMenu(main, "&File", 'o')) return nullptr;
-        CTavDoc* doc = nullptr;
-        if (!RunUntil([&] { return (doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument())) && user().pending() == 0; },
-                      10))
-            return nullptr;
+        CTavDoc* doc = OpenByFileMenu(path);
+        if (!doc) return nullptr;
         if (!ScreenUser::chooseInMenu(main, "&Setup", 'f') || !RunUntil([&] { return doc->m_pBandFrame != nullptr; }, 10))
             return nullptr;
         if (!ScreenUser::clickTool(main, "Select 3rd Octave Bands") ||
@@ -89,11 +85,8 @@ private:
 TEST_F(BandWindowOnScreen, FileExitWithChangedBandsEndsTheProgram) {
     const std::string path = tempPath("bands_exit.arz");
     ASSERT_NO_FATAL_FAILURE(ScanInto(path));
-    user().answerFile(path);
-    ASSERT_TRUE(ScreenUser::chooseInMenu(main, "&File", 'o'));
-    CTavDoc* doc = nullptr;
-    ASSERT_TRUE(RunUntil(
-        [&] { return (doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument())) && user().pending() == 0; }, 10));
+    CTavDoc* doc = OpenByFileMenu(path);
+    ASSERT_NE(doc, nullptr);
 
     ASSERT_TRUE(ScreenUser::chooseInMenu(main, "&Setup", 'f'));
     ASSERT_TRUE(RunUntil([&] { return doc->m_pBandFrame != nullptr; }, 10));

@@ -95,27 +95,6 @@ protected:
         OnScreenTest::TearDown();
     }
 
-    // A 2 x 2 area scan into `path` by the program's commands, the program
-    // back in presentation mode afterwards.
-    void ScanInto(const std::string& path) {
-        plat::ModalScript script;
-        script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
-        app->OnViewAcquisition();
-        app->SetGridSize(2, 2);
-        CScanPoints& grid = app->m_pAcqDoc->m_Grid;
-        for (int p = 0; p < grid.GetCount(); ++p) grid.SetStatus(p, SPS_SELECTED);
-        script.answerFile(path).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
-        app->OnStartAreaScan();
-        ASSERT_TRUE(RunUntil([&] { return !app->m_bRunning; }, 60));
-        script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
-            auto* open = dynamic_cast<CLeaveAcqDlg&>(w).itemAs<plat::Button>(CLeaveAcqDlg::IDC_OPEN_LAST_SCAN);
-            if (open->getCheck() == 1) open->click();
-            return plat::id::Ok;
-        });
-        app->OnViewPresentation();
-        ASSERT_TRUE(script.ok());
-    }
-
     QToolButton* Tool(const char* tip) const {
         for (QWidget* top : QApplication::topLevelWidgets())
             for (QToolButton* b : top->findChildren<QToolButton*>())
@@ -220,11 +199,8 @@ TEST_F(ContextHelpOnScreen, HelpTopicsOpensAtTheGuidesFirstUserSection) {
 TEST_F(ContextHelpOnScreen, PresentationWithAnAreaWindowAndItsBandWindow) {
     const std::string path = tempPath("context.arz");
     ASSERT_NO_FATAL_FAILURE(ScanInto(path));
-    user().answerFile(path);
-    ASSERT_TRUE(ScreenUser::chooseInMenu(main, "&File", 'o'));
-    CTavDoc* doc = nullptr;
-    ASSERT_TRUE(RunUntil(
-        [&] { return (doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument())) && user().pending() == 0; }, 10));
+    CTavDoc* doc = OpenByFileMenu(path);
+    ASSERT_NE(doc, nullptr);
     plat::View* area = doc->views().front();
 
     ExpectTools({{ID_VIEW_PRESENTATION, "Presentation", kStart},

@@ -22,7 +22,7 @@
 #include "app/tavdoc.h"
 #include "areaview/areawiring.h"
 #include "areaview/support/area_files.h"
-#include "e2e/support/file_open.h"
+#include "e2e/support/area_app.h"
 #include "platform/base/text.h"
 #include "platform/ui/message.h"
 #include "platform/ui/modal.h"
@@ -79,23 +79,8 @@ std::string ForChild(const std::string& path, u64 limit) { return path + "|" + s
 std::string ChildPath(const std::string& given) { return given.substr(0, given.rfind('|')); }
 u64 ChildLimit(const std::string& given) { return std::stoull(given.substr(given.rfind('|') + 1)); }
 
-class CutShort : public TavAppTest {
+class CutShort : public AreaAppTest {
 protected:
-    void SetUp() override {
-        TavAppTest::SetUp();
-        InstallAreaView();
-        ASSERT_TRUE(Start());
-    }
-    CTavDoc* Open(const std::string& path) { return e2e::OpenThroughFileOpen(*app, path); }
-    void Command(u32 id) { app->m_pMainFrame->send(plat::msg::Command, id, 0); }
-    // As the menu sees it: through the main frame to the active window.
-    bool Offered(u32 id) {
-        plat::CmdUI ui(id);
-        return app->m_pMainFrame->routeCommand(id, &ui) && ui.handled && ui.enabled();
-    }
-    static std::string TextOf(const plat::ModalScript& script, size_t i) {
-        return i < script.asked().size() ? script.asked()[i].text : std::string();
-    }
     // The band window opened from the menu, five bands added as the band view
     // adds them, and the window closed again from the menu (by `close`,
     // which `during` runs): Yes to the question computes the bands and

@@ -15,7 +15,7 @@
 #include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
 #include "areaview/areawiring.h"
-#include "e2e/support/file_open.h"
+#include "e2e/support/area_app.h"
 #include "platform/base/text.h"
 #include "platform/system/paths.h"
 #include "platform/ui/frame.h"
@@ -33,25 +33,9 @@ constexpr int kAskConvert = 6238;
 constexpr int kAskReplace = 6225;
 constexpr int kInvalidFormat = 5002;
 
-class OpenFiles : public TavAppTest {
+class OpenFiles : public AreaAppTest {
 protected:
-    void SetUp() override {
-        TavAppTest::SetUp();
-        InstallAreaView();
-        ASSERT_TRUE(Start());
-    }
-    CTavDoc* Open(const std::string& path) { return e2e::OpenThroughFileOpen(*app, path); }
-    void Command(u32 id) { app->m_pMainFrame->send(plat::msg::Command, id, 0); }
-    // As the menu sees it: through the main frame to the active window.
-    bool Offered(u32 id) {
-        plat::CmdUI ui(id);
-        return app->m_pMainFrame->routeCommand(id, &ui) && ui.handled && ui.enabled();
-    }
     size_t Windows() const { return app->m_pMainFrame->mdiChildren().size(); }
-    // The message a script was asked for, by its position.
-    static std::string TextOf(const plat::ModalScript& script, size_t i) {
-        return i < script.asked().size() ? script.asked()[i].text : std::string();
-    }
     // Another spelling of `path`: through "." in its folder.
     static std::string OtherSpelling(const std::string& path) {
         return plat::directoryPart(path) + "./" + plat::filePart(path);

@@ -66,8 +66,9 @@ TEST(ReadOnlyFile, NobodyMayWriteItOrThisUserMayNot) {
         bool readOnly;
     };
     for (const Case c : {Case{"all.unv", 0644, false}, Case{"owner.unv", 0600, false}, Case{"locked.unv", 0444, true},
-                         Case{"none.unv", 0000, true}, Case{"group.unv", 0464, !root}, Case{"others.unv", 0446, !root}})
+                         Case{"none.unv", 0000, true}, Case{"group.unv", 0464, !root}, Case{"others.unv", 0446, !root}}) {
         EXPECT_EQ(readOnlyFile(fileWithMode(c.name, c.mode)), c.readOnly) << c.name << (root ? " as root" : " as a user");
+    }
     EXPECT_FALSE(readOnlyFile(tempPath("new.unv")));
     EXPECT_FALSE(readOnlyFile(""));
     // A file of another user that only its owner may write: read-only to

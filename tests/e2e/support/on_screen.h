@@ -63,6 +63,16 @@ protected:
         ASSERT_TRUE(script.ok());
         ASSERT_FALSE(app->m_bAcquisitionMode);
     }
+    // `path` opened by the user through File > Open: its document once the
+    // program has opened it and answered the dialog, else null.
+    CTavDoc* OpenByFileMenu(const std::string& path) {
+        user().answerFile(path);
+        if (!ScreenUser::chooseInMenu(main, "&File", 'o')) return nullptr;
+        CTavDoc* doc = nullptr;
+        const bool opened = RunUntil(
+            [&] { return (doc = dynamic_cast<CTavDoc*>(app->m_pMainFrame->activeDocument())) && user().pending() == 0; }, 10);
+        return opened ? doc : nullptr;
+    }
 
     QWidget* main = nullptr;
     std::unique_ptr<ScreenUser> person;   // once the toolkit runs
