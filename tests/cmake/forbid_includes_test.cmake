@@ -3,7 +3,20 @@
 # the rule forbids stops the configuration, naming the file and the line;
 # what stays inside the layer or names an allowed folder passes.
 #
-#   cmake -DTAV_SOURCE_DIR=<checkout> -DWORK=<scratch folder> -P forbid_includes_test.cmake
+#   cmake -DTAV_SOURCE_DIR=<checkout> [-DWORK=<scratch folder>] -P forbid_includes_test.cmake
+#
+# Without WORK the trees go to a fresh folder in the temporary folder (the
+# tests' own; the build tree need not be writable), removed at the end.
+
+if(NOT WORK)
+  set(temp "$ENV{TMPDIR}")
+  if(NOT temp)
+    set(temp /tmp)
+  endif()
+  string(RANDOM LENGTH 12 suffix)
+  set(WORK "${temp}/forbid_includes-${suffix}")
+  set(remove_work TRUE)
+endif()
 
 set(platform_rule "(acquisition|app|areaview|common|graphs|resources|simulator)/")
 set(app_rule "simulator/")
@@ -69,6 +82,9 @@ foreach(case ${cases})
     math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
+if(remove_work)
+  file(REMOVE_RECURSE ${WORK})
+endif()
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} of ${n} include spellings judged wrongly")
 endif()
