@@ -58,11 +58,6 @@ bool writeIfChanged(const std::filesystem::path& path, const std::string& text, 
 constexpr const char* kEntryName = "applications/tav.desktop";
 constexpr const char* kMimeName = "mime/packages/tav.xml";
 
-std::string withSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
 // Every line but the Exec line, which names the program.
 std::string withoutExecLine(const std::string& text) {
     std::istringstream in(text);
@@ -94,7 +89,7 @@ std::vector<std::string> SystemDataFolders() {
     std::istringstream in(list);
     std::string folder;
     while (std::getline(in, folder, ':'))
-        if (isAbsolute(folder.c_str())) folders.push_back(withSlash(folder));
+        if (isAbsolute(folder.c_str())) folders.push_back(plat::withSlash(folder));
     return folders;
 }
 
@@ -158,10 +153,9 @@ std::string MimeTypesText() {
 std::vector<std::string> WriteShellFileTypes(const std::string& dataFolder, const std::string& programPath) {
     std::vector<std::string> written;
     if (dataFolder.empty()) return written;
-    std::string folder = dataFolder;
-    if (folder.back() != '/') folder += '/';
-    writeIfChanged(folder + "applications/tav.desktop", DesktopEntryText(programPath), written);
-    writeIfChanged(folder + "mime/packages/tav.xml", MimeTypesText(), written);
+    const std::string folder = plat::withSlash(dataFolder);
+    writeIfChanged(folder + kEntryName, DesktopEntryText(programPath), written);
+    writeIfChanged(folder + kMimeName, MimeTypesText(), written);
     return written;
 }
 

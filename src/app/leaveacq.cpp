@@ -1,11 +1,5 @@
 #include "app/leaveacq.h"
 
-#include "platform/base/text.h"
-
-namespace {
-constexpr int IDS_APP_TITLE = 0xE000;
-} // namespace
-
 CLeaveAcqDlg::CLeaveAcqDlg(plat::Window* parent) : plat::Dialog(IDD, parent) {
     onClicked(IDC_OPEN_LAST_SCAN, [this] { OnCheckOpenLastScan(); });
 }
@@ -28,8 +22,6 @@ void CLeaveAcqDlg::followFirstBox() {
 
 bool CLeaveAcqDlg::onInitDialog() {
     plat::Dialog::onInitDialog();
-    // Titled as every question of the program is: the application's title.
-    setText(plat::loadString(IDS_APP_TITLE));
     if (!m_bLastScanAvailable) {
         enableItem(IDC_OPEN_LAST_SCAN, false);
         enableItem(IDC_OPEN_BANDS, false);

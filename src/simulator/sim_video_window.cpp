@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 #include "simulator/sim_video.h"

@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMenuBar>
 
 #include <filesystem>
 #include <string>
@@ -26,6 +25,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/message.h"
+#include "support/screen_user.h"
 #include "support/test_files.h"
 #include "support/when_modal.h"
 
@@ -72,15 +72,8 @@ protected:
     }
     // The popup `title` of the main frame's real menu bar, opened.
     QMenu* OpenMenu(const char* title) {
-        auto* bar = app->m_pMainFrame->widget()->findChild<QMenuBar*>();
-        if (!bar) return nullptr;
         app->updateCommandUi();
-        for (QAction* a : bar->actions())
-            if (a->text() == QString::fromLatin1(title) && a->menu()) {
-                bar->setActiveAction(a);
-                return a->menu()->isVisible() ? a->menu() : nullptr;
-            }
-        return nullptr;
+        return ScreenUser::openMenu(app->m_pMainFrame->widget(), title);
     }
     // Presses `key` (with its text) in the popup, as a user chooses an item.
     static void Press(QMenu* popup, Qt::Key key, char text) {

@@ -47,17 +47,37 @@ public:
     // What was shown that the plan did not expect (each one closed).
     const std::vector<std::string>& unexpected() const { return unexpected_; }
 
-    // Opens the menu-bar popup `title` of `top` and presses `mnemonic` in it,
-    // as with the keyboard. False when the menu is not there.
-    static bool chooseInMenu(QWidget* top, const char* title, char mnemonic) {
+    // Opens the menu-bar popup `title` of `top`, as with the keyboard: the
+    // popup once it is on the screen, else null.
+    static QMenu* openMenu(QWidget* top, const char* title) {
         auto* bar = top ? top->findChild<QMenuBar*>() : nullptr;
-        if (!bar) return false;
+        if (!bar) return nullptr;
         for (QAction* a : bar->actions()) {
             if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
             bar->setActiveAction(a);
-            QMenu* popup = a->menu();
-            if (!popup->isVisible()) return false;
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (mnemonic - 'a'), Qt::NoModifier, QString(QChar::fromLatin1(mnemonic)));
+            return a->menu()->isVisible() ? a->menu() : nullptr;
+        }
+        return nullptr;
+    }
+    // Opens the menu-bar popup `title` of `top` and presses `mnemonic` in it,
+    // as with the keyboard. False when the menu is not there.
+    static bool chooseInMenu(QWidget* top, const char* title, char mnemonic) {
+        QMenu* popup = openMenu(top, title);
+        if (!popup) return false;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (mnemonic - 'a'), Qt::NoModifier, QString(QChar::fromLatin1(mnemonic)));
+        QApplication::sendEvent(popup, &press);
+        return true;
+    }
+    // Opens the popup `title`, moves to the item whose text is `item` and
+    // presses Return on it (for items whose mnemonics repeat in their menu).
+    // False when either is not there.
+    static bool chooseMenuItem(QWidget* top, const char* title, const char* item) {
+        QMenu* popup = openMenu(top, title);
+        if (!popup) return false;
+        for (QAction* i : popup->actions()) {
+            if (i->text() != QString::fromLatin1(item)) continue;
+            popup->setActiveAction(i);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(popup, &press);
             return true;
         }

@@ -1,7 +1,5 @@
 #include "support/window_manager.h"
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 
@@ -113,23 +111,6 @@ void WindowManagerDesktop::SetUp() {
 void WindowManagerDesktop::TearDown() {
     end(manager_);
     end(server_);
-}
-
-bool ChooseMenuItem(QWidget* top, const char* title, const char* item) {
-    auto* bar = top ? top->findChild<QMenuBar*>() : nullptr;
-    if (!bar) return false;
-    for (QAction* a : bar->actions()) {
-        if (a->text() != QString::fromLatin1(title) || !a->menu()) continue;
-        bar->setActiveAction(a);
-        QMenu* popup = a->menu();
-        for (QAction* i : popup->actions()) {
-            if (i->text() != QString::fromLatin1(item)) continue;
-            popup->setActiveAction(i);
-            QTest::keyClick(popup, Qt::Key_Return);
-            return true;
-        }
-    }
-    return false;
 }
 
 std::string RunOnDisplay(const std::string& program, const std::vector<std::string>& args) {

@@ -35,11 +35,6 @@ private:
 // environments at the first call.
 ::testing::Environment* UseWindowManagerDesktop();
 
-// Opens the menu-bar popup `title` of `top`, moves to `item` and presses
-// Return on it, as with the keyboard (for items whose mnemonics repeat in
-// their menu). False when either is not there.
-bool ChooseMenuItem(QWidget* top, const char* title, const char* item);
-
 // The output of `program` with `args` on the test display (xprop, xwininfo);
 // empty when it could not run or failed.
 std::string RunOnDisplay(const std::string& program, const std::vector<std::string>& args);

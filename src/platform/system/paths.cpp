@@ -20,12 +20,12 @@ std::size_t fileStart(std::string_view path) {
     return sep == std::string_view::npos ? 0 : sep + 1;
 }
 
-std::string withSlash(std::string s) {
-    if (s.empty() || s.back() != '/') s += '/';
-    return s;
-}
-
 } // namespace
+
+std::string withSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
 
 std::string programDirectory() {
     char buf[PATH_MAX];

@@ -15,6 +15,9 @@ namespace plat {
 // /proc/self/exe; the current directory (also with '/') when it is unknown.
 std::string programDirectory();
 
+// `folder` with a trailing '/' ("" gives "/").
+std::string withSlash(std::string folder);
+
 // "C:\data\run.arz" -> "C:\data\" ; "run.arz" -> "" (the separator is kept,
 // so directoryPart(p) + filePart(p) == p).
 std::string directoryPart(std::string_view path);

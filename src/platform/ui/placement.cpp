@@ -40,6 +40,18 @@ FrameEdges desktopFrameEdges() {
     return e;
 }
 
+// The top-left corner of the frame `e` puts around a client of `size`,
+// centred in `area` and kept on the screen, caption first.
+Point frameCorner(const Rect& area, Size size, const FrameEdges& e) {
+    const Size frame{size.cx + e.left + e.right, size.cy + e.top + e.bottom};
+    Point p{area.left + (area.width() - frame.cx) / 2, area.top + (area.height() - frame.cy) / 2};
+    const Rect desk = desktopWorkArea();
+    if (desk.isEmpty()) return p;
+    p.x = std::max(desk.left, std::min(p.x, desk.right - frame.cx));
+    p.y = std::max(desk.top, std::min(p.y, desk.bottom - frame.cy));
+    return p;
+}
+
 } // namespace
 
 Rect centringArea(Window* owner) {
@@ -50,21 +62,11 @@ Rect centringArea(Window* owner) {
     return Rect(top->clientToScreen({0, 0}), top->clientRect().size());
 }
 
-Point centredFrameIn(const Rect& area, Size size) {
-    // The frame is centred and kept on the screen, caption first.
-    const FrameEdges e = desktopFrameEdges();
-    const Size frame{size.cx + e.left + e.right, size.cy + e.top + e.bottom};
-    Point p{area.left + (area.width() - frame.cx) / 2, area.top + (area.height() - frame.cy) / 2};
-    const Rect desk = desktopWorkArea();
-    if (desk.isEmpty()) return p;
-    p.x = std::max(desk.left, std::min(p.x, desk.right - frame.cx));
-    p.y = std::max(desk.top, std::min(p.y, desk.bottom - frame.cy));
-    return p;
-}
+Point centredFrameIn(const Rect& area, Size size) { return frameCorner(area, size, desktopFrameEdges()); }
 
 Point centredIn(const Rect& area, Size size) {
     const FrameEdges e = desktopFrameEdges();
-    const Point frame = centredFrameIn(area, size);
+    const Point frame = frameCorner(area, size, e);
     return {frame.x + e.left, frame.y + e.top};
 }
 

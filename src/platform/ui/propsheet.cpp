@@ -192,19 +192,9 @@ bool PropertySheet::onCreate() {
     for (QPushButton* b : {s_->ok, s_->cancel, s_->apply}) row->addWidget(b);
     v->addLayout(row);
     s_->apply->setVisible(s_->applyShown);
-    QObject::connect(s_->ok, &QPushButton::clicked, host, [this] {
-        runUserAction([this] {
-            Dialog::DeliberateCheck deliberate;
-            onOK();
-        });
-    });
-    QObject::connect(s_->cancel, &QPushButton::clicked, host, [this] { runUserAction([this] { onCancel(); }); });
-    QObject::connect(s_->apply, &QPushButton::clicked, host, [this] {
-        runUserAction([this] {
-            Dialog::DeliberateCheck deliberate;
-            onApplyNow();
-        });
-    });
+    QObject::connect(s_->ok, &QPushButton::clicked, host, [this] { userPress(id::Ok); });
+    QObject::connect(s_->cancel, &QPushButton::clicked, host, [this] { userPress(id::Cancel); });
+    QObject::connect(s_->apply, &QPushButton::clicked, host, [this] { userPress(kApplyNow); });
     QObject::connect(s_->tabs, &QTabBar::currentChanged, host, [this](int i) {
         if (s_->switching) return;
         runUserAction([this, i] {

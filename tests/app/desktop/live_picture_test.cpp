@@ -29,6 +29,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/loop.h"
 #include "simulator/sim_video.h"
+#include "support/screen_user.h"
 #include "support/test_files.h"
 #include "support/when_modal.h"
 #include "support/window_manager.h"
@@ -113,7 +114,7 @@ protected:
             QTest::keyClick(box, Qt::Key_Return);
             answered = true;
         });
-        ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&View", "&Acquisition\tAlt+Q"));
+        ASSERT_TRUE(ScreenUser::chooseMenuItem(main, "&View", "&Acquisition\tAlt+Q"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, kAnswerMs))
             << "no alignment message";
         plat::pumpFor(plat::Clock::fromMs(1000));
@@ -160,7 +161,7 @@ TEST_F(LivePictureTest, NoKeyColourShowsBesideTheHelpWindowInFrontOfTheView) {
     const std::string text = "# The guide\n\nText.\n";
     writeFile(guide, std::vector<u8>(text.begin(), text.end()));
     plat::setHelpFile(guide);
-    ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&Help", "&Help Topics"));
+    ASSERT_TRUE(ScreenUser::chooseMenuItem(main, "&Help", "&Help Topics"));
     QWidget* help = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -197,7 +198,7 @@ TEST_F(LivePictureTest, NoKeyColourShowsBesideAQuestionInFrontOfTheView) {
         later = keyPixels(lookAtOnce(), "question-later");
         box->button(QMessageBox::No)->click();
     });
-    ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L"));
+    ASSERT_TRUE(ScreenUser::chooseMenuItem(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return later >= 0 && !QApplication::activeModalWidget(); }, kAnswerMs))
         << "no question";
     EXPECT_EQ(seen, 0);
@@ -221,7 +222,7 @@ TEST_F(LivePictureTest, NoKeyColourShowsAcrossTheSwitchToLockInAcquisition) {
             answered = true;
         });
     });
-    ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L"));
+    ASSERT_TRUE(ScreenUser::chooseMenuItem(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, kAnswerMs));
     ASSERT_TRUE(app->m_bLockInMode);
     EXPECT_EQ(atMessage, 0);

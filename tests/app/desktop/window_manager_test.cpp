@@ -20,6 +20,7 @@
 #include "app/prefdlg.h"
 #include "app/splash.h"
 #include "app/support/tavapp_bench.h"
+#include "support/screen_user.h"
 #include "support/when_modal.h"
 #include "support/window_manager.h"
 
@@ -130,7 +131,7 @@ TEST_P(SheetPlacementTest, ASheetOpensWithItsWholeFrameOnTheScreen) {
         sheetClient = sheet->geometry();
         sheet->close();
     });
-    ASSERT_TRUE(testsupport::ChooseMenuItem(main, "&Setup", "&Preferences..."));
+    ASSERT_TRUE(ScreenUser::chooseMenuItem(main, "&Setup", "&Preferences..."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetFrame.isEmpty(); }, kAnswerMs)) << "the sheet did not open";
     EXPECT_GT(sheetFrame.height(), sheetClient.height()) << "no frame: " << text(sheetFrame);
     EXPECT_TRUE(availableArea().contains(sheetFrame)) << text(sheetFrame) << " outside " << text(availableArea());
