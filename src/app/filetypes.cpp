@@ -1,6 +1,8 @@
 #include "app/filetypes.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,18 +60,118 @@ bool writeIfChanged(const std::filesystem::path& path, const std::string& text, 
 constexpr const char* kEntryName = "applications/tav.desktop";
 constexpr const char* kMimeName = "mime/packages/tav.xml";
 
-// Every line but the Exec line, which names the program.
-std::string withoutExecLine(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, rest;
-    while (std::getline(in, line))
-        if (line.rfind("Exec=", 0) != 0) rest += line + "\n";
-    return rest;
+// What the program writes carries a mark: a checksum of the text before it.
+// A file changes or goes only while it still is exactly what some copy of the
+// program wrote, whatever program its Exec line names; an edit anywhere, the
+// Exec line included, makes it the user's.
+struct Mark {
+    const char* begin;
+    const char* end;
+};
+constexpr Mark kEntryMark = {"X-TAV-Checksum=", "\n"};
+constexpr Mark kTypesMark = {"<!-- X-TAV-Checksum: ", " -->\n"};
+
+std::string checksumOf(const std::string& text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;   // FNV-1a, 64 bits
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
-// The entry is one this program writes, for whichever program it names.
+std::string withMark(const std::string& text, const Mark& mark) {
+    return text + mark.begin + checksumOf(text) + mark.end;
+}
+
+// `text` ends in a mark that matches everything before it.
+bool carriesItsMark(const std::string& text, const Mark& mark) {
+    const std::size_t markSize = std::strlen(mark.begin) + 16 + std::strlen(mark.end);
+    if (text.size() < markSize) return false;
+    return withMark(text.substr(0, text.size() - markSize), mark) == text;
+}
+
+std::string unmarkedEntryText(const std::string& programPath) {
+    std::string mimes;
+    for (const FileType& t : kTypes) mimes += std::string(t.mime) + ";";
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=TAV\n"
+           "Comment=Scanning vibrometer measurements\n"
+           "Exec=" + QuoteExecArgument(programPath) + " %f\n"
+           "Icon=tav\n"
+           "Terminal=false\n"
+           "Categories=Science;Engineering;\n"
+           "MimeType=" + mimes + "\n";
+}
+
+std::string unmarkedTypesText() {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    for (const FileType& t : kTypes) {
+        text += std::string("  <mime-type type=\"") + t.mime + "\">\n";
+        text += std::string("    <comment>") + t.comment + "</comment>\n";
+        text += std::string("    <glob pattern=\"") + t.pattern + "\"/>\n";
+        text += "  </mime-type>\n";
+    }
+    return text + "</mime-info>\n";
+}
+
+// The value of the Exec line without its " %f"; empty when it has another form.
+std::string execArgumentOf(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    const std::string tail = " %f";
+    while (std::getline(in, line)) {
+        if (line.rfind("Exec=", 0) != 0) continue;
+        const std::string value = line.substr(5);
+        if (value.size() <= tail.size() || value.compare(value.size() - tail.size(), tail.size(), tail) != 0) return {};
+        return value.substr(0, value.size() - tail.size());
+    }
+    return {};
+}
+
+// The program that a quoted or plain Exec argument names (QuoteExecArgument's inverse).
+std::string unquoteExecArgument(const std::string& argument) {
+    if (argument.empty() || argument[0] != '"') return argument;
+    if (argument.size() < 2 || argument.back() != '"') return {};
+    const std::string inner = argument.substr(1, argument.size() - 2);
+    std::string plain;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (inner.compare(i, 4, "\\\\\\\\") == 0) {
+            plain += '\\';
+            i += 3;
+        } else if (inner.compare(i, 2, "\\\\") == 0 && i + 2 < inner.size()) {
+            plain += inner[i + 2];
+            i += 2;
+        } else if (inner.compare(i, 2, "%%") == 0) {
+            plain += '%';
+            i += 1;
+        } else {
+            plain += inner[i];
+        }
+    }
+    return plain;
+}
+
+// An entry this program wrote: one with a matching mark, or one that earlier
+// copies wrote without a mark, exactly their text for a program called "tav".
 bool isOwnEntry(const std::string& text) {
-    return text.find("\nExec=") != std::string::npos && withoutExecLine(text) == withoutExecLine(DesktopEntryText(""));
+    if (carriesItsMark(text, kEntryMark)) return true;
+    const std::string argument = execArgumentOf(text);
+    const std::string program = unquoteExecArgument(argument);
+    return !program.empty() && plat::filePart(program) == "tav" && text == unmarkedEntryText(program);
+}
+
+bool isOwnTypes(const std::string& text) {
+    return carriesItsMark(text, kTypesMark) || text == unmarkedTypesText();
+}
+
+// `path` is missing or is the program's own: the program may write it.
+bool mayWrite(const std::filesystem::path& path, bool (*isOwn)(const std::string&)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) && isOwn(readAll(path));
 }
 
 // A system data folder other than the user's holds `name`.
@@ -124,31 +226,10 @@ std::string QuoteExecArgument(const std::string& argument) {
 }
 
 std::string DesktopEntryText(const std::string& programPath) {
-    std::string mimes;
-    for (const FileType& t : kTypes) mimes += std::string(t.mime) + ";";
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=TAV\n"
-           "Comment=Scanning vibrometer measurements\n"
-           "Exec=" + QuoteExecArgument(programPath) + " %f\n"
-           "Icon=tav\n"
-           "Terminal=false\n"
-           "Categories=Science;Engineering;\n"
-           "MimeType=" + mimes + "\n";
+    return withMark(unmarkedEntryText(programPath), kEntryMark);
 }
 
-std::string MimeTypesText() {
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-    for (const FileType& t : kTypes) {
-        text += std::string("  <mime-type type=\"") + t.mime + "\">\n";
-        text += std::string("    <comment>") + t.comment + "</comment>\n";
-        text += std::string("    <glob pattern=\"") + t.pattern + "\"/>\n";
-        text += "  </mime-type>\n";
-    }
-    return text + "</mime-info>\n";
-}
+std::string MimeTypesText() { return withMark(unmarkedTypesText(), kTypesMark); }
 
 std::vector<std::string> WriteShellFileTypes(const std::string& dataFolder, const std::string& programPath) {
     std::vector<std::string> written;
@@ -165,14 +246,15 @@ std::vector<std::string> RegisterShellFileTypes(const std::string& programPath) 
     if (folder.empty()) return written;
     const std::string program = programPath.empty() ? plat::programDirectory() + "tav" : programPath;
     const std::filesystem::path entry = folder + kEntryName;
+    const std::filesystem::path types = folder + kMimeName;
     std::error_code ec;
-    const bool entryThere = std::filesystem::is_regular_file(entry, ec);
+    const bool entryThere = std::filesystem::exists(std::filesystem::symlink_status(entry, ec));
     if (systemHas(folder, kEntryName)) {
         // An own entry here would start this copy in place of the installed one.
-        if (entryThere && isOwnEntry(readAll(entry))) std::filesystem::remove(entry, ec);
-    } else if (!entryThere || isOwnEntry(readAll(entry))) {
+        if (entryThere && mayWrite(entry, isOwnEntry)) std::filesystem::remove(entry, ec);
+    } else if (mayWrite(entry, isOwnEntry)) {
         writeIfChanged(entry, DesktopEntryText(program), written);
     }
-    if (!systemHas(folder, kMimeName)) writeIfChanged(folder + kMimeName, MimeTypesText(), written);
+    if (!systemHas(folder, kMimeName) && mayWrite(types, isOwnTypes)) writeIfChanged(types, MimeTypesText(), written);
     return written;
 }

@@ -25,6 +25,13 @@
 #include "platform/ui/document.h"
 #include "platform/ui/modal.h"
 
+namespace {
+// The service of the shell's commands, the program's own name.
+constexpr const char* kShellService = "TAV";
+// How long a later start waits for the running copy to carry out its open.
+constexpr u32 kShellTimeoutMs = 10000;
+} // namespace
+
 CTavApp* TavApp() { return dynamic_cast<CTavApp*>(plat::Application::instance()); }
 
 CTavCommandLine CTavCommandLine::Parse(const std::vector<std::string>& args) {
@@ -80,6 +87,9 @@ bool CTavApp::initInstance() {
     case plat::InstanceLock::Result::Acquired: break;
     case plat::InstanceLock::Result::HeldElsewhere:
         TraceEvent("SecondInstance");
+        // A start with a file, the desktop's open, hands the file to the copy
+        // that runs and ends without a word.
+        if (HandFileToRunningCopy(CTavCommandLine::Parse(m_args).fileToOpen)) return false;
         plat::messageBoxId(IDS_ALREADY_RUNNING, plat::mb::Ok);
         return false;
     case plat::InstanceLock::Result::CannotCreate:
@@ -117,6 +127,7 @@ bool CTavApp::initInstance() {
     setMainWindow(frame);
     frame->DragAcceptFiles(true);
     frame->CreateStatusPane();
+    EnableShellOpen();
     RegisterShellFileTypes();
     frame->ShowMaximized();
     TraceEvent("MainFrame");
@@ -152,6 +163,7 @@ bool CTavApp::initInstance() {
 }
 
 int CTavApp::exitInstance() {
+    m_ShellOpen.disable();
     if (m_pLockIn) m_pLockIn->Close();
     m_LiveVideo.CloseVideo();
     if (m_pFunGen) {
@@ -166,6 +178,18 @@ int CTavApp::exitInstance() {
 bool CTavApp::ProcessShellCommand(const CTavCommandLine& cmd) {
     TraceEvent("Open " + cmd.fileToOpen);
     return openDocumentFile(cmd.fileToOpen) != nullptr;
+}
+
+void CTavApp::EnableShellOpen() {
+    if (!m_ShellOpen.enable(kShellService, [this](const std::string& command) { return OnDDECommand(command); }))
+        TraceEvent("NoShellOpen");
+}
+
+bool CTavApp::HandFileToRunningCopy(const std::string& path) {
+    if (path.empty()) return false;
+    if (!plat::dde::sendShellCommand(kShellService, plat::dde::shellOpenCommand(path), kShellTimeoutMs)) return false;
+    TraceEvent("HandedOver " + path);
+    return true;
 }
 
 void CTavApp::InitDdeLink() {

@@ -18,6 +18,7 @@
 #include "app/appservices.h"
 #include "common/kestapp.h"
 #include "platform/base/geometry.h"
+#include "platform/dde/shell.h"
 #include "platform/system/instancelock.h"
 
 class CAdcBoard;
@@ -83,6 +84,9 @@ public:
     void OnSetupPreferences();
     void OnViewGridStatus();
     bool OnDDECommand(const std::string& command);
+    // Serves the shell's open commands, so that a file opened from the desktop
+    // while the program runs opens here.
+    void EnableShellOpen();
     void SaveBarStates() override;
     void RestoreBarStates() override;
     void SetLastMeasurementFile(const std::string& path) override { m_strLastFile = path; }
@@ -268,9 +272,15 @@ private:
     // 0..255 so that a large reading never becomes "level 0".
     static u16 LevelField(int level);
 
+    // A later start's side: hands `path` to the copy that runs; false when
+    // there is no file or no copy takes it.
+    bool HandFileToRunningCopy(const std::string& path);
+
     std::vector<std::string> m_args;
     std::vector<std::string> m_trace;
     plat::InstanceLock m_InstanceLock;
+    // The shell's open commands from later starts (EnableShellOpen).
+    plat::dde::ShellServer m_ShellOpen;
     bool m_bDriversInstalled = false;
     bool m_bHooksInstalled = false;
     CAppServices* m_pPrevServices = nullptr;

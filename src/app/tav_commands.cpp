@@ -197,17 +197,15 @@ void CTavApp::OnSetupPreferences() {
 }
 
 bool CTavApp::OnDDECommand(const std::string& command) {
+    TraceEvent("DdeCommand " + command);
     if (m_bAcquisitionMode) {
         plat::beep(400, 50);
         return false;
     }
     // An "open" request from the desktop opens the file as File > Open would.
-    const std::string verb = "[open(\"";
-    if (command.rfind(verb, 0) == 0 && command.size() > verb.size() + 3) {
-        const std::string path = command.substr(verb.size(), command.size() - verb.size() - 3);
-        return openDocumentFile(path) != nullptr;
-    }
-    return false;
+    const std::string path = plat::dde::pathOfShellOpen(command);
+    if (path.empty() || !m_pMainFrame) return false;
+    return openDocumentFile(path) != nullptr;
 }
 
 void CTavApp::SaveBarStates() {

@@ -115,6 +115,74 @@ TEST_F(FileTypesTest, AnInstalledProgramIsNotShadowed) {
     }
 }
 
+// The program changes or removes only a file that is still exactly what a
+// copy of it wrote: the mark of what it writes, or the text of the copies
+// that wrote none. An edit anywhere, the Exec line's included, makes the file
+// the user's, with an installed program as without one.
+TEST_F(FileTypesTest, OnlyFilesStillAsTheProgramWroteThemChange) {
+    auto edited = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    auto unmarked = [](const std::string& text) { return text.substr(0, text.rfind('\n', text.size() - 2) + 1); };
+    auto unmarkedTypes = [](const std::string& text) { return text.substr(0, text.rfind("<!--")); };
+    const std::string scaled = edited(DesktopEntryText("/build/tav"), "Exec=/build/tav", "Exec=env QT_SCALE_FACTOR=2 /build/tav");
+    const std::string wrapped = edited(DesktopEntryText("/gone/tav"), "Exec=/gone/tav", "Exec=/home/me/bin/tav-run");
+    const std::string renamed = edited(DesktopEntryText("/gone/tav"), "Name=TAV", "Name=Vibrometer");
+    const std::string oldCopy = unmarked(DesktopEntryText("/gone/tav"));
+    const std::string oldScaled = edited(oldCopy, "Exec=/gone/tav", "Exec=env QT_SCALE_FACTOR=2 /gone/tav");
+    const std::string quotedOld = unmarked(DesktopEntryText("/my tools/tav"));
+    const std::string moreGlobs = edited(MimeTypesText(), "<glob pattern=\"*.arz\"/>",
+                                         "<glob pattern=\"*.arz\"/>\n    <glob pattern=\"*.ARZ\"/>");
+    const std::string oldTypes = unmarkedTypes(MimeTypesText());
+    struct Case {
+        const char* what;
+        bool installed;
+        std::string entry;     // the user's entry before the start ("": none)
+        std::string types;     // the user's types before it ("": none)
+        bool entryKept;        // unchanged (else: written for /build/tav, or removed when installed)
+        bool typesKept;
+    };
+    const Case cases[] = {
+        {"Exec line edited: a prefix", false, scaled, "", true, false},
+        {"Exec line edited: a prefix, installed", true, scaled, "", true, false},
+        {"Exec line edited: a wrapper", false, wrapped, "", true, false},
+        {"another line edited", false, renamed, "", true, false},
+        {"another line edited, installed", true, renamed, "", true, false},
+        {"an earlier copy's unmarked entry", false, oldCopy, "", false, false},
+        {"an earlier copy's unmarked entry, installed", true, oldCopy, "", false, false},
+        {"an earlier copy's quoted unmarked entry", false, quotedOld, "", false, false},
+        {"an unmarked entry with its Exec line edited", false, oldScaled, "", true, false},
+        {"the types with one more glob", false, "", moreGlobs, false, true},
+        {"an earlier copy's unmarked types", false, "", oldTypes, false, false},
+        {"the types as written", false, "", MimeTypesText(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(system);
+        if (c.installed) Write(system + "/applications/tav.desktop", DesktopEntryText("/usr/bin/tav"));
+        if (!c.entry.empty()) Write(UserEntry(), c.entry);
+        if (!c.types.empty()) Write(UserTypes(), c.types);
+        RegisterShellFileTypes("/build/tav");
+        if (c.entryKept) {
+            EXPECT_EQ(Read(UserEntry()), c.entry);
+        } else if (c.installed) {
+            EXPECT_FALSE(std::filesystem::exists(UserEntry()));
+        } else {
+            EXPECT_EQ(Read(UserEntry()), DesktopEntryText("/build/tav"));
+        }
+        EXPECT_EQ(Read(UserTypes()), c.typesKept ? c.types : MimeTypesText());
+    }
+    // A link in the entry's place is no file the program wrote.
+    std::filesystem::remove_all(data);
+    Write(tempPath("elsewhere.desktop"), DesktopEntryText("/gone/tav"));
+    std::filesystem::create_directories(std::filesystem::path(UserEntry()).parent_path());
+    std::filesystem::create_symlink(tempPath("elsewhere.desktop"), UserEntry());
+    RegisterShellFileTypes("/build/tav");
+    EXPECT_TRUE(std::filesystem::is_symlink(UserEntry()));
+    EXPECT_EQ(Read(tempPath("elsewhere.desktop")), DesktopEntryText("/gone/tav"));
+}
+
 TEST_F(FileTypesTest, SystemFoldersAreTheDesktopsOrItsDefaults) {
     setenv("XDG_DATA_DIRS", "/opt/share:relative/share:/usr/share/", 1);
     EXPECT_EQ(SystemDataFolders(), (std::vector<std::string>{"/opt/share/", "/usr/share/"}));
