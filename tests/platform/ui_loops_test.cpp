@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -142,8 +143,13 @@ void chooseFirstItem(QWidget* w) {
 void accept(QWidget* w) {
     auto* dlg = qobject_cast<QDialog*>(w);
     ASSERT_NE(dlg, nullptr);
-    if (auto* files = qobject_cast<QFileDialog*>(dlg)) files->selectFile(QString::fromStdString(tempPath("chosen.txt")));
     dlg->accept();
+}
+void typeName(QWidget* w) {
+    auto* name = w->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("chosen.txt");
+    QTest::keyClick(name, Qt::Key_Return);
 }
 void reject(QWidget* w) {
     auto* dlg = qobject_cast<QDialog*>(w);
@@ -180,7 +186,7 @@ const LoopCase kLoops[] = {
          r.initialDir = tempPath("");
          return !fileDialog(r);
      },
-     accept},
+     typeName},
     {"PrintDialogOfTheView", [](View& v) { return !printDocument(v); }, accept},
     {"PageSetup", [](View&) { return !pageSetup(); }, accept},
     {"PrintPreviewOfTheView", [](View& v) { return !printPreview(v); }, reject},
