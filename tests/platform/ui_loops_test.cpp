@@ -1,13 +1,10 @@
 // Every nested loop the layer runs, with the window it serves destroyed from
 // a timer inside the loop (as the program's timers, posted messages and
 // requests from other programs can): the loop ends as cancelled, and nothing
-// freed is used afterwards, which the sanitizers see. A loop without a window
-// of its own serves the main window, whose end asks the program to quit.
+// freed is used afterwards, which the sanitizers see.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMenu>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -145,12 +142,6 @@ void accept(QWidget* w) {
     ASSERT_NE(dlg, nullptr);
     dlg->accept();
 }
-void typeName(QWidget* w) {
-    auto* name = w->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText("chosen.txt");
-    QTest::keyClick(name, Qt::Key_Return);
-}
 void reject(QWidget* w) {
     auto* dlg = qobject_cast<QDialog*>(w);
     ASSERT_NE(dlg, nullptr);
@@ -171,7 +162,6 @@ Point menuPoint(View& v) { return v.clientToScreen({20, 20}); }
 const LoopCase kLoops[] = {
     {"MessageBoxOfTheView", [](View& v) { return messageBox(&v, "Go on?", "", mb::YesNo) == id::No; },
      clickFirstButton},
-    {"MessageBoxOfNoWindow", [](View&) { return messageBox("Go on?", mb::YesNo) == id::No; }, clickFirstButton},
     {"ContextMenuOfTheView",
      [](View& v) {
          auto menu = Menu::fromDefinition({{"&First", ID_FIRST}});
@@ -179,16 +169,7 @@ const LoopCase kLoops[] = {
      },
      chooseFirstItem},
     {"ContextMenuTheViewHolds", [](View& v) { return v.menu->trackPopup(v, menuPoint(v)) == 0; }, chooseFirstItem},
-    {"FileDialog",
-     [](View&) {
-         FileDialogRequest r;
-         r.open = false;
-         r.initialDir = tempPath("");
-         return !fileDialog(r);
-     },
-     typeName},
     {"PrintDialogOfTheView", [](View& v) { return !printDocument(v); }, accept},
-    {"PageSetup", [](View&) { return !pageSetup(); }, accept},
     {"PrintPreviewOfTheView", [](View& v) { return !printPreview(v); }, reject},
     {"ModalDialogTheViewHolds", [](View& v) { return v.dialog.doModal() == id::Cancel; }, pressReturn},
     {"PropertySheetTheViewHolds", [](View& v) { return v.sheet.doModal() == id::Cancel; }, pressReturn},

@@ -394,9 +394,7 @@ std::optional<FileDialogChoice> showFileDialog(const FileDialogRequest& request)
     dlg.setDirectory(QString::fromStdString(r.initialDir));
     if (!r.initialName.empty()) dlg.selectFile(QString::fromStdString(r.initialName));
     fitColumns(dlg);
-    // Of no window: a quit asked for while it is open ends it.
-    detail::LoopWatch watch(nullptr, [&dlg] { dlg.reject(); });
-    if (dlg.exec() != QDialog::Accepted || watch.ended() || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     const int chosen = indexOf(dlg.selectedNameFilter());
     const int index = chosen > 0 ? chosen : r.filterIndex;
     const std::string path = absolutePath(dlg.selectedFiles().front().toStdString(), r.initialDir);
@@ -438,10 +436,7 @@ public:
         if (on) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         else QGuiApplication::restoreOverrideCursor();
     }
-    void quitRequested() override {
-        detail::endLoopsForQuit();
-        detail::wake();
-    }
+    void quitRequested() override { detail::wake(); }
 };
 
 QtUiServices gQtServices;

@@ -226,8 +226,7 @@ bool filePageSetup(PrintSettings& s) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
-    detail::LoopWatch watch(nullptr, [&dlg] { dlg.reject(); });
-    if (dlg.exec() != QDialog::Accepted || watch.ended()) return false;
+    if (dlg.exec() != QDialog::Accepted) return false;
     s.paper = paper->currentIndex() == 1 ? PaperSize::Letter : PaperSize::A4;
     s.landscape = landscape->isChecked();
     return true;
@@ -298,8 +297,7 @@ bool pageSetup() {
             if (!filePageSetup(dlg.settings)) return false;
         } else {
             QPageSetupDialog qd(printer.get());
-            detail::LoopWatch watch(nullptr, [&qd] { qd.reject(); });
-            if (qd.exec() != QDialog::Accepted || watch.ended()) return false;
+            if (qd.exec() != QDialog::Accepted) return false;
             settingsFromPrinter(*printer, dlg.settings);
         }
     }
@@ -355,13 +353,12 @@ bool printPreview(Printable& view) {
         finishPage();
     }
 
-    bool cancelled = false;
     if (auto scripted = detail::scriptedDialog(kPrintPreviewId, preview)) {
         (void)scripted;
     } else {
         QPrintPreviewDialog qd(printer.get());
-        // The view gone (or a quit) closes the preview; the view is not
-        // asked for pages again, nor told that the preview ended.
+        // The view gone closes the preview; the view is not asked for pages
+        // again, nor told that the preview ended.
         detail::LoopWatch watch(printingView(), [&qd] { qd.reject(); });
         QObject::connect(&qd, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
             if (!printing.there()) return;
@@ -374,11 +371,10 @@ bool printPreview(Printable& view) {
         });
         qd.exec();
         if (!printing.there()) return false;
-        cancelled = watch.ended();
     }
     Dc dc = Dc::recording(dev);
     view.onEndPrintPreview(dc, info);
-    return !cancelled;
+    return true;
 }
 
 } // namespace plat

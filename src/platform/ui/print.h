@@ -113,8 +113,7 @@ public:
 // print dialog is open cancels: it is not used again.
 bool printDocument(Printable& view);
 // File > Print Preview. False when preparing was cancelled, and when the
-// preview ended because the view went (then the view is not used again) or
-// a quit was asked for.
+// preview ended because the view went (then the view is not used again).
 bool printPreview(Printable& view);
 // File > Print Setup: changes printSettings(); false when cancelled.
 bool pageSetup();
