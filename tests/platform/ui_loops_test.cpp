@@ -149,6 +149,23 @@ void reject(QWidget* w) {
 }
 void pressReturn(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
 
+// The next loop window that comes up gets Escape, as the user's.
+void escapeTheNextLoop(int tries = 2000) {
+    QTimer::singleShot(0, qApp, [tries] {
+        if (QWidget* w = loopWindow(); w && w->isVisible()) QTest::keyClick(w, Qt::Key_Escape);
+        else if (tries > 0) escapeTheNextLoop(tries - 1);
+    });
+}
+
+// A modal window of `view` that runs again once its owner went: as one of
+// no window, which the user ends.
+template <class Modal>
+bool cancelledAndRunsAgain(Modal& modal) {
+    if (modal.doModal() != id::Cancel) return false;
+    escapeTheNextLoop();
+    return modal.doModal() == id::Cancel;
+}
+
 struct LoopCase {
     const char* name;
     // Runs the loop for `view` (not touched after it) and tells whether the
@@ -173,6 +190,20 @@ const LoopCase kLoops[] = {
     {"PrintPreviewOfTheView", [](View& v) { return !printPreview(v); }, reject},
     {"ModalDialogTheViewHolds", [](View& v) { return v.dialog.doModal() == id::Cancel; }, pressReturn},
     {"PropertySheetTheViewHolds", [](View& v) { return v.sheet.doModal() == id::Cancel; }, pressReturn},
+    {"ModalDialogOfTheViewRunAgain",
+     [](View& v) {
+         Dialog dialog(smallDialog(0x8312), &v);
+         return cancelledAndRunsAgain(dialog) && dialog.owner() == nullptr;
+     },
+     pressReturn},
+    {"PropertySheetOfTheViewRunAgain",
+     [](View& v) {
+         PropertySheet sheet("Sheet", &v);
+         PropertyPage page(pageTemplate());
+         sheet.addPage(&page);
+         return cancelledAndRunsAgain(sheet);
+     },
+     pressReturn},
 };
 
 class LoopOwnerTest : public ::testing::TestWithParam<LoopCase> {

@@ -228,6 +228,7 @@ int Dialog::doModal() {
     if (def_.style & res::ds::NoSysMenu) f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     widget()->setWindowFlags(f);
     modal_ = true;
+    const u64 owner = owner_ && owner_->isCreated() ? owner_->impl().handle : 0;
     // The loop delivers timers and messages: the owner may go meanwhile,
     // and this dialog with it (destroyed with the owner's windows, or
     // deleted with an owner that holds it). Either way it ends as cancelled.
@@ -245,6 +246,7 @@ int Dialog::doModal() {
     }
     if (deleted) return plat::id::Cancel;
     deletedInLoop_ = nullptr;
+    if (owner && !detail::windowFromHandle(owner)) owner_ = nullptr;   // the owner went meanwhile
     modal_ = false;
     const int r = result_;
     if (isCreated()) destroy();

@@ -16,6 +16,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/placement_p.h"
+#include "platform/ui/window_p.h"
 
 namespace plat {
 
@@ -266,6 +267,7 @@ bool PropertySheet::createModeless(Window* owner, bool visible) {
 int PropertySheet::doModal() {
     result_ = id::Cancel;
     if (!createSheet(true)) return -1;
+    const u64 owner = owner_ && owner_->isCreated() ? owner_->impl().handle : 0;
     inModalRun_ = true;
     // The loop delivers timers and messages: the owner may go meanwhile,
     // and this sheet with it (destroyed with the owner's windows, or deleted
@@ -288,6 +290,7 @@ int PropertySheet::doModal() {
     }
     if (deleted) return id::Cancel;
     deletedInLoop_ = nullptr;
+    if (owner && !detail::windowFromHandle(owner)) owner_ = nullptr;   // the owner went meanwhile
     inModalRun_ = false;
     if (!ended_) endSheet(id::Cancel);
     const int r = result_;
