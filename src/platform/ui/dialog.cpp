@@ -99,6 +99,7 @@ Dialog::Dialog(int templateId, Window* owner) : owner_(owner) {
 Dialog::Dialog(const res::DialogDef& def, Window* owner) : def_(def), owner_(owner) {}
 
 Dialog::~Dialog() {
+    if (deletedInLoop_) *deletedInLoop_ = true;
     // Bound controls may outlive the window; the owned ones go with it.
     if (isCreated()) destroy();
 }
@@ -227,35 +228,44 @@ int Dialog::doModal() {
     if (def_.style & res::ds::NoSysMenu) f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     widget()->setWindowFlags(f);
     modal_ = true;
+    const u64 owner = owner_ && owner_->isCreated() ? owner_->impl().handle : 0;
+    // The loop delivers timers and messages: the owner may go meanwhile,
+    // and this dialog with it (destroyed with the owner's windows, or
+    // deleted with an owner that holds it). Either way it ends as cancelled.
+    bool deleted = false;
+    deletedInLoop_ = &deleted;
     initAndLayout();
     if (!ended_) {
         if (auto scripted = detail::scriptedDialog(def_.id, *this)) {
-            if (!ended_ && isCreated()) pressButton(*scripted);
+            if (!deleted && !ended_ && isCreated()) pressButton(*scripted);
             // A check that failed keeps the dialog open; the script is done.
-            if (!ended_) endDialog(plat::id::Cancel);
+            if (!deleted && !ended_) endDialog(plat::id::Cancel);
         } else {
-            runModalLoop();
+            runModalLoop(deleted);
         }
     }
+    if (deleted) return plat::id::Cancel;
+    deletedInLoop_ = nullptr;
+    if (owner && !detail::windowFromHandle(owner)) owner_ = nullptr;   // the owner went meanwhile
     modal_ = false;
     const int r = result_;
     if (isCreated()) destroy();
     return r;
 }
 
-int Dialog::runModalLoop() {
+int Dialog::runModalLoop(const bool& deleted) {
     widget()->setWindowModality(Qt::ApplicationModal);
     show(true);
-    while (!ended_ && isCreated() && !quitRequested()) {
+    while (!deleted && !ended_ && isCreated() && !quitRequested()) {
         const bool busy = pumpEvents();
-        if (ended_ || busy || !isCreated()) continue;
+        if (deleted || ended_ || busy || !isCreated()) continue;
         if (Clock::isVirtual()) {
             pumpFor(Clock::fromMs(1));
         } else if (QAbstractEventDispatcher* disp = QAbstractEventDispatcher::instance()) {
             disp->processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
-    return result_;
+    return deleted ? plat::id::Cancel : result_;
 }
 
 void Dialog::endDialog(int result) {

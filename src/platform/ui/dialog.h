@@ -166,7 +166,7 @@ protected:
 private:
     void buildControls();
     Control* makeControl(const res::ControlDef& def);
-    int runModalLoop();
+    int runModalLoop(const bool& deleted);
     // The control that failed a check still holds the value it failed with.
     bool holdsFailure(const Control& control) const;
     // `left` lost the focus: a control holding a failed value takes it back.
@@ -182,6 +182,9 @@ private:
     int exchanging_ = 0;
     bool ended_ = false;
     bool modal_ = false;
+    // Set when the dialog is deleted inside its own modal loop (held by an
+    // owner that went meanwhile): doModal touches it no more.
+    bool* deletedInLoop_ = nullptr;
     int result_ = 0;
     int defaultButton_ = plat::id::Ok;
     // The control whose value failed the last check, and that value.

@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "platform/ui/command.h"
 #include "platform/ui/loop.h"
+#include "platform/ui/loopwatch.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/window.h"
@@ -16,9 +18,13 @@ namespace plat {
 struct Menu::Impl {
     QMenu* qmenu = nullptr;
     bool dirty = true;
-    Window* target = nullptr;
-    Window* promptNear = nullptr;   // whose status bar shows the items' prompts
+    // The windows by handle: one that goes while the menu is open (from a
+    // timer or a message its loop delivers) is found no more.
+    u64 target = 0;
+    u64 promptNear = 0;   // whose status bar shows the items' prompts
     Menu* parent = nullptr;
+    Window* targetWindow() const { return detail::windowFromHandle(target); }
+    Window* promptWindow() const { return detail::windowFromHandle(promptNear); }
     ~Impl() { delete qmenu; }
 };
 
@@ -31,9 +37,11 @@ QString qtText(const std::string& text) {
 
 // A chosen item's command waits in the queue until the menu's own key or mouse
 // handler has returned: the command may destroy the frame and with it this menu.
-void queueCommand(Window* target, u32 id) {
-    if (target) target->post(msg::Command, id, 0);
+void queueCommand(u64 target, u32 id) {
+    if (Window* w = detail::windowFromHandle(target)) w->post(msg::Command, id, 0);
 }
+
+u64 handleOf(const Window* w) { return w && w->isCreated() ? w->impl().handle : 0; }
 
 } // namespace
 
@@ -217,15 +225,15 @@ QMenu* Menu::qtMenu() {
     if (!d_->qmenu) {
         d_->qmenu = new QMenu();
         QObject::connect(d_->qmenu, &QMenu::aboutToShow, [this] {
-            if (d_->target) updateCommandUi(*d_->target);
+            if (Window* target = d_->targetWindow()) updateCommandUi(*target);
             qtMenu();
         });
         // Highlighting by pointer or keys shows the item's prompt; a closed
         // menu gives the message pane back to the idle text.
         QObject::connect(d_->qmenu, &QMenu::hovered, [this](QAction* a) {
-            showCommandPrompt(d_->promptNear, a->data().toUInt());
+            showCommandPrompt(d_->promptWindow(), a->data().toUInt());
         });
-        QObject::connect(d_->qmenu, &QMenu::aboutToHide, [this] { showCommandPrompt(d_->promptNear, 0); });
+        QObject::connect(d_->qmenu, &QMenu::aboutToHide, [this] { showCommandPrompt(d_->promptWindow(), 0); });
     }
     if (!d_->dirty) return d_->qmenu;
     d_->dirty = false;
@@ -253,7 +261,8 @@ QMenu* Menu::qtMenu() {
     return q;
 }
 
-void Menu::fillMenuBar(QMenuBar* bar, Window* target) {
+void Menu::fillMenuBar(QMenuBar* bar, Window* targetWindow) {
+    const u64 target = handleOf(targetWindow);
     d_->target = target;
     d_->promptNear = target;
     bar->clear();
@@ -278,7 +287,8 @@ u32 Menu::trackPopup(Window& owner, Point screen) {
     MenuChoiceRequest req;
     for (const Item& it : items_)
         if (!it.popup && !it.separator && it.enabled) req.items.push_back({it.id, it.text});
-    // The menu's loop runs messages and timers: the owner may go meanwhile.
+    // The menu's loop runs messages and timers: the owner, and this menu
+    // with it, may go meanwhile.
     const u64 ownerHandle = owner.impl().handle;
     u32 chosen = 0;
     if (auto scripted = detail::scriptedMenu(req)) {
@@ -296,13 +306,19 @@ u32 Menu::trackPopup(Window& owner, Point screen) {
 u32 Menu::execAt(Window& owner, Point screen) {
     // The choice is posted by trackPopup, once: the items post nothing, and
     // a popup of the menu bar gets its own target back afterwards.
-    Window* const target = d_->target;
-    Window* const promptNear = d_->promptNear;
-    d_->target = nullptr;
-    d_->promptNear = &owner;
+    const u64 target = d_->target;
+    const u64 promptNear = d_->promptNear;
+    d_->target = 0;
+    d_->promptNear = handleOf(&owner);
     d_->dirty = true;
-    QMenu* q = qtMenu();
+    QPointer<QMenu> q = qtMenu();
+    // The owner gone closes the menu; a menu the owner held goes with it.
+    detail::LoopWatch watch(&owner, [q] {
+        if (q) q->close();
+    });
     QAction* a = q->exec(QPoint(screen.x, screen.y));
+    if (!q) return 0;
+    if (watch.ended()) a = nullptr;
     u32 chosen = 0;
     if (a) {
         const int pos = q->actions().indexOf(a);

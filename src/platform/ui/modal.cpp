@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
@@ -17,6 +18,7 @@
 #include "platform/base/text.h"
 #include "platform/system/paths.h"
 #include "platform/ui/loop.h"
+#include "platform/ui/loopwatch.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_p.h"
 
@@ -114,20 +116,27 @@ int showBox(Window* owner, int stringId, std::string_view text, std::string_view
         return answer->result;
     }
     ensureGuiApplication();
-    QMessageBox box(owner ? owner->widget() : nullptr);
-    box.setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    // On the heap: the owner's widget is the box's parent, and deletes it
+    // when the owner goes while the box is open.
+    QPointer<QMessageBox> box = new QMessageBox(owner ? owner->widget() : nullptr);
+    detail::LoopWatch watch(owner, [box] {
+        if (box) box->done(0);
+    });
+    box->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     const std::string cap = caption.empty() ? (gCaption.empty() ? loadString(0xE000) : gCaption) : std::string(caption);
-    box.setWindowTitle(QString::fromStdString(cap));
-    box.setStandardButtons(buttonsOf(flags));
+    box->setWindowTitle(QString::fromStdString(cap));
+    box->setStandardButtons(buttonsOf(flags));
     switch (flags & mb::IconMask) {
-    case mb::IconStop: box.setIcon(QMessageBox::Critical); break;
-    case mb::IconQuestion: box.setIcon(QMessageBox::Question); break;
-    case mb::IconExclamation: box.setIcon(QMessageBox::Warning); break;
-    case mb::IconInformation: box.setIcon(QMessageBox::Information); break;
+    case mb::IconStop: box->setIcon(QMessageBox::Critical); break;
+    case mb::IconQuestion: box->setIcon(QMessageBox::Question); break;
+    case mb::IconExclamation: box->setIcon(QMessageBox::Warning); break;
+    case mb::IconInformation: box->setIcon(QMessageBox::Information); break;
     default: break;
     }
-    const int r = box.exec();
-    return r == 0 ? closeBoxResult(flags) : resultOf(r);
+    const int r = box->exec();
+    const bool cancelled = !box || watch.ended() || r == 0;
+    delete box;
+    return cancelled ? closeBoxResult(flags) : resultOf(r);
 }
 
 // "Text|*.a;*.b|Other|*.c||" -> Qt's "Text (*.a *.b);;Other (*.c)".

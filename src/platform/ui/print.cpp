@@ -24,11 +24,35 @@
 
 #include "platform/base/text.h"
 #include "platform/ui/loop.h"
+#include "platform/ui/loopwatch.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/window_p.h"
 
 namespace plat {
 
 namespace {
+
+// The view that prints now, by handle: the print dialog it asks for from
+// its onPreparePrinting serves it, and ends when it goes.
+u64 gPrintingView = 0;
+
+Window* printingView() { return detail::windowFromHandle(gPrintingView); }
+
+class PrintingView {
+public:
+    explicit PrintingView(Printable& view) : before_(gPrintingView) {
+        const auto* w = dynamic_cast<Window*>(&view);
+        gPrintingView = w && w->isCreated() ? w->impl().handle : 0;
+        handle_ = gPrintingView;
+    }
+    ~PrintingView() { gPrintingView = before_; }
+    // False once the view went (a view that is no window stays).
+    bool there() const { return handle_ == 0 || detail::windowFromHandle(handle_); }
+
+private:
+    u64 before_;
+    u64 handle_ = 0;
+};
 
 // The application's title (string 0xE000): what a job without a name of its
 // own is called, so that the print preview's caption reads as every box does.
@@ -243,7 +267,8 @@ bool doPreparePrinting(PrintInfo& info) {
         QPrintDialog qd(printer.get());
         refuseEmptyFileName(qd);
         if (info.maxPage != PrintInfo::kUnknown) qd.setMinMax(info.minPage, info.maxPage);
-        if (qd.exec() != QDialog::Accepted) return false;
+        detail::LoopWatch watch(printingView(), [&qd] { qd.reject(); });
+        if (qd.exec() != QDialog::Accepted || watch.ended()) return false;
         settingsFromPrinter(*printer, dlg.settings);
         dlg.allPages = qd.printRange() != QAbstractPrintDialog::PageRange;
         dlg.fromPage = printer->fromPage();
@@ -282,7 +307,8 @@ bool pageSetup() {
 
 bool printDocument(Printable& view) {
     PrintInfo info;
-    if (!view.onPreparePrinting(info)) return false;
+    const PrintingView printing(view);
+    if (!view.onPreparePrinting(info) || !printing.there()) return false;
     return printJob(view, info);
 }
 
@@ -295,7 +321,8 @@ bool PrintPreview::print() {
 bool printPreview(Printable& view) {
     PrintInfo info;
     info.preview = true;
-    if (!view.onPreparePrinting(info)) return false;
+    const PrintingView printing(view);
+    if (!view.onPreparePrinting(info) || !printing.there()) return false;
     auto printer = makePrinter(printSettings(), info.docName);
     const DeviceInfo dev = deviceOf(*printer);
 
@@ -330,7 +357,11 @@ bool printPreview(Printable& view) {
         (void)scripted;
     } else {
         QPrintPreviewDialog qd(printer.get());
+        // The view gone closes the preview; the view is not asked for pages
+        // again, nor told that the preview ended.
+        detail::LoopWatch watch(printingView(), [&qd] { qd.reject(); });
         QObject::connect(&qd, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
+            if (!printing.there()) return;
             QPainter painter;
             if (!painter.begin(target)) return;
             const DeviceInfo d = deviceOf(*target);
@@ -339,6 +370,7 @@ bool printPreview(Printable& view) {
             runPages(view, again, dc, d, [&](bool started) { return !started || target->newPage(); });
         });
         qd.exec();
+        if (!printing.there()) return false;
     }
     Dc dc = Dc::recording(dev);
     view.onEndPrintPreview(dc, info);

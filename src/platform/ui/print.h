@@ -109,9 +109,11 @@ public:
 };
 
 // File > Print. False when cancelled or when the job could not be started
-// (then a message box says so).
+// (then a message box says so). A view that is a window and goes while the
+// print dialog is open cancels: it is not used again.
 bool printDocument(Printable& view);
-// File > Print Preview. False when preparing was cancelled.
+// File > Print Preview. False when preparing was cancelled, and when the
+// preview ended because the view went (then the view is not used again).
 bool printPreview(Printable& view);
 // File > Print Setup: changes printSettings(); false when cancelled.
 bool pageSetup();

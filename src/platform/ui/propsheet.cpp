@@ -16,6 +16,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/placement_p.h"
+#include "platform/ui/window_p.h"
 
 namespace plat {
 
@@ -46,6 +47,7 @@ PropertySheet::PropertySheet(std::string caption, Window* owner, int startPage, 
 }
 
 PropertySheet::~PropertySheet() {
+    if (deletedInLoop_) *deletedInLoop_ = true;
     if (isCreated()) destroy();
     for (PropertyPage* p : pages_)
         if (p->sheet_ == this) p->sheet_ = nullptr;
@@ -265,21 +267,30 @@ bool PropertySheet::createModeless(Window* owner, bool visible) {
 int PropertySheet::doModal() {
     result_ = id::Cancel;
     if (!createSheet(true)) return -1;
+    const u64 owner = owner_ && owner_->isCreated() ? owner_->impl().handle : 0;
     inModalRun_ = true;
+    // The loop delivers timers and messages: the owner may go meanwhile,
+    // and this sheet with it (destroyed with the owner's windows, or deleted
+    // with an owner that holds it). Either way it ends as cancelled.
+    bool deleted = false;
+    deletedInLoop_ = &deleted;
     if (auto scripted = detail::scriptedDialog(scriptId_, *this)) {
-        if (!ended_ && isCreated()) pressButton(*scripted);
-        if (!ended_) endSheet(id::Cancel);
+        if (!deleted && !ended_ && isCreated()) pressButton(*scripted);
+        if (!deleted && !ended_) endSheet(id::Cancel);
     } else {
         widget()->setWindowModality(Qt::ApplicationModal);
         show(true);
-        while (!ended_ && isCreated() && !quitRequested()) {
+        while (!deleted && !ended_ && isCreated() && !quitRequested()) {
             const bool busy = pumpEvents();
-            if (ended_ || busy || !isCreated()) continue;
+            if (deleted || ended_ || busy || !isCreated()) continue;
             if (Clock::isVirtual()) pumpFor(Clock::fromMs(1));
             else if (QAbstractEventDispatcher* disp = QAbstractEventDispatcher::instance())
                 disp->processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
+    if (deleted) return id::Cancel;
+    deletedInLoop_ = nullptr;
+    if (owner && !detail::windowFromHandle(owner)) owner_ = nullptr;   // the owner went meanwhile
     inModalRun_ = false;
     if (!ended_) endSheet(id::Cancel);
     const int r = result_;

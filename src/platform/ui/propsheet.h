@@ -138,6 +138,9 @@ private:
     bool ended_ = false;
     int result_ = 0;
     bool inModalRun_ = false;
+    // Set when the sheet is deleted inside its own modal loop (held by an
+    // owner that went meanwhile): doModal touches it no more.
+    bool* deletedInLoop_ = nullptr;
     std::exception_ptr failure_;   // what ended the modal loop, for doModal's caller
 };
 
