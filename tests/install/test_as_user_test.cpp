@@ -332,8 +332,8 @@ TEST(TestsAsAUser, TheUserLeavesNothingThatRootRunsLater) {
     fs::permissions(build / "tests/fuzz/replay_x", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     const std::string b = build.string();
     tree.setSuite("Plants", "echo 'message(planted)' >> '" + b + "/suite_tests.cmake'; ln -s /etc/passwd '" + b +
-                                "/Testing/planted'; cp '" + b + "/tests/fuzz/replay_x' '" + b +
-                                "/tests/fuzz/replay_y'; touch '" + b + "/tests/fuzz/tmp/left'; true");
+                                "/Testing/planted'; rm -f '" + b + "/tests/fuzz/replay_x' && echo planted > '" + b +
+                                "/tests/fuzz/replay_x'; touch '" + b + "/tests/fuzz/tmp/left'; true");
     std::ifstream before(build / "suite_tests.cmake");
     const std::string lists((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
     std::string log;
@@ -341,7 +341,8 @@ TEST(TestsAsAUser, TheUserLeavesNothingThatRootRunsLater) {
     std::ifstream after(build / "suite_tests.cmake");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), lists);
     EXPECT_FALSE(fs::exists(fs::symlink_status(build / "Testing/planted")));
-    EXPECT_FALSE(fs::exists(build / "tests/fuzz/replay_y"));
+    const std::vector<u8> program = readFile((build / "tests/fuzz/replay_x").string());
+    EXPECT_EQ(std::string(program.begin(), program.end()), "#!/bin/sh\n");
     // What the user may write, it wrote: the replays' temporary folder.
     EXPECT_TRUE(fs::exists(build / "tests/fuzz/tmp/left"));
     EXPECT_EQ(tree.notRoots(), std::vector<std::string>{});
