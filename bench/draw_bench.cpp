@@ -234,7 +234,11 @@ void spanLoopQuads(DibSection& dib) {
                     if (a.y == b.y || yc < std::min(a.y, b.y) || yc >= std::max(a.y, b.y)) continue;
                     xs[n++] = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
                 }
-                std::sort(xs, xs + n);
+                // At most four crossings: sorted in place (GCC 12's std::sort
+                // of a runtime-sized part of a small array warns of bounds
+                // its partition never reaches).
+                for (int k = 1; k < n; ++k)
+                    for (int m = k; m > 0 && xs[m - 1] > xs[m]; --m) std::swap(xs[m - 1], xs[m]);
                 for (int k = 0; k + 1 < n; k += 2) {
                     const int x0 = std::max(0, int(std::ceil(xs[k] - 0.5))), x1 = std::min(kW, int(std::ceil(xs[k + 1] - 0.5)));
                     if (x0 < x1) std::memset(row(y) + x0, colour, std::size_t(x1 - x0));

@@ -136,3 +136,20 @@ function(tav_tests prefix)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# tav_gcc12_false_positive(<warning> <sources>...): GCC 12 gives <warning>
+# (without its -W) in these files for code of its own standard library that
+# it inlines there, on paths that code never takes; the warning is silenced
+# for those files alone, and for GCC 12 alone. A source lies in the folder
+# whose CMake file builds it.
+function(tav_gcc12_false_positive warning)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12
+     OR CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 13)
+    return()
+  endif()
+  foreach(source ${ARGN})
+    get_filename_component(source ${source} ABSOLUTE)
+    get_filename_component(dir ${source} DIRECTORY)
+    set_property(SOURCE ${source} DIRECTORY ${dir} APPEND PROPERTY COMPILE_OPTIONS -Wno-${warning})
+  endforeach()
+endfunction()

@@ -54,55 +54,69 @@ function(tav_require_qt_free)
   endforeach()
 endfunction()
 
-# tav_forbid_includes(<folder> <pattern> <why>): configuring stops when a
-# source or header below <folder> includes a project header whose path
-# matches <pattern> (a regular expression over the header's path below the
-# include root, the folder above <folder>), so that a layer stays free of
-# what is built above it. Every spelling counts: quoted or in angle
-# brackets, from the include root or relative to the including file, also
-# when a relative path leaves <folder> ("../../resources/icons.h").
+# tav_forbid_includes(<folder> <pattern> <why>): the build of an object of a
+# source below <folder> fails when the compiler opened a project header whose
+# real path (links resolved) lies outside <folder> and matches <pattern> (a
+# regular expression over the header's path below the include root, the
+# folder above <folder>), so that a layer stays free of what is built above
+# it. The rule reads what the compiler opened (its dependency file), not the
+# text: a macro, a comment, a continued line, a digraph, #include_next, a
+# header of any extension or a link lead where they lead. It applies to the
+# targets defined so far that compile a source below <folder>; the message
+# names the source and the header.
+set(_tav_include_rule ${CMAKE_CURRENT_LIST_DIR}/tav-include-rule)
 function(tav_forbid_includes folder pattern why)
-  get_filename_component(folder "${folder}" ABSOLUTE)
+  file(REAL_PATH "${folder}" folder)
   get_filename_component(root "${folder}" DIRECTORY)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp ${folder}/*.cc)
-  foreach(source ${sources})
-    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-    get_filename_component(here "${source}" DIRECTORY)
-    foreach(line ${includes})
-      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"]")
-        continue()
-      endif()
-      set(header "${CMAKE_MATCH_2}")
-      # Where the compiler may find it: below the include root, and for a
-      # quoted name beside the including file first.
-      set(candidates "${root}/${header}")
-      if(CMAKE_MATCH_1 STREQUAL "\"")
-        list(PREPEND candidates "${here}/${header}")
-      endif()
-      foreach(candidate ${candidates})
-        _tav_forbidden_header("${candidate}" "${folder}" "${root}" "${pattern}" forbidden)
-        if(forbidden)
-          file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
-          string(STRIP "${line}" line)
-          message(FATAL_ERROR "${shown}: ${line}: ${why}")
-        endif()
-      endforeach()
-    endforeach()
+  file(REAL_PATH "${PROJECT_SOURCE_DIR}" shown_from)
+  string(MAKE_C_IDENTIFIER "${folder}" rule_name)
+  set(rule ${CMAKE_BINARY_DIR}/include_rules/${rule_name}.rule)
+  file(WRITE ${rule} "${folder}\n${root}\n${pattern}\n${why}\n${shown_from}\n")
+  _tav_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    _tav_compiles_below(${target} "${folder}" compiles)
+    if(NOT compiles)
+      continue()
+    endif()
+    get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+    if(NOT launcher)
+      set(launcher "")
+    endif()
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+                 ${_tav_include_rule} ${rule} -- ${launcher})
   endforeach()
 endfunction()
 
-# True in <out> when <path> lies outside <folder>, below <root>, and its path
-# below <root> matches <pattern>.
-function(_tav_forbidden_header path folder root pattern out)
-  cmake_path(NORMAL_PATH path)
+# The targets of <dir> and of the folders added below it, in <out>.
+function(_tav_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _tav_targets_below(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# True in <out> when <target> compiles a source below <folder>.
+function(_tav_compiles_below target folder out)
   set(${out} FALSE PARENT_SCOPE)
-  cmake_path(IS_PREFIX folder "${path}" NORMALIZE inside)
-  cmake_path(IS_PREFIX root "${path}" NORMALIZE below)
-  if(inside OR NOT below)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
     return()
   endif()
-  file(RELATIVE_PATH relative "${root}" "${path}")
-  if(relative MATCHES "^${pattern}")
-    set(${out} TRUE PARENT_SCOPE)
-  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+    file(REAL_PATH "${source}" source)
+    cmake_path(IS_PREFIX folder "${source}" inside)
+    if(inside)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
 endfunction()

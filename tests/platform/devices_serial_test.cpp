@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <string>
@@ -88,6 +90,48 @@ TEST_F(PtyPair, APortOnADeviceOfTheMachineFailsTheTest) {
     for (const std::string& name : {std::string("COM3"), slave}) {
         SerialPort port;
         EXPECT_TRUE(port.open(name)) << name;
+    }
+}
+
+// The guard judges the file, not its name: a device node made outside /dev
+// (as root can, and as a container mounts devices elsewhere), or a link to
+// one, is refused for a device of the machine, character or block; the
+// fixture's pseudo-terminal, through a link outside /dev, is accepted (the
+// kernel opens a pseudo-terminal only through its own /dev/pts node). Making
+// a node needs root: as an ordinary user the test skips.
+TEST_F(PtyPair, ADeviceNodeOutsideDevIsJudgedByWhatItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+    struct Case {
+        const char* name;
+        mode_t type;   // 0: the fixture's pseudo-terminal
+        dev_t device;
+    };
+    const Case cases[] = {
+        {"null-node", S_IFCHR, makedev(1, 3)},   // the null device
+        {"ram-node", S_IFBLK, makedev(1, 0)},    // a RAM disk (block)
+        {"tty-node", S_IFCHR, makedev(5, 0)},    // the controlling terminal
+        {"pty", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string node = slave;
+        if (c.type) {
+            node = tempPath(c.name);
+            ASSERT_EQ(::mknod(node.c_str(), c.type | 0600, c.device), 0) << node;
+        }
+        const std::string link = tempPath(std::string(c.name) + "-link");
+        ASSERT_EQ(::symlink(node.c_str(), link.c_str()), 0);
+        for (const std::string& path : {node, link}) {
+            SerialPort port;
+            if (!c.type) {
+                EXPECT_TRUE(port.open(path)) << path << ": " << port.lastError();
+                continue;
+            }
+            bool opened = true;
+            EXPECT_NONFATAL_FAILURE(opened = port.open(path), "opened the device " + path + "; tests may open pseudo-terminals only");
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(port.lastError(), EPERM);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -57,20 +58,28 @@ bool pseudoTerminalsOnly() {
     return only && *only && std::string_view(only) != "0";
 }
 
-// A device file other than a pseudo-terminal. Links are followed: a link
-// elsewhere that leads into /dev is a device.
-bool isMachineDevicePath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-    const std::string p = ec ? path : resolved.string();
-    if (p.rfind("/dev/", 0) != 0) return false;
-    return p != "/dev/ptmx" && p.rfind("/dev/pts/", 0) != 0;
+// Unix98 pseudo-terminals: the slaves' majors and the multiplexer's number.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorCount = 8;
+constexpr unsigned kPtmxMajor = 5;
+constexpr unsigned kPtmxMinor = 2;
+
+bool isPseudoTerminal(dev_t device) {
+    const unsigned ma = major(device);
+    if (ma >= kPtySlaveMajorFirst && ma < kPtySlaveMajorFirst + kPtySlaveMajorCount) return true;
+    return ma == kPtmxMajor && minor(device) == kPtmxMinor;
 }
 
-// Refuses, in a process that may open pseudo-terminals only, a path that
-// leads to any other device.
-bool refusedDevice(const std::string& path) {
-    if (!pseudoTerminalsOnly() || !isMachineDevicePath(path)) return false;
+// A character or block device other than a pseudo-terminal, wherever its
+// node lies (a node made outside /dev, a link to one, a container's devices
+// mounted elsewhere): what counts is the file, not its name.
+bool isMachineDevice(const struct stat& st) {
+    if (S_ISBLK(st.st_mode)) return true;
+    return S_ISCHR(st.st_mode) && !isPseudoTerminal(st.st_rdev);
+}
+
+// The refusal: to the handler when one is set, else the process aborts.
+bool refuse(const std::string& path) {
     if (refusedDeviceHandler()) {
         refusedDeviceHandler()(path);
         return true;
@@ -78,6 +87,23 @@ bool refusedDevice(const std::string& path) {
     std::fprintf(stderr, "serial port: %s is a device of this machine; this process may open pseudo-terminals only\n",
                  path.c_str());
     std::abort();
+}
+
+// Refuses, in a process that may open pseudo-terminals only, a path that
+// leads to any other device, before it is opened. Links are followed.
+bool refusedDevice(const std::string& path) {
+    struct stat st {};
+    if (!pseudoTerminalsOnly() || ::stat(path.c_str(), &st) != 0 || !isMachineDevice(st)) return false;
+    return refuse(path);
+}
+
+// The same on the opened file: the path may have been replaced between the
+// look and the open.
+bool refusedOpenedDevice(int fd, const std::string& path) {
+    struct stat st {};
+    if (!pseudoTerminalsOnly()) return false;
+    if (::fstat(fd, &st) == 0 && !isMachineDevice(st)) return false;
+    return refuse(path);
 }
 
 void runPumps() {
@@ -227,6 +253,11 @@ bool SerialPort::open(std::string_view name) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error_ = errno;
+        return false;
+    }
+    if (refusedOpenedDevice(fd, path)) {
+        ::close(fd);
+        error_ = EPERM;
         return false;
     }
     termios t{};

@@ -57,9 +57,9 @@ void setSerialPortPath(std::string_view name, std::string path);
 
 // A process that must never reach a device of the machine (a test program)
 // sets the environment variable TAV_PSEUDO_TERMINALS_ONLY=1, which its child
-// processes inherit: a port may then open a pseudo-terminal (a path that
-// resolves to /dev/pts/* or /dev/ptmx) or a file outside /dev, and any other
-// device is refused (EPERM) before it is opened. The refusal goes to the
+// processes inherit: a port may then open a pseudo-terminal or a file that
+// is no device, and any other character or block device, wherever its node
+// lies, is refused (EPERM) before it is opened. The refusal goes to the
 // handler set here; without one it is written to standard error and the
 // process aborts, so that it cannot pass unseen.
 void setRefusedDeviceHandler(std::function<void(const std::string& path)> handler);
