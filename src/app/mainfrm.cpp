@@ -142,10 +142,13 @@ bool CMainFrame::onCreate() {
         return false;
     }
     m_wndAcqToolBar.showBar(false);
-    // Both tool bars may be dragged to any edge of the frame, or float.
+    // Both tool bars may be dragged to any edge of the frame, or float in a
+    // window captioned with the name the View menu gives them.
     plat::enableDocking(*this, plat::dock::Any);
-    m_wndToolBar.enableDocking(plat::dock::Any);
-    m_wndAcqToolBar.enableDocking(plat::dock::Any);
+    for (plat::ToolBar* bar : {&m_wndToolBar, &m_wndAcqToolBar}) {
+        bar->setText("Toolbar");
+        bar->enableDocking(plat::dock::Any);
+    }
 
     m_cameraBar = wiring::CreateCameraBar(*this);
     if (!m_cameraBar.bar) {
@@ -200,7 +203,7 @@ void CMainFrame::placeFloatingBars() {
         const plat::Point now = w.windowRect().topLeft();
         // The bar's window with the desktop's frame around it is placed.
         const plat::Rect m = p.bar->floatingFrameMargins();
-        const plat::Size client = p.bar->calcFixedLayout(true);
+        const plat::Size client = p.bar->floatingSize();
         const plat::Size outer{client.cx + m.left + m.right, client.cy + m.top + m.bottom};
         const plat::Rect framed = placeBar(area, p.dx, p.dy, outer, placed);
         placed.emplace_back(framed, p.dx);
@@ -379,10 +382,13 @@ void CMainFrame::RestoreToolBarState() {
     if (!app().m_bAcquisitionMode) {
         m_wndToolBar.showBar(m_bToolBarVisible);
         m_wndAcqToolBar.showBar(false);
-    // Both tool bars may be dragged to any edge of the frame, or float.
+    // Both tool bars may be dragged to any edge of the frame, or float in a
+    // window captioned with the name the View menu gives them.
     plat::enableDocking(*this, plat::dock::Any);
-    m_wndToolBar.enableDocking(plat::dock::Any);
-    m_wndAcqToolBar.enableDocking(plat::dock::Any);
+    for (plat::ToolBar* bar : {&m_wndToolBar, &m_wndAcqToolBar}) {
+        bar->setText("Toolbar");
+        bar->enableDocking(plat::dock::Any);
+    }
     } else {
         m_wndToolBar.showBar(false);
         m_wndAcqToolBar.showBar(m_bToolBarVisible);

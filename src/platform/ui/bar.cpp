@@ -1,6 +1,7 @@
 #include "platform/ui/bar.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLayout>
@@ -28,6 +29,7 @@
 #include "platform/ui/keylocks.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/svgicon_p.h"
+#include "platform/ui/toolwindow_p.h"
 #include "platform/ui/window_p.h"
 #include "platform/base/resources.h"
 
@@ -152,6 +154,15 @@ void shapeSeparator(QWidget* cell, bool upright) {
     else f->setFixedHeight(kSeparatorBreadth);
 }
 
+// A floating bar's window is a small tool window: a caption with the bar's
+// title and at most a close box, never the buttons that minimise or maximise
+// it (the desktop offers them unless told the buttons the window has).
+Qt::WindowFlags floatingFlags(bool closeBox) {
+    Qt::WindowFlags flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (closeBox) flags |= Qt::WindowCloseButtonHint;
+    return flags;
+}
+
 // The breadth of a bar's grip, and how near the frame's edge a bar dragged
 // there must be let go to dock at it.
 constexpr int kGripBreadth = 8;
@@ -243,7 +254,7 @@ private:
         FrameWindow* f = b ? b->frame() : nullptr;
         if (!f || !f->widget()) return;
         const DockSide side = b->dockSideAt({at.x(), at.y()});
-        const Size across = b->calcFixedLayout(true);
+        const Size across = b->floatingSize();
         QRect r;
         if (side == DockSide::Floating) {
             r = QRect(at - grab_, QSize(across.cx, across.cy));
@@ -407,16 +418,29 @@ void ControlBar::floatAt(Point screenPos) {
     placeGrip();
     if (w.widget()) {
         w.impl().style |= ws::Floating;
-        Qt::WindowFlags flags = Qt::Tool;
-        if (!closeBox_) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        w.widget()->setParent(frame_->widget(), flags);
+        w.widget()->setParent(frame_->widget(), floatingFlags(closeBox_));
+        detail::markTornOffBar(w.widget());
         // The caption of a window of its own is the bar's text ("Beam", "Grid").
         w.widget()->setWindowTitle(QString::fromStdString(w.text()));
         if (visible_) w.widget()->show();
     }
-    const Size s = calcFixedLayout(true);
-    w.setWindowPos(Rect(screenPos, s));
+    w.setWindowPos(Rect(screenPos, floatingSize()));
     recalcBarLayout(*frame_);
+}
+
+Size ControlBar::floatingSize() {
+    Size s = calcFixedLayout(true);
+    QWidget* w = barWindow().widget();
+    const std::string title = barWindow().text();
+    if (!w || title.empty()) return s;
+    // The caption holds the window's icon and close box besides the title,
+    // each about as wide as the caption is high.
+    QFont font = w->font();
+    font.setBold(true);
+    const int captionHigh = std::max(QFontMetrics(font).height() + 6, floatingFrameMargins().top);
+    const int captionWide = QFontMetrics(font).horizontalAdvance(QString::fromStdString(title)) + 3 * captionHigh;
+    s.cx = std::max(s.cx, captionWide);
+    return s;
 }
 
 namespace {
@@ -439,9 +463,8 @@ void ControlBar::setCloseBox(bool closeBox) {
     QWidget* w = barWindow().widget();
     if (side_ != DockSide::Floating || !w) return;
     const bool shown = w->isVisible();
-    w->setWindowFlag(Qt::CustomizeWindowHint, !closeBox);
-    w->setWindowFlag(Qt::WindowTitleHint, !closeBox);
-    w->setWindowFlag(Qt::WindowCloseButtonHint, closeBox);
+    w->setWindowFlags(floatingFlags(closeBox));
+    detail::markTornOffBar(w);
     if (shown) w->show();
 }
 

@@ -53,6 +53,9 @@ public:
     // bar's floating window, as (left, top, right, bottom) widths. Until the
     // window has been shown the desktop has not told: the frame's own are taken.
     Rect floatingFrameMargins();
+    // The size of the bar's floating window: as the bar lies horizontally,
+    // and wide enough for its caption to show the bar's title.
+    Size floatingSize();
     // Whether the bar's floating window offers a close box (the default).
     void setCloseBox(bool closeBox);
     bool hasCloseBox() const { return closeBox_; }
