@@ -87,7 +87,7 @@ TEST_P(PreviewBarsTest, ThePreviewHidesTheBarsAndGivesThemBackAsTheyWere) {
 
 const Case kCases[] = {
     {"PresentationToolBar", false, {true, false, false}},
-    {"PresentationToolBarHiddenBefore", false, {false, false, false}},
+    {"PresentationToolBarHiddenBeforeBeamControlShown", false, {false, true, false}},
     {"AcquisitionBars", true, {true, true, true}},
     {"AcquisitionBeamControlHiddenBefore", true, {true, false, true}},
     {"AcquisitionToolBarAndGridHiddenBefore", true, {false, true, false}},
