@@ -615,6 +615,11 @@ TEST_F(DockingBarsTest, DraggedByItsGripTheBarFloatsInASmallToolWindowOrDocksAtT
             // Standing upright at a side, the grip lies across its top.
             const bool upright = row.side == DockSide::Left || row.side == DockSide::Right;
             EXPECT_EQ(bar.grip()->width() == w->width(), upright);
+            // Upright, the buttons keep together at the bar's top, however high the edge.
+            const Rect first = bar.buttonRect(0), next = bar.buttonRect(2);   // a separator between
+            if (upright) {
+                EXPECT_LE(next.top - first.bottom, 12) << next.top << " " << first.bottom;
+            }
         }
     }
 }

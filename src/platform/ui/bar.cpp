@@ -617,7 +617,11 @@ void ToolBar::placeButtons(bool horizontal) {
     if (!t_->grid) return;
     for (QWidget* c : t_->cells) t_->grid->removeWidget(c);
     int row = 0, col = 0;
-    for (int r = 0; r < t_->grid->rowCount(); ++r) t_->grid->setRowMinimumHeight(r, 0);
+    for (int r = 0; r < t_->grid->rowCount(); ++r) {
+        t_->grid->setRowMinimumHeight(r, 0);
+        t_->grid->setRowStretch(r, 0);
+    }
+    for (int c = 0; c < t_->grid->columnCount(); ++c) t_->grid->setColumnStretch(c, 0);
     for (std::size_t i = 0; i < t_->cells.size(); ++i) {
         const bool wrap = horizontal ? t_->def.buttons[i].wrap : true;
         const bool separator = t_->def.buttons[i].kind == res::ToolButtonDef::Separator;
@@ -647,7 +651,10 @@ void ToolBar::placeButtons(bool horizontal) {
             ++col;
         }
     }
+    // The buttons keep together at the bar's start; the room left over lies
+    // after the last of them.
     if (horizontal) t_->grid->setColumnStretch(col + 1, 1);
+    else t_->grid->setRowStretch(row + 1, 1);
 }
 
 void ToolBar::onGripRoom(int left, int top) {
