@@ -3,6 +3,8 @@
 // bars (closing, places) and the sheets and dialogs it opens, as Qt shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -485,8 +487,11 @@ TEST_F(MainFrameTest, FloatingBarsCoverNeitherEachOtherNorTheDockedBars) {
             EXPECT_FALSE(floating[i].at.intersects(floating[j].at)) << floating[j].name;
         for (const Shown& d : docked) EXPECT_FALSE(floating[i].at.intersects(d.at)) << d.name;
     }
-    // The beam control at (W - 90, 0) of the free area, the others beside it.
-    EXPECT_EQ(floating[0].at.topLeft(), area.topLeft() + QPoint(area.width() - 90, 0));
+    // The beam control at (W - 90, 0) of the free area, or as far right as
+    // its window, as wide as its caption's title needs, stays inside the
+    // area; the others beside it.
+    const int beamLeft = std::min(area.width() - 90, area.width() - floating[0].at.width());
+    EXPECT_EQ(floating[0].at.topLeft(), area.topLeft() + QPoint(beamLeft, 0));
     EXPECT_GE(floating[1].at.top(), floating[0].at.bottom());
     EXPECT_EQ(floating[1].at.right(), area.right());
     EXPECT_LE(floating[2].at.right(), floating[1].at.left());
