@@ -793,6 +793,20 @@ void DialogBar::showPrompts(Window& parent) {
 
 void DialogBar::onDestroy() { detach(); }
 
+void DialogBar::onGripRoom(int left, int top) {
+    QLayout* l = widget() ? widget()->layout() : nullptr;
+    if (!l) return;
+    QMargins m = l->contentsMargins();
+    if (marginLeft_ < 0) {
+        marginLeft_ = m.left();
+        marginTop_ = m.top();
+    }
+    m.setLeft(marginLeft_ + left);
+    m.setTop(marginTop_ + top);
+    l->setContentsMargins(m);
+    l->activate();
+}
+
 Size DialogBar::calcFixedLayout(bool) {
     if (!widget() || !widget()->layout()) return {0, 0};
     widget()->layout()->activate();

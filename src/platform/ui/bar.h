@@ -172,8 +172,11 @@ protected:
     // as a command along the frame's route.
     LResult onControlNotify(int id, u32 code, Control& control) override;
     void onDestroy() override;
+    void onGripRoom(int left, int top) override;
 
 private:
+    // The template's own margins at the left and top (before the grip's room).
+    int marginLeft_ = -1, marginTop_ = -1;
     // The controls under `parent` whose id has a string-table text
     // ("prompt\ntip") show its prompt in the status bar while under the
     // pointer, and its tip as their tool tip, as tool-bar buttons do.
