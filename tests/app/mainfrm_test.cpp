@@ -593,6 +593,8 @@ struct DockingBar {
     u32 sides;   // the edges it may dock at
 };
 
+void PrintTo(const DockingBar& b, std::ostream* os) { *os << b.name; }
+
 class MainFrameDockingTest : public MainFrameTest, public ::testing::WithParamInterface<DockingBar> {};
 
 TEST_P(MainFrameDockingTest, TheGripFloatsTheBarOrDocksItAtTheEdgesItMayDockAt) {
