@@ -9,6 +9,8 @@
 CLockInStatusBar::CLockInStatusBar(CLockInAmplifier* lockIn, plat::FrameWindow& parent)
     : plat::DialogBar(IDD), m_pLockIn(lockIn) {
     if (!create(parent, plat::DockSide::Right, IDD)) return;
+    // The user may drag it to the other side, or float it.
+    enableDocking(plat::dock::Left | plat::dock::Right);
     // Shown through the bar layer, so that the frame makes room and the bar paints.
     showBar(true);
     m_bRefreshing = setTimer(kRefreshTimer, kRefreshPeriodMs);

@@ -86,8 +86,6 @@ CMainFrame::CMainFrame() {
         ui.enable(CanShowCameraControl());
         ui.setCheck(m_cameraBar.bar && m_cameraBar.bar->isBarVisible());
     });
-    onUpdateUi(ID_INDICATOR_CAPS, [](plat::CmdUI& ui) { ui.enable(false); });
-    onUpdateUi(ID_INDICATOR_NUM, [](plat::CmdUI& ui) { ui.enable(false); });
     onUpdateUi(ID_INDICATOR_VIB_STATUS, [](plat::CmdUI& ui) { ui.enable(false); });
     addHandler(UM_OPEN_DOCUMENT, [this](plat::WParam w, plat::LParam l) { return OnOpenDocumentLater(w, l); });
     registerDdeHandlers();
@@ -144,6 +142,13 @@ bool CMainFrame::onCreate() {
         return false;
     }
     m_wndAcqToolBar.showBar(false);
+    // Both tool bars may be dragged to any edge of the frame, or float in a
+    // window captioned with the name the View menu gives them.
+    plat::enableDocking(*this, plat::dock::Any);
+    for (plat::ToolBar* bar : {&m_wndToolBar, &m_wndAcqToolBar}) {
+        bar->setText("Toolbar");
+        bar->enableDocking(plat::dock::Any);
+    }
 
     m_cameraBar = wiring::CreateCameraBar(*this);
     if (!m_cameraBar.bar) {
@@ -198,7 +203,7 @@ void CMainFrame::placeFloatingBars() {
         const plat::Point now = w.windowRect().topLeft();
         // The bar's window with the desktop's frame around it is placed.
         const plat::Rect m = p.bar->floatingFrameMargins();
-        const plat::Size client = p.bar->calcFixedLayout(true);
+        const plat::Size client = p.bar->floatingSize();
         const plat::Size outer{client.cx + m.left + m.right, client.cy + m.top + m.bottom};
         const plat::Rect framed = placeBar(area, p.dx, p.dy, outer, placed);
         placed.emplace_back(framed, p.dx);
@@ -355,10 +360,21 @@ void CMainFrame::SetSignalLevel(int level) {
 
 // --- print preview ------------------------------------------------------------------
 
-void CMainFrame::SaveBeamBarState() { m_bBeamBarVisible = m_beamBar.bar && m_beamBar.bar->isBarVisible(); }
-void CMainFrame::SavePointBarState() { m_bPointBarVisible = m_wndPointSelBar.isBarVisible(); }
+// Each remembers its bar and hides it: the preview shows the pages alone.
+void CMainFrame::SaveBeamBarState() {
+    m_bBeamBarVisible = m_beamBar.bar && m_beamBar.bar->isBarVisible();
+    HideBeamControl();
+}
+void CMainFrame::SavePointBarState() {
+    m_bPointBarVisible = m_wndPointSelBar.isBarVisible();
+    ShowPointSelection(false);
+}
 void CMainFrame::SaveToolBarState() {
-    m_bToolBarVisible = app().m_bAcquisitionMode ? m_wndAcqToolBar.isBarVisible() : m_wndToolBar.isBarVisible();
+    plat::ToolBar& bar = app().m_bAcquisitionMode ? m_wndAcqToolBar : m_wndToolBar;
+    m_bToolBarVisible = bar.isBarVisible();
+    if (!m_bToolBarVisible) return;
+    bar.showBar(false);
+    if (app().m_bAcquisitionMode) sendToDescendants(UM_OVERLAY_MOVED, 0, 0);
 }
 void CMainFrame::RestoreBeamBarState() { ShowBeamControl(m_bBeamBarVisible); }
 void CMainFrame::RestorePointBarState() { ShowPointSelection(m_bPointBarVisible); }
@@ -366,6 +382,13 @@ void CMainFrame::RestoreToolBarState() {
     if (!app().m_bAcquisitionMode) {
         m_wndToolBar.showBar(m_bToolBarVisible);
         m_wndAcqToolBar.showBar(false);
+    // Both tool bars may be dragged to any edge of the frame, or float in a
+    // window captioned with the name the View menu gives them.
+    plat::enableDocking(*this, plat::dock::Any);
+    for (plat::ToolBar* bar : {&m_wndToolBar, &m_wndAcqToolBar}) {
+        bar->setText("Toolbar");
+        bar->enableDocking(plat::dock::Any);
+    }
     } else {
         m_wndToolBar.showBar(false);
         m_wndAcqToolBar.showBar(m_bToolBarVisible);

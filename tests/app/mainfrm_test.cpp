@@ -3,6 +3,8 @@
 // bars (closing, places) and the sheets and dialogs it opens, as Qt shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,6 +36,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "simulator/geopartner.h"
+#include "support/screen_user.h"
 #include "support/test_files.h"
 #include "support/tool_bars.h"
 
@@ -485,8 +488,11 @@ TEST_F(MainFrameTest, FloatingBarsCoverNeitherEachOtherNorTheDockedBars) {
             EXPECT_FALSE(floating[i].at.intersects(floating[j].at)) << floating[j].name;
         for (const Shown& d : docked) EXPECT_FALSE(floating[i].at.intersects(d.at)) << d.name;
     }
-    // The beam control at (W - 90, 0) of the free area, the others beside it.
-    EXPECT_EQ(floating[0].at.topLeft(), area.topLeft() + QPoint(area.width() - 90, 0));
+    // The beam control at (W - 90, 0) of the free area, or as far right as
+    // its window, as wide as its caption's title needs, stays inside the
+    // area; the others beside it.
+    const int beamLeft = std::min(area.width() - 90, area.width() - floating[0].at.width());
+    EXPECT_EQ(floating[0].at.topLeft(), area.topLeft() + QPoint(beamLeft, 0));
     EXPECT_GE(floating[1].at.top(), floating[0].at.bottom());
     EXPECT_EQ(floating[1].at.right(), area.right());
     EXPECT_LE(floating[2].at.right(), floating[1].at.left());
@@ -576,5 +582,66 @@ TEST_F(MainFrameTest, TheSettingsSheetAndTheMeasurementInformationOpenCentredOve
         watch.destroy();
     }
 }
+
+
+// The main frame's bars that may dock, each dragged by its grip as the mouse
+// drags it: onto an edge it may dock at, onto one it may not, and into the
+// middle of the frame.
+struct DockingBar {
+    const char* name;
+    std::function<plat::ControlBar*(CTavApp&)> bar;
+    u32 sides;   // the edges it may dock at
+};
+
+void PrintTo(const DockingBar& b, std::ostream* os) { *os << b.name; }
+
+class MainFrameDockingTest : public MainFrameTest, public ::testing::WithParamInterface<DockingBar> {};
+
+TEST_P(MainFrameDockingTest, TheGripFloatsTheBarOrDocksItAtTheEdgesItMayDockAt) {
+    frame->setWindowPos(plat::Rect(0, 0, 1024, 768));
+    frame->show(true);
+    app->OnViewLockInAcquisition();
+    plat::ControlBar* bar = GetParam().bar(*app);
+    ASSERT_NE(bar, nullptr);
+    bar->showBar(true);
+    plat::pumpEvents();
+    struct Edge {
+        const char* name;
+        u32 flag;
+        plat::DockSide side;
+        std::function<QPoint(const plat::Rect&)> at;
+    };
+    const auto middle = [](const plat::Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    const Edge edges[] = {
+        {"the middle", 0, plat::DockSide::Floating, middle},
+        {"the left edge", plat::dock::Left, plat::DockSide::Left, [&](const plat::Rect& r) { return QPoint(r.left + 2, middle(r).y()); }},
+        {"the top edge", plat::dock::Top, plat::DockSide::Top, [&](const plat::Rect& r) { return QPoint(middle(r).x(), r.top + 2); }},
+        {"the right edge", plat::dock::Right, plat::DockSide::Right, [&](const plat::Rect& r) { return QPoint(r.right - 2, middle(r).y()); }},
+        {"the bottom edge", plat::dock::Bottom, plat::DockSide::Bottom, [&](const plat::Rect& r) { return QPoint(middle(r).x(), r.bottom - 2); }},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.name);
+        // From the middle of the frame each time.
+        bar->floatAt(frame->clientToScreen({300, 300}));
+        QWidget* grip = bar->grip();
+        ASSERT_NE(grip, nullptr);
+        ASSERT_TRUE(grip->isVisible());
+        const QPoint at = e.at(frame->GetFreeClientRect());
+        const QPoint to = frame->widget()->mapToGlobal(at);
+        ScreenUser::drag(grip, grip->rect().center(), grip->mapFromGlobal(to));
+        const bool docks = (GetParam().sides & e.flag) != 0;
+        EXPECT_EQ(bar->dockSide(), docks ? e.side : plat::DockSide::Floating);
+        EXPECT_EQ(bar->barWindow().widget()->isWindow(), !docks);
+        EXPECT_TRUE(bar->isBarVisible());
+    }
+}
+
+const DockingBar kDockingBars[] = {
+    {"PresentationToolBar", [](CTavApp& a) -> plat::ControlBar* { return &a.m_pMainFrame->PresentationToolBar(); }, plat::dock::Any},
+    {"AcquisitionToolBar", [](CTavApp& a) -> plat::ControlBar* { return &a.m_pMainFrame->AcquisitionToolBar(); }, plat::dock::Any},
+    {"LockInBar", [](CTavApp& a) { return a.m_pLockInBar.get(); }, plat::dock::Left | plat::dock::Right},
+};
+INSTANTIATE_TEST_SUITE_P(Bars, MainFrameDockingTest, ::testing::ValuesIn(kDockingBars),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

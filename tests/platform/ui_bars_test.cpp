@@ -15,14 +15,17 @@
 #include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "platform/ui/application.h"
 #include "platform/ui/bar.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/keylocks.h"
 #include "platform/ui/loop.h"
 #include "support/real_widgets.h"
+#include "support/screen_user.h"
 
 using namespace plat;
 
@@ -491,6 +494,157 @@ TEST_F(BarsTest, ClosingAFloatingBarHidesItAndItShowsAgain) {
             EXPECT_EQ(bar->barWindow().windowRect().topLeft(), (Point{200, 150}));
         }
     }
+}
+
+
+// The status panes of the keyboard's locks need no handler: each shows while
+// its lock is on, and goes blank when it goes off.
+TEST_F(BarsTest, TheLockPanesShowWhileTheirLockIsOn) {
+    struct Row {
+        u32 pane;
+        KeyLock lock;
+    };
+    const Row rows[] = {{cmd::IndicatorCaps, KeyLock::Caps}, {cmd::IndicatorNum, KeyLock::Num}, {cmd::IndicatorScrl, KeyLock::Scroll}};
+    StatusBar status;
+    ASSERT_TRUE(status.create(frame, {StatusPane{0, 100, sbp::Stretch, ""}, StatusPane{cmd::IndicatorCaps, 36, 0, "CAP"},
+                                      StatusPane{cmd::IndicatorNum, 36, 0, "NUM"}, StatusPane{cmd::IndicatorScrl, 36, 0, "SCRL"}}));
+    // The keyboard: each change of its state tells, as the desktop does.
+    const auto press = [](std::optional<KeyLock> on) {
+        detail::setKeyLockSource([on](KeyLock lock) { return on == lock; });
+    };
+    const auto shown = [&](u32 pane) { return !(status.pane(status.commandToIndex(pane)).style & sbp::Disabled); };
+    const auto settle = [] {
+        while (pumpEvents()) {}
+        pumpEvents();
+    };
+    press(std::nullopt);
+    settle();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(status.paneText(status.commandToIndex(row.pane)));
+        press(row.lock);
+        settle();
+        for (const Row& other : rows) EXPECT_EQ(shown(other.pane), other.pane == row.pane) << std::hex << other.pane;
+        press(std::nullopt);
+        settle();
+        EXPECT_FALSE(shown(row.pane));
+    }
+    detail::setKeyLockSource({});
+}
+
+// A bar that may dock, dragged by its grip as the mouse drags it.
+struct DockingBarsTest : BarsTest {
+    ToolBar bar;
+    void SetUp() override {
+        BarsTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(bar.create(frame, toolbarDef()));
+        bar.barWindow().setText("Tools");
+        frame.show(true);
+        enableDocking(frame, dock::Any);
+        bar.enableDocking(dock::Any);
+    }
+    // Drags the grip from its middle to `to` (screen).
+    void DragGripTo(QPoint to) {
+        QWidget* g = bar.grip();
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->isVisible());
+        const QPoint from = g->rect().center();
+        ScreenUser::drag(g, from, g->mapFromGlobal(to));
+    }
+    QPoint FrameScreen(int x, int y) { return frame.widget()->mapToGlobal(QPoint(x, y)); }
+};
+
+TEST_F(DockingBarsTest, ABarWithoutDockingHasNoGripAndOneWithDockingHasItAtItsLeadingEdge) {
+    ToolBar fixed;
+    ASSERT_TRUE(fixed.create(frame, toolbarDef()));
+    EXPECT_EQ(fixed.grip(), nullptr);
+    ASSERT_NE(bar.grip(), nullptr);
+    // Left of the first button, along the whole bar; the buttons keep clear of it.
+    const QRect g = bar.grip()->geometry();
+    EXPECT_EQ(g.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(g.height(), bar.widget()->height());
+    EXPECT_LE(g.right(), bar.buttonRect(0).left);
+    EXPECT_GT(bar.calcFixedLayout(true).cx, fixed.calcFixedLayout(true).cx);
+}
+
+TEST_F(DockingBarsTest, DraggedByItsGripTheBarFloatsInASmallToolWindowOrDocksAtTheEdgeItIsLetGoOn) {
+    struct Row {
+        const char* where;
+        std::function<QPoint(const Rect& free)> to;   // frame client coordinates, in its free area
+        DockSide side;
+    };
+    const auto middle = [](const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    const Row rows[] = {
+        {"the middle of the frame", middle, DockSide::Floating},
+        {"the left edge", [&](const Rect& r) { return QPoint(r.left + 3, middle(r).y()); }, DockSide::Left},
+        {"the bottom edge", [&](const Rect& r) { return QPoint(middle(r).x(), r.bottom - 3); }, DockSide::Bottom},
+        {"the right edge", [&](const Rect& r) { return QPoint(r.right - 3, middle(r).y()); }, DockSide::Right},
+        {"outside the frame", [&](const Rect& r) { return QPoint(r.right + 200, middle(r).y()); }, DockSide::Floating},
+        {"the top edge", [&](const Rect& r) { return QPoint(middle(r).x(), r.top + 3); }, DockSide::Top},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        const QPoint at = row.to(frame.freeClientRect());
+        const QPoint to = FrameScreen(at.x(), at.y());
+        const QPoint grab = bar.grip()->mapTo(bar.widget(), bar.grip()->rect().center());
+        DragGripTo(to);
+        pumpEvents();
+        EXPECT_EQ(bar.dockSide(), row.side);
+        QWidget* w = bar.widget();
+        EXPECT_TRUE(bar.isBarVisible());
+        if (row.side == DockSide::Floating) {
+            // A tool window of its own, captioned with the bar's text, with a
+            // close box and no minimise or maximise buttons, where it was let go.
+            ASSERT_TRUE(w->isWindow());
+            EXPECT_EQ(w->windowType(), Qt::Tool);
+            EXPECT_EQ(w->windowTitle().toStdString(), "Tools");
+            EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            EXPECT_EQ(w->mapToGlobal(grab), to);
+        } else {
+            EXPECT_FALSE(w->isWindow());
+            // Docked at that edge of the frame: the free client area leaves it out.
+            const Rect now = frame.freeClientRect();
+            const Rect r = bar.windowRect();
+            switch (row.side) {
+            case DockSide::Left: EXPECT_EQ(now.left, r.right); break;
+            case DockSide::Right: EXPECT_EQ(now.right, r.left); break;
+            case DockSide::Bottom: EXPECT_EQ(now.bottom, r.top); break;
+            default: EXPECT_EQ(now.top, r.bottom); break;
+            }
+            // Standing upright at a side, the grip lies across its top.
+            const bool upright = row.side == DockSide::Left || row.side == DockSide::Right;
+            EXPECT_EQ(bar.grip()->width() == w->width(), upright);
+            // Upright, the buttons keep together at the bar's top, however high the edge.
+            const Rect first = bar.buttonRect(0), next = bar.buttonRect(2);   // a separator between
+            if (upright) {
+                EXPECT_LE(next.top - first.bottom, 12) << next.top << " " << first.bottom;
+            }
+        }
+    }
+}
+
+TEST_F(DockingBarsTest, ADoubleClickOnTheFloatingBarsGripDocksItAgainWhereItCameFrom) {
+    const Rect free = frame.freeClientRect();
+    for (const DockSide side : {DockSide::Left, DockSide::Top}) {
+        SCOPED_TRACE(int(side));
+        bar.dock(side);
+        DragGripTo(FrameScreen((free.left + free.right) / 2, (free.top + free.bottom) / 2));
+        ASSERT_EQ(bar.dockSide(), DockSide::Floating);
+        QTest::mouseDClick(bar.grip(), Qt::LeftButton, {}, bar.grip()->rect().center());
+        EXPECT_EQ(bar.dockSide(), side);
+        EXPECT_FALSE(bar.widget()->isWindow());
+    }
+}
+
+TEST_F(DockingBarsTest, AFrameThatTakesNoBarsAtAnEdgeLetsTheBarFloatThere) {
+    enableDocking(frame, dock::Top | dock::Bottom);
+    const Rect free = frame.freeClientRect();
+    DragGripTo(FrameScreen(free.left + 3, (free.top + free.bottom) / 2));
+    EXPECT_EQ(bar.dockSide(), DockSide::Floating);
+    bar.enableDocking(dock::Top);
+    DragGripTo(FrameScreen((free.left + free.right) / 2, free.bottom - 3));
+    EXPECT_EQ(bar.dockSide(), DockSide::Floating);
 }
 
 } // namespace

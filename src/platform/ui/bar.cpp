@@ -1,10 +1,15 @@
 #include "platform/ui/bar.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLayout>
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QRubberBand>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
@@ -13,13 +18,18 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "platform/base/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/command_ids.h"
 #include "platform/ui/help_p.h"
+#include "platform/ui/keylocks.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/svgicon_p.h"
+#include "platform/ui/toolwindow_p.h"
 #include "platform/ui/window_p.h"
 #include "platform/base/resources.h"
 
@@ -39,6 +49,7 @@ struct FrameBars {
     std::vector<ControlBar*> bars;
     int top = 0, bottom = 0;   // the space last reserved
     QPointer<QObject> filter;
+    u32 dockSides = 0;          // the edges that take bars a user drags there
 };
 
 std::map<const FrameWindow*, FrameBars>& registry() {
@@ -143,6 +154,134 @@ void shapeSeparator(QWidget* cell, bool upright) {
     else f->setFixedHeight(kSeparatorBreadth);
 }
 
+// A floating bar's window is a small tool window: a caption with the bar's
+// title and at most a close box, never the buttons that minimise or maximise
+// it (the desktop offers them unless told the buttons the window has).
+Qt::WindowFlags floatingFlags(bool closeBox) {
+    Qt::WindowFlags flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (closeBox) flags |= Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+// The breadth of a bar's grip, and how near the frame's edge a bar dragged
+// there must be let go to dock at it.
+constexpr int kGripBreadth = 8;
+constexpr int kDockReach = 24;
+
+// The grip of a bar that may dock: two ridges along the bar's leading edge.
+// A drag from it shows where the bar goes (a docking edge's strip, or the
+// floating window's place) and puts it there when let go; a double click on
+// it, while the bar floats, docks the bar again.
+class BarGrip : public QWidget {
+public:
+    BarGrip(Window& bar, QWidget* parent) : QWidget(parent), barHandle_(bar.impl().handle) {
+        setCursor(Qt::SizeAllCursor);
+        parent->installEventFilter(this);
+    }
+    void place() {
+        ControlBar* b = bar();
+        QWidget* p = parentWidget();
+        if (!b || !p) return;
+        if (upright()) setGeometry(0, 0, p->width(), kGripBreadth);
+        else setGeometry(0, 0, kGripBreadth, p->height());
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) place();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QPalette& pal = palette();
+        for (int ridge = 0; ridge < 2; ++ridge) {
+            const int at = 2 + 3 * ridge;
+            const QRect r = upright() ? QRect(2, at, width() - 4, 2) : QRect(at, 2, 2, height() - 4);
+            p.fillRect(r.adjusted(0, 0, -1, -1), pal.color(QPalette::Light));
+            p.fillRect(r.adjusted(1, 1, 0, 0), pal.color(QPalette::Dark));
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+        pressed_ = true;
+        dragging_ = false;
+        pressAt_ = e->globalPosition().toPoint();
+        grab_ = pressAt_ - parentWidget()->mapToGlobal(QPoint(0, 0));
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!pressed_ || !(e->buttons() & Qt::LeftButton)) return;
+        const QPoint at = e->globalPosition().toPoint();
+        if (!dragging_ && (at - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+        dragging_ = true;
+        showTarget(at);
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(e);
+        pressed_ = false;
+        if (band_) band_->hide();
+        if (!dragging_) return;
+        dragging_ = false;
+        const QPoint at = e->globalPosition().toPoint();
+        ControlBar* b = bar();
+        if (!b) return;
+        const DockSide side = b->dockSideAt({at.x(), at.y()});
+        if (side == DockSide::Floating) {
+            const QPoint corner = at - grab_;
+            b->floatAt({corner.x(), corner.y()});
+        } else {
+            b->dock(side);
+        }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        ControlBar* b = bar();
+        if (e->button() != Qt::LeftButton || !b) return QWidget::mouseDoubleClickEvent(e);
+        pressed_ = false;
+        if (b->dockSide() == DockSide::Floating) b->dock(b->lastDockSide());
+    }
+
+private:
+    ControlBar* bar() const { return dynamic_cast<ControlBar*>(detail::windowFromHandle(barHandle_)); }
+    bool upright() const {
+        ControlBar* b = bar();
+        return b && (b->dockSide() == DockSide::Left || b->dockSide() == DockSide::Right);
+    }
+    // The outline of where the bar would go, were it let go at `at`.
+    void showTarget(QPoint at) {
+        ControlBar* b = bar();
+        FrameWindow* f = b ? b->frame() : nullptr;
+        if (!f || !f->widget()) return;
+        const DockSide side = b->dockSideAt({at.x(), at.y()});
+        const Size across = b->floatingSize();
+        QRect r;
+        if (side == DockSide::Floating) {
+            r = QRect(at - grab_, QSize(across.cx, across.cy));
+        } else {
+            const Rect free = f->freeClientRect();
+            const QPoint o = f->widget()->mapToGlobal(QPoint(free.left, free.top));
+            const int w = free.width(), h = free.height(), thick = std::max(across.cy, kGripBreadth);
+            switch (side) {
+            case DockSide::Top: r = QRect(o.x(), o.y(), w, thick); break;
+            case DockSide::Bottom: r = QRect(o.x(), o.y() + h - thick, w, thick); break;
+            case DockSide::Left: r = QRect(o.x(), o.y(), thick, h); break;
+            default: r = QRect(o.x() + w - thick, o.y(), thick, h); break;
+            }
+        }
+        if (!band_) band_ = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+        band_->setGeometry(r);
+        band_->show();
+    }
+
+    u64 barHandle_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QPoint pressAt_;
+    QPoint grab_;   // the press, from the bar's top left corner
+    std::unique_ptr<QRubberBand> band_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- ControlBar
@@ -208,31 +347,100 @@ void ControlBar::dock(DockSide side) {
         if (visible_) w.widget()->show();
     }
     side_ = side;
+    lastDocked_ = side;
     // Docking again puts the bar after the others of its edge.
     auto& v = registry()[frame_].bars;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     v.push_back(this);
     onOrientation(side != DockSide::Left && side != DockSide::Right);
+    placeGrip();
     recalcBarLayout(*frame_);
 }
+
+void ControlBar::enableDocking(u32 sides) {
+    dockSides_ = sides & dock::Any;
+    placeGrip();
+    if (frame_) recalcBarLayout(*frame_);
+}
+
+void ControlBar::placeGrip() {
+    QWidget* w = barWindow().widget();
+    if (!w) return;
+    if (!dockSides_) {
+        delete grip_;
+        grip_ = nullptr;
+        onGripRoom(0, 0);
+        return;
+    }
+    if (!grip_) grip_ = new BarGrip(barWindow(), w);
+    const bool upright = side_ == DockSide::Left || side_ == DockSide::Right;
+    onGripRoom(upright ? 0 : kGripBreadth, upright ? kGripBreadth : 0);
+    static_cast<BarGrip*>(grip_)->place();
+    grip_->show();
+}
+
+DockSide ControlBar::dockSideAt(Point screenPos) const {
+    if (!frame_ || !frame_->isCreated()) return DockSide::Floating;
+    auto it = registry().find(frame_);
+    if (it == registry().end()) return DockSide::Floating;
+    const u32 allowed = dockSides_ & it->second.dockSides;
+    const Rect free = frame_->freeClientRect();
+    const Rect client = frame_->clientRect();
+    // The room of the bars: the client area below the menu bar.
+    const Rect room(client.left, free.top - it->second.top, client.right, client.bottom);
+    const Point p = frame_->screenToClient(screenPos);
+    if (!allowed || !room.contains(p)) return DockSide::Floating;
+    struct Edge {
+        DockSide side;
+        u32 flag;
+        bool near;
+        int depth;   // from the frame's edge
+    };
+    const Edge edges[] = {
+        {DockSide::Top, dock::Top, p.y < free.top + kDockReach, p.y - room.top},
+        {DockSide::Bottom, dock::Bottom, p.y >= free.bottom - kDockReach, room.bottom - p.y},
+        {DockSide::Left, dock::Left, p.x < free.left + kDockReach, p.x - room.left},
+        {DockSide::Right, dock::Right, p.x >= free.right - kDockReach, room.right - p.x},
+    };
+    const Edge* best = nullptr;
+    for (const Edge& e : edges)
+        if ((allowed & e.flag) && e.near && (!best || e.depth < best->depth)) best = &e;
+    return best ? best->side : DockSide::Floating;
+}
+
+void enableDocking(FrameWindow& frame, u32 sides) { registry()[&frame].dockSides = sides & dock::Any; }
 
 void ControlBar::floatAt(Point screenPos) {
     if (!frame_) return;
     Window& w = barWindow();
     side_ = DockSide::Floating;
     onOrientation(true);
+    placeGrip();
     if (w.widget()) {
         w.impl().style |= ws::Floating;
-        Qt::WindowFlags flags = Qt::Tool;
-        if (!closeBox_) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        w.widget()->setParent(frame_->widget(), flags);
+        w.widget()->setParent(frame_->widget(), floatingFlags(closeBox_));
+        detail::markTornOffBar(w.widget());
         // The caption of a window of its own is the bar's text ("Beam", "Grid").
         w.widget()->setWindowTitle(QString::fromStdString(w.text()));
         if (visible_) w.widget()->show();
     }
-    const Size s = calcFixedLayout(true);
-    w.setWindowPos(Rect(screenPos, s));
+    w.setWindowPos(Rect(screenPos, floatingSize()));
     recalcBarLayout(*frame_);
+}
+
+Size ControlBar::floatingSize() {
+    Size s = calcFixedLayout(true);
+    QWidget* w = barWindow().widget();
+    const std::string title = barWindow().text();
+    if (!w || title.empty()) return s;
+    // The caption holds the window's icon and close box besides the title,
+    // each about as wide as the caption is high.
+    QFont font = w->font();
+    font.setBold(true);
+    const int captionHigh = std::max(QFontMetrics(font).height() + 6, floatingFrameMargins().top);
+    const int captionWide = QFontMetrics(font).horizontalAdvance(QString::fromStdString(title)) + 3 * captionHigh;
+    s.cx = std::max(s.cx, captionWide);
+    return s;
 }
 
 namespace {
@@ -255,9 +463,8 @@ void ControlBar::setCloseBox(bool closeBox) {
     QWidget* w = barWindow().widget();
     if (side_ != DockSide::Floating || !w) return;
     const bool shown = w->isVisible();
-    w->setWindowFlag(Qt::CustomizeWindowHint, !closeBox);
-    w->setWindowFlag(Qt::WindowTitleHint, !closeBox);
-    w->setWindowFlag(Qt::WindowCloseButtonHint, closeBox);
+    w->setWindowFlags(floatingFlags(closeBox));
+    detail::markTornOffBar(w);
     if (shown) w->show();
 }
 
@@ -410,7 +617,11 @@ void ToolBar::placeButtons(bool horizontal) {
     if (!t_->grid) return;
     for (QWidget* c : t_->cells) t_->grid->removeWidget(c);
     int row = 0, col = 0;
-    for (int r = 0; r < t_->grid->rowCount(); ++r) t_->grid->setRowMinimumHeight(r, 0);
+    for (int r = 0; r < t_->grid->rowCount(); ++r) {
+        t_->grid->setRowMinimumHeight(r, 0);
+        t_->grid->setRowStretch(r, 0);
+    }
+    for (int c = 0; c < t_->grid->columnCount(); ++c) t_->grid->setColumnStretch(c, 0);
     for (std::size_t i = 0; i < t_->cells.size(); ++i) {
         const bool wrap = horizontal ? t_->def.buttons[i].wrap : true;
         const bool separator = t_->def.buttons[i].kind == res::ToolButtonDef::Separator;
@@ -440,7 +651,14 @@ void ToolBar::placeButtons(bool horizontal) {
             ++col;
         }
     }
+    // The buttons keep together at the bar's start; the room left over lies
+    // after the last of them.
     if (horizontal) t_->grid->setColumnStretch(col + 1, 1);
+    else t_->grid->setRowStretch(row + 1, 1);
+}
+
+void ToolBar::onGripRoom(int left, int top) {
+    if (t_->grid) t_->grid->setContentsMargins(2 + left, 2 + top, 2, 2);
 }
 
 void ToolBar::onOrientation(bool horizontal) {
@@ -575,6 +793,20 @@ void DialogBar::showPrompts(Window& parent) {
 
 void DialogBar::onDestroy() { detach(); }
 
+void DialogBar::onGripRoom(int left, int top) {
+    QLayout* l = widget() ? widget()->layout() : nullptr;
+    if (!l) return;
+    QMargins m = l->contentsMargins();
+    if (marginLeft_ < 0) {
+        marginLeft_ = m.left();
+        marginTop_ = m.top();
+    }
+    m.setLeft(marginLeft_ + left);
+    m.setTop(marginTop_ + top);
+    l->setContentsMargins(m);
+    l->activate();
+}
+
 Size DialogBar::calcFixedLayout(bool) {
     if (!widget() || !widget()->layout()) return {0, 0};
     widget()->layout()->activate();
@@ -621,12 +853,22 @@ bool StatusBar::create(FrameWindow& frame, std::vector<StatusPane> panes, int id
     if (std::any_of(panes_.begin(), panes_.end(), [](const StatusPane& p) { return p.style & sbp::Clock; }))
         setTimer(1, 1000);
     attach(frame, DockSide::Bottom);
+    watchKeyLocks();
     return true;
 }
 
 void StatusBar::onDestroy() { detach(); }
 
 namespace {
+std::optional<KeyLock> lockOfPane(u32 id) {
+    switch (id) {
+    case cmd::IndicatorCaps: return KeyLock::Caps;
+    case cmd::IndicatorNum: return KeyLock::Num;
+    case cmd::IndicatorScrl: return KeyLock::Scroll;
+    default: return std::nullopt;
+    }
+}
+
 Size barTextExtent(const std::string& text) {
     QImage img(4, 4, QImage::Format_RGB32);
     Dc dc(img, Rect());
@@ -741,7 +983,13 @@ void StatusBar::updateCommandUi() {
         StatusPane& p = panes_[std::size_t(i)];
         if (!p.id || (p.style & (sbp::Clock | sbp::OwnerDraw))) continue;
         CmdUI ui(p.id);
-        if (!frame()->routeCommand(p.id, &ui) || !ui.handled) continue;
+        if (!frame()->routeCommand(p.id, &ui) || !ui.handled) {
+            // The panes of the keyboard's locks need no handler of the
+            // program's own: each shows while its lock is on.
+            const std::optional<KeyLock> lock = lockOfPane(p.id);
+            if (!lock) continue;
+            ui.enable(isKeyLockOn(*lock));
+        }
         const u32 style = ui.enabled() ? (p.style & ~sbp::Disabled) : (p.style | sbp::Disabled);
         if (style != p.style) {
             p.style = style;

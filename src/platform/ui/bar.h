@@ -16,10 +16,20 @@
 #include "platform/base/resources.h"
 
 class QEvent;
+class QWidget;
 
 namespace plat {
 
 enum class DockSide { Top, Bottom, Left, Right, Floating };
+
+// The edges a bar may dock at, and the edges of a frame that take bars.
+namespace dock {
+constexpr u32 Top = 0x1;
+constexpr u32 Bottom = 0x2;
+constexpr u32 Left = 0x4;
+constexpr u32 Right = 0x8;
+constexpr u32 Any = Top | Bottom | Left | Right;
+} // namespace dock
 
 class ControlBar {
 public:
@@ -43,9 +53,27 @@ public:
     // bar's floating window, as (left, top, right, bottom) widths. Until the
     // window has been shown the desktop has not told: the frame's own are taken.
     Rect floatingFrameMargins();
+    // The size of the bar's floating window: as the bar lies horizontally,
+    // and wide enough for its caption to show the bar's title.
+    Size floatingSize();
     // Whether the bar's floating window offers a close box (the default).
     void setCloseBox(bool closeBox);
     bool hasCloseBox() const { return closeBox_; }
+    // The edges the bar may dock at (dock:: flags; none by default: the bar
+    // stays where the program puts it). A bar that may dock has a grip at
+    // its leading edge. Dragged by its grip, the bar floats in a small tool
+    // window where it is let go, or docks at the frame's edge it is let go
+    // on, where the frame takes bars (enableDocking below); a double click
+    // on the floating bar's grip docks it again at the edge it came from.
+    void enableDocking(u32 sides);
+    u32 dockingSides() const { return dockSides_; }
+    // Where a drag of the grip let go at `screenPos` puts the bar: the edge
+    // it docks at there, else Floating.
+    DockSide dockSideAt(Point screenPos) const;
+    // The edge the bar docked at last (the one it docks at again).
+    DockSide lastDockSide() const { return lastDocked_; }
+    // The bar's grip (null for a bar that may not dock).
+    QWidget* grip() const { return grip_; }
 
 protected:
     // Registers the bar with its frame (after its window exists).
@@ -53,10 +81,19 @@ protected:
     void detach();
     // The bar's content must follow a change of orientation.
     virtual void onOrientation(bool horizontal) {}
+    // The bar's content leaves `left` pixels at its left edge and `top` at
+    // its top edge to the grip.
+    virtual void onGripRoom(int left, int top) {}
 
 private:
+    // Shows the grip at the leading edge of the bar's orientation, and has
+    // the content make room for it.
+    void placeGrip();
     FrameWindow* frame_ = nullptr;
     DockSide side_ = DockSide::Top;
+    DockSide lastDocked_ = DockSide::Top;
+    u32 dockSides_ = 0;
+    QWidget* grip_ = nullptr;   // a child of the bar's widget
     bool visible_ = true;
     bool closeBox_ = true;
     int updateToken_ = -1;
@@ -64,6 +101,9 @@ private:
 
 // Places the frame's visible docked bars and gives the frame the rest.
 void recalcBarLayout(FrameWindow& frame);
+// The edges of `frame` that take the bars a user drags there (dock:: flags;
+// none until enabled).
+void enableDocking(FrameWindow& frame, u32 sides);
 // The bars registered with `frame`, in docking order.
 std::vector<ControlBar*> barsOf(const FrameWindow& frame);
 
@@ -98,6 +138,7 @@ public:
 
 protected:
     void onOrientation(bool horizontal) override;
+    void onGripRoom(int left, int top) override;
     void onDestroy() override;
     // A press on a tool comes to the bar first, as every press on the bar
     // does; these defaults let the tool take it (a bar that does not call
@@ -131,8 +172,11 @@ protected:
     // as a command along the frame's route.
     LResult onControlNotify(int id, u32 code, Control& control) override;
     void onDestroy() override;
+    void onGripRoom(int left, int top) override;
 
 private:
+    // The template's own margins at the left and top (before the grip's room).
+    int marginLeft_ = -1, marginTop_ = -1;
     // The controls under `parent` whose id has a string-table text
     // ("prompt\ntip") show its prompt in the status bar while under the
     // pointer, and its tip as their tool tip, as tool-bar buttons do.

@@ -35,6 +35,10 @@ constexpr u32 HelpUsing = 0xE144;
 constexpr u32 ContextHelp = 0xE145;
 constexpr u32 Help = 0xE146;
 constexpr u32 DefaultHelp = 0xE147;
+// The status-bar panes of the keyboard's locks: each shows while its lock is on.
+constexpr u32 IndicatorCaps = 0xE701;
+constexpr u32 IndicatorNum = 0xE702;
+constexpr u32 IndicatorScrl = 0xE703;
 constexpr u32 ViewToolbar = 0xE800;
 constexpr u32 ViewStatusBar = 0xE801;
 } // namespace plat::cmd
