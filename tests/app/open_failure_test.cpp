@@ -23,7 +23,10 @@ namespace {
 // Counts the MDI child windows the toolkit shows.
 class ShowWatch : public QObject {
 public:
-    ShowWatch() { qApp->installEventFilter(this); }
+    ShowWatch() {
+        plat::ensureGuiApplication();   // the command line is read as the program starts
+        qApp->installEventFilter(this);
+    }
     ~ShowWatch() override { qApp->removeEventFilter(this); }
     int shown = 0;
 
@@ -39,6 +42,7 @@ constexpr int kFileDoesNotExist = 6005;
 struct OpenPath {
     const char* name;
     bool fromCommandLine;
+    bool asksForTheFile;   // the file dialog comes first
     // Asks for `path` once the program runs.
     std::function<void(CTestTavApp& app, const std::string& path)> ask;
 };
@@ -52,6 +56,7 @@ TEST_P(OpenFailureTest, AFileThatIsGoneShowsNoWindowBehindItsMessage) {
     std::remove(path.c_str());
     ShowWatch watch;
     plat::ModalScript script;
+    if (GetParam().asksForTheFile) script.answerFile(path);
     script.answerMessage(plat::id::Ok, kFileDoesNotExist);
     if (GetParam().fromCommandLine) {
         (void)Start({path});
@@ -67,23 +72,19 @@ TEST_P(OpenFailureTest, AFileThatIsGoneShowsNoWindowBehindItsMessage) {
 }
 
 const OpenPath kOpenPaths[] = {
-    {"FileOpen", false, [](CTestTavApp& app, const std::string& path) {
-         plat::ModalScript files;
-         files.answerFile(path);
+    {"FileOpen", false, true, [](CTestTavApp& app, const std::string&) {
          ASSERT_TRUE(ScreenUser::chooseMenuItem(app.m_pMainFrame->widget(), "&File", "&Open...\tCtrl+O"));
-         plat::pumpEvents();
-         EXPECT_TRUE(files.ok());
      }},
-    {"RecentFileList", false, [](CTestTavApp& app, const std::string& path) {
+    {"RecentFileList", false, false, [](CTestTavApp& app, const std::string& path) {
          app.addToRecentFileList(path);
          ASSERT_TRUE(ScreenUser::chooseInMenu(app.m_pMainFrame->widget(), "&File", '1'));
      }},
-    {"CommandLine", true, {}},
-    {"Drop", false, [](CTestTavApp& app, const std::string& path) { app.m_pMainFrame->dropFiles({path}); }},
-    {"DdeOpen", false, [](CTestTavApp& app, const std::string& path) {
+    {"CommandLine", true, false, {}},
+    {"Drop", false, false, [](CTestTavApp& app, const std::string& path) { app.m_pMainFrame->dropFiles({path}); }},
+    {"DdeOpen", false, false, [](CTestTavApp& app, const std::string& path) {
          EXPECT_FALSE(app.OnDDECommand("[open(\"" + path + "\")]"));
      }},
-    {"OpenLater", false, [](CTestTavApp& app, const std::string& path) {
+    {"OpenLater", false, false, [](CTestTavApp& app, const std::string& path) {
          app.m_pMainFrame->send(UM_OPEN_DOCUMENT, 0, reinterpret_cast<plat::LParam>(&path));
      }},
 };
