@@ -366,8 +366,11 @@ QWidget* MdiFrame::childContainer() {
         m_->area->show();
         QObject::connect(m_->area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
             if (!sub) return;
+            // A child not shown yet (its document still opening) becomes
+            // active once it is shown, not when the toolkit moves the focus
+            // into it.
             for (MdiChild* c : m_->children)
-                if (c->impl().outer == sub && c != m_->active) mdiActivate(c);
+                if (c->impl().outer == sub && c != m_->active && c->impl().visible) mdiActivate(c);
         });
         recalcLayout();
     }
