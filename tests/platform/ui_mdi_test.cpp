@@ -118,8 +118,10 @@ TEST_F(MdiTest, TheFramesTitleNamesTheActiveChildsDocument) {
         {"the maximised caption changed", [&] { first->setText("run7.arz [ FFT ]"); }, "tav - [run7.arz [ FFT ]]"},
         {"restored", [&] { first->restore(); }, "tav - run7.arz"},
         {"the active one closed", [&] { first->destroy(); }, "tav - beam.arz"},
-        {"maximised by its system menu", [&] { Entry(Wrapper(second)->systemMenu(), "Ma&ximize")->trigger(); },
-         "tav - [beam.arz]"},
+        {"maximised by its system menu", [&] {
+             Entry(Wrapper(second)->systemMenu(), "Ma&ximize")->trigger();
+             pumpEvents();
+         }, "tav - [beam.arz]"},
     };
     for (const Step& s : steps) {
         s.act();
@@ -237,8 +239,11 @@ TEST_F(MdiTest, AMaximisedChildIsMergedIntoTheFramesMenuBar) {
         MdiChild* second = Open("/data/beam.arz");
         first->activate();
         if (std::string(r.what) != "handed on by Ctrl+F6") second->activate();
+        const Rect area = main->mdiClientRect();
         r.maximise(first, second);
         pumpEvents();
+        // The menu bar keeps its height: the children's area stays where it was.
+        EXPECT_EQ(main->mdiClientRect(), area) << r.what;
         EXPECT_TRUE(second->isMaximized()) << r.what;
         EXPECT_TRUE(Wrapper(second)->windowFlags() & Qt::FramelessWindowHint) << r.what << ": a caption of its own";
         EXPECT_EQ(second->clientRect().size(), main->mdiClientRect().size()) << r.what;

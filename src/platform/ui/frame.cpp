@@ -383,7 +383,12 @@ void MdiFrame::recalcLayout() {
     FrameWindow::recalcLayout();
     if (m_->area) {
         const Rect r = freeClientRect();
+        const QPoint was = m_->area->pos();
         m_->area->setGeometry(r.left, r.top, r.width(), r.height());
+        // The children moved on the screen with their area.
+        if (m_->area->pos() != was)
+            for (MdiChild* c : std::vector<MdiChild*>(m_->children))
+                if (c->isCreated()) c->onMove(c->windowRect().left, c->windowRect().top);
     }
 }
 
@@ -487,7 +492,9 @@ void MdiFrame::updateMaximizedControls() {
             b->setToolTip(QString::fromLatin1(tip));
             b->setAutoRaise(true);
             b->setFocusPolicy(Qt::NoFocus);
-            b->setIconSize(QSize(16, 16));
+            b->setIconSize(QSize(12, 12));
+            // No taller than the menu's items: the bar keeps its height.
+            b->setFixedSize(QSize(16, 16));
             if (picture != QStyle::SP_CustomBase) b->setIcon(bar->style()->standardIcon(picture, nullptr, b));
             return b;
         };
@@ -578,12 +585,27 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         new WrapperMoves(sub, w);
         // The toolkit maximises and restores the child by itself too (its
         // caption's buttons, its system menu, another child activated).
-        new EventHook(sub, [this, sub](QEvent* e) {
-            if (e->type() != QEvent::WindowStateChange || maximized_) return;
+        new EventHook(sub, [client = QPointer<HostWidget>(w), sub](QEvent* e) {
+            auto* child = client ? dynamic_cast<MdiChild*>(client->owner) : nullptr;
+            if (e->type() != QEvent::WindowStateChange || !child || child->maximized_) return;
             const auto was = static_cast<QWindowStateChangeEvent*>(e)->oldState();
-            if (!(was & Qt::WindowMaximized) && (sub->windowState() & Qt::WindowMaximized)) normalPlacement_ = windowRect();
+            if (!(was & Qt::WindowMaximized) && (sub->windowState() & Qt::WindowMaximized))
+                child->normalPlacement_ = child->windowRect();
         });
-        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [this] { followToolkitState(); });
+        // The client moves inside its wrapper when the caption comes or
+        // goes (maximised, restored): what lies on it at fixed places on
+        // the screen (a live picture) follows as after a move.
+        new EventHook(w, [client = QPointer<HostWidget>(w)](QEvent* e) {
+            auto* child = client ? dynamic_cast<MdiChild*>(client->owner) : nullptr;
+            if (e->type() == QEvent::Move && child && child->isCreated())
+                child->onMove(child->windowRect().left, child->windowRect().top);
+        });
+        // Followed once the toolkit has finished its own change (and placed
+        // the wrapper as it wants).
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, w, [w] {
+            // The window may have gone meanwhile: its widget then has no owner.
+            if (auto* child = dynamic_cast<MdiChild*>(w->owner)) child->followToolkitState();
+        }, Qt::QueuedConnection);
     };
     frame->m_->children.push_back(this);
     if (!create(frame, rect, ws::Child)) {
@@ -663,6 +685,8 @@ void MdiChild::enterMaximized() {
     following_ = false;
     if (sub->layout()) sub->layout()->activate();
     impl().adoptQtGeometry(impl().widget->geometry());
+    // The caption went: the client moved inside its wrapper.
+    onMove(windowRect().left, windowRect().top);
     if (!frame_) return;
     if (frame_->activeChild() != this) frame_->mdiActivate(this);
     frame_->updateMaximizedControls();
@@ -692,6 +716,8 @@ void MdiChild::leaveMaximized() {
     const QRect client = impl().widget->geometry();
     const int extraW = outer.width() - client.width(), extraH = outer.height() - client.height();
     setWindowPos(Rect(inner.left, inner.top, inner.right + extraW, inner.bottom + extraH));
+    // The caption came back: the client moved inside its wrapper.
+    onMove(windowRect().left, windowRect().top);
     if (!frame_) return;
     frame_->updateMaximizedControls();
     frame_->updateFrameTitle();
