@@ -172,13 +172,12 @@ TEST_F(MdiTest, TheWindowKeysActOnTheChildren) {
         const char* what;
         Qt::Key key;
         Qt::KeyboardModifiers mods;
-        int active;           // which child is active afterwards (0..2; -1: the pressed one is closed)
+        int active;           // which child is active afterwards (0..2)
         bool systemMenu;      // the system menu is open afterwards
     };
     const Row rows[] = {
         {"Ctrl+F6 goes to the next", Qt::Key_F6, Qt::ControlModifier, 0, false},
         {"Ctrl+Shift+F6 to the previous", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, 1, false},
-        {"Ctrl+F4 closes the active one", Qt::Key_F4, Qt::ControlModifier, -1, false},
         {"Alt+minus opens its system menu", Qt::Key_Minus, Qt::AltModifier, 2, true},
         {"Ctrl+Tab does nothing", Qt::Key_Tab, Qt::ControlModifier, 2, false},
         {"Ctrl+W does nothing", Qt::Key_W, Qt::ControlModifier, 2, false},
@@ -188,18 +187,24 @@ TEST_F(MdiTest, TheWindowKeysActOnTheChildren) {
         for (const char* name : {"/data/a.arz", "/data/b.arz", "/data/c.arz"}) c.push_back(Open(name));
         ASSERT_EQ(main->activeChild(), c[2]) << r.what;
         Press(c[2], r.key, r.mods);
-        if (r.active < 0) {
-            EXPECT_EQ(main->mdiChildren().size(), 2u) << r.what;
-            EXPECT_EQ(main->activeChild(), c[1]) << r.what;
-        } else {
-            EXPECT_EQ(main->mdiChildren().size(), 3u) << r.what;
-            EXPECT_EQ(main->activeChild(), c[std::size_t(r.active)]) << r.what;
-        }
+        EXPECT_EQ(main->mdiChildren().size(), 3u) << r.what;
+        EXPECT_EQ(main->activeChild(), c[std::size_t(r.active)]) << r.what;
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         EXPECT_EQ(popup != nullptr && popup == Wrapper(c[2])->systemMenu(), r.systemMenu) << r.what;
         if (popup) popup->close();
         for (MdiChild* child : main->mdiChildren()) child->destroy();
     }
+}
+
+// Ctrl+F4 closes the active child as its close box does, the frame's key
+// now that the toolkit's own close keys are gone.
+TEST_F(MdiTest, CtrlF4ClosesTheActiveChild) {
+    MdiChild* a = Open("/data/a.arz");
+    MdiChild* b = Open("/data/b.arz");
+    Press(b, Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(main->mdiChildren().size(), 1u);
+    EXPECT_EQ(main->activeChild(), a);
+    EXPECT_EQ(Title(), "tav - a.arz");
 }
 
 TEST_F(MdiTest, TheSystemMenuOffersTheWindowKeys) {
@@ -211,7 +216,9 @@ TEST_F(MdiTest, TheSystemMenuOffersTheWindowKeys) {
                                            "&Close\tCtrl+F4", "-", "Nex&t\tCtrl+F6"};
     EXPECT_EQ(Entries(menu), want);
     // Next, chosen there, acts as Ctrl+F6 does.
-    Entry(menu, "Nex&t\tCtrl+F6")->trigger();
+    QAction* next = Entry(menu, "Nex&t\tCtrl+F6");
+    ASSERT_NE(next, nullptr);
+    next->trigger();
     pumpEvents();
     EXPECT_EQ(main->activeChild(), a);
 }
@@ -247,19 +254,19 @@ TEST_F(MdiTest, AMaximisedChildIsMergedIntoTheFramesMenuBar) {
         EXPECT_TRUE(second->isMaximized()) << r.what;
         EXPECT_TRUE(Wrapper(second)->windowFlags() & Qt::FramelessWindowHint) << r.what << ": a caption of its own";
         EXPECT_EQ(second->clientRect().size(), main->mdiClientRect().size()) << r.what;
-        QToolButton* icon = BarButton("mdiSystemMenu");
-        ASSERT_NE(icon, nullptr) << r.what;
-        EXPECT_EQ(Bar()->cornerWidget(Qt::TopLeftCorner), icon) << r.what;
         for (const char* name : {"mdiMinimize", "mdiRestore", "mdiClose"}) {
             QToolButton* b = BarButton(name);
-            ASSERT_NE(b, nullptr) << r.what << ": " << name;
-            EXPECT_EQ(b->parentWidget(), Bar()->cornerWidget(Qt::TopRightCorner)) << r.what << ": " << name;
+            EXPECT_TRUE(b && b->parentWidget() == Bar()->cornerWidget(Qt::TopRightCorner)) << r.what << ": " << name;
         }
         EXPECT_EQ(Title(), "tav - [beam.arz]") << r.what;
-        // The icon opens the child's system menu.
-        icon->click();
-        EXPECT_EQ(QApplication::activePopupWidget(), Wrapper(second)->systemMenu()) << r.what;
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QToolButton* icon = BarButton("mdiSystemMenu");
+        EXPECT_TRUE(icon && Bar()->cornerWidget(Qt::TopLeftCorner) == icon) << r.what << ": no icon at the left";
+        if (icon) {
+            // The icon opens the child's system menu.
+            icon->click();
+            EXPECT_EQ(QApplication::activePopupWidget(), Wrapper(second)->systemMenu()) << r.what;
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        }
         for (MdiChild* child : main->mdiChildren()) child->destroy();
         EXPECT_EQ(BarButton("mdiSystemMenu"), nullptr) << r.what;
     }
@@ -278,7 +285,11 @@ TEST_F(MdiTest, TheMaximisedChildsButtonsOnTheMenuBarWork) {
         const Rect placed = child->windowRect();
         child->maximize();
         QToolButton* b = BarButton(r.button);
-        ASSERT_NE(b, nullptr) << r.button;
+        if (!b) {
+            ADD_FAILURE() << r.button << ": not on the menu bar";
+            child->destroy();
+            continue;
+        }
         b->click();
         pumpEvents();
         EXPECT_EQ(main->mdiChildren().empty(), r.closed) << r.button;
