@@ -234,7 +234,7 @@ TEST_F(MdiTest, AMaximisedChildIsMergedIntoTheFramesMenuBar) {
         {"by the program", [](MdiChild*, MdiChild* second) { second->maximize(); }},
         {"by its system menu", [](MdiChild*, MdiChild* second) { Entry(Wrapper(second)->systemMenu(), "Ma&ximize")->trigger(); }},
         {"by the toolkit's own call", [](MdiChild*, MdiChild* second) { Wrapper(second)->showMaximized(); }},
-        {"handed on by Ctrl+F6", [](MdiChild* first, MdiChild* second) {
+        {"handed on by Ctrl+F6", [](MdiChild* first, MdiChild*) {
              first->maximize();
              Press(first, Qt::Key_F6, Qt::ControlModifier);
              EXPECT_FALSE(first->isMaximized());

@@ -578,7 +578,7 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         const int step = 24 * (frame->m_->cascade++ % 8);
         rect = Rect(step, step, step + std::max(200, area.width() * 3 / 4), step + std::max(150, area.height() * 3 / 4));
     }
-    impl().wrap = [frame, this](HostWidget* w) {
+    impl().wrap = [frame](HostWidget* w) {
         QMdiSubWindow* sub = frame->m_->area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         w->owner->impl().outer = sub;
