@@ -2,7 +2,6 @@
 
 #include "platform/ui/command_ids.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
