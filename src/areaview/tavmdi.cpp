@@ -278,7 +278,10 @@ void CTavMDIChildWnd::RecomputeValues() {
 
 std::string CTavMDIChildWnd::GetDataDescription() const {
     const CTavDoc* doc = GetAreaDocument();
-    const std::string title = doc ? doc->title() : std::string();
+    return DescribeData(doc ? doc->title() : std::string());
+}
+
+std::string CTavMDIChildWnd::DescribeData(const std::string& title) const {
     if (CTavView::InAcquisitionMode()) return title;
     const std::string display = m_Signal.GetDisplayLabel();
     std::string text = title + " [ " + m_Signal.GetDomainLabel() + " - " + m_Signal.GetChannelLabel();

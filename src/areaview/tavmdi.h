@@ -110,9 +110,12 @@ public:
     void OnNextBand();
     void OnPreviousBand();
     std::string GetDataDescription() const;
+    // The displayed data named after `title`.
+    std::string DescribeData(const std::string& title) const;
     // The caption always names the data, whatever title it is given.
     void UpdateCaption();
-    std::string composeText(const std::string&) override { return GetDataDescription(); }
+    // The caption numbers the window among its document's ("plate.arz:2 [ .. ]").
+    std::string composeText(const std::string&) override { return DescribeData(documentTitle()); }
 
     // ---- animation clock
     void OnAnimationStart();

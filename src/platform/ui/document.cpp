@@ -111,6 +111,7 @@ void Document::addView(View* v) {
     if (v->document_ && v->document_ != this) v->document_->removeView(v);
     views_.push_back(v);
     v->document_ = this;
+    updateFrameCounts();
     onChangedViewList();
 }
 
@@ -119,6 +120,7 @@ void Document::removeView(View* v) {
     if (it == views_.end()) return;
     views_.erase(it);
     v->document_ = nullptr;
+    updateFrameCounts();
     onChangedViewList();
 }
 
@@ -153,7 +155,23 @@ const std::string& Document::title() const { return title_; }
 void Document::setTitle(const std::string& title) {
     title_ = title;
     for (View* v : views_)
-        if (FrameWindow* f = v->parentFrame()) f->setText(title);
+        if (FrameWindow* f = v->parentFrame()) {
+            auto* child = dynamic_cast<MdiChild*>(f);
+            f->setText(child ? child->documentTitle() : title);
+        }
+}
+
+void Document::updateFrameCounts() {
+    std::vector<MdiChild*> frames;
+    for (View* v : views_)
+        if (auto* c = dynamic_cast<MdiChild*>(v->parentFrame()); c && c->isCreated() && std::find(frames.begin(), frames.end(), c) == frames.end())
+            frames.push_back(c);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const int number = frames.size() > 1 ? int(i) + 1 : 0;
+        if (frames[i]->windowNumber_ == number) continue;
+        frames[i]->windowNumber_ = number;
+        frames[i]->setText(frames[i]->documentTitle());
+    }
 }
 
 bool Document::isModified() const { return modified_; }
@@ -235,7 +253,9 @@ FrameWindow* DocTemplate::createNewFrame(Document* doc, FrameWindow*) {
     bool ok = false;
     if (auto* child = dynamic_cast<MdiChild*>(f)) {
         auto* main = app ? dynamic_cast<MdiFrame*>(app->mainWindow()) : nullptr;
-        ok = child->createChild(main, title);
+        // Hidden until the document is there (initialUpdateFrame): a file
+        // that fails to open shows no empty window behind its message.
+        ok = child->createChild(main, title, Rect(), false);
     } else {
         ok = f->createFrame(title, Rect(40, 40, 640, 480), 0);
     }
@@ -258,7 +278,10 @@ FrameWindow* DocTemplate::createNewFrame(Document* doc, FrameWindow*) {
 void DocTemplate::initialUpdateFrame(FrameWindow* frame, Document* doc, bool makeVisible) {
     if (!frame) return;
     // A child is named after its document (the title follows it from here on).
-    if (doc && dynamic_cast<MdiChild*>(frame)) frame->setText(doc->title());
+    if (auto* child = dynamic_cast<MdiChild*>(frame); child && doc) {
+        doc->updateFrameCounts();
+        child->setText(child->documentTitle());
+    }
     for (Window* c : std::vector<Window*>(frame->children()))
         if (auto* v = dynamic_cast<View*>(c)) v->onInitialUpdate();
     if (makeVisible) {

@@ -77,6 +77,9 @@ public:
     bool isOnFile(const std::string& path) const;
     const std::string& title() const;
     virtual void setTitle(const std::string& title);
+    // Numbers the document's MDI windows when it has more than one
+    // ("plate.arz:1", "plate.arz:2"), and names each anew.
+    void updateFrameCounts();
     bool isModified() const;
     void setModifiedFlag(bool modified = true);
     DocTemplate* docTemplate() const;

@@ -3,13 +3,19 @@
 #include "platform/ui/command_ids.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
+#include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/application.h"
 #include "platform/ui/bar.h"
@@ -54,6 +60,47 @@ private:
     QPointer<HostWidget> client_;
 };
 
+// The area the children live in. The keys that switch children are the
+// frame's (Ctrl+F6), so the area's own switching with Ctrl+Tab is left out:
+// those keys go on to the window with the focus.
+class MdiClientArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Control) return false;
+        }
+        return QMdiArea::eventFilter(object, e);
+    }
+};
+
+// Runs `before` with each event of `watched` before the object handles it.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* watched, std::function<void(QEvent*)> before) : QObject(watched), before_(std::move(before)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        before_(e);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> before_;
+};
+
+// The frame's own message for the window keys, posted so that they act from
+// the loop once the key handler has returned.
+constexpr u32 kMdiKey = 0x0112;
+constexpr WParam kNextChild = 1, kPreviousChild = 2, kSystemMenu = 3;
+
+QMdiSubWindow* wrapperOf(const MdiChild* child) { return qobject_cast<QMdiSubWindow*>(child->impl().outer); }
+
 void installAccelerators() {
     static bool installed = false;
     if (installed) return;
@@ -66,6 +113,10 @@ void installAccelerators() {
                 if (!innermost) innermost = f;
                 if (f->translateAccelerator(k, mods)) return true;
             }
+        // The children's window keys come after the tables.
+        if (innermost)
+            if (auto* mdi = dynamic_cast<MdiFrame*>(innermost->topLevel()))
+                if (mdi->translateMdiKey(k, mods)) return true;
         // The help keys work in every frame whose tables leave them free;
         // posted like an accelerator's command, so the help window opens
         // once the key handler has returned.
@@ -277,9 +328,18 @@ struct MdiFrame::MdiImpl {
     std::vector<MdiChild*> children;
     MdiChild* active = nullptr;
     int cascade = 0;
+    std::string title;   // the frame's own, without the child's part
+    // A maximised child's icon and buttons, on the menu bar's corners.
+    QPointer<QToolButton> childIcon;
+    QPointer<QWidget> childButtons;
 };
 
 MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
+    addHandler(kMdiKey, [this](WParam w, LParam) {
+        if (w == kSystemMenu) showChildSystemMenu();
+        else mdiNext(w == kPreviousChild);
+        return LResult(0);
+    });
     // The Window menu's own commands; a program may replace them.
     onCommand(cmd::WindowCascade, [this] { mdiCascade(); });
     onCommand(cmd::WindowTileHorz, [this] { mdiTile(true); });
@@ -298,15 +358,18 @@ MdiFrame::~MdiFrame() = default;
 
 QWidget* MdiFrame::childContainer() {
     if (!m_->area && widget()) {
-        m_->area = new QMdiArea(widget());
+        m_->area = new MdiClientArea(widget());
         // No border: the children's area is exactly the free client area.
         m_->area->setFrameShape(QFrame::NoFrame);
         m_->area->setGeometry(0, 0, std::max(1, clientRect().width()), std::max(1, clientRect().height()));
         m_->area->show();
         QObject::connect(m_->area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
             if (!sub) return;
+            // A child not shown yet (its document still opening) becomes
+            // active once it is shown, not when the toolkit moves the focus
+            // into it.
             for (MdiChild* c : m_->children)
-                if (c->impl().outer == sub && c != m_->active) mdiActivate(c);
+                if (c->impl().outer == sub && c != m_->active && c->impl().visible) mdiActivate(c);
         });
         recalcLayout();
     }
@@ -319,7 +382,12 @@ void MdiFrame::recalcLayout() {
     FrameWindow::recalcLayout();
     if (m_->area) {
         const Rect r = freeClientRect();
+        const QPoint was = m_->area->pos();
         m_->area->setGeometry(r.left, r.top, r.width(), r.height());
+        // The children moved on the screen with their area.
+        if (m_->area->pos() != was)
+            for (MdiChild* c : std::vector<MdiChild*>(m_->children))
+                if (c->isCreated()) c->onMove(c->windowRect().left, c->windowRect().top);
     }
 }
 
@@ -335,6 +403,130 @@ void MdiFrame::mdiActivate(MdiChild* child) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(child->impl().outer)) m_->area->setActiveSubWindow(sub);
         child->onMdiActivate(true);
     }
+    // A maximised child hands its state on to the one activated.
+    if (old && old->maximized_ && child && m_->active == child && !child->maximized_) {
+        old->restore();
+        child->maximize();
+    }
+    updateMaximizedControls();
+    updateFrameTitle();
+}
+
+void MdiFrame::mdiNext(bool previous) {
+    std::vector<MdiChild*> shown;
+    for (MdiChild* c : m_->children)
+        if (c->isCreated() && c->impl().visible) shown.push_back(c);
+    const auto at = std::find(shown.begin(), shown.end(), m_->active);
+    if (shown.size() < 2 || at == shown.end()) return;
+    const std::size_t n = shown.size(), i = std::size_t(at - shown.begin());
+    mdiActivate(shown[(i + (previous ? n - 1 : 1)) % n]);
+}
+
+bool MdiFrame::translateMdiKey(u32 k, u32 mods) {
+    MdiChild* child = m_->active;
+    if (!child) return false;
+    if (k == key::F6 && (mods == mod::Control || mods == (mod::Control | mod::Shift))) {
+        post(kMdiKey, mods & mod::Shift ? kPreviousChild : kNextChild);
+        return true;
+    }
+    if (k == key::F4 && mods == mod::Control) {
+        // As its close box closes it: the child may ask, or refuse.
+        child->post(msg::Close);
+        return true;
+    }
+    if (k == key::Subtract && mods == mod::Alt) {
+        post(kMdiKey, kSystemMenu);
+        return true;
+    }
+    return false;
+}
+
+void MdiFrame::showChildSystemMenu() {
+    MdiChild* child = m_->active;
+    QMdiSubWindow* sub = child ? wrapperOf(child) : nullptr;
+    if (!sub || !sub->systemMenu()) return;
+    if (child->maximized_ && m_->childIcon && m_->childIcon->isVisible())
+        sub->systemMenu()->popup(m_->childIcon->mapToGlobal(QPoint(0, m_->childIcon->height())));
+    else
+        sub->showSystemMenu();
+}
+
+std::string MdiFrame::composeText(const std::string& requested) {
+    m_->title = requested;
+    return frameTitle();
+}
+
+std::string MdiFrame::frameTitle() const {
+    const MdiChild* child = m_->active;
+    if (!child) return m_->title;
+    // Maximised, the child's caption is part of the frame's.
+    if (child->maximized_) return child->text().empty() ? m_->title : m_->title + " - [" + child->text() + "]";
+    const Document* doc = child->activeDocument();
+    return doc ? m_->title + " - " + doc->title() : m_->title;
+}
+
+void MdiFrame::updateFrameTitle() {
+    if (isCreated() && frameTitle() != text()) setText(m_->title);
+}
+
+void MdiFrame::updateMaximizedControls() {
+    QMenuBar* bar = f_->menuBar;
+    if (!bar) return;
+    MdiChild* child = m_->active;
+    QMdiSubWindow* sub = child && child->maximized_ ? wrapperOf(child) : nullptr;
+    const bool shown = m_->childIcon && bar->cornerWidget(Qt::TopLeftCorner) == m_->childIcon.data();
+    if (!sub) {
+        if (!shown) return;
+        bar->setCornerWidget(nullptr, Qt::TopLeftCorner);
+        bar->setCornerWidget(nullptr, Qt::TopRightCorner);
+        m_->childIcon->hide();
+        m_->childButtons->hide();
+        recalcLayout();
+        return;
+    }
+    if (!m_->childIcon) {
+        const auto button = [bar](QWidget* parent, const char* name, const char* tip, QStyle::StandardPixmap picture) {
+            auto* b = new QToolButton(parent);
+            b->setObjectName(QString::fromLatin1(name));
+            b->setToolTip(QString::fromLatin1(tip));
+            b->setAutoRaise(true);
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setIconSize(QSize(12, 12));
+            // No taller than the menu's items: the bar keeps its height.
+            b->setFixedSize(QSize(16, 16));
+            if (picture != QStyle::SP_CustomBase) b->setIcon(bar->style()->standardIcon(picture, nullptr, b));
+            return b;
+        };
+        m_->childIcon = button(bar, "mdiSystemMenu", "", QStyle::SP_CustomBase);
+        QObject::connect(m_->childIcon, &QToolButton::clicked, [this] { showChildSystemMenu(); });
+        m_->childButtons = new QWidget(bar);
+        auto* row = new QHBoxLayout(m_->childButtons);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        QToolButton* minimise = button(m_->childButtons, "mdiMinimize", "Minimize", QStyle::SP_TitleBarMinButton);
+        QToolButton* restore = button(m_->childButtons, "mdiRestore", "Restore", QStyle::SP_TitleBarNormalButton);
+        QToolButton* close = button(m_->childButtons, "mdiClose", "Close", QStyle::SP_TitleBarCloseButton);
+        for (QToolButton* b : {minimise, restore, close}) row->addWidget(b);
+        QObject::connect(minimise, &QToolButton::clicked, [this] {
+            if (MdiChild* c = m_->active) {
+                c->restore();
+                if (QMdiSubWindow* s = wrapperOf(c)) s->showMinimized();
+            }
+        });
+        QObject::connect(restore, &QToolButton::clicked, [this] {
+            if (MdiChild* c = m_->active) c->restore();
+        });
+        QObject::connect(close, &QToolButton::clicked, [this] {
+            if (MdiChild* c = m_->active) c->post(msg::Close);
+        });
+    }
+    m_->childIcon->setIcon(sub->windowIcon());
+    if (shown) return;
+    bar->setCornerWidget(m_->childIcon, Qt::TopLeftCorner);
+    bar->setCornerWidget(m_->childButtons, Qt::TopRightCorner);
+    m_->childIcon->show();
+    m_->childButtons->show();
+    recalcLayout();
 }
 
 void MdiFrame::mdiMaximize(MdiChild* child) {
@@ -374,7 +566,7 @@ bool MdiFrame::routeCommand(u32 id, CmdUI* ui) {
 MdiChild::MdiChild() = default;
 MdiChild::~MdiChild() = default;
 
-bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect& rect0) {
+bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect& rect0, bool visible) {
     if (!frame || !frame->isCreated()) return false;
     frame_ = frame;
     QWidget* viewport = frame->childContainer();
@@ -390,6 +582,29 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         w->owner->impl().outer = sub;
         new WrapperMoves(sub, w);
+        // The toolkit maximises and restores the child by itself too (its
+        // caption's buttons, its system menu, another child activated).
+        new EventHook(sub, [client = QPointer<HostWidget>(w), sub](QEvent* e) {
+            auto* child = client ? dynamic_cast<MdiChild*>(client->owner) : nullptr;
+            if (e->type() != QEvent::WindowStateChange || !child || child->maximized_) return;
+            const auto was = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+            if (!(was & Qt::WindowMaximized) && (sub->windowState() & Qt::WindowMaximized))
+                child->normalPlacement_ = child->windowRect();
+        });
+        // The client moves inside its wrapper when the caption comes or
+        // goes (maximised, restored): what lies on it at fixed places on
+        // the screen (a live picture) follows as after a move.
+        new EventHook(w, [client = QPointer<HostWidget>(w)](QEvent* e) {
+            auto* child = client ? dynamic_cast<MdiChild*>(client->owner) : nullptr;
+            if (e->type() == QEvent::Move && child && child->isCreated())
+                child->onMove(child->windowRect().left, child->windowRect().top);
+        });
+        // Followed once the toolkit has finished its own change (and placed
+        // the wrapper as it wants).
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, w, [w] {
+            // The window may have gone meanwhile: its widget then has no owner.
+            if (auto* child = dynamic_cast<MdiChild*>(w->owner)) child->followToolkitState();
+        }, Qt::QueuedConnection);
     };
     frame->m_->children.push_back(this);
     if (!create(frame, rect, ws::Child)) {
@@ -397,14 +612,49 @@ bool MdiChild::createChild(MdiFrame* frame, const std::string& title, const Rect
         ch.erase(std::remove(ch.begin(), ch.end(), this), ch.end());
         return false;
     }
+    impl().textChanged = [this] {
+        if (frame_ && frame_->activeChild() == this) frame_->updateFrameTitle();
+    };
+    setUpSystemMenu();
     setText(title);
     impl().outer->setWindowTitle(QString::fromStdString(text()));
     // The wrapper shows its own icon (or the program's), never the toolkit's.
     if (!icon() || !setIcon(icon()))
         if (Application* app = Application::instance()) setIcon(app->programIcon());
+    if (!visible) return true;
     show(true);
     frame->mdiActivate(this);
     return true;
+}
+
+void MdiChild::setUpSystemMenu() {
+    QMdiSubWindow* sub = wrapperOf(this);
+    QMenu* menu = sub ? sub->systemMenu() : nullptr;
+    if (!menu) return;
+    // The window keys are the frame's (Ctrl+F4, Ctrl+F6): the toolkit's
+    // own close key goes, and so does staying on top, which a child of
+    // the frame has no use for.
+    const QString close = QMdiSubWindow::tr("&Close"), onTop = QMdiSubWindow::tr("Stay on &Top");
+    for (QAction* a : menu->actions()) {
+        if (a->text() == onTop) {
+            menu->removeAction(a);
+        } else if (a->text() == close) {
+            a->setShortcuts({});
+            a->setText(close + QStringLiteral("\tCtrl+F4"));
+        }
+    }
+    menu->addSeparator();
+    QAction* next = menu->addAction(QStringLiteral("Nex&t\tCtrl+F6"));
+    QObject::connect(next, &QAction::triggered, sub, [this] {
+        if (frame_) frame_->post(kMdiKey, kNextChild);
+    });
+}
+
+std::string MdiChild::documentTitle() const {
+    const Document* doc = activeDocument();
+    std::string title = doc ? doc->title() : std::string();
+    if (windowNumber_ > 0) title += ":" + std::to_string(windowNumber_);
+    return title;
 }
 
 MdiFrame* MdiChild::mdiFrame() const { return frame_; }
@@ -414,31 +664,49 @@ void MdiChild::activate() {
 }
 
 void MdiChild::maximize() {
-    auto* sub = qobject_cast<QMdiSubWindow*>(impl().outer);
-    if (!sub) {
+    if (!wrapperOf(this)) {
         maximized_ = true;
         return;
     }
     if (!maximized_) normalPlacement_ = windowRect();
+    enterMaximized();
+}
+
+void MdiChild::enterMaximized() {
+    QMdiSubWindow* sub = wrapperOf(this);
     maximized_ = true;
     // Maximised, the child has neither caption nor border: its client area
-    // is the whole MDI client area (and follows it when the frame changes).
+    // is the whole MDI client area (and follows it when the frame changes);
+    // its icon and buttons go to the frame's menu bar.
+    following_ = true;
     sub->setWindowFlags(sub->windowFlags() | Qt::FramelessWindowHint);
     sub->showMaximized();
+    following_ = false;
     if (sub->layout()) sub->layout()->activate();
     impl().adoptQtGeometry(impl().widget->geometry());
-    if (frame_ && frame_->activeChild() != this) frame_->mdiActivate(this);
+    // The caption went: the client moved inside its wrapper.
+    onMove(windowRect().left, windowRect().top);
+    if (!frame_) return;
+    if (frame_->activeChild() != this) frame_->mdiActivate(this);
+    frame_->updateMaximizedControls();
+    frame_->updateFrameTitle();
 }
 
 void MdiChild::restore() {
-    auto* sub = qobject_cast<QMdiSubWindow*>(impl().outer);
-    if (!sub || !maximized_) {
+    if (!wrapperOf(this) || !maximized_) {
         maximized_ = false;
         return;
     }
+    leaveMaximized();
+}
+
+void MdiChild::leaveMaximized() {
+    QMdiSubWindow* sub = wrapperOf(this);
     maximized_ = false;
+    following_ = true;
     sub->setWindowFlags(sub->windowFlags() & ~Qt::FramelessWindowHint);
     sub->showNormal();
+    following_ = false;
     if (sub->layout()) sub->layout()->activate();
     impl().adoptQtGeometry(impl().widget->geometry());
     // Back to the placement it had before (the rectangle is the wrapper's).
@@ -447,6 +715,27 @@ void MdiChild::restore() {
     const QRect client = impl().widget->geometry();
     const int extraW = outer.width() - client.width(), extraH = outer.height() - client.height();
     setWindowPos(Rect(inner.left, inner.top, inner.right + extraW, inner.bottom + extraH));
+    // The caption came back: the client moved inside its wrapper.
+    onMove(windowRect().left, windowRect().top);
+    if (!frame_) return;
+    frame_->updateMaximizedControls();
+    frame_->updateFrameTitle();
+}
+
+void MdiChild::followToolkitState() {
+    QMdiSubWindow* sub = wrapperOf(this);
+    if (following_ || !sub) return;
+    const Qt::WindowStates state = sub->windowState();
+    if ((state & Qt::WindowMaximized) && !maximized_) {
+        enterMaximized();
+    } else if (!(state & Qt::WindowMaximized) && maximized_) {
+        leaveMaximized();
+        if (state & Qt::WindowMinimized) {
+            following_ = true;
+            sub->showMinimized();
+            following_ = false;
+        }
+    }
 }
 
 bool MdiChild::isMaximized() const { return maximized_; }
@@ -465,12 +754,22 @@ bool MdiChild::routeCommand(u32 id, CmdUI* ui) {
 
 void MdiChild::onDestroy() {
     FrameWindow::onDestroy();
+    impl().textChanged = nullptr;
     if (!frame_) return;
     auto& ch = frame_->m_->children;
     ch.erase(std::remove(ch.begin(), ch.end(), this), ch.end());
     if (frame_->m_->active == this) {
         frame_->m_->active = nullptr;
-        if (!ch.empty()) frame_->mdiActivate(ch.back());
+        // The next one shown takes over, maximised if this one was.
+        MdiChild* next = nullptr;
+        for (MdiChild* c : ch)
+            if (c->isCreated() && c->impl().visible) next = c;
+        if (next) {
+            frame_->mdiActivate(next);
+            if (maximized_) next->maximize();
+        }
+        frame_->updateMaximizedControls();
+        frame_->updateFrameTitle();
     }
 }
 

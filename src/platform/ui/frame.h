@@ -116,6 +116,20 @@ public:
     // Window > New Window: another frame of the active child's template on
     // its document.
     void mdiNewWindow();
+    // Activates the child after the active one in the order they were made
+    // (Ctrl+F6), or the one before it (Ctrl+Shift+F6); a maximised child
+    // hands its state on.
+    void mdiNext(bool previous = false);
+    // Opens the active child's system menu (Alt+minus): below its icon on
+    // the menu bar while it is maximised, else at its caption's icon.
+    void showChildSystemMenu();
+    // The window keys of the children (Ctrl+F6, Ctrl+Shift+F6, Ctrl+F4,
+    // Alt+minus), asked after the frames' accelerator tables; true when
+    // `key` is one of them and a child is there to take it.
+    bool translateMdiKey(u32 key, u32 mods);
+    // Writes the title again: the title the frame was given, then " - " and
+    // the active child's document, or " - [caption]" of a maximised child.
+    void updateFrameTitle();
     // The area the children live in (the free client area).
     Rect mdiClientRect() const;
 
@@ -129,7 +143,15 @@ public:
 
     struct MdiImpl;
 
+protected:
+    // Keeps what the frame is given as its own title; shows it with the
+    // active child's part (updateFrameTitle).
+    std::string composeText(const std::string& requested) override;
+
 private:
+    std::string frameTitle() const;
+    // A maximised active child's icon and buttons on the menu bar.
+    void updateMaximizedControls();
     std::unique_ptr<MdiImpl> m_;
     friend class MdiChild;
 };
@@ -139,13 +161,21 @@ public:
     MdiChild();
     ~MdiChild() override;
 
-    // An empty rect lets the frame place the child (cascading).
-    bool createChild(MdiFrame* frame, const std::string& title, const Rect& rect = Rect());
+    // An empty rect lets the frame place the child (cascading). A child
+    // made hidden shows once show() is called (a template shows its
+    // frames after the document opened) and only then becomes active.
+    bool createChild(MdiFrame* frame, const std::string& title, const Rect& rect = Rect(), bool visible = true);
     MdiFrame* mdiFrame() const;
     void activate();
     void maximize();
     void restore();
     bool isMaximized() const;
+    // Among the windows of its document: 0 while it is the only one, else
+    // 1, 2, .. in the order they were made.
+    int windowNumber() const { return windowNumber_; }
+    // Its document's title, with ":n" when the document has more windows
+    // ("plate.arz:2"); what a caption names the document by.
+    std::string documentTitle() const;
 
     bool routeCommand(u32 id, CmdUI* ui) override;
 
@@ -155,10 +185,19 @@ protected:
     void onDestroy() override;
 
 private:
+    // Into and out of the maximised state, whoever asked for it (the
+    // program, the caption's buttons, the system menu, an activation).
+    void enterMaximized();
+    void leaveMaximized();
+    void followToolkitState();
+    void setUpSystemMenu();
     MdiFrame* frame_ = nullptr;
     bool maximized_ = false;
+    bool following_ = false;
+    int windowNumber_ = 0;
     Rect normalPlacement_;   // windowRect() before maximising
     friend class MdiFrame;
+    friend class Document;
 };
 
 } // namespace plat

@@ -591,6 +591,7 @@ void Window::setText(const std::string& requested) {
     if (d_->widget && d_->widget->isWindow()) d_->widget->setWindowTitle(shown);
     // A wrapped window (an MDI child) shows its text in the wrapper's caption.
     if (d_->outer && d_->outer != d_->widget) d_->outer->setWindowTitle(shown);
+    if (d_->textChanged) d_->textChanged();
 }
 
 const std::string& Window::text() const { return d_->text; }

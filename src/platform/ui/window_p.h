@@ -94,6 +94,8 @@ struct Window::Impl {
     bool acceptFiles = false;
     // Set by a layer class before create(): puts the new widget into a wrapper.
     std::function<void(HostWidget*)> wrap;
+    // Told after the text changed (an MDI child's frame shows it in its title).
+    std::function<void()> textChanged;
 
     void resizeBacking(Size size);
     void paintPending();
