@@ -25,6 +25,7 @@
 #include <array>
 
 #include "platform/ui/guard.h"
+#include "platform/ui/help_p.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/prompt.h"
 #include "platform/base/resources.h"
@@ -1058,6 +1059,7 @@ void installActivationWatch() {
     watch = new ActivationWatch(qApp);
     qApp->installEventFilter(watch);
     installInputWatch();
+    installDialogHelpKey();   // after the input watch: F1 in a dialog reaches it first
 }
 
 u32 mouseFlagsOf(const QMouseEvent& e) { return mouseFlags(e.buttons(), e.modifiers()); }
