@@ -791,7 +791,10 @@ void Window::setFocus() {
     if (!d_->created || gFocus == this) return;
     moveFocus(this, [this] {
         if (!d_->widget) return;
-        d_->widget->setFocusPolicy(Qt::StrongFocus);
+        // A window whose focus lives in a part of it (a control's native
+        // widget) takes no Tab stop of its own: Shift+Tab from the part
+        // would stop on the window around it.
+        if (!d_->focusPart) d_->widget->setFocusPolicy(Qt::StrongFocus);
         d_->widget->setFocus(Qt::OtherFocusReason);
     }, false);
 }
