@@ -302,8 +302,8 @@ TEST_F(DialogKeys, AWrongValueIsToldEachTimeTheUserLeavesItsField) {
                     plat::pumpEvents();
                     QTest::keyClick(edit, Qt::Key_Tab);
                     plat::pumpEvents();
-                    ASSERT_NE(QApplication::focusWidget(), edit) << row << ": mended";
-                    ASSERT_EQ(messagesAsked(script) - before, 1) << row << ": mended";
+                    EXPECT_NE(QApplication::focusWidget(), edit) << row << ": mended";
+                    EXPECT_EQ(messagesAsked(script) - before, 1) << row << ": mended";
                 }
             }
         });
