@@ -334,8 +334,7 @@ void Static::focusFollowingControl() {
         if (!c || c->isClass("Static") || !c->isEnabled() || !(c->style() & ws::Visible)) continue;
         if (auto* b = dynamic_cast<Button*>(c); b && b->kind() == Button::Kind::GroupBox) continue;
         // Moved by the user's key: the field left hears it so, as after Tab.
-        QWidget* part = c->inner() ? c->inner() : c->widget();
-        if (part) part->setFocus(Qt::ShortcutFocusReason);
+        detail::moveFocusByUsersKey([c] { c->setFocus(); });
         return;
     }
 }

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <functional>
 #include <utility>
 
 #include "platform/ui/application.h"
@@ -142,6 +143,13 @@ public:
 
     static void takePress() { pressTaken_ = true; }
 
+    // `move` moves the focus at the user's key (a mnemonic the layer answers).
+    static void asUsersKey(const std::function<void()>& move) {
+        const Qt::FocusReason outer = std::exchange(changeReason_, Qt::ShortcutFocusReason);
+        move();
+        changeReason_ = outer;
+    }
+
     static bool changeByUser() {
         switch (changeReason_) {
         case Qt::MouseFocusReason:
@@ -179,6 +187,8 @@ void installInputWatch() {
 bool focusMovedByUser() { return InputWatch::changeByUser(); }
 
 void pressTakenByCheck() { InputWatch::takePress(); }
+
+void moveFocusByUsersKey(const std::function<void()>& move) { InputWatch::asUsersKey(move); }
 
 } // namespace detail
 
