@@ -186,6 +186,7 @@ struct Field {
     int id;
     const char* name;
     const char* wrong = "";   // typed over the value
+    int enabledBy = 0;        // the button that enables the field first
 };
 
 // Every numeric field of the program's dialogs and pages.
@@ -200,8 +201,13 @@ const Field kFields[] = {
     {Opens::GraphSheet, 153, IDC_X_MIN, "Ranges: X min"},
     {Opens::GraphSheet, 153, IDC_Y_MAX, "Ranges: Y max"},
     {Opens::GraphSheet, 153, IDC_Y_MIN, "Ranges: Y min"},
+    {Opens::AcquisitionSheet, 162, 1010, "General: Rate", "999", 1833},
     {Opens::AcquisitionSheet, 219, 2133, "Frames: Frames", "99"},
+    {Opens::AcquisitionSheet, 133, 1012, "Trigger: Level", "999", 1798},
+    {Opens::AcquisitionSheet, 133, 1011, "Trigger: Pretrigger", "999", 1798},
     {Opens::AcquisitionSheet, 164, 9512, "Ranges: Calibration Factor"},
+    {Opens::AcquisitionSheet, 177, 1018, "Frequency: Used start"},
+    {Opens::AcquisitionSheet, 177, 1016, "Frequency: Used stop"},
     {Opens::AcquisitionSheet, 213, 2073, "Generator: Amplitude", "99"},
     {Opens::AcquisitionSheet, 213, 2072, "Generator: Frequency", "99999999"},
     {Opens::UniversalFile, 191, CUfcDlg::IDC_DISTANCE, "Object Distance"},
@@ -258,6 +264,7 @@ TEST_F(DialogKeys, AWrongValueIsToldEachTimeTheUserLeavesItsField) {
                 const auto page = std::find_if(pages.begin(), pages.end(), [&](plat::Dialog* p) { return p->templateId() == f.page; });
                 ASSERT_NE(page, pages.end()) << f.name;
                 ShowPage(w, **page);
+                if (f.enabledBy) (*page)->itemAs<plat::Button>(f.enabledBy)->click();
                 auto* edit = qobject_cast<QLineEdit*>(innerOf(**page, f.id));
                 ASSERT_TRUE(edit && shownAndEnabled(edit)) << f.name;
                 const QString was = edit->text();
