@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "app/prefdlg.h"
 #include "app/support/acqsheet_bench.h"
 #include "app/tavdoc.h"
+#include "acquisition/adcboard.h"
 #include "app/mainfrm.h"
 #include "app/ufcdlg.h"
 #include "app/uff.h"
@@ -62,13 +64,14 @@ bool Activate(plat::Window& w) {
 
 // The dialogs and sheets of the program, each opened modally under a script
 // that hands the shown window to the test.
-enum class Opens { AreaSheet, GraphSheet, AcquisitionSheet, Preferences, UniversalFile };
+enum class Opens { AreaSheet, GraphSheet, AcquisitionSheet, FrameAcquisitionSheet, Preferences, UniversalFile };
 
 const char* nameOf(Opens o) {
     switch (o) {
     case Opens::AreaSheet: return "Presentation Properties";
     case Opens::GraphSheet: return "Analyzer Properties";
     case Opens::AcquisitionSheet: return "Acquisition Properties";
+    case Opens::FrameAcquisitionSheet: return "Acquisition Properties (frames)";
     case Opens::Preferences: return "Preferences";
     case Opens::UniversalFile: return "Universal File Options";
     }
@@ -120,10 +123,15 @@ protected:
             sheet.doModal();
             break;
         }
-        case Opens::AcquisitionSheet: {
+        case Opens::AcquisitionSheet:
+        case Opens::FrameAcquisitionSheet: {
+            // In frame mode the FFT page asks for the record length.
+            const int frames = board_->m_nFrames;
+            if (what == Opens::FrameAcquisitionSheet) board_->m_nFrames = 2;
             auto sheet = NewSheet();
             script.answerDialog(CAcqPropSheet::IDD, run);
             sheet->DoModal();
+            board_->m_nFrames = frames;
             break;
         }
         case Opens::Preferences: {
@@ -208,6 +216,7 @@ const Field kFields[] = {
     {Opens::AcquisitionSheet, 164, 9512, "Ranges: Calibration Factor"},
     {Opens::AcquisitionSheet, 177, 1018, "Frequency: Used start"},
     {Opens::AcquisitionSheet, 177, 1016, "Frequency: Used stop"},
+    {Opens::FrameAcquisitionSheet, 174, 2166, "FFT or Time: Samples", "1"},
     {Opens::AcquisitionSheet, 213, 2073, "Generator: Amplitude", "99"},
     {Opens::AcquisitionSheet, 213, 2072, "Generator: Frequency", "99999999"},
     {Opens::UniversalFile, 191, CUfcDlg::IDC_DISTANCE, "Object Distance"},
@@ -242,6 +251,12 @@ QWidget* anotherControl(plat::Dialog& page, int field) {
     return nullptr;
 }
 
+// Whether the focus is in `field` (in a combo box: in its line).
+bool focusIn(const QWidget* field) {
+    const QWidget* f = QApplication::focusWidget();
+    return f && (f == field || field->isAncestorOf(f));
+}
+
 void leave(Leave how, plat::Dialog& page, int field, QWidget* edit) {
     switch (how) {
     case Leave::Tab: QTest::keyClick(edit, Qt::Key_Tab); break;
@@ -256,7 +271,8 @@ void leave(Leave how, plat::Dialog& page, int field, QWidget* edit) {
 // dialog): then each way of leaving it tells the wrong value once more and
 // leaves the focus in the field; the sheet stays open on its page.
 TEST_F(DialogKeys, AWrongValueIsToldEachTimeTheUserLeavesItsField) {
-    for (Opens sheetKind : {Opens::AreaSheet, Opens::GraphSheet, Opens::AcquisitionSheet, Opens::UniversalFile}) {
+    for (Opens sheetKind : {Opens::AreaSheet, Opens::GraphSheet, Opens::AcquisitionSheet, Opens::FrameAcquisitionSheet,
+                            Opens::UniversalFile}) {
         plat::ModalScript script;
         Open(script, sheetKind, [&](plat::Window& w, std::vector<plat::Dialog*> pages) {
             for (const Field& f : kFields) {
@@ -265,8 +281,11 @@ TEST_F(DialogKeys, AWrongValueIsToldEachTimeTheUserLeavesItsField) {
                 ASSERT_NE(page, pages.end()) << f.name;
                 ShowPage(w, **page);
                 if (f.enabledBy) (*page)->itemAs<plat::Button>(f.enabledBy)->click();
-                auto* edit = qobject_cast<QLineEdit*>(innerOf(**page, f.id));
-                ASSERT_TRUE(edit && shownAndEnabled(edit)) << f.name;
+                // The field, and the line it is typed in (its own, or a combo box's).
+                QWidget* field = innerOf(**page, f.id);
+                auto* combo = qobject_cast<QComboBox*>(field);
+                QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(field);
+                ASSERT_TRUE(edit && shownAndEnabled(field)) << f.name;
                 const QString was = edit->text();
                 for (Leave how : {Leave::Tab, Leave::ShiftTab, Leave::Click, Leave::Mnemonic}) {
                     const std::string row = std::string(nameOf(sheetKind)) + " " + f.name + " " + nameOf(how);
@@ -294,11 +313,11 @@ TEST_F(DialogKeys, AWrongValueIsToldEachTimeTheUserLeavesItsField) {
                         }
                         plat::pumpEvents();
                     }
-                    ASSERT_EQ(QApplication::focusWidget(), edit) << row << ": the check";
+                    ASSERT_TRUE(focusIn(field)) << row << ": the check";
                     const int before = messagesAsked(script);
-                    leave(how, **page, f.id, edit);
+                    leave(how, **page, f.id, QApplication::focusWidget());
                     EXPECT_EQ(messagesAsked(script) - before, 1) << row;
-                    EXPECT_EQ(QApplication::focusWidget(), edit) << row;
+                    EXPECT_TRUE(focusIn(field)) << row;
                     if (auto* sheet = dynamic_cast<plat::PropertySheet*>(&w)) {
                         EXPECT_EQ(sheet->activePage(), *page) << row;
                         EXPECT_FALSE(sheet->ended()) << row;
@@ -307,9 +326,9 @@ TEST_F(DialogKeys, AWrongValueIsToldEachTimeTheUserLeavesItsField) {
                     edit->selectAll();
                     QTest::keyClicks(edit, was);
                     plat::pumpEvents();
-                    QTest::keyClick(edit, Qt::Key_Tab);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                     plat::pumpEvents();
-                    EXPECT_NE(QApplication::focusWidget(), edit) << row << ": mended";
+                    EXPECT_FALSE(focusIn(field)) << row << ": mended";
                     EXPECT_EQ(messagesAsked(script) - before, 1) << row << ": mended";
                 }
             }
