@@ -201,6 +201,7 @@ struct Field {
 const Field kFields[] = {
     {Opens::AreaSheet, 160, 1042, "Ranges: Max"},
     {Opens::AreaSheet, 160, 1041, "Ranges: Min"},
+    {Opens::AreaSheet, 160, 1042, "Ranges: Max below Min", "-1e30"},
     {Opens::AreaSheet, 180, 1090, "3D Mesh: Rotation"},
     {Opens::AreaSheet, 180, 1019, "3D Mesh: Tilt"},
     {Opens::AreaSheet, 180, 1020, "3D Mesh: Mesh Size"},
