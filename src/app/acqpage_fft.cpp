@@ -48,7 +48,13 @@ void CAcqPageFft::doDataExchange(plat::DataExchange& dx) {
     if (TimeDomainOversampling() && !(dx.saveAndValidate() && os && os->getCount() == 0))
         plat::ddx::cbIndex(dx, IDC_OVERSAMPLING, m_nOversampling);
     plat::ddx::text(dx, IDC_USED, m_strUsed);
-    if (Frames() >= 1 && dx.saveAndValidate() && !ValidateSampleCount()) dx.fail();
+    if (Frames() >= 1 && dx.saveAndValidate() && !SampleCountFits()) {
+        // The failure belongs to the record length's field: it keeps the
+        // focus, and leaving it checks it again.
+        dx.prepareEdit(IDC_SAMPLE_COUNT);
+        if (dx.tellsFailure()) TellSampleCountRange();
+        dx.fail();
+    }
 }
 
 bool CAcqPageFft::onInitDialog() {
@@ -205,11 +211,19 @@ void CAcqPageFft::UpdateRpmText() {
     m_strRpm = plat::formatC("%u", unsigned(double(bw) * 120000.0 * 2.56 / ClampedSamples()));
 }
 
+bool CAcqPageFft::SampleCountFits() const {
+    return m_nSamples >= kMinRecordSamples && m_nSamples <= GetMaxRecordSamples();
+}
+
+void CAcqPageFft::TellSampleCountRange() const {
+    plat::messageBox(
+        plat::formatC(plat::loadString(IDS_ENTER_NUMBER_BETWEEN).c_str(), kMinRecordSamples, GetMaxRecordSamples()),
+        plat::mb::Ok);
+}
+
 bool CAcqPageFft::ValidateSampleCount() {
-    const int max = GetMaxRecordSamples();
-    if (m_nSamples >= kMinRecordSamples && m_nSamples <= max) return true;
-    plat::messageBox(plat::formatC(plat::loadString(IDS_ENTER_NUMBER_BETWEEN).c_str(), kMinRecordSamples, max),
-                     plat::mb::Ok);
+    if (SampleCountFits()) return true;
+    TellSampleCountRange();
     gotoItem(IDC_SAMPLE_COUNT);
     return false;
 }

@@ -40,7 +40,11 @@ public:
     // The smallest line count whose frames cover the record, and the number
     // of steps from 25 lines it is short of (7 for 25 .. -1 for 6400).
     std::pair<int, int> MinimumLinesForFrames() const;
+    // The record length within its range; false (told, the field given the
+    // focus) when it is not.
     bool ValidateSampleCount();
+    bool SampleCountFits() const;
+    void TellSampleCountRange() const;
 
     void OnSelchangeLines();
     void OnFrequencyDomain();

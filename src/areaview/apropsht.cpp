@@ -114,7 +114,7 @@ void CAreaRangePage::doDataExchange(plat::DataExchange& dx) {
     // mapping divide by zero and the gauge's ticks never end.
     if (dx.saveAndValidate() && !(std::isfinite(m_fMax) && std::isfinite(m_fMin) && m_fMax > m_fMin)) {
         dx.prepareEdit(IDC_MAX);
-        plat::messageBoxId(IDS_RANGE_INVALID, plat::mb::Ok | plat::mb::IconExclamation);
+        if (dx.tellsFailure()) plat::messageBoxId(IDS_RANGE_INVALID, plat::mb::Ok | plat::mb::IconExclamation);
         dx.fail();
     }
 }

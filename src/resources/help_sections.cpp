@@ -29,6 +29,14 @@ constexpr std::pair<unsigned, const char*> kSections[] = {
     {W + 0x88, kBands}, {W + 0x89, kLockIn}, {W + 186, kGrid},
     // the font dialog: titles are set in the presentation properties
     {W + 0x7F04, kMesh},
+    // dialogs and the pages of the sheets (F1 in a sheet: its active page)
+    {W + 162, kAcquisition}, {W + 219, kAcquisition}, {W + 133, kAcquisition}, {W + 179, kAcquisition},
+    {W + 164, kAcquisition}, {W + 174, kAcquisition}, {W + 177, kAcquisition}, {W + 163, kAcquisition},
+    {W + 213, kAcquisition}, {W + 175, kLockIn},
+    {W + 158, kLiveSignal}, {W + 151, kLiveSignal}, {W + 153, kLiveSignal},
+    {W + 212, kBands}, {W + 224, kBands}, {W + 149, kColourMap},
+    {W + 159, kMesh}, {W + 160, kMesh}, {W + 180, kMesh}, {W + 192, kMesh},
+    {W + 191, kExports}, {W + 211, kExports}, {W + 0x7F01, kExports}, {W + 0x7F02, kExports},
     // commands
     {C + 0x809E, kStart}, {C + 0xE101, kStart}, {C + 0x8098, kAcquisition}, {C + 0x80E1, kAcquisition},
     {C + 0x812C, kAcquisition}, {C + 0x8089, kAligning}, {C + 0x80DF, kLiveSignal}, {C + 0x8090, kLiveSignal},

@@ -331,11 +331,11 @@ TEST_F(Sheet, ChecksRefuseOutOfRangeValuesAndAnEmptyRange) {
     }
 }
 
-// Rotation emptied: "Please enter an integer." once. The clicks in the sheet
-// that only change another value (a colour, another field, a spin), each of
-// which the page applies at once, leave the focus in the field and bring no
-// second message; the checks the user asks for (another tab, OK) tell it
-// again, each once. (Apply stays greyed: the page applies every change
+// Rotation emptied: "Please enter an integer." once. Each click that leaves
+// the field for another control (a colour, another field, a spin, another
+// tab, OK) tells it again, once, and the control clicked does not act on it:
+// the focus stays in the field, the page stays, the sheet stays open. (Apply
+// stays greyed, a click on it leaves nothing: the page applies every change
 // itself.) A mended value applies, Cancel closes.
 TEST_F(Sheet, AnEmptyRotationIsToldOnceAndKeepsTheFocusUntilMended) {
     plat::ModalScript script;
@@ -390,12 +390,12 @@ TEST_F(Sheet, AnEmptyRotationIsToldOnceAndKeepsTheFocusUntilMended) {
         endedBeforeCancel = s.ended();
         return plat::id::Cancel;
     });
-    for (int i = 0; i < 3; ++i) script.answerMessage(plat::id::Ok, plat::IDS_PARSE_INT);
+    for (int i = 0; i < 7; ++i) script.answerMessage(plat::id::Ok, plat::IDS_PARSE_INT);
     view->OpenPresentationProperties(4);
-    EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{{"line colour", 0}, {"fill colour", 0}, {"tilt", 0},
-                                                               {"tilt spin", 0}, {"another tab", 1}, {"Apply", 0},
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{{"line colour", 1}, {"fill colour", 1}, {"tilt", 1},
+                                                               {"tilt spin", 1}, {"another tab", 1}, {"Apply", 0},
                                                                {"OK", 1}}));
-    EXPECT_EQ(messages, 3);   // the first, at the emptying, and the two asked for
+    EXPECT_EQ(messages, 7);   // the first, at the emptying, and one for each control clicked
     EXPECT_FALSE(endedBeforeCancel);
     EXPECT_TRUE(script.ok());
 }

@@ -333,7 +333,8 @@ void Static::focusFollowingControl() {
         auto* c = dynamic_cast<Control*>(*it);
         if (!c || c->isClass("Static") || !c->isEnabled() || !(c->style() & ws::Visible)) continue;
         if (auto* b = dynamic_cast<Button*>(c); b && b->kind() == Button::Kind::GroupBox) continue;
-        c->setFocus();
+        // Moved by the user's key: the field left hears it so, as after Tab.
+        detail::moveFocusByUsersKey([c] { c->setFocus(); });
         return;
     }
 }
@@ -394,6 +395,94 @@ void Static::onPaint(Dc& dc) {
 
 // ---------------------------------------------------------------- Button
 
+namespace {
+
+// Up, Left, Down and Right move within a radio group, as the dialog manager
+// moves them: to the next enabled, shown button (round the group's end),
+// which the move checks.
+class RadioArrows : public QObject {
+public:
+    RadioArrows(Button& button, QObject* parent) : QObject(parent), button_(button) {}
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        switch (k->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left: return button_.moveInGroup(false);
+        case Qt::Key_Down:
+        case Qt::Key_Right: return button_.moveInGroup(true);
+        default: return false;
+        }
+    }
+
+private:
+    Button& button_;
+};
+
+bool takesFocus(const Button& b) { return b.isCreated() && b.isEnabled() && (b.style() & ws::Visible); }
+
+} // namespace
+
+std::vector<Button*> Button::radioGroup() {
+    std::vector<Button*> group;
+    Window* p = kind_ == Kind::Radio ? parent() : nullptr;
+    if (!p) return {this};
+    const auto& kids = p->children();
+    const auto self = std::find(kids.begin(), kids.end(), static_cast<Window*>(this));
+    if (self == kids.end()) return {this};
+    auto first = self;
+    while (first != kids.begin()) {
+        auto* rb = dynamic_cast<Button*>(*first);
+        if (!rb || rb->kind() != Kind::Radio || (rb->controlStyle() & res::cs::Group)) break;
+        auto* before = dynamic_cast<Button*>(*std::prev(first));
+        if (!before || before->kind() != Kind::Radio) break;
+        --first;
+    }
+    for (auto it = first; it != kids.end(); ++it) {
+        auto* rb = dynamic_cast<Button*>(*it);
+        if (!rb || rb->kind() != Kind::Radio) break;
+        if (it != first && (rb->controlStyle() & res::cs::Group)) break;
+        group.push_back(rb);
+    }
+    return group;
+}
+
+void Button::updateGroupTabStop() {
+    if (kind_ != Kind::Radio) return;
+    // Tab stops once in a group: on its checked button, or on its first
+    // when none is checked. The others take the focus by a click or an arrow.
+    const std::vector<Button*> group = radioGroup();
+    Button* stop = nullptr;
+    for (Button* b : group)
+        if (b->getCheck()) stop = b;
+    if (!stop) stop = group.front();
+    for (Button* b : group) {
+        if (!b->inner_) continue;
+        b->inner_->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+        // The control's own surface hands the focus on to the button: it is
+        // no stop of its own.
+        if (b->widget()) b->widget()->setFocusPolicy(Qt::ClickFocus);
+    }
+}
+
+bool Button::moveInGroup(bool forward) {
+    const std::vector<Button*> group = radioGroup();
+    const auto self = std::find(group.begin(), group.end(), this);
+    if (self == group.end() || group.size() < 2) return false;
+    const int n = int(group.size());
+    const int at = int(self - group.begin());
+    for (int step = 1; step < n; ++step) {
+        Button* next = group[std::size_t((at + (forward ? step : n - step)) % n)];
+        if (!takesFocus(*next) || !next->inner_) continue;
+        next->inner_->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (!next->getCheck()) next->click();
+        return true;
+    }
+    return true;   // the only button that takes the focus: the key stays in the group
+}
+
 QWidget* Button::createInner(QWidget* host) {
     QAbstractButton* b = nullptr;
     switch (kind_) {
@@ -402,6 +491,9 @@ QWidget* Button::createInner(QWidget* host) {
     case Kind::Radio: {
         auto* r = new QRadioButton(host);
         r->setAutoExclusive(false);
+        r->installEventFilter(new RadioArrows(*this, r));
+        // Checked by a click, an arrow or the program: the group's tab stop follows.
+        QObject::connect(r, &QAbstractButton::toggled, r, [this] { updateGroupTabStop(); });
         b = r;
         break;
     }
@@ -419,23 +511,8 @@ QWidget* Button::createInner(QWidget* host) {
         if (kind_ == Kind::Radio) {
             // Checking a radio button unchecks the others of its group.
             static_cast<QAbstractButton*>(inner_)->setChecked(true);
-            Window* p = parent();
-            if (p) {
-                const auto& kids = p->children();
-                const auto self = std::find(kids.begin(), kids.end(), static_cast<Window*>(this));
-                auto first = self;
-                while (first != kids.begin()) {
-                    auto* rb = dynamic_cast<Button*>(*first);
-                    if (!rb || rb->kind() != Kind::Radio || (rb->controlStyle() & res::cs::Group)) break;
-                    --first;
-                }
-                for (auto it = first; it != kids.end(); ++it) {
-                    auto* rb = dynamic_cast<Button*>(*it);
-                    if (!rb || rb->kind() != Kind::Radio) break;
-                    if (it != first && (rb->controlStyle() & res::cs::Group)) break;
-                    if (rb != this) rb->setCheck(0);
-                }
-            }
+            for (Button* rb : radioGroup())
+                if (rb != this) rb->setCheck(0);
         }
         notifyParent(notify::Clicked);
     });

@@ -189,6 +189,18 @@ public:
     // (and unchecks the others of its group), then notifies Clicked.
     void click();
 
+    // A radio button's group: from the button that starts it (the group
+    // style) to the last radio button before the next group; the button
+    // alone for other kinds.
+    std::vector<Button*> radioGroup();
+    // Tab stops once in a radio group, on its checked button (the first
+    // when none is).
+    void updateGroupTabStop();
+    // An arrow key on a radio button: the focus goes to the next (previous)
+    // button of its group that takes it, round its end, and checks it.
+    // False when the key is not the group's.
+    bool moveInGroup(bool forward);
+
     void setWindowText(const std::string& text) override;
     std::string windowText() const override;
 

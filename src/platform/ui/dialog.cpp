@@ -16,6 +16,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/placement_p.h"
 #include "platform/ui/progress.h"
+#include "platform/ui/propsheet.h"
 #include "platform/ui/window_p.h"
 
 namespace plat {
@@ -27,6 +28,9 @@ res::DialogDef emptyDef(int id) {
     d.id = id;
     return d;
 }
+
+// The surface of a dialog or a sheet, which a click may focus: no control.
+bool isSurface(const Window* w) { return dynamic_cast<const Dialog*>(w) || dynamic_cast<const PropertySheet*>(w); }
 
 bool isDescendantOf(const Window& root, const Window* w) {
     for (const Window* c : root.children())
@@ -182,17 +186,25 @@ bool Dialog::initAndLayout() {
     // A modal dialog, or one without owner, that did not place itself while
     // it was initialised opens centred over its owner.
     if (isCreated() && topLevel() == this && (modal_ || !owner_) && windowRect().topLeft() == before) centerWindow();
+    updateRadioTabStops();
     if (focusFirst) {
         for (Window* w : children()) {
             auto* c = dynamic_cast<Control*>(w);
             if (!c || !c->isEnabled() || !(c->style() & ws::Visible) || (c->controlStyle() & res::cs::NoTabStop)) continue;
             if (c->isClass("Static") || c->isClass("Custom") || c->isClass("msctls_progress32")) continue;
             if (auto* b = dynamic_cast<Button*>(c); b && b->kind() == Button::Kind::GroupBox) continue;
+            // A radio group is entered at its tab stop.
+            if (c->inner() && !(c->inner()->focusPolicy() & Qt::TabFocus)) continue;
             c->setFocus();
             break;
         }
     }
     return true;
+}
+
+void Dialog::updateRadioTabStops() {
+    for (Window* w : children())
+        if (auto* b = dynamic_cast<Button*>(w); b && b->kind() == Button::Kind::Radio) b->updateGroupTabStop();
 }
 
 bool Dialog::onInitDialog() {
@@ -297,12 +309,24 @@ bool Dialog::holdsFailure(const Control& c) const {
     return failed_.id != 0 && c.id() == failed_.id && c.isCreated() && c.windowText() == failed_.text;
 }
 
-void Dialog::keepFailedFocus(Control& left) {
-    if (!holdsFailure(left) || Window::focus() == &left || !left.widget()) return;
+void Dialog::keepFailedFocus(Control& left, bool byUser) {
+    if (failed_.id == 0 || left.id() != failed_.id || !left.isCreated() || !left.widget()) return;
+    if (Window::focus() == &left) return;
     // Within its own window only: another window (a message box, another
     // program) takes the focus as it always does.
     const QWidget* now = QApplication::focusWidget();
-    if (now && now->window() == left.widget()->window()) left.setFocus();
+    if (!now || now->window() != left.widget()->window()) return;
+    // The user leaves the field that failed for another control: it is
+    // checked again, so a wrong value is told (once) whatever the page's way
+    // of applying, and a mended one lets the focus go. A failing check gives
+    // the field the focus back.
+    if (byUser && !gDeliberateTold && !isSurface(detail::windowOfWidget(const_cast<QWidget*>(now)))) {
+        // A click that brought the message up is taken by it, as by a
+        // message window: the control clicked does not act on it.
+        if (!updateData(true)) detail::pressTakenByCheck();
+        return;
+    }
+    if (holdsFailure(left)) left.setFocus();
 }
 
 void Dialog::onClose() {
@@ -489,7 +513,7 @@ LResult Dialog::windowProc(u32 message, WParam w, LParam l) {
             (notifyCode(w) == notify::KillFocus && detail::focusMovedByUser()))
             deliberate.emplace();
         const LResult r = onControlNotify(notifyId(w), notifyCode(w), *c);
-        if (notifyCode(w) == notify::KillFocus && isDescendantOf(*this, c)) keepFailedFocus(*c);
+        if (notifyCode(w) == notify::KillFocus && isDescendantOf(*this, c)) keepFailedFocus(*c, deliberate.has_value());
         return r;
     }
     if (message == msg::Command && (w == WParam(plat::id::Ok) || w == WParam(plat::id::Cancel)) && !hasOwnHandler(u32(w))) {

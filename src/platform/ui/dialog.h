@@ -165,12 +165,15 @@ protected:
 
 private:
     void buildControls();
+    // Each radio group one tab stop, on its checked button.
+    void updateRadioTabStops();
     Control* makeControl(const res::ControlDef& def);
     int runModalLoop(const bool& deleted);
     // The control that failed a check still holds the value it failed with.
     bool holdsFailure(const Control& control) const;
-    // `left` lost the focus: a control holding a failed value takes it back.
-    void keepFailedFocus(Control& left);
+    // `left` lost the focus: a control holding a failed value takes it back;
+    // left by the user, it is checked again.
+    void keepFailedFocus(Control& left, bool byUser);
 
     res::DialogDef def_;
     bool hasTemplate_ = true;

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -20,14 +21,19 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/base/resources.h"
 #include "platform/base/ui_services.h"
 #include "platform/system/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/help_p.h"
+#include "platform/ui/propsheet.h"
+#include "platform/ui/window_p.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/placement_p.h"
 
@@ -270,6 +276,61 @@ QPointer<ContextHelpFilter>& contextFilter() {
     return filter;
 }
 
+// What a Help button or F1 asks for: the main frame's winHelp, which maps
+// the context first, or, without a main frame, the guide at its section.
+void helpForContext(u32 context) {
+    const HelpCommand command = context ? HelpCommand::Context : HelpCommand::Finder;
+    const Application* app = Application::instance();
+    if (auto* main = app ? dynamic_cast<FrameWindow*>(app->mainWindow()) : nullptr) {
+        main->winHelp(context, command);
+        return;
+    }
+    const char* section = context ? res::helpSection(context) : nullptr;
+    showHelp(section ? section : "");
+}
+
+// The help context F1 asks for in the window of `w`, when that window is a
+// dialog: a dialog of the layer gives the context of the control with the
+// focus or its own, a property sheet its active page's, a dialog of the
+// toolkit (print, page set-up, files, messages) the one it was given, else
+// none (the guide's start). Nothing for other windows: frames have their
+// own F1.
+std::optional<u32> dialogHelpContext(QWidget* w) {
+    QWidget* top = w ? w->window() : nullptr;
+    if (!top) return std::nullopt;
+    Window* window = detail::windowOfWidget(top);
+    if (auto* sheet = dynamic_cast<PropertySheet*>(window)) {
+        const u32 page = sheet->activePage() ? helpContextOf(sheet->activePage()) : 0;
+        return page ? page : helpContextOfWidget(top);
+    }
+    if (dynamic_cast<Dialog*>(window)) return helpContextOfWidget(w);
+    if (!window && qobject_cast<QDialog*>(top)) return helpContextOfWidget(w);
+    return std::nullopt;
+}
+
+// F1 in any dialog or property sheet opens the guide at the dialog's
+// section, before the key reaches a control or the program's filter.
+class DialogHelpKey : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_F1 || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        const std::optional<u32> context = dialogHelpContext(qobject_cast<QWidget*>(o));
+        if (!context) return false;
+        // The check comes first: claimed, the key is no shortcut and comes
+        // back as the press, which opens the help.
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        runGuarded([c = *context] { helpForContext(c); });
+        return true;
+    }
+};
+
 } // namespace
 
 void setHelpFile(const std::string& path) { helpPath() = path; }
@@ -315,17 +376,7 @@ void setHelpContext(Window& window, u32 helpId) { detail::setWidgetHelpContext(w
 
 u32 helpContextOf(const Window* window) { return window ? helpContextOfWidget(window->widget()) : 0; }
 
-void helpFor(const Window& window) {
-    const u32 context = helpContextOf(&window);
-    const HelpCommand command = context ? HelpCommand::Context : HelpCommand::Finder;
-    const Application* app = Application::instance();
-    if (auto* main = app ? dynamic_cast<FrameWindow*>(app->mainWindow()) : nullptr) {
-        main->winHelp(context, command);
-        return;
-    }
-    const char* section = context ? res::helpSection(context) : nullptr;
-    showHelp(section ? section : "");
-}
+void helpFor(const Window& window) { helpForContext(helpContextOf(&window)); }
 
 void beginContextHelp(FrameWindow& frame) {
     ensureGuiApplication();
@@ -362,6 +413,13 @@ bool contextHelpForCommand(u32 command) {
 }
 
 namespace detail {
+
+void installDialogHelpKey() {
+    static DialogHelpKey* key = nullptr;
+    if (key || !qApp) return;
+    key = new DialogHelpKey(qApp);
+    qApp->installEventFilter(key);
+}
 
 void setWidgetHelpContext(QWidget* widget, u32 helpId) {
     if (widget) widget->setProperty(kHelpContextProperty, helpId);

@@ -3,13 +3,15 @@
 // first, whatever widget gets it (the layer's windows, the toolkit's own
 // buttons, tabs, tools and menu bar, its message boxes), and every change of
 // the toolkit's keyboard focus reaches the layer's focus. A click whose
-// focus change brought up a modal window (a kill-focus rule's message) goes
-// no further: the message has taken it.
+// focus change brought up a modal window (a kill-focus rule's message, or
+// the message of a check that a script answered) goes no further: the
+// message has taken it.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <functional>
 #include <utility>
 
 #include "platform/ui/application.h"
@@ -132,9 +134,20 @@ public:
         const int modalRuns = modalRuns_;
         // Told while the layer follows; a focus change inside it has its own.
         const Qt::FocusReason outer = std::exchange(changeReason_, reason);
+        const bool outerTaken = std::exchange(pressTaken_, false);
         runGuarded([now] { detail::toolkitFocusChanged(now); });
         changeReason_ = outer;
-        if (byPress && modalRuns_ != modalRuns) cancelPress_ = true;
+        const bool taken = std::exchange(pressTaken_, outerTaken);
+        if (byPress && (modalRuns_ != modalRuns || taken)) cancelPress_ = true;
+    }
+
+    static void takePress() { pressTaken_ = true; }
+
+    // `move` moves the focus at the user's key (a mnemonic the layer answers).
+    static void asUsersKey(const std::function<void()>& move) {
+        const Qt::FocusReason outer = std::exchange(changeReason_, Qt::ShortcutFocusReason);
+        move();
+        changeReason_ = outer;
     }
 
     static bool changeByUser() {
@@ -155,6 +168,8 @@ private:
     bool cancelPress_ = false;   // the press under way brought one up
     // The reason of the focus change the layer is being told of.
     static inline Qt::FocusReason changeReason_ = Qt::OtherFocusReason;
+    // A check told its message while the layer followed that change.
+    static inline bool pressTaken_ = false;
 };
 
 } // namespace
@@ -170,6 +185,10 @@ void installInputWatch() {
 }
 
 bool focusMovedByUser() { return InputWatch::changeByUser(); }
+
+void pressTakenByCheck() { InputWatch::takePress(); }
+
+void moveFocusByUsersKey(const std::function<void()>& move) { InputWatch::asUsersKey(move); }
 
 } // namespace detail
 

@@ -23,6 +23,8 @@
 #include <algorithm>
 
 #include "platform/base/text.h"
+#include "platform/ui/help.h"
+#include "platform/ui/help_p.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/loopwatch.h"
 #include "platform/ui/modal.h"
@@ -203,6 +205,7 @@ void refuseEmptyFileName(QPrintDialog& qd) {
 bool filePageSetup(PrintSettings& s) {
     QDialog dlg;
     dlg.setWindowTitle("Print Setup");
+    detail::setWidgetHelpContext(&dlg, hid::Resource + kPageSetupDialogId);
     auto* layout = new QVBoxLayout(&dlg);
     layout->addWidget(new QLabel(QPrinterInfo::availablePrinters().isEmpty()
                                      ? "No printer is set up: the pages are printed to a PDF file."
@@ -265,6 +268,7 @@ bool doPreparePrinting(PrintInfo& info) {
         auto printer = makePrinter(dlg.settings, info.docName);
         if (info.maxPage != PrintInfo::kUnknown) printer->setFromTo(0, 0);
         QPrintDialog qd(printer.get());
+        detail::setWidgetHelpContext(&qd, hid::Resource + kPrintDialogId);
         refuseEmptyFileName(qd);
         if (info.maxPage != PrintInfo::kUnknown) qd.setMinMax(info.minPage, info.maxPage);
         detail::LoopWatch watch(printingView(), [&qd] { qd.reject(); });
@@ -297,6 +301,7 @@ bool pageSetup() {
             if (!filePageSetup(dlg.settings)) return false;
         } else {
             QPageSetupDialog qd(printer.get());
+            detail::setWidgetHelpContext(&qd, hid::Resource + kPageSetupDialogId);
             if (qd.exec() != QDialog::Accepted) return false;
             settingsFromPrinter(*printer, dlg.settings);
         }

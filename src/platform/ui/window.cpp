@@ -25,6 +25,7 @@
 #include <array>
 
 #include "platform/ui/guard.h"
+#include "platform/ui/help_p.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/prompt.h"
 #include "platform/base/resources.h"
@@ -791,7 +792,10 @@ void Window::setFocus() {
     if (!d_->created || gFocus == this) return;
     moveFocus(this, [this] {
         if (!d_->widget) return;
-        d_->widget->setFocusPolicy(Qt::StrongFocus);
+        // A window whose focus lives in a part of it (a control's native
+        // widget) takes no Tab stop of its own: Shift+Tab from the part
+        // would stop on the window around it.
+        if (!d_->focusPart) d_->widget->setFocusPolicy(Qt::StrongFocus);
         d_->widget->setFocus(Qt::OtherFocusReason);
     }, false);
 }
@@ -1059,6 +1063,7 @@ void installActivationWatch() {
     watch = new ActivationWatch(qApp);
     qApp->installEventFilter(watch);
     installInputWatch();
+    installDialogHelpKey();   // after the input watch: F1 in a dialog reaches it first
 }
 
 u32 mouseFlagsOf(const QMouseEvent& e) { return mouseFlags(e.buttons(), e.modifiers()); }

@@ -157,6 +157,12 @@ void installInputWatch();
 // Whether the focus change being told moved the focus at the user's press
 // or key (a click, Tab, a mnemonic), not at the program's wish.
 bool focusMovedByUser();
+// A check told its message while a focus change was followed: the press
+// that moved the focus goes no further, as when a message window comes up.
+void pressTakenByCheck();
+// Runs `move`, a focus change at the user's key (a label's mnemonic): the
+// window left hears it as moved by the user.
+void moveFocusByUsersKey(const std::function<void()>& move);
 
 // Accelerators: frames install the translator.
 using AcceleratorHook = std::function<bool(Window* target, u32 key, u32 mods)>;
