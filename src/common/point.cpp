@@ -159,6 +159,11 @@ i32 CScanPoints::Write(CBinOStream out) {
     return recordPosition_;
 }
 
+u32 CScanPoints::WrittenBytes() const {
+    if (fileVersion_ < 1296) return 8 + u32(count_) * 2;
+    return 24 + 8 + u32(count_) * u32(kRecordSize);
+}
+
 void CScanPoints::EncodeRecord(const ScanPointRecord& r, u8* bytes) {
     const u16 f[3] = {r.status, r.count, r.level};
     for (int k = 0; k < 3; ++k) {
