@@ -137,6 +137,7 @@ void CTavDoc::rewriteOlderBandArea() {
     CBinOStream& out = *m_pOutFile;
     out.Flush();
     i64 floor = 0;
+    bool notWritten = false;
     std::vector<FileExtent> taken;
     {
         CBinIStream in = out.Reader();
@@ -160,9 +161,11 @@ void CTavDoc::rewriteOlderBandArea() {
         if (dataEnd == 0) floor = fileSize;
         floor = std::max<i64>(floor, kFileFirstRecordOffset);
         taken.push_back(ChunkExtent(in, m_nBandsOffset, fileSize, true));
+        notWritten = i64(m_nBandsOffset) + kChunkHeadBytes > fileSize;
     }
     const RecordCopy copy = bandAreaCopy(m_Bands, m_ThirdOctaveBands, nullptr, nullptr, nullptr);
-    const i64 at = FreePlace(taken, floor, i64(copy.bytes));
+    // A band area not written yet stands at the end: it is written there.
+    const i64 at = notWritten ? i64(m_nBandsOffset) : FreePlace(taken, floor, i64(copy.bytes));
     checkPosition(out, at + i64(copy.bytes));
     copy.write(out, i32(at));
     if (i64(out.GetPosition()) != at + i64(copy.bytes)) out.ThrowWriteError();
