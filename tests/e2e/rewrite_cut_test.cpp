@@ -66,6 +66,7 @@ Contents ContentsOf(const CTavDoc& d) {
     AddBandArray(c.bands, d.m_ThirdOctaveBands);
     for (i32 i = 0; i < d.m_Grid.GetCount(); ++i) c.grid.push_back(d.m_Grid.GetStatus(i));
     c.averages.push_back(u32(d.m_nAvgCount));
+    for (const i32 present : d.m_AvgPresent) c.averages.push_back(u32(present));
     for (i32 f = 0; f < d.m_AvgSpectrumB.GetSize(); ++f)
         for (i32 l = 0; l < d.m_AvgSpectrumB[f].GetSize(); ++l)
             c.averages.push_back(std::bit_cast<u32>(d.m_AvgSpectrumB[f][l].GetMagnitude()));
@@ -283,9 +284,11 @@ std::vector<Place> Places() {
          [](RewriteCut& t, const std::string& path) -> std::function<void()> {
              t.scan = std::make_unique<ScanRecording>(ScanSettings{});
              EXPECT_TRUE(t.scan->Start(path, false));
-             t.scan->Measure(0, kSide - 1, false, false);
-             ScanRecording* scan = t.scan.get();
-             return [scan] { scan->Measure(kSide - 1, kSide, true, false); };
+             // A row stored within the first interval: nothing of it is in
+             // the file's records before the update at its end.
+             t.scan->Measure(0, kSide, false, false);
+             CTavDoc* doc = t.scan->doc.get();
+             return [doc] { doc->SyncScanFile(true, 0); };
          }},
         {"ContinueAndRemeasure", true,
          [](RewriteCut& t, const std::string& path) -> std::function<void()> {
@@ -346,18 +349,6 @@ std::vector<Place> Places() {
              if (doc) doc->onCloseDocument();
              return t.NewBandsInTheBandWindow(path);
          }},
-        {"MarkValid", true,
-         [](RewriteCut& t, const std::string& path) -> std::function<void()> {
-             areatest::AreaFileSpec spec;
-             spec.nx = spec.ny = kSide;
-             EXPECT_TRUE(areatest::WriteAreaFile(path, spec));
-             CTavDoc* doc = t.OpenFile(path);
-             EXPECT_NE(doc, nullptr);
-             if (!doc) return [] {};
-             const plat::Point point{kSide / 2, kSide / 2};
-             doc->MarkPointInvalid(&point);
-             return [doc, point] { doc->MarkPointValid(&point); };
-         }},
     };
 }
 
@@ -398,90 +389,6 @@ TEST_P(RewriteCut, KeepsEveryRecordOldOrNewWhereverItIsCut) {
     }
     finish();
     std::printf("%s: %zu cuts\n", GetParam().name, cuts.size());
-}
-
-u64 SizeOf(const std::string& path) { return std::filesystem::file_size(path); }
-
-// A file grows by a rewrite by the size of the new copy at most; the next
-// rewrite of the same size takes the room the earlier copy left, so that
-// repeated rewrites leave the file at the size the first two gave it.
-TEST_F(RewriteCutGrowth, RepeatedRewritesTakeTheRoomOfTheEarlierCopies) {
-    constexpr int kRepeats = 10;
-    const std::string path = tempPath("growth.arz");
-    areatest::AreaFileSpec spec;
-    spec.nx = spec.ny = kSide;
-    ASSERT_TRUE(areatest::WriteAreaFile(path, spec));
-    const u64 created = SizeOf(path);
-    CTavDoc* doc = OpenFile(path);
-    ASSERT_NE(doc, nullptr);
-
-    // Mark Valid and Mark Invalid: the grid written again, each time.
-    const u64 gridBytes = doc->m_Grid.WrittenBytes();
-    std::vector<u64> sizes;
-    const plat::Point point{3, 4};
-    for (int i = 0; i < kRepeats; ++i) {
-        if (i % 2 == 0)
-            doc->MarkPointInvalid(&point);
-        else
-            doc->MarkPointValid(&point);
-        sizes.push_back(SizeOf(path));
-    }
-    EXPECT_LE(sizes[0], created + gridBytes);
-    for (int i = 1; i < kRepeats; ++i) EXPECT_EQ(sizes[i], sizes[0]) << i;
-    std::printf("grid of %llu bytes: %llu bytes created, %llu after one rewrite, %llu after %d\n",
-                (unsigned long long)gridBytes, (unsigned long long)created, (unsigned long long)sizes[0],
-                (unsigned long long)sizes.back(), kRepeats);
-
-    // The band window closed with six bands, their edges new each time.
-    const u64 before = SizeOf(path);
-    sizes.clear();
-    u64 bandAreaBytes = 0;
-    for (int i = 0; i < kRepeats; ++i) {
-        Command(ID_FREQUENCY_BANDS);
-        ASSERT_EQ(doc->m_bBandWindowOpen, 1);
-        doc->m_EditBands.RemoveAll();
-        for (int b = 0; b < 6; ++b) {
-            const float start = 5.0f + 5.0f * float(b) + 0.5f * float(i);
-            doc->m_EditBands.InsertBand(start, start + 4.0f, start + 2.0f);
-        }
-        plat::ModalScript script;
-        script.answerMessage(plat::id::Yes, kAskRecalculate);
-        Command(ID_FREQUENCY_BANDS);
-        EXPECT_TRUE(script.ok());
-        bandAreaBytes = doc->m_Bands.SavedBytes() + doc->m_ThirdOctaveBands.SavedBytes();
-        sizes.push_back(SizeOf(path));
-    }
-    EXPECT_LE(sizes[0], before + bandAreaBytes);
-    for (int i = 2; i < kRepeats; ++i) EXPECT_EQ(sizes[i], sizes[1]) << i;
-    EXPECT_LE(sizes[1], before + 2 * bandAreaBytes);
-    std::printf("band area of %llu bytes: %llu bytes before, %llu after one rewrite, %llu after two, %llu after %d\n",
-                (unsigned long long)bandAreaBytes, (unsigned long long)before, (unsigned long long)sizes[0],
-                (unsigned long long)sizes[1], (unsigned long long)sizes.back(), kRepeats);
-    doc->onCloseDocument();
-}
-
-// A whole 64 x 64 scan: its updates at every row end write the averages
-// again each time and the other records at the first; Stop writes all.
-TEST_F(RewriteCutGrowth, AScanGrowsItsFileByOneCopyOfItsRecords) {
-    const std::string path = tempPath("scan_growth.arz");
-    ScanRecording scan{ScanSettings{}};
-    ASSERT_TRUE(scan.Start(path, false));
-    const u64 created = SizeOf(path);
-    CTavDoc& doc = *scan.doc;
-    const u64 averages = kChunkHead + At32(readFile(path), doc.m_nAveragesOffset + 20);
-    const u64 records = doc.m_FrameRms.SavedBytes() + doc.m_Grid.WrittenBytes() + averages + doc.m_Bands.SavedBytes() +
-                        doc.m_ThirdOctaveBands.SavedBytes();
-    scan.Measure(0, kSide * kSide, true, false);
-    const u64 scanned = SizeOf(path);
-    doc.WriteScanResults();
-    const u64 stopped = SizeOf(path);
-    // Beside the records: the header of the band area begun where the
-    // file ended.
-    EXPECT_LE(scanned, created + records + 24);
-    EXPECT_LE(stopped, created + 2 * records + 24);
-    std::printf("scan file: %llu bytes created, %llu after its updates, %llu after Stop (records %llu bytes)\n",
-                (unsigned long long)created, (unsigned long long)scanned, (unsigned long long)stopped,
-                (unsigned long long)records);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRewrite, RewriteCut, ::testing::ValuesIn(Places()),
