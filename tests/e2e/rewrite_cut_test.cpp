@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -211,6 +212,9 @@ struct Place {
     // the rewrite, which the child runs.
     std::function<std::function<void()>(class RewriteCut& t, const std::string& path)> prepare;
 };
+
+// gtest names a row by its place.
+void PrintTo(const Place& place, std::ostream* os) { *os << place.name; }
 
 class RewriteCut : public AreaAppTest, public ::testing::WithParamInterface<Place> {
 public:
