@@ -395,6 +395,90 @@ TEST_P(RewriteCut, KeepsEveryRecordOldOrNewWhereverItIsCut) {
     std::printf("%s: %zu cuts\n", GetParam().name, cuts.size());
 }
 
+u64 SizeOf(const std::string& path) { return std::filesystem::file_size(path); }
+
+// A file grows by a rewrite by the size of the new copy at most; the next
+// rewrite of the same size takes the room the earlier copy left, so that
+// repeated rewrites leave the file at the size the first two gave it.
+TEST_F(RewriteCutGrowth, RepeatedRewritesTakeTheRoomOfTheEarlierCopies) {
+    constexpr int kRepeats = 10;
+    const std::string path = tempPath("growth.arz");
+    areatest::AreaFileSpec spec;
+    spec.nx = spec.ny = kSide;
+    ASSERT_TRUE(areatest::WriteAreaFile(path, spec));
+    const u64 created = SizeOf(path);
+    CTavDoc* doc = OpenFile(path);
+    ASSERT_NE(doc, nullptr);
+
+    // Mark Valid and Mark Invalid: the grid written again, each time.
+    const u64 gridBytes = doc->m_Grid.WrittenBytes();
+    std::vector<u64> sizes;
+    const plat::Point point{3, 4};
+    for (int i = 0; i < kRepeats; ++i) {
+        if (i % 2 == 0)
+            doc->MarkPointInvalid(&point);
+        else
+            doc->MarkPointValid(&point);
+        sizes.push_back(SizeOf(path));
+    }
+    EXPECT_LE(sizes[0], created + gridBytes);
+    for (int i = 1; i < kRepeats; ++i) EXPECT_EQ(sizes[i], sizes[0]) << i;
+    std::printf("grid of %llu bytes: %llu bytes created, %llu after one rewrite, %llu after %d\n",
+                (unsigned long long)gridBytes, (unsigned long long)created, (unsigned long long)sizes[0],
+                (unsigned long long)sizes.back(), kRepeats);
+
+    // The band window closed with six bands, their edges new each time.
+    const u64 before = SizeOf(path);
+    sizes.clear();
+    u64 bandAreaBytes = 0;
+    for (int i = 0; i < kRepeats; ++i) {
+        Command(ID_FREQUENCY_BANDS);
+        ASSERT_EQ(doc->m_bBandWindowOpen, 1);
+        doc->m_EditBands.RemoveAll();
+        for (int b = 0; b < 6; ++b) {
+            const float start = 5.0f + 5.0f * float(b) + 0.5f * float(i);
+            doc->m_EditBands.InsertBand(start, start + 4.0f, start + 2.0f);
+        }
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Yes, kAskRecalculate);
+        Command(ID_FREQUENCY_BANDS);
+        EXPECT_TRUE(script.ok());
+        bandAreaBytes = doc->m_Bands.SavedBytes() + doc->m_ThirdOctaveBands.SavedBytes();
+        sizes.push_back(SizeOf(path));
+    }
+    EXPECT_LE(sizes[0], before + bandAreaBytes);
+    for (int i = 2; i < kRepeats; ++i) EXPECT_EQ(sizes[i], sizes[1]) << i;
+    EXPECT_LE(sizes[1], before + 2 * bandAreaBytes);
+    std::printf("band area of %llu bytes: %llu bytes before, %llu after one rewrite, %llu after two, %llu after %d\n",
+                (unsigned long long)bandAreaBytes, (unsigned long long)before, (unsigned long long)sizes[0],
+                (unsigned long long)sizes[1], (unsigned long long)sizes.back(), kRepeats);
+    doc->onCloseDocument();
+}
+
+// A whole 64 x 64 scan: its updates at every row end write the averages
+// again each time and the other records at the first; Stop writes all.
+TEST_F(RewriteCutGrowth, AScanGrowsItsFileByOneCopyOfItsRecords) {
+    const std::string path = tempPath("scan_growth.arz");
+    ScanRecording scan{ScanSettings{}};
+    ASSERT_TRUE(scan.Start(path, false));
+    const u64 created = SizeOf(path);
+    CTavDoc& doc = *scan.doc;
+    const u64 averages = kChunkHead + At32(readFile(path), doc.m_nAveragesOffset + 20);
+    const u64 records = doc.m_FrameRms.SavedBytes() + doc.m_Grid.WrittenBytes() + averages + doc.m_Bands.SavedBytes() +
+                        doc.m_ThirdOctaveBands.SavedBytes();
+    scan.Measure(0, kSide * kSide, true, false);
+    const u64 scanned = SizeOf(path);
+    doc.WriteScanResults();
+    const u64 stopped = SizeOf(path);
+    // Beside the records: the header of the band area begun where the
+    // file ended.
+    EXPECT_LE(scanned, created + records + 24);
+    EXPECT_LE(stopped, created + 2 * records + 24);
+    std::printf("scan file: %llu bytes created, %llu after its updates, %llu after Stop (records %llu bytes)\n",
+                (unsigned long long)created, (unsigned long long)scanned, (unsigned long long)stopped,
+                (unsigned long long)records);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRewrite, RewriteCut, ::testing::ValuesIn(Places()),
                          [](const ::testing::TestParamInfo<Place>& info) { return std::string(info.param.name); });
 
