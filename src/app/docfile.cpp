@@ -1,5 +1,6 @@
 #include "app/docfile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -74,6 +75,12 @@ ChunkHead readChunkHead(CBinIStream& in, i64 at) {
     return head;
 }
 
+// A record without chunk header: its first word is no headed format.
+bool isHeadless(CBinIStream& in, i64 at) {
+    in.Seek(i32(at));
+    return in.ReadU32(false) < kFormatVersion1296;
+}
+
 bool finished(const ChunkHead& head, i64 at, i64 fileSize) {
     return head.whole != 0 && head.whole >= head.checked && at + kChunkHeadBytes + i64(head.whole) <= fileSize;
 }
@@ -102,6 +109,37 @@ bool BandAreaFits(CBinIStream in, u32 offset, i64 fileSize) {
         at += kChunkHeadBytes + i64(head.whole);
     }
     return true;
+}
+
+FileExtent ChunkExtent(CBinIStream in, u32 offset, i64 fileSize, bool bandArea) {
+    const i64 at = offset;
+    // Room for a header at least: no other record may come to lie where an
+    // entry points, or the entry would name it.
+    const FileExtent unfinished{at, at + kChunkHeadBytes};
+    if (offset == 0) return {at, at};
+    if (at + kChunkHeadBytes > fileSize) return at + 4 <= fileSize && isHeadless(in, at) ? FileExtent{at, fileSize} : unfinished;
+    if (isHeadless(in, at)) return {at, fileSize};
+    const ChunkHead head = readChunkHead(in, at);
+    if (!finished(head, at, fileSize)) return unfinished;
+    const i64 end = at + kChunkHeadBytes + i64(head.whole);
+    if (!bandArea || head.format < kFormatVersion1312 || head.checked < 4) return {at, end};
+    in.Seek(i32(at + kChunkHeadBytes + i64(head.checked) - 4));
+    if (in.ReadU32(false) == 0) return {at, end};
+    if (end + kChunkHeadBytes > fileSize) return {at, end + kChunkHeadBytes};
+    const ChunkHead second = readChunkHead(in, end);
+    if (second.format < kFormatVersion1296 || !finished(second, end, fileSize)) return {at, end + kChunkHeadBytes};
+    return {at, end + kChunkHeadBytes + i64(second.whole)};
+}
+
+i64 FreePlace(std::vector<FileExtent> taken, i64 floor, i64 bytes) {
+    std::sort(taken.begin(), taken.end(), [](const FileExtent& a, const FileExtent& b) { return a.begin < b.begin; });
+    i64 place = floor;
+    for (const FileExtent& e : taken) {
+        if (e.end <= e.begin || e.end <= place) continue;
+        if (place + bytes <= e.begin) return place;
+        place = std::max(place, e.end);
+    }
+    return place;
 }
 
 bool IsFileOfOpenDocument(const std::string& path, const plat::Document* except) {

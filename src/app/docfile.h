@@ -3,6 +3,7 @@
 // and the checks that keep a damaged file from steering a reader.
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/base/types.h"
 #include "platform/base/ui_services.h"
@@ -46,6 +47,20 @@ bool ChunkFinished(CBinIStream in, u32 offset, i64 fileSize);
 // says whether a second one follows, and that one) was finished, by the rule
 // above; one that was not is treated as not written.
 bool BandAreaFits(CBinIStream in, u32 offset, i64 fileSize);
+// The bytes [begin, end) a record takes in its file.
+struct FileExtent {
+    i64 begin = 0;
+    i64 end = 0;
+};
+// What the chunk at `offset` takes, with the second band chunk behind it
+// when `bandArea` says it is a band area and its first chunk's flag says one
+// follows. A chunk never finished takes the room of its header, so that no
+// other record comes to lie where its entry points; a record without chunk
+// header, whose length the file does not say, is taken to reach the end.
+FileExtent ChunkExtent(CBinIStream in, u32 offset, i64 fileSize, bool bandArea);
+// The lowest position from `floor` on where `bytes` bytes meet none of
+// `taken`: a record written there overwrites nothing the file still uses.
+i64 FreePlace(std::vector<FileExtent> taken, i64 floor, i64 bytes);
 // Whether `path` names the file of an open document other than `except`,
 // under any spelling of its path: writing it would truncate or overwrite
 // that document's file under it, and its next write would damage the new one.

@@ -267,6 +267,38 @@ private:
     void writeLockInScanFile();
     void writeDirectory();
     void writeAverages(CBinOStream out, u32 offset, bool keepSums);
+    // Where writeAverages puts the five arrays of a frame.
+    struct AveragesLayout {
+        bool present[5] = {};
+        u32 offsets[5] = {};
+        u32 frameBlock = 0;
+        u32 total = 0;
+    };
+    AveragesLayout averagesLayout() const;
+    // The bytes writeAverages writes.
+    u64 averagesBytes() const;
+    // A record written anew: its directory entry, the bytes it takes and its
+    // writer, which writes it at the position given and ends behind it.
+    struct RecordCopy {
+        i32 entry = 0;
+        u64 bytes = 0;
+        std::function<void(CBinOStream& out, i32 position)> write;
+    };
+    // Writes each record whole where nothing the directory names lies (in the
+    // room an earlier copy left, or behind the file's records), and then
+    // names them all in the directory, in one write of it: a file whose
+    // writing stops anywhere on the way holds every record's old content or
+    // its new one.
+    void rewriteRecords(const std::vector<RecordCopy>& copies);
+    void setDirectoryEntry(i32 entry, u32 offset);
+    RecordCopy gridCopy();
+    RecordCopy averagesCopy(bool keepSums);
+    RecordCopy bandAreaCopy(const CBandDataArray& bands, const CBandDataArray& thirds, std::vector<i32>* bandArrays,
+                            std::vector<i32>* thirdArrays, i32* thirdsPosition);
+    // The band area of an older-layout file, written anew in the same way;
+    // its directory entry is one word, which is rewritten alone.
+    void rewriteOlderBandArea();
+    bool isOlderLayout() const;
     void syncScanFile();
     void closeOutFile();
     void resetSelectedPoints();

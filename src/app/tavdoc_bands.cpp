@@ -480,12 +480,13 @@ void CTavDoc::computeBandValues(bool bands, bool thirds) {
 
 bool CTavDoc::WriteBandData() {
     if (m_bReadOnly || !m_pOutFile) return false;
-    CBinOStream& out = *m_pOutFile;
     if (m_nBandsOffset != 0) {
-        m_Bands.Save(out, i32(m_nBandsOffset), 1);
-        m_ThirdOctaveBands.Save(out, out.GetPosition(), 0);
+        if (isOlderLayout())
+            rewriteOlderBandArea();
+        else
+            rewriteRecords({bandAreaCopy(m_Bands, m_ThirdOctaveBands, nullptr, nullptr, nullptr)});
     }
-    out.Flush();
+    m_pOutFile->Flush();
     return true;
 }
 

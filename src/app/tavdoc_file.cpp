@@ -195,8 +195,8 @@ void CTavDoc::readCurrentFileBody(bool quiet) {
         m_bReadOnly = 1;
     }
 
-    // The averages and the per-frame RMS values are rewritten in place at
-    // every update of a scan: a rewrite cut short leaves them unwritten.
+    // Files written by earlier versions rewrote the averages and the
+    // per-frame RMS values in place: one cut short there left them unwritten.
     const auto written = [&](u32 offset) { return offset != 0 && ChunkFinished(in, offset, fileSize); };
     ReadAreaAverages(in, written(dir[DIR_AVERAGES]) ? dir[DIR_AVERAGES] : 0);
 

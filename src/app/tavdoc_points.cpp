@@ -101,6 +101,12 @@ void CTavDoc::OnAreaDisplaySpectrum() {
 
 void CTavDoc::writeGrid() {
     if (!m_pOutFile || m_nGridOffset == 0) return;
+    if (!isOlderLayout()) {
+        rewriteRecords({gridCopy()});
+        return;
+    }
+    // The older grid holds a status word per point and keeps its size: it
+    // goes out in one write.
     m_pOutFile->Seek(i32(m_nGridOffset));
     m_Grid.Write(*m_pOutFile);
     m_pOutFile->Flush();

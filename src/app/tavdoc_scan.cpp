@@ -524,10 +524,8 @@ void CTavDoc::ApplyScaleFactor() {
 
 void CTavDoc::WriteAreaAverages(CBinOStream out, u32 offset) { writeAverages(out, offset, false); }
 
-void CTavDoc::writeAverages(CBinOStream out, u32 offset, bool keepSums) {
-    if (offset == 0) return;
-    const i32 slots = m_pAdc->GetFrameSlots();
-    const bool two = m_pAdc->IsTwoChannel();
+CTavDoc::AveragesLayout CTavDoc::averagesLayout() const {
+    AveragesLayout l;
     const auto entries = [&](const auto& frames) { return frames.GetSize() > 0 ? frames[0].GetSize() : 0; };
     // File order: spectrum B, spectrum A, power B, power A, ratio.
     const bool present[5] = {m_AvgPresent[AVG_SPECTRUM_B] != 0, m_AvgPresent[AVG_SPECTRUM_A] != 0,
@@ -535,13 +533,30 @@ void CTavDoc::writeAverages(CBinOStream out, u32 offset, bool keepSums) {
                              m_AvgPresent[AVG_RATIO] != 0};
     const u32 sizes[5] = {u32(entries(m_AvgSpectrumB)) * 6, u32(entries(m_AvgSpectrumA)) * 6,
                           u32(entries(m_AvgPowerB)) * 4, u32(entries(m_AvgPowerA)) * 4, u32(entries(m_AvgRatio)) * 6};
-    u32 offsets[5];
-    u32 frameBlock = 0;
     for (int i = 0; i < 5; ++i) {
-        offsets[i] = frameBlock;
-        if (present[i]) frameBlock += sizes[i];
+        l.present[i] = present[i];
+        l.offsets[i] = l.frameBlock;
+        if (present[i]) l.frameBlock += sizes[i];
     }
-    const u32 total = u32(slots) * frameBlock;
+    l.total = u32(m_pAdc->GetFrameSlots()) * l.frameBlock;
+    return l;
+}
+
+u64 CTavDoc::averagesBytes() const {
+    // Header, count, weight sum, frame block, total, five flags and offsets,
+    // two reserved words; then the frames.
+    return 24 + 16 + 40 + 8 + u64(averagesLayout().total);
+}
+
+void CTavDoc::writeAverages(CBinOStream out, u32 offset, bool keepSums) {
+    if (offset == 0) return;
+    const i32 slots = m_pAdc->GetFrameSlots();
+    const bool two = m_pAdc->IsTwoChannel();
+    const AveragesLayout layout = averagesLayout();
+    const bool* present = layout.present;
+    const u32* offsets = layout.offsets;
+    const u32 frameBlock = layout.frameBlock;
+    const u32 total = layout.total;
     out.Seek(i32(offset));
     out.WriteChunkBegin(kChunkVersion, CHUNK_AREA_AVERAGES, kChunkVersion);
     out.WriteU32(u32(m_nAvgCount));
@@ -599,33 +614,27 @@ void CTavDoc::WriteScanResults() {
     if (!m_pOutFile) return;
     m_SyncImage = {};
     plat::WaitCursor wait;
-    CBinOStream& out = *m_pOutFile;
-    WriteAreaAverages(out, m_nAveragesOffset);
+    std::vector<RecordCopy> copies;
+    if (m_nAveragesOffset != 0) copies.push_back(averagesCopy(false));
     if (m_nFrameRmsOffset != 0) {
         m_FrameRms.InterpolateUnmeasured(m_Grid);
-        m_FrameRms.Save(out, i32(m_nFrameRmsOffset), 0);
+        copies.push_back({DIR_FRAME_RMS, m_FrameRms.SavedBytes(),
+                          [this](CBinOStream& out, i32 at) { m_FrameRms.Save(out, at, 0); }});
     }
-    out.Seek(i32(m_nGridOffset));
-    m_Grid.Write(out);
+    copies.push_back(gridCopy());
     if (m_nBandsOffset != 0) {
         m_Bands.InterpolateUnmeasured(m_Grid);
-        m_Bands.Save(out, i32(m_nBandsOffset), 1);
         m_ThirdOctaveBands.InterpolateUnmeasured(m_Grid);
-        m_ThirdOctaveBands.Save(out, out.GetPosition(), 0);
+        copies.push_back(bandAreaCopy(m_Bands, m_ThirdOctaveBands, nullptr, nullptr, nullptr));
     }
-    out.Flush();
+    rewriteRecords(copies);
 }
 
 void CTavDoc::WriteLockInScanResults() {
     if (!m_pOutFile) return;
     m_SyncImage = {};
-    CBinOStream& out = *m_pOutFile;
-    out.Seek(i32(m_nGridOffset));
-    m_Grid.Write(out);
     m_Bands.InterpolateUnmeasured(m_Grid);
-    m_Bands.Save(out, i32(m_nBandsOffset), 1);
-    m_ThirdOctaveBands.Save(out, out.GetPosition(), 0);
-    out.Flush();
+    rewriteRecords({gridCopy(), bandAreaCopy(m_Bands, m_ThirdOctaveBands, nullptr, nullptr, nullptr)});
 }
 
 // ------------------------------------------------------------ regular update
@@ -642,7 +651,7 @@ void CTavDoc::syncScanFile() {
     CBinOStream& out = *m_pOutFile;
     // The points' blocks go out before the grid that says they are there.
     out.Flush();
-    if (!m_bLockInScan) writeAverages(out, m_nAveragesOffset, true);
+    if (!m_bLockInScan && m_nAveragesOffset != 0) rewriteRecords({averagesCopy(true)});
     try {
         if (m_SyncImage.file != m_pOutFile.get() || m_SyncImage.layout != syncLayout() || !syncChangedPoints())
             syncWholeScanFile();
@@ -689,36 +698,38 @@ std::vector<double> CTavDoc::syncLayout() const {
 }
 
 void CTavDoc::syncWholeScanFile() {
-    CBinOStream& out = *m_pOutFile;
     SyncImage& image = m_SyncImage;
     image = {};
     // What a Stop would write now, from copies: the document's arrays keep
     // the measured values only.
     CBandDataArray rms(m_FrameRms), bands(m_Bands), thirds(m_ThirdOctaveBands);
+    std::vector<RecordCopy> copies;
     if (!m_bLockInScan && m_nFrameRmsOffset != 0) {
         rms.InterpolateUnmeasured(m_Grid);
-        rms.Save(out, i32(m_nFrameRmsOffset), 0, &image.frameRms);
+        copies.push_back({DIR_FRAME_RMS, rms.SavedBytes(),
+                          [&](CBinOStream& out, i32 at) { rms.Save(out, at, 0, &image.frameRms); }});
     }
-    out.Seek(i32(m_nGridOffset));
-    image.gridRecords = m_Grid.Write(out);
+    copies.push_back({DIR_GRID, m_Grid.WrittenBytes(), [&](CBinOStream& out, i32 at) {
+                          out.Seek(at);
+                          image.gridRecords = m_Grid.Write(out);
+                      }});
+    if (m_nBandsOffset != 0) {
+        bands.InterpolateUnmeasured(m_Grid);
+        if (!m_bLockInScan) thirds.InterpolateUnmeasured(m_Grid);
+        copies.push_back(bandAreaCopy(bands, thirds, &image.bands, &image.thirds, &image.thirdsPosition));
+    }
+    rewriteRecords(copies);
     // Every record is in the file now: the next update looks at those that
     // change from here on.
     m_Grid.TakeChangedBox();
-    if (m_nBandsOffset != 0) {
-        bands.InterpolateUnmeasured(m_Grid);
-        bands.Save(out, i32(m_nBandsOffset), 1, &image.bands);
-        if (!m_bLockInScan) thirds.InterpolateUnmeasured(m_Grid);
-        image.thirdsPosition = out.GetPosition();
-        thirds.Save(out, image.thirdsPosition, 0, &image.thirds);
-    }
     // The next update writes only what changes, into the arrays just saved:
     // the copies must lie as the document's own records would.
     const auto arraysKnown = [](const std::vector<i32>& arrays) {
         return std::none_of(arrays.begin(), arrays.end(), [](i32 p) { return p < 0; });
     };
-    const std::vector<double> copies = bandLayout({&rms, &bands, &thirds}, m_Grid.GetCount());
+    const std::vector<double> copyLayout = bandLayout({&rms, &bands, &thirds}, m_Grid.GetCount());
     image.layout = syncLayout();
-    if (image.gridRecords < 0 || copies != image.layout || !arraysKnown(image.frameRms) || !arraysKnown(image.bands) ||
+    if (image.gridRecords < 0 || copyLayout != image.layout || !arraysKnown(image.frameRms) || !arraysKnown(image.bands) ||
         !arraysKnown(image.thirds))
         return;
     const std::vector<ScanPointRecord>& records = m_Grid.Records();

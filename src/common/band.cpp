@@ -236,6 +236,22 @@ void CBandFrameData::Save(CBinOStream out, i32* arrays) const {
     out.WriteChunkTail();
 }
 
+u32 CBandFrameData::SavedBytes() const {
+    // Header, start, end, peak, point count, a flag and an offset per kind.
+    u32 bytes = 24 + 16 + 8 * KIND_COUNT;
+    auto raw = [&bytes](bool present, const auto& array) {
+        if (present && array.GetSize() > 0) bytes += static_cast<u32>(array.GetSize()) * sizeof(array[0]);
+    };
+    raw(hasSpectrumB_, spectrumB_);
+    raw(hasSpectrumA_, spectrumA_);
+    raw(hasPowerB_, powerB_);
+    raw(hasPowerA_, powerA_);
+    raw(hasCross_, cross_);
+    raw(hasMagnitudeB_, magnitudeB_);
+    raw(hasMagnitudeA_, magnitudeA_);
+    return bytes;
+}
+
 void CBandFrameData::ReadHeader(CBinIStream& in) {
     start_ = in.ReadFloat();
     end_ = in.ReadFloat();
@@ -436,6 +452,17 @@ void CBandDataArray::Save(CBinOStream out, i32 position, i32 moreFollows, std::v
     if (arrays) arrays->assign(records_.size(), -1);
     for (size_t i = 0; i < records_.size(); ++i) records_[i].Save(CBinOStream(out), arrays ? &(*arrays)[i] : nullptr);
     out.WriteChunkTail();
+}
+
+void CBandDataArray::WriteBegun(CBinOStream out, i32 position) {
+    out.Seek(position);
+    out.WriteChunkBegin(kBandArrayFormat, CHUNK_BAND_ARRAY, kBandArrayChunkVersion);
+}
+
+u64 CBandDataArray::SavedBytes() const {
+    u64 bytes = 24 + 32;   // header and the eight fields
+    for (const auto& r : records_) bytes += r.SavedBytes();
+    return bytes;
 }
 
 void CBandDataArray::WritePoints(CBinOStream out, const std::vector<i32>& arrays, const CScanPoints& grid, i32 x0, i32 x1,

@@ -63,6 +63,8 @@ public:
     // value arrays, or -1 when an array is not of the record's point count
     // (its values then do not lie where the offsets say).
     void Save(CBinOStream out, i32* arrays = nullptr) const;
+    // The bytes Save writes.
+    u32 SavedBytes() const;
     void Load(CBinIStream in);
     void ReadHeader(CBinIStream& in);
     void ReadHeaderPrev(CBinIStream& in);
@@ -224,6 +226,11 @@ public:
     // `arrays` (may be nullptr) gets each record's arrays position (see
     // CBandFrameData::Save).
     void Save(CBinOStream out, i32 position, i32 moreFollows, std::vector<i32>* arrays = nullptr) const;
+    // The bytes Save writes.
+    u64 SavedBytes() const;
+    // The header of an array not written yet, its lengths 0: readers take
+    // the array as not written.
+    static void WriteBegun(CBinOStream out, i32 position);
     u32 Load(CBinIStream in, i32 position, i32* moreFollows);
 
     // Band tables as text. The clipboard and message parts go through the

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/base/error.h"
 #include "platform/system/binaryfile.h"
@@ -80,6 +81,10 @@ void CBinOStream::put(const void* data, size_t size) {
     if (static_cast<u64>(file_->tell()) + size > static_cast<u64>(kMaxPosition)) plat::throwId(writeErrorId_);
     if (!file_->write(data, size)) plat::throwId(writeErrorId_);
 }
+
+void CBinOStream::ThrowWriteError() const { plat::throwId(writeErrorId_); }
+
+CBinIStream CBinOStream::Reader() const { return CBinIStream(file_); }
 
 void CBinOStream::WriteChunkBegin(u32 formatVersion, u32 chunkId, u32 chunkVersion) {
     const u32 head[6] = {formatVersion, chunkId, chunkVersion, 0, 0, 0};
@@ -163,6 +168,8 @@ void CBinOStream::WriteZeros(size_t size) {
 
 CBinIStream::CBinIStream(const std::string& path)
     : file_(plat::BinaryFile::open(path, plat::BinaryFile::Mode::Read)) {}
+
+CBinIStream::CBinIStream(std::shared_ptr<plat::BinaryFile> file) : file_(std::move(file)) {}
 
 CBinIStream::CBinIStream(const CBinIStream& other) = default;
 

@@ -49,6 +49,8 @@ enum : u32 {
 constexpr int kErrFileCorrupted = msgid::kFileCorrupted;
 constexpr int kErrFileTooNew = msgid::kFileTooNew;
 
+class CBinIStream;
+
 class CBinOStream {
 public:
     enum class Mode {
@@ -103,6 +105,11 @@ public:
 
     // Errors while writing throw plat::ErrorId with this id (set per file kind).
     void SetWriteErrorId(int id) { writeErrorId_ = id; }
+    [[noreturn]] void ThrowWriteError() const;
+
+    // A reading stream on this stream's own file, for the records a rewrite
+    // must leave alone. It shares the file's position: seek after using it.
+    CBinIStream Reader() const;
 
 private:
     void put(const void* data, size_t size);
@@ -166,6 +173,8 @@ public:
     void AddToChecksum(u32 v) { checksum_ += v; }
 
 private:
+    friend class CBinOStream;
+    explicit CBinIStream(std::shared_ptr<plat::BinaryFile> file);
     void get(void* data, size_t size);
 
     std::shared_ptr<plat::BinaryFile> file_;

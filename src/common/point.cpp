@@ -145,8 +145,8 @@ i32 CScanPoints::Write(CBinOStream out) {
         if (!bytes.empty()) out.WriteBytes(bytes.data(), bytes.size());
         return -1;
     }
-    // Rewritten in place at every update of a scan and at every mark of a
-    // point: a rewrite cut short keeps the file's grid readable.
+    // The header is whole from the start: a grid whose writing stops
+    // part-way reads as one, whichever place it is written to.
     constexpr u32 kCheckedBytes = 8;   // nx, ny
     out.WriteChunkBeginKnown(kFormatVersion1296, CHUNK_SCAN_POINTS, 1296, u32(nx_) + u32(ny_), kCheckedBytes,
                              kCheckedBytes + u32(count_) * u32(kRecordSize));
@@ -157,6 +157,11 @@ i32 CScanPoints::Write(CBinOStream out) {
     writeRecords(out, 0, count_);
     out.WriteChunkTail();
     return recordPosition_;
+}
+
+u32 CScanPoints::WrittenBytes() const {
+    if (fileVersion_ < 1296) return 8 + u32(count_) * 2;
+    return 24 + 8 + u32(count_) * u32(kRecordSize);
 }
 
 void CScanPoints::EncodeRecord(const ScanPointRecord& r, u8* bytes) {

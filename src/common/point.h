@@ -83,6 +83,8 @@ public:
     // Where the point records lie in the file last written or read; -1 before
     // either, and for a grid in the first-generation form.
     i32 GetRecordPosition() const { return recordPosition_; }
+    // The bytes Write writes.
+    u32 WrittenBytes() const;
 
     // Grid index = row x nx + column. Callers pass an index below GetCount().
     ScanPointRecord& Record(i32 index) {

@@ -219,7 +219,7 @@ TEST_F(AreaScanTest, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileStillOpens)
     script.answerFile(path).answerMessage(plat::id::Ok, IDS_SCAN_FILE_WRITE_FAILED);
     Command(ID_START_AREA_SCAN);
     // The file cannot grow any more: the point blocks fit in the space
-    // reserved for them, the band area of the first update does not.
+    // reserved for them, the new copies of the first update's records do not.
     WithFileSizeLimit(std::filesystem::file_size(path), [&] { EXPECT_TRUE(PumpUntilIdle()); });
     EXPECT_TRUE(script.ok());   // the write error, and no "The area scan is finished."
     EXPECT_TRUE(plat::beepLog().empty());
@@ -228,10 +228,10 @@ TEST_F(AreaScanTest, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileStillOpens)
 
     auto stored = OpenStored(path);
     ASSERT_TRUE(stored);
-    // The first column was complete when the disk ran full.
-    for (int p : {0, 3, 6}) EXPECT_EQ(stored->m_Grid.GetStatus(p) & ~SPS_HAS_DATA, SPS_MEASURED) << p;
-    for (int p : {1, 2, 4, 5, 7, 8}) EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_SELECTED) << p;
-    EXPECT_EQ(stored->m_nAvgCount, 3);
+    // The file holds its records as created: the update that would have
+    // named the first column's points never got its new records whole.
+    for (int p = 0; p < 9; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_SELECTED) << p;
+    EXPECT_EQ(stored->m_nAvgCount, 0);
 }
 
 // A scan file in a folder that does not exist: Start Area Scan names the

@@ -2,6 +2,8 @@
 // and valid again with the grid rewritten in the file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/support/doc_fixture.h"
 #include "common/bin_strm.h"
 #include "common/point.h"
@@ -149,9 +151,9 @@ TEST_F(PointMarkingTest, DamagedBandAreaIsReported) {
     EXPECT_EQ(d->m_Bands.GetBandCount(), 1);
 }
 
-// Marking a point rewrites the grid in place: on a disk that takes only the
-// first thousand bytes of a 64 x 64 grid's records the write error is
-// reported, and the file still opens, with the grid as it was beyond the cut.
+// Marking a point writes the grid again, as a new copy: on a disk that
+// takes only the first thousand bytes of a 64 x 64 grid's new records the
+// write error is reported, and the file still opens, with the grid as it was.
 TEST_F(PointMarkingTest, AGridRewriteCutShortLeavesAFileThatOpens) {
     constexpr i32 kSide = 64;
     ConfigureSettings(app.adc, ScanSettings{});
@@ -159,14 +161,26 @@ TEST_F(PointMarkingTest, AGridRewriteCutShortLeavesAFileThatOpens) {
     ASSERT_TRUE(StartScan(path, kSide, kSide));
     for (i32 p = 0; p < kSide * kSide; ++p) MeasurePoint(p, 1, (p + 1) % kSide == 0);
     doc->WriteScanResults();
+    const plat::Point last{kSide - 1, kSide - 1};
+    // Where the mark puts the new grid: seen on a copy of the file.
+    const std::string scratch = tempPath("grid_cut_scratch.arz");
+    std::filesystem::copy_file(path, scratch);
+    u32 copy = 0;
+    {
+        auto s = OpenStored(scratch);
+        ASSERT_TRUE(s);
+        const u32 live = s->m_nGridOffset;
+        s->MarkPointInvalid(&last);
+        copy = s->m_nGridOffset;
+        ASSERT_NE(copy, live);
+    }
     auto d = OpenStored(path);
     ASSERT_TRUE(d);
     constexpr u32 kGridHead = 24 + 8;   // chunk header, nx and ny
-    const plat::Point last{kSide - 1, kSide - 1};
     {
         plat::ModalScript script;
         script.answerMessage(plat::id::Ok);
-        WithFileSizeLimit(d->m_nGridOffset + kGridHead + 1000, [&] { d->MarkPointInvalid(&last); });
+        WithFileSizeLimit(copy + kGridHead + 1000, [&] { d->MarkPointInvalid(&last); });
         EXPECT_TRUE(script.ok());
         EXPECT_EQ(script.asked().size(), 1u);
     }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 
 #include "app/support/doc_fixture.h"
 #include "common/bin_strm.h"
@@ -530,11 +531,12 @@ TEST_F(AreaScanFileTest, FailedPointWriteLeavesThePointUnmeasuredAndTheFileReada
     EXPECT_EQ(stored->m_Grid.GetStatus(2), SPS_SELECTED);
 }
 
-// The end of a scan rewrites its averages and per-frame RMS values in place,
-// several write buffers each here. A rewrite that ends part-way (the file may
-// not grow past two write buffers into the record) leaves that record with
-// lengths never filled in: the file opens with its points, without it.
-TEST_F(AreaScanFileTest, ARecordRewrittenInPlaceAndCutShortCountsAsNotWritten) {
+// The end of a scan writes its averages and per-frame RMS values again,
+// several write buffers each here, as new copies beside the ones the last
+// update wrote. A write that ends part-way into the new copy (the file may
+// not grow past two write buffers into it) leaves the file naming the last
+// update's copy: the file opens with its points and that record.
+TEST_F(AreaScanFileTest, ARecordWrittenAgainAndCutShortKeepsTheLastUpdatesCopy) {
     constexpr u32 kWriteBuffer = 64 * 1024;
     constexpr u32 kCut = 2 * kWriteBuffer;
     const struct {
@@ -553,19 +555,33 @@ TEST_F(AreaScanFileTest, ARecordRewrittenInPlaceAndCutShortCountsAsNotWritten) {
         ASSERT_TRUE(StartScan(path, c.side, c.side));
         const i32 points = c.side * c.side;
         for (i32 p = 0; p < points; ++p) MeasurePoint(p, 1, (p + 1) % c.side == 0);
-        const u32 offset = c.averages ? doc->m_nAveragesOffset : doc->m_nFrameRmsOffset;
-        const u32 next = c.averages ? doc->m_nFrameRmsOffset : doc->m_Directory[CTavDoc::DIR_SPECTRA];
-        ASSERT_NE(offset, 0u);
-        ASSERT_GT(next, offset + kCut + kWriteBuffer);   // the cut lies well inside the record
-        WithFileSizeLimit(offset + kCut, [&] { EXPECT_THROW(doc->WriteScanResults(), plat::ErrorId); });
+        const i32 entry = c.averages ? CTavDoc::DIR_AVERAGES : CTavDoc::DIR_FRAME_RMS;
+        // Where the end of the scan puts the new copy: seen in a child
+        // process that writes it, the file then put back as it was.
+        const std::vector<u8> before = readFile(path);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            doc->WriteScanResults();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const u32 copy = Get32(readFile(path), 0x5C + 4 * size_t(entry));
+        {
+            std::ofstream back(path, std::ios::binary | std::ios::trunc);
+            back.write(reinterpret_cast<const char*>(before.data()), std::streamsize(before.size()));
+        }
+        ASSERT_NE(copy, doc->m_Directory[entry]);
+        WithFileSizeLimit(copy + kCut, [&] { EXPECT_THROW(doc->WriteScanResults(), plat::ErrorId); });
 
         auto stored = OpenStored(path);
         EXPECT_TRUE(stored);
         if (!stored) continue;
         EXPECT_NE(stored->m_nSpectraBase, 0);
         EXPECT_EQ(stored->m_Grid.GetStatus(points - 1) & SPS_VALID, SPS_VALID);
-        EXPECT_EQ(stored->m_bFrameRms, c.averages ? 1 : 0);
-        for (i32 k = 0; k < CTavDoc::AVG_COUNT; ++k) EXPECT_EQ(stored->m_AvgPresent[k], c.averages ? 0 : 1) << k;
+        EXPECT_EQ(stored->m_bFrameRms, 1);
+        for (i32 k = 0; k < CTavDoc::AVG_COUNT; ++k) EXPECT_EQ(stored->m_AvgPresent[k], 1) << k;
     }
 }
 
@@ -574,8 +590,8 @@ TEST_F(AreaScanFileTest, FullDiskAtTheEndIsReportedAndTheFileStillOpens) {
     ASSERT_TRUE(StartScan(path, 2, 2));
     // Within the first ten seconds and one row: no update yet.
     for (i32 p = 0; p < 4; ++p) MeasurePoint(p, 4, false, plat::Clock::now());
-    // The data areas are reserved, so only the band area at the end needs
-    // more room, which the disk no longer has.
+    // The data areas are reserved; the records written anew need more room,
+    // which the disk no longer has: the file keeps them as they were.
     WithFileSizeLimit(std::filesystem::file_size(path), [&] {
         try {
             doc->WriteScanResults();
@@ -586,8 +602,8 @@ TEST_F(AreaScanFileTest, FullDiskAtTheEndIsReportedAndTheFileStillOpens) {
     });
     auto stored = OpenStored(path);
     ASSERT_TRUE(stored);
-    for (i32 p = 0; p < 4; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p) & SPS_VALID, SPS_VALID) << p;
-    EXPECT_EQ(stored->m_nAvgCount, 4);
+    for (i32 p = 0; p < 4; ++p) EXPECT_EQ(stored->m_Grid.GetStatus(p), SPS_SELECTED) << p;
+    EXPECT_EQ(stored->m_nAvgCount, 0);
 }
 
 // The program killed in the middle of a scan: a child process records, the

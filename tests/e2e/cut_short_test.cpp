@@ -1,10 +1,10 @@
 // Band areas several times the size of the file's write buffer whose writing
 // ends part-way: on a disk that fills up (a file-size limit) and in a program
-// killed at a chosen size. The band area's header reaches the disk before
-// its lengths are known; the file still opens through File Open with its
-// spectra, without that band area, for the older layout (whose completion on
-// opening is cut short) and for both layouts' new bands, written when the
-// band window closes.
+// killed at a chosen size. The new band area is written beside the old one,
+// which the file names until the new one is whole: the file still opens
+// through File Open with its spectra and its old bands, for the older layout
+// (whose completion on opening is cut short) and for both layouts' new
+// bands, written when the band window closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,9 +102,9 @@ protected:
         doc->onCloseDocument();
         return offset;
     }
-    // The file opened again through File Open: with its spectra, and (its
-    // band area cut short) without that band area.
-    CTavDoc* ExpectOpensWithoutTheBandArea(const std::string& path) {
+    // The file opened again through File Open: with its spectra, and (the
+    // new band area cut short) with the bands it had.
+    CTavDoc* ExpectOpensWithItsOldBands(const std::string& path, i32 bands) {
         CTavDoc* doc = Open(path);
         EXPECT_NE(doc, nullptr) << path;
         if (!doc) return nullptr;
@@ -112,7 +112,7 @@ protected:
         EXPECT_NE(doc->m_nSpectraBase, 0);
         EXPECT_TRUE(Offered(ID_AREA_DISPLAY_SPECTRUM));
         EXPECT_EQ(doc->m_Grid.GetCount(), kGridSide * kGridSide);
-        EXPECT_EQ(doc->m_Bands.GetBandCount(), 0);
+        EXPECT_EQ(doc->m_Bands.GetBandCount(), bands);
         return doc;
     }
 };
@@ -120,8 +120,8 @@ protected:
 // An older file opened writable has its band values completed and written
 // back. On a disk that fills up in the middle of that band area the program
 // says the file could not be written (no scan runs), and the file opens with
-// its spectra and the values computed. Opened again it opens, without the
-// band area the disk cut short, and is completed then.
+// its spectra and the values computed. Opened again it opens with its own
+// bands, which the cut left, and is completed then.
 TEST_F(CutShort, AnOlderFileWhoseCompletionTheDiskCannotTakeStillOpens) {
     const std::string path = tempPath("older_full.arz");
     const u64 limit = WriteLargeOlderFile(path) + kCutAfter;
@@ -144,7 +144,7 @@ TEST_F(CutShort, AnOlderFileWhoseCompletionTheDiskCannotTakeStillOpens) {
     const std::vector<u8> cut = readFile(path);
     ASSERT_EQ(cut.size(), SizeCutAt(sizeBefore, limit));
     EXPECT_EQ(Get32(cut, 0x44), kOlderLayout);   // not marked completed
-    CTavDoc* doc = ExpectOpensWithoutTheBandArea(path);
+    CTavDoc* doc = ExpectOpensWithItsOldBands(path, 6);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_nFileVersion, int(kOlderLayoutCompleted));
     EXPECT_EQ(Get32(readFile(path), 0x44), kOlderLayoutCompleted);
@@ -162,7 +162,7 @@ TEST_F(CutShort, AnOlderFileWhoseCompletionWasKilledOpensAndIsCompletedAgain) {
         const std::vector<u8> cut = readFile(path);
         ASSERT_EQ(cut.size(), SizeCutAt(sizeBefore, limit));
         EXPECT_EQ(Get32(cut, 0x44), kOlderLayout);
-        CTavDoc* doc = ExpectOpensWithoutTheBandArea(path);
+        CTavDoc* doc = ExpectOpensWithItsOldBands(path, 6);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(Get32(readFile(path), 0x44), kOlderLayoutCompleted);
         doc->onCloseDocument();
@@ -179,8 +179,8 @@ TEST_F(CutShort, ChildCompletesAnOlderFileUntilKilled) {
 
 // Closing the band window with new bands on a disk that fills up in the
 // middle of them: the band values cannot be written, and the message is
-// about that file, not about a scan. The band area, rewritten larger in its
-// place, is cut short: the file opens again all the same, with its spectra.
+// about that file, not about a scan. The new band area, larger, is cut
+// short: the file opens again all the same, with its spectra and old bands.
 TEST_F(CutShort, NewBandsTheDiskCannotTakeAreReportedAsTheFilesWriteError) {
     for (const bool older : {true, false}) {
         SCOPED_TRACE(older ? "older layout" : "current layout");
@@ -203,7 +203,7 @@ TEST_F(CutShort, NewBandsTheDiskCannotTakeAreReportedAsTheFilesWriteError) {
         doc->onCloseDocument();
         // An older file was completed when it opened: at least as long now.
         ASSERT_GE(std::filesystem::file_size(path), SizeCutAt(sizeBefore, limit));
-        doc = ExpectOpensWithoutTheBandArea(path);
+        doc = ExpectOpensWithItsOldBands(path, older ? 6 : 1);
         ASSERT_NE(doc, nullptr);
         doc->onCloseDocument();
     }
@@ -220,7 +220,7 @@ TEST_F(CutShort, NewBandsOfAKilledProgramLeaveAFileThatOpens) {
         const u64 limit = BandAreaOffset(path) + cutAfter;
         ASSERT_TRUE(testsupport::KillWhenReady("CutShort.ChildWritesNewBandsUntilKilled", ForChild(path, limit)));
         ASSERT_EQ(std::filesystem::file_size(path), SizeCutAt(sizeBefore, limit));
-        CTavDoc* doc = ExpectOpensWithoutTheBandArea(path);
+        CTavDoc* doc = ExpectOpensWithItsOldBands(path, 1);
         ASSERT_NE(doc, nullptr);
         doc->onCloseDocument();
     }

@@ -95,19 +95,25 @@ TEST_F(Faults, TheVibrometerControllerSwitchedOffStopsTheScanAndTheFileKeepsItsP
     ExpectStored(path, FirstInScanOrder(3));
 }
 
-TEST_F(Faults, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileKeepsItsPoints) {
+TEST_F(Faults, AFullDiskStopsTheScanWithTheWriteErrorAndTheFileKeepsItsRecords) {
     PrepareScan();
     const std::string path = tempPath("full.arz");
     plat::ModalScript script;
     StartScan(script, path);
     script.answerMessage(plat::id::Ok, IDS_SCAN_FILE_WRITE_FAILED);
     // The disk is full from now on: the points' blocks fit into the space
-    // the new file reserved for them, the first update after the first
-    // column (its band area) no longer does.
+    // the new file reserved for them, the new copies of the records that the
+    // first update after the first column writes no longer do.
     WithFileSizeLimit(std::filesystem::file_size(path), [&] { EXPECT_TRUE(PumpUntilIdle(600)); });
     EXPECT_TRUE(script.ok());   // the write error, and no "The area scan is finished."
     EXPECT_TRUE(app->m_bScanStopped);
-    ExpectStored(path, FirstInScanOrder(kNy));
+    // The file keeps the records it was created with, whole: it opens, with
+    // no point stored yet.
+    CTavDoc* doc = OpenInPresentation(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_Grid.GetCount(), kNx * kNy);
+    for (int p = 0; p < kNx * kNy; ++p) EXPECT_EQ(doc->m_Grid.GetStatus(p), u16(SPS_SELECTED)) << p;
+    EXPECT_EQ(doc->m_nAvgCount, 0);
 }
 
 // The program killed in the middle of a scan: a fresh process of these tests
