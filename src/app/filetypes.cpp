@@ -76,7 +76,7 @@ bool isOwnEntry(const std::string& text) {
 bool systemHas(const std::string& userFolder, const char* name) {
     std::error_code ec;
     for (const std::string& folder : SystemDataFolders())
-        if (folder != userFolder && std::filesystem::is_regular_file(folder + name, ec)) return true;
+        if (folder != userFolder && std::filesystem::is_regular_file(plat::joinPath(folder, name), ec)) return true;
     return false;
 }
 
@@ -154,8 +154,8 @@ std::vector<std::string> WriteShellFileTypes(const std::string& dataFolder, cons
     std::vector<std::string> written;
     if (dataFolder.empty()) return written;
     const std::string folder = plat::withSlash(dataFolder);
-    writeIfChanged(folder + kEntryName, DesktopEntryText(programPath), written);
-    writeIfChanged(folder + kMimeName, MimeTypesText(), written);
+    writeIfChanged(plat::joinPath(folder, kEntryName), DesktopEntryText(programPath), written);
+    writeIfChanged(plat::joinPath(folder, kMimeName), MimeTypesText(), written);
     return written;
 }
 
@@ -164,7 +164,7 @@ std::vector<std::string> RegisterShellFileTypes(const std::string& programPath) 
     std::vector<std::string> written;
     if (folder.empty()) return written;
     const std::string program = programPath.empty() ? plat::programDirectory() + "tav" : programPath;
-    const std::filesystem::path entry = folder + kEntryName;
+    const std::filesystem::path entry = plat::joinPath(folder, kEntryName);
     std::error_code ec;
     const bool entryThere = std::filesystem::is_regular_file(entry, ec);
     if (systemHas(folder, kEntryName)) {

@@ -41,6 +41,8 @@ CBinOStream::CBinOStream(const CBinOStream& other) = default;
 
 CBinOStream::~CBinOStream() = default;
 
+bool CBinOStream::IsOnFile(const std::string& path) const { return file_ && file_->isFile(path); }
+
 bool CBinOStream::IsOpen() const {
     return file_ && file_->isOpen();
 }
@@ -167,6 +169,8 @@ CBinIStream::CBinIStream(const std::string& path)
 CBinIStream::CBinIStream(const CBinIStream& other) = default;
 
 CBinIStream::~CBinIStream() = default;
+
+bool CBinIStream::IsOnFile(const std::string& path) const { return file_ && file_->isFile(path); }
 
 bool CBinIStream::IsOpen() const {
     return file_ && file_->isOpen();

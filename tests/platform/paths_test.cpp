@@ -80,3 +80,27 @@ TEST(Paths, SameFileComparesFilesNotPathTexts) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// A step back is taken where the system takes it: after a link, in the
+// folder of the link's target; a path not on the disk keeps its steps.
+TEST(Paths, AbsolutePathsStepBackAsTheSystemDoes) {
+    namespace fs = std::filesystem;
+    const std::string dir = fs::canonical(plat::tempDirectory()).string() + "/absolute-path/";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "far/deep");
+    fs::create_directories(dir + "sub");
+    fs::create_directory_symlink(dir + "far/deep", dir + "link");
+    struct Case { std::string path, base, absolute; };
+    for (const Case& c : {Case{"link/../x.arz", dir, dir + "far/x.arz"},
+                          Case{dir + "link/../x.arz", "", dir + "far/x.arz"},
+                          Case{dir + "link/./../../x.arz", "", dir + "x.arz"},
+                          Case{"./sub/../x.arz", dir, dir + "x.arz"},
+                          Case{"link/x.arz", dir, dir + "link/x.arz"},
+                          Case{"missing/../x.arz", dir, dir + "missing/../x.arz"},
+                          Case{"sub/", dir, dir + "sub/"},
+                          Case{"/", "", "/"},
+                          Case{"", dir, ""}}) {
+        EXPECT_EQ(plat::absolutePath(c.path, c.base), c.absolute) << c.path << " in " << c.base;
+    }
+    fs::remove_all(dir);
+}

@@ -23,6 +23,8 @@
 #include <algorithm>
 
 #include "platform/base/text.h"
+#include "platform/system/paths.h"
+#include "platform/ui/document.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
 
@@ -208,6 +210,19 @@ bool filePageSetup(PrintSettings& s) {
     return true;
 }
 
+// The file the toolkit's dialog proposes for a printout without a file of
+// its own: the job's name with ".pdf" where the file dialogs start (the
+// remembered folder, else the documents folder), never the folder the
+// process happens to run in.
+void proposeOutputFile(QPrintDialog& qd, const QPrinter& printer) {
+    auto* name = qd.findChild<QLineEdit*>("filename");
+    if (!name || !printer.outputFileName().isEmpty()) return;
+    std::string job = printer.docName().toStdString();
+    std::replace(job.begin(), job.end(), '/', '_');
+    if (job.empty()) job = "print";
+    name->setText(QString::fromStdString(joinPath(fileDialogStartFolder(), job + ".pdf")));
+}
+
 } // namespace
 
 PrintSettings& printSettings() {
@@ -242,6 +257,7 @@ bool doPreparePrinting(PrintInfo& info) {
         if (info.maxPage != PrintInfo::kUnknown) printer->setFromTo(0, 0);
         QPrintDialog qd(printer.get());
         refuseEmptyFileName(qd);
+        proposeOutputFile(qd, *printer);
         if (info.maxPage != PrintInfo::kUnknown) qd.setMinMax(info.minPage, info.maxPage);
         if (qd.exec() != QDialog::Accepted) return false;
         settingsFromPrinter(*printer, dlg.settings);
@@ -249,6 +265,8 @@ bool doPreparePrinting(PrintInfo& info) {
         dlg.fromPage = printer->fromPage();
         dlg.toPage = printer->toPage();
     }
+    // A printout into the file of an open document would destroy it.
+    if (!dlg.settings.outputFile.empty() && refuseFileOfOpenDocument(dlg.settings.outputFile)) return false;
     printSettings() = dlg.settings;
     if (dlg.allPages) {
         info.fromPage = info.minPage;
