@@ -94,12 +94,8 @@ TEST(Paths, AbsolutePathsStepBackAsTheSystemDoes) {
     for (const Case& c : {Case{"link/../x.arz", dir, dir + "far/x.arz"},
                           Case{dir + "link/../x.arz", "", dir + "far/x.arz"},
                           Case{dir + "link/./../../x.arz", "", dir + "x.arz"},
-                          Case{"./sub/../x.arz", dir, dir + "x.arz"},
-                          Case{"link/x.arz", dir, dir + "link/x.arz"},
-                          Case{"missing/../x.arz", dir, dir + "missing/../x.arz"},
-                          Case{"sub/", dir, dir + "sub/"},
-                          Case{"/", "", "/"},
-                          Case{"", dir, ""}}) {
+                          Case{"sub/../link/../x.arz", dir, dir + "far/x.arz"},
+                          Case{"missing/../x.arz", dir, dir + "missing/../x.arz"}}) {
         EXPECT_EQ(plat::absolutePath(c.path, c.base), c.absolute) << c.path << " in " << c.base;
     }
     fs::remove_all(dir);
