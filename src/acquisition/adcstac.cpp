@@ -284,7 +284,7 @@ void CAdcPc430::LoadFirCoefficients() {
         WriteDspWord(kWordFirLength, 1);
         return;
     }
-    const std::string path = m_strProgramDir + (oversampling == 2 ? "tavfir2.bin" : "tavfir4.bin");
+    const std::string path = plat::joinPath(m_strProgramDir, oversampling == 2 ? "tavfir2.bin" : "tavfir4.bin");
     std::shared_ptr<plat::BinaryFile> file = plat::BinaryFile::open(path, plat::BinaryFile::Mode::Read);
     if (!file) {
         showFileError(msgid::kFirFileError, path, openCause(path));

@@ -163,7 +163,7 @@ std::vector<std::string> RegisterShellFileTypes(const std::string& programPath) 
     const std::string folder = UserDataFolder();
     std::vector<std::string> written;
     if (folder.empty()) return written;
-    const std::string program = programPath.empty() ? plat::programDirectory() + "tav" : programPath;
+    const std::string program = programPath.empty() ? plat::joinPath(plat::programDirectory(), "tav") : programPath;
     const std::filesystem::path entry = plat::joinPath(folder, kEntryName);
     std::error_code ec;
     const bool entryThere = std::filesystem::is_regular_file(entry, ec);

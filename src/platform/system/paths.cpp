@@ -60,7 +60,7 @@ std::string tempDirectory() {
 }
 
 std::string createPrivateTempFile(std::string_view prefix) {
-    std::string name = tempDirectory() + std::string(prefix) + "XXXXXX";
+    std::string name = joinPath(tempDirectory(), std::string(prefix) + "XXXXXX");
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);   // mode 0600
     if (fd < 0) return {};
     ::close(fd);
