@@ -178,7 +178,7 @@ TEST_F(FileGuard, EveryWriteOntoTheOpenScansFileUnderAnotherNameIsRefused) {
              Refused(ID_FILE_SAVE_GRAPHICS, f, kCannotOverwrite);
          }},
         {"new scan's file", "guard_scan.arz",
-         [this](const std::string& f) {
+         [](const std::string& f) {
              CTavDoc scan;
              scan.SetGridSize(1, 1);
              scan.m_Grid.SetStatus(0, SPS_SELECTED);
