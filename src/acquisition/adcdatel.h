@@ -12,6 +12,7 @@
 #include "acquisition/acq_msg_ids.h"
 #include "acquisition/adcboard.h"
 #include "acquisition/xr470_regs.h"
+#include "platform/system/paths.h"
 
 class CAdcXr470 : public CAdcBoard {
 public:
@@ -124,5 +125,5 @@ private:
     void FillFftBuffers();
     void CloseDevice();
     u32 RegisterWaitLimit() const;
-    std::string FilePath(const char* name) const { return m_strProgramDir + name; }
+    std::string FilePath(const char* name) const { return plat::joinPath(m_strProgramDir, name); }
 };

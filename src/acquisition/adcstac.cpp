@@ -226,7 +226,7 @@ void CAdcPc430::ProbeMemory() {
 
 void CAdcPc430::LoadDspProgram() {
     if (m_nBoardType != BOARD_PC430) plat::throwId(msgid::kAdcProgramInvalid);
-    const std::string path = m_strProgramDir + kProgramFile;
+    const std::string path = plat::joinPath(m_strProgramDir, kProgramFile);
     std::shared_ptr<plat::BinaryFile> file = plat::BinaryFile::open(path, plat::BinaryFile::Mode::Read);
     if (!file) {
         showFileError(msgid::kDspFileError, path, openCause(path));
@@ -284,7 +284,7 @@ void CAdcPc430::LoadFirCoefficients() {
         WriteDspWord(kWordFirLength, 1);
         return;
     }
-    const std::string path = m_strProgramDir + (oversampling == 2 ? "tavfir2.bin" : "tavfir4.bin");
+    const std::string path = plat::joinPath(m_strProgramDir, oversampling == 2 ? "tavfir2.bin" : "tavfir4.bin");
     std::shared_ptr<plat::BinaryFile> file = plat::BinaryFile::open(path, plat::BinaryFile::Mode::Read);
     if (!file) {
         showFileError(msgid::kFirFileError, path, openCause(path));

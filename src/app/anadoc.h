@@ -49,6 +49,8 @@ public:
 
     bool onNewDocument() override;
     bool onOpenDocument(const std::string& path) override;
+    // Its own file, and the file it keeps open for reading, whatever its name now.
+    bool usesFile(const std::string& path) const override;
 
     // Whether the Time domain may be offered: live -> TRUE; stored -> time data read.
     virtual bool HasTimeDomain();

@@ -7,6 +7,7 @@
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
 #include "platform/ui/application.h"
+#include "platform/ui/document.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr u32 kFloatBytes = 4;
 void CAnalyzerDoc::WriteInt(CBinOStream& out, u32 value) { out.WriteU32(value, false); }
 
 bool CAnalyzerDoc::SaveAnalyzer(const std::string& path) {
+    // Its own scan, or the file of another window, would be truncated under it.
+    if (plat::refuseFileOfOpenDocument(path)) return false;
     CBinOStream out(path, CBinOStream::Mode::CreateTruncate);
     if (!out.IsOpen()) {
         plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
@@ -158,10 +161,14 @@ bool CAnalyzerDoc::OnOpenDocument(const std::string& path) {
     }
 }
 
+bool CAnalyzerDoc::usesFile(const std::string& path) const {
+    return isOnFile(path) || (m_pInFile && m_pInFile->IsOnFile(path));
+}
+
 bool CAnalyzerDoc::readPointFile(const std::string& path) {
     auto in = std::make_unique<CBinIStream>(path);
     if (!in->IsOpen()) {
-        plat::messageBoxId(kIdsFileNotFound, plat::mb::Ok | plat::mb::IconExclamation);
+        ShowCannotOpenFile(path);
         return false;
     }
     const std::string text = ReadFileHeaderText(*in);

@@ -18,12 +18,19 @@ void ShowErrorId(int id, u32 flags) {
     plat::messageBoxId(id, flags);
 }
 
+void ShowCannotOpenFile(const std::string& path) {
+    std::error_code unused;
+    if (std::filesystem::is_directory(path, unused))
+        plat::messageBox(plat::formatMessageId(kIdsFolderNotFile, {path}), plat::mb::Ok | plat::mb::IconExclamation);
+    else
+        plat::messageBoxId(kIdsFileNotFound, plat::mb::Ok | plat::mb::IconExclamation);
+}
+
 void ShowFolderError(const std::string& folder, std::error_code cause, int messageId) {
     // The query always sets a cause; should one come without, the folder
     // still failed.
     if (!cause) cause = std::make_error_code(std::errc::io_error);
-    std::error_code unused;
-    std::string shown = std::filesystem::absolute(folder, unused).lexically_normal().string();
+    std::string shown = plat::absolutePath(folder.empty() ? "." : folder);
     if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
     plat::messageBox(plat::formatMessageId(messageId, {shown, cause.message()}),
                      plat::mb::Ok | plat::mb::IconStop);
@@ -143,10 +150,5 @@ i64 FreePlace(std::vector<FileExtent> taken, i64 floor, i64 bytes) {
 }
 
 bool IsFileOfOpenDocument(const std::string& path, const plat::Document* except) {
-    const plat::Application* app = plat::Application::instance();
-    if (!app) return false;
-    for (const auto& t : app->docTemplates())
-        for (const plat::Document* doc : t->documents())
-            if (doc != except && plat::sameFile(doc->pathName(), path)) return true;
-    return false;
+    return plat::isFileOfOpenDocument(path, except);
 }

@@ -22,7 +22,11 @@ constexpr int kIdsFileInUse = 6050;
 constexpr int kIdsFileInUseNoBands = 6223;
 constexpr int kIdsFolderError = 6263;
 constexpr int kIdsFolderErrorExport = 6264;
+constexpr int kIdsFolderNotFile = 6271;
 
+// Says why the file `path` could not be opened for reading: it is a folder
+// (6271), else it does not exist (6005).
+void ShowCannotOpenFile(const std::string& path);
 // Shows the message of a thrown id (nothing for the silent ids).
 void ShowErrorId(int id, u32 flags = plat::mb::Ok | plat::mb::IconExclamation);
 // Shows that the folder `folder` a file is to be written into cannot be used
@@ -61,7 +65,8 @@ FileExtent ChunkExtent(CBinIStream in, u32 offset, i64 fileSize, bool bandArea);
 // The lowest position from `floor` on where `bytes` bytes meet none of
 // `taken`: a record written there overwrites nothing the file still uses.
 i64 FreePlace(std::vector<FileExtent> taken, i64 floor, i64 bytes);
-// Whether `path` names the file of an open document other than `except`,
-// under any spelling of its path: writing it would truncate or overwrite
-// that document's file under it, and its next write would damage the new one.
+// Whether `path` names the file of an open document other than `except`, or
+// one it reads or writes, under any name (a rename, a link): writing it would
+// truncate or overwrite that document's file under it, and its next write
+// would damage the new one.
 bool IsFileOfOpenDocument(const std::string& path, const plat::Document* except);

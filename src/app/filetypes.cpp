@@ -178,7 +178,7 @@ bool mayWrite(const std::filesystem::path& path, bool (*isOwn)(const std::string
 bool systemHas(const std::string& userFolder, const char* name) {
     std::error_code ec;
     for (const std::string& folder : SystemDataFolders())
-        if (folder != userFolder && std::filesystem::is_regular_file(folder + name, ec)) return true;
+        if (folder != userFolder && std::filesystem::is_regular_file(plat::joinPath(folder, name), ec)) return true;
     return false;
 }
 
@@ -235,8 +235,8 @@ std::vector<std::string> WriteShellFileTypes(const std::string& dataFolder, cons
     std::vector<std::string> written;
     if (dataFolder.empty()) return written;
     const std::string folder = plat::withSlash(dataFolder);
-    writeIfChanged(folder + kEntryName, DesktopEntryText(programPath), written);
-    writeIfChanged(folder + kMimeName, MimeTypesText(), written);
+    writeIfChanged(plat::joinPath(folder, kEntryName), DesktopEntryText(programPath), written);
+    writeIfChanged(plat::joinPath(folder, kMimeName), MimeTypesText(), written);
     return written;
 }
 
@@ -244,9 +244,9 @@ std::vector<std::string> RegisterShellFileTypes(const std::string& programPath) 
     const std::string folder = UserDataFolder();
     std::vector<std::string> written;
     if (folder.empty()) return written;
-    const std::string program = programPath.empty() ? plat::programDirectory() + "tav" : programPath;
-    const std::filesystem::path entry = folder + kEntryName;
-    const std::filesystem::path types = folder + kMimeName;
+    const std::string program = programPath.empty() ? plat::joinPath(plat::programDirectory(), "tav") : programPath;
+    const std::filesystem::path entry = plat::joinPath(folder, kEntryName);
+    const std::filesystem::path types = plat::joinPath(folder, kMimeName);
     std::error_code ec;
     const bool entryThere = std::filesystem::exists(std::filesystem::symlink_status(entry, ec));
     if (systemHas(folder, kEntryName)) {

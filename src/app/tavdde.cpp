@@ -12,6 +12,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/binaryfile.h"
+#include "platform/system/paths.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
 
@@ -317,7 +318,7 @@ void CTavDdeLink::ReceiveGeometryData() {
         if (data.size() < kHeaderSize) throwCode(m_Dde.lastError());
         // Beside the scans, where the file dialogs start, so that the
         // universal-file export finds it there.
-        const std::string path = plat::fileDialogStartFolder() + kGeometryFile;
+        const std::string path = plat::joinPath(plat::fileDialogStartFolder(), kGeometryFile);
         plat::BinaryFile file(path, plat::BinaryFile::Mode::CreateTruncate);
         if (!file.isOpen() || !file.write(data.data(), data.size()) || !file.close())
             plat::messageBox(plat::formatMessageId(IDS_GEOMETRY_FILE_ERROR, {kGeometryFile}),

@@ -161,6 +161,8 @@ public:
     // The view-list notification: keeps the band and readout window flags
     // in step with the views that remain.
     void onChangedViewList() override;
+    // Also the scan file it writes.
+    bool usesFile(const std::string& path) const override;
 
     // --- band-reduced copy ------------------------------------------------------
     void OnFileSaveBands();

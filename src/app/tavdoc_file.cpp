@@ -37,10 +37,14 @@ bool CTavDoc::OnOpenDocument(const std::string& path) {
     }
 }
 
+bool CTavDoc::usesFile(const std::string& path) const {
+    return CAnalyzerDoc::usesFile(path) || (m_pOutFile && m_pOutFile->IsOnFile(path));
+}
+
 bool CTavDoc::readAreaFile(const std::string& path, bool quiet) {
     auto in = std::make_unique<CBinIStream>(path);
     if (!in->IsOpen()) {
-        if (!quiet) plat::messageBoxId(kIdsFileNotFound, plat::mb::Ok | plat::mb::IconExclamation);
+        if (!quiet) ShowCannotOpenFile(path);
         return false;
     }
     const std::string text = ReadFileHeaderText(*in);

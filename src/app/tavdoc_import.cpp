@@ -265,7 +265,7 @@ void CTavDoc::ConvertTav310File(u32 tableEnd) {
     const std::string newPath = ConvertedFileName(oldPath);
     // A file of the previous generation named *.arz would be truncated by
     // its own conversion while it is read.
-    if (IsSameFile(newPath, oldPath)) {
+    if (IsSameFile(newPath, oldPath) || usesFile(newPath)) {
         plat::messageBoxId(IDS_CONVERT_ONTO_ITSELF, plat::mb::Ok | plat::mb::IconStop);
         plat::throwId(0);
     }

@@ -79,7 +79,7 @@ bool CTavDoc::WriteBandsFile(const std::string& path) {
     if (!m_pInFile) return false;
     // Overwriting the open source would destroy the file being copied, and
     // the file of another window would be rewritten under it.
-    if (IsSameFile(path, m_strFilePath) || IsFileOfOpenDocument(path, this)) {
+    if (usesFile(path) || IsFileOfOpenDocument(path, this)) {
         plat::messageBoxId(IDS_CANNOT_OVERWRITE, plat::mb::Ok | plat::mb::IconStop);
         return false;
     }

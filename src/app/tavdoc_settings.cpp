@@ -36,14 +36,14 @@ SettingsFolders& settingsFolders() {
 std::string programSettingsPath() {
     const SettingsFolders& f = settingsFolders();
     const std::string folder = f.user.empty() ? plat::programDirectory() : f.program;
-    return folder.empty() ? std::string() : folder + g_strSettingsFileName;
+    return folder.empty() ? std::string() : plat::joinPath(folder, g_strSettingsFileName);
 }
 
 } // namespace
 
 std::string CTavDoc::SettingsFilePath() {
     const std::string& folder = settingsFolders().user;
-    return (folder.empty() ? plat::directoryPart(plat::userSettingsPath()) : folder) + g_strSettingsFileName;
+    return plat::joinPath(folder.empty() ? plat::directoryPart(plat::userSettingsPath()) : folder, g_strSettingsFileName);
 }
 
 void CTavDoc::SetSettingsFolder(const std::string& folder, const std::string& programFolder) {

@@ -106,6 +106,9 @@ public:
     // not fit 32 bits).
     u64 EstimateBytes() const;
     // Names and opens all F + 1 files; the last one is `path` itself.
+    // True, after saying so, when a file the export would write is the file
+    // of an open document or the geometry file it reads.
+    bool refuseFilesInUse(const std::string& path) const;
     bool MakeUnvFileName(std::vector<std::unique_ptr<CUnvFile>>& files, const std::string& path);
     static std::string FrameFileName(const std::string& path, i32 number);
 

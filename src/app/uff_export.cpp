@@ -20,6 +20,7 @@
 #include "platform/base/text.h"
 #include "platform/system/binaryfile.h"
 #include "platform/system/paths.h"
+#include "platform/ui/document.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -32,6 +33,7 @@ constexpr int IDS_BAD_EXTENSION = 6033;
 constexpr int IDS_NO_DISK_SPACE = 6202;
 constexpr int IDS_ASK_DISK_SPACE = 6203;
 constexpr int IDS_ASK_REPLACE = 6225;
+constexpr int IDS_CANNOT_OVERWRITE = 6051;
 constexpr int IDS_UNV_WRITE_FAILED = 6280;
 constexpr u64 kAskBytes = 52428800;   // 50 MB
 
@@ -322,6 +324,20 @@ std::string CUnvExport::FrameFileName(const std::string& path, i32 number) {
                        : plat::formatC("%s_%d%s", base.c_str(), number, ext.c_str());
 }
 
+bool CUnvExport::refuseFilesInUse(const std::string& path) const {
+    std::vector<std::string> names{path};
+    for (i32 n = 1; n <= frameCount(); ++n) names.push_back(FrameFileName(path, n));
+    for (const std::string& name : names) {
+        // The geometry file is read while the export writes.
+        if (plat::refuseFileOfOpenDocument(name)) return true;
+        if (!m_strGeometryFile.empty() && plat::sameFile(name, m_strGeometryFile)) {
+            plat::messageBoxId(IDS_CANNOT_OVERWRITE, plat::mb::Ok | plat::mb::IconStop);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CUnvExport::MakeUnvFileName(std::vector<std::unique_ptr<CUnvFile>>& files, const std::string& path) {
     const size_t frames = files.size() - 1;
     bool overwrite = fileExists(path);
@@ -375,6 +391,7 @@ void CUnvExport::ExportUniversalFile(const std::string& path) {
     m_b3dCoordinates = dlg.b3dCoordinates;
     m_strGeometryFile = dlg.strGeometryFile;
 
+    if (refuseFilesInUse(path)) return;
     if (!CheckUnvDiskSpace(path)) return;
     SaveUnvOptions();
     CKestApp::SetRegInt(kSection, "3D-Coordinate", m_b3dCoordinates, true);

@@ -19,6 +19,7 @@
 #include "common/palette.h"
 #include "platform/base/text.h"
 #include "platform/imaging/imaging.h"
+#include "platform/ui/document.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -53,6 +54,7 @@ void CTavView::ExportAscii(const std::string& path) {
     // The modes without values or states export nothing: the chosen file is
     // left as it is rather than truncated to an empty one.
     if (!AreaAsciiExportable(m_nViewMode)) return;
+    if (plat::refuseFileOfOpenDocument(path)) return;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         plat::messageBox(plat::formatMessageId(IDS_CANNOT_CREATE_ASCII, {path}), plat::mb::Ok | plat::mb::IconStop);
@@ -101,6 +103,7 @@ bool CTavView::RenderExportPicture(plat::DibSection& bitmap) {
 }
 
 void CTavView::SaveGraphics(const std::string& path, int format, int bitsPerPixel, bool toClipboard) {
+    if (!toClipboard && plat::refuseFileOfOpenDocument(path)) return;
     plat::WaitCursor wait;
     const int w = CKestApp::GetRegInt(GetProfileSection(), "BitmapWidth", 0, true);
     const int h = CKestApp::GetRegInt(GetProfileSection(), "BitmapHeight", 0, true);
@@ -202,6 +205,9 @@ void CTavView::SaveAnimationFrames(const std::string& path, int format, int bits
     const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
     const auto name = [&](int n) { return plat::formatC("%s_%d%s", base.c_str(), n, ext.c_str()); };
+    // No frame is written while any one of them would go over an open file.
+    for (int n = 1; n <= m_nFrames; ++n)
+        if (plat::refuseFileOfOpenDocument(name(n))) return;
     for (int n = 1; n <= m_nFrames; ++n) {
         if (!std::filesystem::exists(name(n))) continue;
         if (!AskReplace(plat::formatC("%s_??%s (%d..%d)", base.c_str(), ext.c_str(), 1, m_nFrames))) return;
@@ -217,6 +223,7 @@ void CTavView::SaveAnimationFrames(const std::string& path, int format, int bits
 }
 
 void CTavView::SaveAnimationPicture(const std::string& path, int format, int bitsPerPixel) {
+    if (plat::refuseFileOfOpenDocument(path)) return;
     if (std::filesystem::exists(path) && !AskReplace(path)) return;
     plat::WaitCursor wait;
     // Unchecked sizes from the profile would give a failed or giant picture

@@ -42,6 +42,8 @@ CBinOStream::CBinOStream(const CBinOStream& other) = default;
 
 CBinOStream::~CBinOStream() = default;
 
+bool CBinOStream::IsOnFile(const std::string& path) const { return file_ && file_->isFile(path); }
+
 bool CBinOStream::IsOpen() const {
     return file_ && file_->isOpen();
 }
@@ -174,6 +176,8 @@ CBinIStream::CBinIStream(std::shared_ptr<plat::BinaryFile> file) : file_(std::mo
 CBinIStream::CBinIStream(const CBinIStream& other) = default;
 
 CBinIStream::~CBinIStream() = default;
+
+bool CBinIStream::IsOnFile(const std::string& path) const { return file_ && file_->isFile(path); }
 
 bool CBinIStream::IsOpen() const {
     return file_ && file_->isOpen();

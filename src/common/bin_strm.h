@@ -65,6 +65,8 @@ public:
     ~CBinOStream();
 
     bool IsOpen() const;
+    // Whether `path` names the open file, under whatever name it has now.
+    bool IsOnFile(const std::string& path) const;
     // Closes the shared file for every copy. Throws the write error id when
     // data still buffered cannot be written (unless a write already threw it).
     void Close();
@@ -128,6 +130,8 @@ public:
     ~CBinIStream();
 
     bool IsOpen() const;
+    // Whether `path` names the open file, under whatever name it has now.
+    bool IsOnFile(const std::string& path) const;
     void Close();                   // closes the shared file for every copy
     i32 GetPosition() const;
     void Seek(i32 position);        // a negative position (a damaged offset) throws 5027

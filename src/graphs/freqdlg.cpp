@@ -10,6 +10,7 @@
 #include "common/utils.h"
 #include "graphs/fbndview.h"
 #include "platform/base/text.h"
+#include "platform/ui/document.h"
 #include "platform/ui/message.h"
 #include "platform/ui/modal.h"
 
@@ -424,7 +425,7 @@ void CFreqDlg::OnSave() {
     request.overwritePrompt = true;
     request.noReadOnlyReturn = true;
     const auto path = plat::fileDialog(request);
-    if (!path) return;
+    if (!path || plat::refuseFileOfOpenDocument(*path)) return;
     const char delimiter = char(CKestApp::GetRegInt("ASCII", "Delimiter", 9, false));
     m_pView->GetBands()->ExportTable(*path, delimiter);
 }

@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/imaging/imaging.h"
 #include "platform/ui/application.h"
+#include "platform/ui/document.h"
 #include "platform/ui/modal.h"
 
 namespace {
@@ -119,6 +120,7 @@ bool CGraphView::RenderPicture(plat::DibSection& dib) {
 }
 
 void CGraphView::SaveGraphics(const std::string& path, int format, int bitsPerPixel, bool toClipboard) {
+    if (!toClipboard && plat::refuseFileOfOpenDocument(path)) return;
     plat::DibSection dib;
     int result = plat::imaging::kErrInvalidBitmap;
     if (RenderPicture(dib)) {
@@ -141,6 +143,7 @@ void CGraphView::SaveGraphics(const std::string& path, int format, int bitsPerPi
 
 void CGraphView::ExportAscii(const std::string& path) {
     const char d = char(CKestApp::GetRegInt("ASCII", "Delimiter", 9, false));
+    if (plat::refuseFileOfOpenDocument(path)) return;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         plat::messageBox(plat::formatMessageId(IDS_CANNOT_CREATE_ASCII, {path}), plat::mb::Ok | plat::mb::IconStop);

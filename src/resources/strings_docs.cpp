@@ -27,6 +27,7 @@ const StringEntry kEntries[] = {
     {6262, "The settings could not be saved in\n%1\n\n%2"},
     {6263, "Error occurred while accessing folder %1:\n%2\n\nMeasurement has been aborted."},
     {6264, "Error occurred while accessing folder %1:\n%2\n\nThe universal file has not been written."},
+    {6271, "%1\nis a folder, not a file.\n\nFile cannot be opened."},
 };
 
 } // namespace

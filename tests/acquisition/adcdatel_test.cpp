@@ -61,6 +61,19 @@ protected:
 
 // --- boot ---------------------------------------------------------------------------------
 
+// The program folder as a setting may hold it, without its trailing '/':
+// the board's files are still those in that folder.
+TEST_F(Xr470, BootsFromAProgramFolderNamedWithoutItsSlash) {
+    board_ = std::make_unique<CAdcXr470>(CAdc::BOARD_NONE);
+    board_->m_nBoardType = CAdc::BOARD_XR470;
+    board_->m_strProgramDir = dir_.substr(0, dir_.size() - 1);
+    board_->Open();
+    board_->LoadRippleTable();
+    EXPECT_TRUE(board_->m_bDeviceOpen);
+    EXPECT_EQ(sim_->bootBytes(), 433u);
+    EXPECT_NE(board_->m_correctionTable[1600], 1.0f) << "the correction file is read";
+}
+
 TEST_F(Xr470, BootsFromTheFilesTheBuildPutNextToTheProgram) {
     CAdcXr470 b(CAdc::BOARD_XR470);
     EXPECT_EQ(b.m_strProgramDir, plat::programDirectory());

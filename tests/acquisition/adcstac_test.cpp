@@ -69,6 +69,17 @@ TEST_F(Pc430, BootsFromTheFilesTheBuildPutNextToTheProgram) {
     EXPECT_EQ(sim_->auxiliaryPort(), 4);
 }
 
+// The program folder as a setting may hold it, without its trailing '/':
+// the board's program is still the file in that folder.
+TEST_F(Pc430, BootsFromAProgramFolderNamedWithoutItsSlash) {
+    board_ = std::make_unique<CAdcPc430>(CAdc::BOARD_NONE);
+    board_->m_nBoardType = CAdc::BOARD_PC430;
+    board_->m_strProgramDir = dir_.substr(0, dir_.size() - 1);
+    board_->InitBoard();
+    EXPECT_EQ(sim_->word(CAdcPc430::kWordIdentity), CAdcPc430::kProgramIdentity);
+    EXPECT_EQ(sim_->word(CAdcPc430::kWordError), 0u);
+}
+
 TEST_F(Pc430, StartUpWritesAndExitWritesInOrder) {
     {
         CAdcPc430& b = boot();

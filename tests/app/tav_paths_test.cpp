@@ -7,11 +7,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,11 +138,139 @@ TEST_F(PathTest, ARelativeNameOnTheCommandLineNamesTheFileInTheFolderItWasGivenI
     ASSERT_NE(file, nullptr);
     QAction* first = Item(file, "&1 ");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->text().toStdString(), "&1 " + b + "x.arz");
+    // B is the remembered folder now: the entry gives the name alone.
+    EXPECT_EQ(first->text().toStdString(), "&1 x.arz");
     Press(file, Qt::Key_1, '1');
     const std::vector<CTavDoc*> docs = AreaDocuments();
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_EQ(docs[0]->m_Grid.GetCount(), 12);
+}
+
+// A folder holding its own x.arz and `link`, a link to far/deep, where far
+// holds another x.arz: "link/../x.arz" is far's file, as every other
+// program reads it. Each way a name comes in opens that one, and the
+// window's document and its recent entry name it.
+TEST_F(PathTest, AStepBackAfterALinkLeadsWhereTheSystemLeads) {
+    const std::string here = Folder("link-here"), far = Folder("link-far");
+    fs::create_directories(far + "deep");
+    fs::create_directory_symlink(far + "deep", here + "link");
+    WriteScan(here + "x.arz", 3, 2);
+    WriteScan(far + "x.arz", 4, 3);
+    const std::string named = here + "link/../x.arz";
+    const std::string meant = fs::canonical(far).string() + "/x.arz";
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"command line", [&] {
+             WorkingFolder cd(here);
+             ASSERT_TRUE(Start({"link/../x.arz"}));
+         }},
+        {"File > Open", [&] {
+             ASSERT_TRUE(Start({"-Embedding"}));
+             FileOpen(named);
+         }},
+        {"recent list", [&] {
+             plat::userSettings().setString("Recent File List", "File1", named);
+             ASSERT_TRUE(Start({"-Embedding"}));
+             QMenu* file = OpenMenu("&File");
+             ASSERT_NE(file, nullptr);
+             Press(file, Qt::Key_1, '1');
+         }},
+        {"drop", [&] {
+             ASSERT_TRUE(Start({"-Embedding"}));
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(QString::fromStdString(named))});
+             // Onto the part of the main window that takes drops, as a
+             // file manager drags the file in and drops it.
+             QWidget* main = app->m_pMainFrame->widget();
+             QList<QWidget*> parts = main->findChildren<QWidget*>();
+             parts.prepend(main);
+             bool taken = false;
+             for (QWidget* w : parts) {
+                 if (taken || !w->acceptDrops()) continue;
+                 QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(w, &enter);
+                 QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(w, &drop);
+                 taken = drop.isAccepted();
+             }
+             ASSERT_TRUE(taken);
+             plat::pumpEvents();
+         }},
+        {"DDE open", [&] {
+             ASSERT_TRUE(Start({"-Embedding"}));
+             app->OnDDECommand("[open(\"" + named + "\")]");
+             plat::pumpEvents();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.open();
+        const std::vector<CTavDoc*> docs = AreaDocuments();
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(docs[0]->pathName(), meant);
+        EXPECT_EQ(docs[0]->m_Grid.GetCount(), 12);
+        ASSERT_GE(app->recentFiles().count(), 1);
+        EXPECT_EQ(app->recentFiles()[0], meant);
+        Stop();
+        plat::userSettings().deleteSection("Recent File List");
+    }
+}
+
+// The File menu names each recent file as a user reads it: one in the
+// remembered folder (where the file dialogs start, the folder the program
+// works in) by its name alone; a long path with its middle folders given
+// as "...", keeping the root and as much of the end as fits 30 characters;
+// a file name too long for even that alone.
+TEST_F(PathTest, RecentFilesAreNamedShortlyInTheFileMenu) {
+    const std::string here = Folder("recent-here");
+    const std::string longName(40, 'n');
+    struct Case { std::string path, shown; };
+    const Case cases[] = {
+        {here + "x.arz", "x.arz"},
+        {here + "a&b.arz", "a&&b.arz"},
+        {"/one/two/three/four/five/scan.arz", "/.../three/four/five/scan.arz"},
+        {"/one/" + longName + ".arz", longName + ".arz"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        plat::userSettings().setString("Recent File List", "File" + std::to_string(i + 1), cases[i].path);
+    CKestApp::SetRegString("Last Session", "Path", here, true);
+    ASSERT_TRUE(Start({"-Embedding"}));
+    QMenu* file = OpenMenu("&File");
+    ASSERT_NE(file, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const QString number = "&" + QString::number(i + 1) + " ";
+        QAction* entry = Item(file, number);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->text().toStdString(), number.toStdString() + cases[i].shown);
+    }
+    file->hide();
+}
+
+// A name on the command line that is a folder, however it is spelt, is
+// told as a folder, not as a file that does not exist.
+TEST_F(PathTest, AFolderOnTheCommandLineIsToldAsAFolder) {
+    const std::string here = Folder("folder-argument");
+    fs::create_directories(here + "sub");
+    fs::create_directories(here + "x.arz");
+    for (const char* arg : {"sub", "sub/", "x.arz/", "x.arz"}) {
+        SCOPED_TRACE(arg);
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok);
+        {
+            WorkingFolder cd(here);
+            Start({arg});
+        }
+        EXPECT_TRUE(script.ok());
+        ASSERT_FALSE(script.asked().empty());
+        const std::string text = script.asked()[0].text;
+        EXPECT_NE(text.find("is a folder, not a file."), std::string::npos) << text;
+        EXPECT_NE(text.find(here), std::string::npos) << text;
+        Stop();
+    }
 }
 
 // x.arz is open; it is renamed away and a new x.arz written in its place:

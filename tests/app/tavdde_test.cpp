@@ -168,6 +168,20 @@ TEST_F(DdeLink, WholeGeometryExchangeWithThePartnerProgram) {
     EXPECT_EQ(posted, std::vector<u32>{UM_DDE_CALIBRATION_READY});
 }
 
+// A remembered folder stored without its trailing '/': the geometry file
+// goes into it, not beside it under a joined name.
+TEST_F(DdeLink, GeometryDataGoesIntoARememberedFolderNamedWithoutItsSlash) {
+    plat::setRememberedFolder([f = folder] { return f; });
+    link.Init();
+    startPartner({"--geometry-bytes", "512"});
+    plat::ModalScript script;
+    answerProgress(script);
+    link.StartGeometryMeasurement();
+    EXPECT_TRUE(script.ok());
+    EXPECT_EQ(readFile(folder + "/GeoData.bin").size(), 512u);
+    EXPECT_FALSE(std::filesystem::exists(folder + "GeoData.bin"));
+}
+
 TEST_F(DdeLink, GeometryDataShorterThanItsHeaderIsRefused) {
     link.Init();
     startPartner({"--geometry-bytes", "511"});

@@ -279,4 +279,20 @@ TEST(SettingsFilePlace, BesideThePerUserSettings) {
     EXPECT_EQ(CTavDoc::SettingsFilePath(), plat::directoryPart(plat::userSettingsPath()) + "Last.set");
 }
 
+// The settings folder named without its trailing '/' (as a setting or the
+// environment may give it): "Last.set" is written in that folder, not
+// beside it under a joined name.
+TEST_F(SettingsFileTest, AFolderNamedWithoutItsSlashHoldsTheFile) {
+    const std::string folder = tempPath("settings-folder");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(folder + "Last.set");
+    CTavDoc::SetSettingsFolder(folder);
+    EXPECT_EQ(CTavDoc::SettingsFilePath(), folder + "/Last.set");
+    const bool written = doc->WriteSettingsFile(0);
+    CTavDoc::SetSettingsFolder(tempPath(""));
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/Last.set"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "Last.set"));
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -412,6 +413,69 @@ TEST(Printing, PageSetupWithoutAPrinterOffersPaperAndOrientation) {
     const DeviceInfo dev = printerDevice();
     EXPECT_GT(dev.width, dev.height);
     printSettings() = PrintSettings();
+}
+
+// An environment variable set for one test and put back after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A printout without a file of its own is proposed in the folder the file
+// dialogs start in: the remembered folder, else the documents folder;
+// never the folder the process runs in (here a folder of the home, which
+// the toolkit would take).
+TEST(Printing, TheProposedOutputFileLiesWhereTheFileDialogsStart) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::canonical(tempPdf("")) / "print-folder";
+    fs::remove_all(root);
+    const fs::path home = root / "home", running = home / "checkout", documents = home / "Papers",
+                   remembered = root / "scans";
+    for (const fs::path& f : {running, documents, remembered, home / ".config"}) fs::create_directories(f);
+    {
+        std::FILE* dirs = std::fopen((home / ".config/user-dirs.dirs").c_str(), "w");
+        ASSERT_NE(dirs, nullptr);
+        std::fputs("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", dirs);
+        std::fclose(dirs);
+    }
+    const ScopedEnv homeEnv("HOME", home.string()), config("XDG_CONFIG_HOME", (home / ".config").string());
+    const fs::path before = fs::current_path();
+    fs::current_path(running);
+    struct Case { const char* name; std::string remembered, folder; };
+    for (const Case& c : {Case{"remembered folder", remembered.string(), remembered.string() + "/"},
+                          Case{"remembered folder gone", (root / "gone").string(), documents.string() + "/"}}) {
+        SCOPED_TRACE(c.name);
+        setRememberedFolder([r = c.remembered] { return r; });
+        printSettings() = PrintSettings();
+        TwoPageTable view;
+        ModalScript script;
+        script.showDialog(kPrintDialogId);
+        std::string proposed;
+        ModalDriver driver([&](QDialog& dlg) {
+            auto* name = dlg.findChild<QLineEdit*>("filename");
+            ASSERT_NE(name, nullptr);
+            proposed = name->text().toStdString();
+        });
+        EXPECT_FALSE(printDocument(view));
+        EXPECT_TRUE(driver.ran());
+        EXPECT_EQ(proposed.substr(0, proposed.rfind('/') + 1), c.folder) << proposed;
+        EXPECT_EQ(fs::path(proposed).extension(), ".pdf") << proposed;
+    }
+    setRememberedFolder(nullptr);
+    fs::current_path(before);
+    printSettings() = PrintSettings();
+    fs::remove_all(root);
 }
 
 } // namespace

@@ -80,3 +80,23 @@ TEST(Paths, SameFileComparesFilesNotPathTexts) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// A step back is taken where the system takes it: after a link, in the
+// folder of the link's target; a path not on the disk keeps its steps.
+TEST(Paths, AbsolutePathsStepBackAsTheSystemDoes) {
+    namespace fs = std::filesystem;
+    const std::string dir = fs::canonical(plat::tempDirectory()).string() + "/absolute-path/";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "far/deep");
+    fs::create_directories(dir + "sub");
+    fs::create_directory_symlink(dir + "far/deep", dir + "link");
+    struct Case { std::string path, base, absolute; };
+    for (const Case& c : {Case{"link/../x.arz", dir, dir + "far/x.arz"},
+                          Case{dir + "link/../x.arz", "", dir + "far/x.arz"},
+                          Case{dir + "link/./../../x.arz", "", dir + "x.arz"},
+                          Case{"sub/../link/../x.arz", dir, dir + "far/x.arz"},
+                          Case{"missing/../x.arz", dir, dir + "missing/../x.arz"}}) {
+        EXPECT_EQ(plat::absolutePath(c.path, c.base), c.absolute) << c.path << " in " << c.base;
+    }
+    fs::remove_all(dir);
+}

@@ -224,6 +224,12 @@ bool BinaryFile::copyLastWritten(i64 position, size_t size, char* out) const {
 // The pending bytes of the other objects open on this file (only those with
 // bytes read from the file to fill a gap, when gapFilledOnly); the pending
 // bytes of other files stay where they are.
+bool BinaryFile::isFile(const std::string& path) const {
+    struct stat st {};
+    return isOpen() && !path.empty() && ::stat(path.c_str(), &st) == 0 && u64(st.st_dev) == device_ &&
+           u64(st.st_ino) == inode_;
+}
+
 void BinaryFile::writeOutOthersOnThisFile(bool gapFilledOnly) {
     for (BinaryFile* f : std::vector<BinaryFile*>(PendingWrites::list()))
         if (f != this && f->device_ == device_ && f->inode_ == inode_ && (f->gapFilled_ || !gapFilledOnly))

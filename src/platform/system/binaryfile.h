@@ -37,6 +37,9 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     bool isWritable() const { return isOpen() && mode_ != Mode::Read; }
     const std::string& path() const { return path_; }
+    // Whether `path` names the file this object has open now, whatever name
+    // it was opened by or has been given since (a rename, a link).
+    bool isFile(const std::string& path) const;
 
     // Reads up to `size` bytes at the position and moves past them. Returns the
     // number read: less than `size` only at the end of the file or on an error.

@@ -17,7 +17,7 @@ std::string InstanceLock::lockPath(std::string_view name) {
         dir = r;
         if (dir.back() != '/') dir += '/';
     } else {
-        dir = tempDirectory() + "tav-" + std::to_string(::getuid()) + "-";
+        dir = joinPath(tempDirectory(), "tav-" + std::to_string(::getuid()) + "-");
     }
     return dir + std::string(name) + ".lock";
 }

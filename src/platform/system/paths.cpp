@@ -27,6 +27,11 @@ std::string withSlash(std::string folder) {
     return folder;
 }
 
+std::string joinPath(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    return withSlash(std::string(folder)) + std::string(name);
+}
+
 std::string programDirectory() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -55,7 +60,7 @@ std::string tempDirectory() {
 }
 
 std::string createPrivateTempFile(std::string_view prefix) {
-    std::string name = tempDirectory() + std::string(prefix) + "XXXXXX";
+    std::string name = joinPath(tempDirectory(), std::string(prefix) + "XXXXXX");
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);   // mode 0600
     if (fd < 0) return {};
     ::close(fd);
@@ -65,13 +70,47 @@ std::string createPrivateTempFile(std::string_view prefix) {
 std::string absolutePath(std::string_view path, std::string_view base) {
     if (path.empty()) return {};
     namespace fs = std::filesystem;
-    fs::path p{std::string(path)};
-    if (p.is_relative()) {
+    const fs::path given{std::string(path)};
+    fs::path folder;
+    if (given.is_relative()) {
         std::error_code ec;
-        const fs::path folder = base.empty() ? fs::current_path(ec) : fs::path(std::string(base));
-        if (!ec) p = folder / p;
+        folder = base.empty() ? fs::current_path(ec) : fs::path(std::string(base));
+        if (ec) folder.clear();
     }
-    return p.lexically_normal().string();
+    // Step by step as the system walks a path: "." stays where it is; ".."
+    // leaves the folder the steps so far lead to, which for a symbolic link
+    // is the parent of its target, not of the link. Past a folder that does
+    // not exist the rest stays as given: the system finds nothing there either.
+    fs::path result = given.is_relative() ? folder : given.root_path();
+    for (const fs::path& step : given.relative_path()) {
+        if (step.empty() || step == ".") continue;
+        if (step != "..") {
+            result /= step;
+            continue;
+        }
+        std::error_code ec;
+        const fs::path real = fs::canonical(result, ec);
+        result = ec ? result / step : real.parent_path();
+    }
+    std::string text = result.string();
+    // A trailing separator names a folder: it is kept as given.
+    if ((path.back() == '/') && !text.empty() && text.back() != '/') text += '/';
+    return text;
+}
+
+std::string recentFileDisplayName(const std::string& path, const std::string& currentFolder, std::size_t maxLength) {
+    const std::string name = filePart(path);
+    if (!currentFolder.empty() && directoryPart(path) == withSlash(currentFolder)) return name;
+    if (path.size() <= maxLength) return path;
+    constexpr std::string_view kEllipsis = "...";
+    const std::size_t root = path.front() == '/' ? 1 : 0;   // the root kept before "..."
+    if (root + kEllipsis.size() + 1 + name.size() > maxLength) return name;
+    // The tail kept after "...": from a separator on, as many folders as fit.
+    std::size_t tail = path.find('/', root);
+    while (tail != std::string::npos && root + kEllipsis.size() + (path.size() - tail) > maxLength)
+        tail = path.find('/', tail + 1);
+    if (tail == std::string::npos) return name;
+    return path.substr(0, root) + std::string(kEllipsis) + path.substr(tail);
 }
 
 namespace {

@@ -17,6 +17,10 @@ std::string programDirectory();
 
 // `folder` with a trailing '/' ("" gives "/").
 std::string withSlash(std::string folder);
+// `name` in `folder`, whether the folder was given with its trailing '/' or
+// without: ("/data", "run.arz") and ("/data/", "run.arz") give
+// "/data/run.arz"; an empty folder gives `name` as it is.
+std::string joinPath(std::string_view folder, std::string_view name);
 
 // "C:\data\run.arz" -> "C:\data\" ; "run.arz" -> "" (the separator is kept,
 // so directoryPart(p) + filePart(p) == p).
@@ -35,9 +39,20 @@ std::string tempDirectory();
 std::string createPrivateTempFile(std::string_view prefix);
 
 // `path` made absolute against `base` (an absolute folder; empty: the
-// process's current folder) and lexically tidied ("./x" and "a/../x" lose
-// their steps). An absolute path is only tidied; an empty one stays empty.
+// process's current folder), its steps taken as the system takes them: "./"
+// goes, "a/.." leads where the system's "a/.." leads (for a link, the parent
+// of its target), found on the disk wherever "a" exists. Other links stay
+// as named. An empty path stays empty.
 std::string absolutePath(std::string_view path, std::string_view base = {});
+
+// How a recent-file entry names `path` in a menu: a file in `currentFolder`
+// (the folder the program works in, with or without its trailing '/') by
+// its name alone; any other by its path, and a path longer than `maxLength`
+// characters with folders after the root replaced by "..." from the left
+// until it fits ("/.../deep/run.arz"), or by the name alone when even the
+// root, "..." and the name are too long.
+std::string recentFileDisplayName(const std::string& path, const std::string& currentFolder,
+                                  std::size_t maxLength = 30);
 
 // The user's documents folder with a trailing '/', as xdg-user-dir names
 // it: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (else of the

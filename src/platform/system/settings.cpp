@@ -488,8 +488,8 @@ std::vector<std::string> SettingsStore::damagedLines() {
 std::string machineSettingsPath() {
     if (const char* env = std::getenv("TAV_MACHINE_SETTINGS"); env && *env) return env;
     const std::string dir = programDirectory();
-    const std::string installed = dir + "../share/tav/machine.reg";
-    const std::string beside = dir + "data/machine.reg";
+    const std::string installed = joinPath(dir, "../share/tav/machine.reg");
+    const std::string beside = joinPath(dir, "data/machine.reg");
     if (::access(installed.c_str(), F_OK) != 0 && ::access(beside.c_str(), F_OK) == 0) return beside;
     return installed;
 }

@@ -28,12 +28,15 @@ Application* gApp = nullptr;
 
 bool isMruId(u32 id) { return id >= cmd::FileMruFirst && id <= cmd::FileMruLast; }
 
-// The menu text of recent file `index`: "&1 path" .. "&9 path", "1&0 path",
-// then plain numbers; an '&' of the path is shown as such.
+// The menu text of recent file `index`: "&1 name" .. "&9 name", "1&0 name",
+// then plain numbers; an '&' of the name is shown as such. The name is the
+// file's alone when it lies in the folder the program works in (where the
+// file dialogs start: the remembered folder), else its path, shortened in
+// the middle when long.
 std::string mruText(int index, const std::string& path) {
     std::string t = index < 9 ? "&" + std::to_string(index + 1) : index == 9 ? "1&0" : std::to_string(index + 1);
     t += ' ';
-    for (char c : path) {
+    for (char c : recentFileDisplayName(path, fileDialogStartFolder())) {
         if (c == '&') t += '&';
         t += c;
     }

@@ -150,6 +150,22 @@ bool Document::isOnFile(const std::string& path) const {
     return sameFile(path_, path);
 }
 
+bool isFileOfOpenDocument(const std::string& path, const Document* except) {
+    const Application* app = Application::instance();
+    if (!app || path.empty()) return false;
+    for (const auto& t : app->docTemplates())
+        for (const Document* doc : t->documents())
+            if (doc != except && doc->usesFile(path)) return true;
+    return false;
+}
+
+bool refuseFileOfOpenDocument(const std::string& path, const Document* except) {
+    constexpr int kCannotOverwrite = 6051;   // "File cannot be overwritten. ..."
+    if (!isFileOfOpenDocument(path, except)) return false;
+    messageBoxId(kCannotOverwrite, mb::Ok | mb::IconStop);
+    return true;
+}
+
 const std::string& Document::title() const { return title_; }
 
 void Document::setTitle(const std::string& title) {

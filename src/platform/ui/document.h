@@ -75,6 +75,10 @@ public:
     // to: the same file (device and inode), whatever its name is now; by
     // the name alone while the document's file did not exist when named.
     bool isOnFile(const std::string& path) const;
+    // Whether writing `path` would write over a file this document is on or
+    // still reads: its own file (isOnFile) by default; documents that keep
+    // other files open add those.
+    virtual bool usesFile(const std::string& path) const { return isOnFile(path); }
     const std::string& title() const;
     virtual void setTitle(const std::string& title);
     // Numbers the document's MDI windows when it has more than one
@@ -100,6 +104,15 @@ private:
     DocTemplate* template_ = nullptr;
     friend class DocTemplate;
 };
+
+// Whether `path` names, by whatever name, a file an open document other than
+// `except` is on or reads (Document::usesFile): writing it would destroy
+// that document's data under it.
+bool isFileOfOpenDocument(const std::string& path, const Document* except = nullptr);
+// The same check where a file is about to be written: true, after telling
+// the user that the file cannot be overwritten (the program's message
+// 6051), when `path` is such a file; the file is then left as it is.
+bool refuseFileOfOpenDocument(const std::string& path, const Document* except = nullptr);
 
 class DocTemplate {
 public:

@@ -337,7 +337,7 @@ void setHelpFile(const std::string& path) { helpPath() = path; }
 
 std::string helpFile() {
     if (!helpPath().empty()) return helpPath();
-    return programDirectory() + "../share/doc/tav/user-guide.md";
+    return joinPath(programDirectory(), "../share/doc/tav/user-guide.md");
 }
 
 bool showHelp(const std::string& section) {

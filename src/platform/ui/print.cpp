@@ -23,6 +23,8 @@
 #include <algorithm>
 
 #include "platform/base/text.h"
+#include "platform/system/paths.h"
+#include "platform/ui/document.h"
 #include "platform/ui/help.h"
 #include "platform/ui/help_p.h"
 #include "platform/ui/loop.h"
@@ -235,6 +237,19 @@ bool filePageSetup(PrintSettings& s) {
     return true;
 }
 
+// The file the toolkit's dialog proposes for a printout without a file of
+// its own: the job's name with ".pdf" where the file dialogs start (the
+// remembered folder, else the documents folder), never the folder the
+// process happens to run in.
+void proposeOutputFile(QPrintDialog& qd, const QPrinter& printer) {
+    auto* name = qd.findChild<QLineEdit*>("filename");
+    if (!name || !printer.outputFileName().isEmpty()) return;
+    std::string job = printer.docName().toStdString();
+    std::replace(job.begin(), job.end(), '/', '_');
+    if (job.empty()) job = "print";
+    name->setText(QString::fromStdString(joinPath(fileDialogStartFolder(), job + ".pdf")));
+}
+
 } // namespace
 
 PrintSettings& printSettings() {
@@ -270,6 +285,7 @@ bool doPreparePrinting(PrintInfo& info) {
         QPrintDialog qd(printer.get());
         detail::setWidgetHelpContext(&qd, hid::Resource + kPrintDialogId);
         refuseEmptyFileName(qd);
+        proposeOutputFile(qd, *printer);
         if (info.maxPage != PrintInfo::kUnknown) qd.setMinMax(info.minPage, info.maxPage);
         detail::LoopWatch watch(printingView(), [&qd] { qd.reject(); });
         if (qd.exec() != QDialog::Accepted || watch.ended()) return false;
@@ -278,6 +294,8 @@ bool doPreparePrinting(PrintInfo& info) {
         dlg.fromPage = printer->fromPage();
         dlg.toPage = printer->toPage();
     }
+    // A printout into the file of an open document would destroy it.
+    if (!dlg.settings.outputFile.empty() && refuseFileOfOpenDocument(dlg.settings.outputFile)) return false;
     printSettings() = dlg.settings;
     if (dlg.allPages) {
         info.fromPage = info.minPage;
