@@ -1,6 +1,8 @@
 // The single-point file (.ptz): header text, header checksum at 0x40, the
 // directory chunk 10002 at 0x44 (written last), records from 0x100.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "app/anadoc.h"
 #include "app/docfile.h"
@@ -28,7 +30,17 @@ void CAnalyzerDoc::WriteInt(CBinOStream& out, u32 value) { out.WriteU32(value, f
 bool CAnalyzerDoc::SaveAnalyzer(const std::string& path) {
     // Its own scan, or the file of another window, would be truncated under it.
     if (plat::refuseFileOfOpenDocument(path)) return false;
-    CBinOStream out(path, CBinOStream::Mode::CreateTruncate);
+    // Written beside the target and renamed over it once whole: a save cut
+    // short (a full disk, a kill) leaves the file that was there as it was.
+    // A link, and a folder that takes no new file, are written in place.
+    std::error_code ignored;
+    std::string written = std::filesystem::is_symlink(path, ignored) ? path : path + ".new";
+    auto file = std::make_unique<CBinOStream>(written, CBinOStream::Mode::CreateTruncate);
+    if (!file->IsOpen()) {
+        written = path;
+        file = std::make_unique<CBinOStream>(path, CBinOStream::Mode::CreateTruncate);
+    }
+    CBinOStream& out = *file;
     if (!out.IsOpen()) {
         plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
@@ -38,6 +50,7 @@ bool CAnalyzerDoc::SaveAnalyzer(const std::string& path) {
     try {
         writePointFile(out);
         out.Close();
+        if (written != path && std::rename(written.c_str(), path.c_str()) != 0) throw plat::ErrorId(IDS_FILE_WRITE_FAILED);
     } catch (const plat::ErrorId& e) {
         // A file that could not be written completely would fail its checks
         // on reading: it is removed rather than reported as saved.
@@ -45,7 +58,7 @@ bool CAnalyzerDoc::SaveAnalyzer(const std::string& path) {
             out.Close();
         } catch (const plat::ErrorId&) {
         }
-        std::remove(path.c_str());
+        std::remove(written.c_str());
         ShowErrorId(e.id());
         return false;
     }

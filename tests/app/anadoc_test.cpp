@@ -228,16 +228,27 @@ TEST_F(AnalyzerDocTest, FirstGenerationFileOpensWithoutGeneratorOrPeakHold) {
     EXPECT_FALSE(stored->HasSpectrumData());
 }
 
-TEST_F(AnalyzerDocTest, FailedSaveIsReportedAndLeavesNoFile) {
+// A save that fails part-way (a full disk) is reported; the file that was
+// there before stays as it was, and a new one is not left half written.
+TEST_F(AnalyzerDocTest, FailedSaveIsReportedAndLeavesTheFileAsItWas) {
     Measure(true, true);
-    const std::string path = tempPath("full.ptz");
-    plat::ModalScript script;
-    script.answerMessage(plat::id::Ok, IDS_FILE_WRITE_FAILED);
-    bool saved = true;
-    WithFileSizeLimit(300, [&] { saved = analyzer->SaveAnalyzer(path); });
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(script.ok());
-    EXPECT_FALSE(std::filesystem::exists(path));
+    const std::vector<u8> earlier(4096, 0x5a);
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "over an earlier file" : "a new file");
+        const std::string path = tempPath(fileThere ? "earlier.ptz" : "full.ptz");
+        if (fileThere) writeFile(path, earlier);
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok, IDS_FILE_WRITE_FAILED);
+        bool saved = true;
+        WithFileSizeLimit(300, [&] { saved = analyzer->SaveAnalyzer(path); });
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(script.ok());
+        EXPECT_EQ(std::filesystem::exists(path), fileThere);
+        if (fileThere) {
+            EXPECT_EQ(readFile(path), earlier);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    }
 }
 
 TEST_F(AnalyzerDocTest, SaveAnalyzerCommandChecksTheExtension) {
