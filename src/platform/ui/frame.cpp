@@ -2,7 +2,10 @@
 
 #include "platform/ui/command_ids.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QTimer>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,6 +55,33 @@ protected:
 
 private:
     QPointer<HostWidget> client_;
+};
+
+// The toolkit gives an MDI child's keyboard to the child's first control
+// when the frame becomes the active window again (after a dialog, a box or
+// another program) and the view had not held it: that move, which neither
+// the user nor the program made, is handed on to the active view.
+class ChildKeys : public QObject {
+public:
+    ChildKeys(MdiFrame* frame, QMdiArea* area) : QObject(area), frame_(frame), area_(area) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::FocusIn || !o->isWidgetType()) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason) return false;
+        if (!area_ || !area_->isAncestorOf(static_cast<QWidget*>(o))) return false;
+        QTimer::singleShot(0, area_, [frame = frame_, area = area_] {
+            if (area) frame->giveKeysToActiveView(frame->activeChild());
+        });
+        return false;
+    }
+
+private:
+    MdiFrame* frame_;
+    QPointer<QMdiArea> area_;
 };
 
 void installAccelerators() {
@@ -167,6 +197,8 @@ void FrameWindow::setActiveView(View* view) {
     if (old) old->onActivateView(false, view, old);
     if (view) view->onActivateView(true, view, old);
     applyMinTrackSize();
+    if (auto* child = dynamic_cast<MdiChild*>(this))
+        if (MdiFrame* frame = child->mdiFrame()) frame->giveKeysToActiveView(child);
 }
 
 Document* FrameWindow::activeDocument() const {
@@ -303,10 +335,16 @@ QWidget* MdiFrame::childContainer() {
         m_->area->setFrameShape(QFrame::NoFrame);
         m_->area->setGeometry(0, 0, std::max(1, clientRect().width()), std::max(1, clientRect().height()));
         m_->area->show();
+        new ChildKeys(this, m_->area);
         QObject::connect(m_->area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
             if (!sub) return;
-            for (MdiChild* c : m_->children)
-                if (c->impl().outer == sub && c != m_->active) mdiActivate(c);
+            for (MdiChild* c : m_->children) {
+                if (c->impl().outer != sub) continue;
+                // Activated again (its frame active again after a dialog):
+                // the toolkit has just given its keyboard away.
+                if (c == m_->active) giveKeysToActiveView(c);
+                else mdiActivate(c);
+            }
         });
         recalcLayout();
     }
@@ -334,7 +372,21 @@ void MdiFrame::mdiActivate(MdiChild* child) {
     if (child) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(child->impl().outer)) m_->area->setActiveSubWindow(sub);
         child->onMdiActivate(true);
+        giveKeysToActiveView(child);
     }
+}
+
+void MdiFrame::giveKeysToActiveView(MdiChild* child) {
+    // The toolkit gives an activated child's keyboard to its first control
+    // (a bar's list, which takes Ctrl+letter as a search): the keys belong
+    // to the view, where every accelerator of the menus works.
+    if (!child || child != m_->active || !child->isCreated()) return;
+    View* view = child->activeView();
+    if (!view || !view->isCreated() || !view->widget() || !view->widget()->isVisible()) return;
+    QWidget* has = QApplication::focusWidget();
+
+    if (has && view->widget()->isAncestorOf(has)) return;
+    view->setFocus();
 }
 
 void MdiFrame::mdiMaximize(MdiChild* child) {

@@ -129,6 +129,10 @@ public:
 
     struct MdiImpl;
 
+    // The keyboard focus to the active child's view, unless it is there
+    // already (a child activated, its view made the active one).
+    void giveKeysToActiveView(MdiChild* child);
+
 private:
     std::unique_ptr<MdiImpl> m_;
     friend class MdiChild;

@@ -1,0 +1,200 @@
+// The keyboard after every way a window becomes active or goes, on a desktop
+// with a window manager and with the keys typed through the X server as a
+// person types them: the active window has the keyboard focus, and each
+// accelerator the menus show reaches its command (which opens its dialog).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/mainfrm.h"
+#include "app/support/older_files.h"
+#include "app/support/tavapp_bench.h"
+#include "app/tavdoc.h"
+#include "areaview/areawiring.h"
+#include "platform/system/clock.h"
+#include "platform/ui/document.h"
+#include "platform/ui/loop.h"
+#include "support/screen_user.h"
+#include "support/test_files.h"
+#include "support/window_manager.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const kDesktop = testsupport::UseWindowManagerDesktop();
+
+constexpr int kAnswerMs = 10000;
+// How long a typed accelerator may take to bring up its dialog.
+constexpr int kKeyMs = 4000;
+
+// Keys typed through the X server into the window that has its focus, as
+// xdotool names them ("ctrl+o", "Return").
+bool typeKeys(const std::string& keys) {
+    return testsupport::RunOnDisplay("xdotool", {"key", "--clearmodifiers", keys}) == std::string() &&
+           testsupport::SettleWindowManager();
+}
+bool typeText(const std::string& text) {
+    (void)testsupport::RunOnDisplay("xdotool", {"type", "--delay", "5", text});
+    return testsupport::SettleWindowManager();
+}
+
+QWidget* modalUp() {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() ? w : nullptr;
+}
+
+// Runs `act` on the next modal window once it is up, from inside the loop
+// that runs it (a modal window's loop holds the test's own waits).
+// The watch, while it waits.
+QPointer<QTimer> atModal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        QWidget* w = modalUp();
+        if (!w) return;
+        poll->stop();
+        poll->deleteLater();
+        act(w);
+    });
+    poll->start();
+    return poll;
+}
+
+// Waits for the desktop to have shown `w` (framed it) and given it the
+// keyboard.
+bool shownActive(QWidget* w) {
+    return QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry() && QApplication::activeWindow() == w; },
+                           kAnswerMs);
+}
+
+// The widget and its parents, by class, for a failure's message.
+std::string describe(const QWidget* w) {
+    std::string chain;
+    for (; w; w = w->parentWidget()) chain += std::string(w->metaObject()->className()) + " < ";
+    return chain.empty() ? "no widget" : chain;
+}
+
+class KeyboardTest : public TavAppTest {
+public:
+    void SetUp() override {
+        TavAppTest::SetUp();
+        InstallAreaView();
+        plate = tempPath("plate.arz");
+        beam = tempPath("beam.arz");
+        OlderAreaFile f;
+        WriteOlderAreaFile(plate, f);
+        f.nx = 4;
+        WriteOlderAreaFile(beam, f);
+    }
+    bool StartShown(std::vector<std::string> args = {"-Embedding"}) {
+        if (!Start(std::move(args))) return false;
+        main = app->m_pMainFrame->widget();
+        // The program's own dialogs, on the screen.
+        guard.reset();
+        return QTest::qWaitFor([this] { return main->windowState() & Qt::WindowMaximized; }, kAnswerMs) &&
+               shownActive(main);
+    }
+    QMdiArea* area() const { return main->findChild<QMdiArea*>(); }
+    plat::Document* activeDocument() const { return app->m_pMainFrame->activeDocument(); }
+    bool opened(const std::string& path) const {
+        plat::Document* d = activeDocument();
+        return d && d->pathName() == path && !modalUp();
+    }
+    // Opens `path` as the user does: Ctrl+O, the name typed, Return.
+    bool OpenByKeys(const std::string& path) {
+        bool typed = false;
+        atModal([&](QWidget* dialog) {
+            typed = qobject_cast<QFileDialog*>(dialog) && shownActive(dialog) && typeText(path) && typeKeys("Return");
+        });
+        if (!typeKeys("ctrl+o")) return false;
+        return QTest::qWaitFor([&] { return typed && opened(path); }, kAnswerMs);
+    }
+    // Runs the loop until the program has done what it posted.
+    static void settle() {
+        plat::pumpFor(plat::Clock::fromMs(300));
+        (void)testsupport::SettleWindowManager();
+        QApplication::processEvents();
+    }
+
+    QWidget* main = nullptr;
+    std::string plate, beam;
+};
+
+// A way a window becomes active or goes, from a program started with
+// `args`; the accelerators that must work afterwards.
+struct Path {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(KeyboardTest&)> take;
+};
+
+void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
+
+struct Accelerator {
+    const char* keys;     // as xdotool names them
+    const char* command;  // what it opens
+};
+const Accelerator kAccelerators[] = {
+    {"ctrl+i", "File Info"},
+    {"ctrl+p", "Print"},
+    {"ctrl+s", "Save Graphics"},
+    {"ctrl+o", "File Open"},
+};
+
+class KeyboardAfterActivationTest : public KeyboardTest, public ::testing::WithParamInterface<Path> {};
+
+TEST_P(KeyboardAfterActivationTest, TheActiveWindowHasTheKeysAndEveryAcceleratorReachesItsCommand) {
+    ASSERT_TRUE(StartShown(GetParam().args));
+    ASSERT_NO_FATAL_FAILURE(GetParam().take(*this));
+    settle();
+    ASSERT_FALSE(modalUp());
+    ASSERT_NE(app->m_pMainFrame->activeChild(), nullptr) << "no area window active";
+    // The keyboard is in the active window's view.
+    plat::View* view = app->m_pMainFrame->activeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(plat::Window::focus(), static_cast<plat::Window*>(view));
+    EXPECT_EQ(QApplication::focusWidget(), view->widget()) << describe(QApplication::focusWidget());
+    for (const Accelerator& a : kAccelerators) {
+        SCOPED_TRACE(a.keys);
+        // Closed with Escape as the user closes it: the next key finds the
+        // keyboard where it was.
+        bool reached = false, escaped = false;
+        const QPointer<QTimer> watch = atModal([&](QWidget* dialog) {
+            reached = true;
+            escaped = shownActive(dialog) && typeKeys("Escape");
+        });
+        ASSERT_TRUE(typeKeys(a.keys));
+        const bool closed = QTest::qWaitFor([&] { return reached && !modalUp(); }, kKeyMs);
+        EXPECT_TRUE(reached) << a.keys << " did not reach " << a.command;
+        if (!reached) {
+            delete watch.data();
+            continue;
+        }
+        EXPECT_TRUE(escaped && closed) << a.command << " did not close";
+        settle();
+    }
+}
+
+const Path kPaths[] = {
+    {"FileOpenByKeys", {"-Embedding"}, [](KeyboardTest& t) { ASSERT_TRUE(t.OpenByKeys(t.plate)); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, KeyboardAfterActivationTest, ::testing::ValuesIn(kPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
