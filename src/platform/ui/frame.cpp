@@ -58,9 +58,10 @@ private:
 };
 
 // The toolkit gives an MDI child's keyboard to the child's first control
-// when the frame becomes the active window again (after a dialog, a box or
-// another program) and the view had not held it: that move, which neither
-// the user nor the program made, is handed on to the active view.
+// whenever it activates the child (a new child shown, the frame active again
+// after a dialog, a box or another program, a child closed): that move,
+// which the user did not make, is handed on to the active view, once the
+// toolkit is done. A click, Tab or mnemonic into a bar's control keeps it.
 class ChildKeys : public QObject {
 public:
     ChildKeys(MdiFrame* frame, QMdiArea* area) : QObject(area), frame_(frame), area_(area) {
@@ -70,11 +71,14 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::FocusIn || !o->isWidgetType()) return false;
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-        if (reason != Qt::ActiveWindowFocusReason) return false;
         if (!area_ || !area_->isAncestorOf(static_cast<QWidget*>(o))) return false;
-        QTimer::singleShot(0, area_, [frame = frame_, area = area_] {
-            if (area) frame->giveKeysToActiveView(frame->activeChild());
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        byUser_ = reason != Qt::OtherFocusReason && reason != Qt::ActiveWindowFocusReason;
+        if (byUser_ || pending_) return false;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            if (!byUser_) frame_->giveKeysToActiveView(frame_->activeChild());
         });
         return false;
     }
@@ -82,6 +86,8 @@ protected:
 private:
     MdiFrame* frame_;
     QPointer<QMdiArea> area_;
+    bool byUser_ = false;
+    bool pending_ = false;
 };
 
 void installAccelerators() {
@@ -145,9 +151,26 @@ bool FrameWindow::createFrame(const std::string& title, const Rect& rect, u32 st
     return true;
 }
 
+namespace {
+
+// Where a frame first shown maximised goes when the user restores it: most
+// of the work area, centred, with room all round for the desktop's caption
+// and borders (a frame the size of the screen would put its caption above
+// it).
+Rect restoredPlacement() {
+    const Rect work = desktopWorkArea();
+    if (work.isEmpty()) return work;
+    const int dx = std::max(48, work.width() / 16), dy = std::max(48, work.height() / 16);
+    return Rect(work.left + dx, work.top + dy, work.right - dx, work.bottom - dy);
+}
+
+} // namespace
+
 void FrameWindow::showMaximized() {
     if (!isCreated()) return;
     QWidget* w = widget();
+    if (!w->isVisible() && !(w->windowState() & Qt::WindowMaximized))
+        if (const Rect normal = restoredPlacement(); !normal.isEmpty()) setWindowPos(normal);
     w->setWindowState(w->windowState() | Qt::WindowMaximized);
     show(true);
 }

@@ -117,12 +117,30 @@ public:
     }
     // Opens `path` as the user does: Ctrl+O, the name typed, Return.
     bool OpenByKeys(const std::string& path) {
+        settle();
         bool typed = false;
-        atModal([&](QWidget* dialog) {
-            typed = qobject_cast<QFileDialog*>(dialog) && shownActive(dialog) && typeText(path) && typeKeys("Return");
+        const QPointer<QTimer> watch = atModal([&](QWidget* dialog) {
+            typed = qobject_cast<QFileDialog*>(dialog) && shownActive(dialog) && typeKeys("ctrl+a") && typeText(path) &&
+                    typeKeys("Return");
         });
-        if (!typeKeys("ctrl+o")) return false;
-        return QTest::qWaitFor([&] { return typed && opened(path); }, kAnswerMs);
+        const bool done = typeKeys("ctrl+o") && QTest::qWaitFor([&] { return typed && opened(path); }, kAnswerMs);
+        delete watch.data();
+        return done;
+    }
+    CTavApp& App() { return *app; }
+    CMainFrame& Frame() { return *app->m_pMainFrame; }
+    // Chooses `item` of the menu `title` with the keyboard; the dialog it
+    // opens, if any, gets `answer` typed.
+    bool choose(const char* title, const char* item) { return ScreenUser::chooseMenuItem(main, title, item); }
+    // A drop of `path` from a file manager onto the main window.
+    void drop(const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        const QPoint at = main->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main, &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main, &dropped);
     }
     // Runs the loop until the program has done what it posted.
     static void settle() {
@@ -159,7 +177,9 @@ const Accelerator kAccelerators[] = {
 class KeyboardAfterActivationTest : public KeyboardTest, public ::testing::WithParamInterface<Path> {};
 
 TEST_P(KeyboardAfterActivationTest, TheActiveWindowHasTheKeysAndEveryAcceleratorReachesItsCommand) {
-    ASSERT_TRUE(StartShown(GetParam().args));
+    std::vector<std::string> args = GetParam().args;
+    if (args.empty()) args = {plate};
+    ASSERT_TRUE(StartShown(args));
     ASSERT_NO_FATAL_FAILURE(GetParam().take(*this));
     settle();
     ASSERT_FALSE(modalUp());
@@ -192,6 +212,74 @@ TEST_P(KeyboardAfterActivationTest, TheActiveWindowHasTheKeysAndEveryAccelerator
 
 const Path kPaths[] = {
     {"FileOpenByKeys", {"-Embedding"}, [](KeyboardTest& t) { ASSERT_TRUE(t.OpenByKeys(t.plate)); }},
+    {"RecentList", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.OpenByKeys(t.plate));
+         ASSERT_TRUE(t.choose("&Window", "Close &All"));
+         t.settle();
+         ASSERT_EQ(t.Frame().activeChild(), nullptr);
+         ASSERT_TRUE(ScreenUser::chooseInMenu(t.main, "&File", '1'));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return t.opened(t.plate); }, kAnswerMs));
+     }},
+    {"CommandLine", {}, [](KeyboardTest& t) { ASSERT_TRUE(QTest::qWaitFor([&] { return t.opened(t.plate); }, kAnswerMs)); }},
+    {"Drop", {"-Embedding"},
+     [](KeyboardTest& t) {
+         t.drop(t.plate);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return t.opened(t.plate); }, kAnswerMs));
+     }},
+    {"ShellOpenRequest", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.App().OnDDECommand("[open(\"" + t.plate + "\")]"));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return t.opened(t.plate); }, kAnswerMs));
+     }},
+    {"WindowClosed", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.OpenByKeys(t.plate));
+         ASSERT_TRUE(t.OpenByKeys(t.beam));
+         ASSERT_TRUE(t.choose("&File", "&Close"));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return t.opened(t.plate); }, kAnswerMs));
+     }},
+    {"BoxClosed", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.OpenByKeys(t.plate));
+         atModal([](QWidget* box) { (void)(shownActive(box) && typeKeys("Escape")); });
+         ASSERT_TRUE(t.choose("&Help", "&About tav..."));
+         ASSERT_TRUE(QTest::qWaitFor([] { return !modalUp(); }, kAnswerMs));
+     }},
+    {"SheetClosed", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.OpenByKeys(t.plate));
+         atModal([](QWidget* sheet) { (void)(shownActive(sheet) && typeKeys("Escape")); });
+         ASSERT_TRUE(t.choose("&Setup", "&Preferences..."));
+         ASSERT_TRUE(QTest::qWaitFor([] { return !modalUp(); }, kAnswerMs));
+     }},
+    {"NewWindow", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.OpenByKeys(t.plate));
+         plat::MdiChild* first = t.Frame().activeChild();
+         ASSERT_TRUE(t.choose("&Window", "&New Window"));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return t.Frame().activeChild() != first; }, kAnswerMs));
+     }},
+    {"Cascade", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.OpenByKeys(t.plate));
+         ASSERT_TRUE(t.OpenByKeys(t.beam));
+         ASSERT_TRUE(t.choose("&Window", "&Cascade"));
+     }},
+    {"Tile", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.OpenByKeys(t.plate));
+         ASSERT_TRUE(t.OpenByKeys(t.beam));
+         ASSERT_TRUE(t.choose("&Window", "&Tile"));
+     }},
+    // The toolkit's own key for the next child window.
+    {"NextWindowByKey", {"-Embedding"},
+     [](KeyboardTest& t) {
+         ASSERT_TRUE(t.OpenByKeys(t.plate));
+         ASSERT_TRUE(t.OpenByKeys(t.beam));
+         ASSERT_TRUE(typeKeys("ctrl+Tab"));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return t.opened(t.plate); }, kAnswerMs));
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, KeyboardAfterActivationTest, ::testing::ValuesIn(kPaths),
