@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QLayout>
 #include <QMdiArea>
@@ -277,6 +278,7 @@ void FrameWindow::applyMinTrackSize() {
 void FrameWindow::updateCommandUi() {
     if (f_->menu) {
         if (Application* app = Application::instance()) app->updateRecentFileMenu(*f_->menu);
+        if (auto* mdi = dynamic_cast<MdiFrame*>(this)) mdi->updateWindowList(*f_->menu);
         f_->menu->updateCommandUi(*this);
         if (f_->menuBar && f_->menu->needsRebuild()) f_->menu->fillMenuBar(f_->menuBar, this);
     }
@@ -340,6 +342,54 @@ MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
     onCommand(cmd::WindowTileHorz, [this] { mdiTile(true); });
     onCommand(cmd::WindowNew, [this] { mdiNewWindow(); });
     onUpdateUi(cmd::WindowNew, [this](CmdUI& ui) { ui.enable(activeDocument() && activeDocument()->docTemplate()); });
+    onCommandRange(cmd::WindowFirstChild, cmd::WindowLastChild, [this](u32 id) { activateListedChild(id); });
+}
+
+void MdiFrame::activateListedChild(u32 id) {
+    const std::size_t n = id - cmd::WindowFirstChild;
+    if (n >= m_->children.size()) return;
+    MdiChild* child = m_->children[n];
+    // A minimised child comes back as it was before.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->impl().outer); sub && sub->isMinimized()) sub->showNormal();
+    mdiActivate(child);
+    giveKeysToActiveView(child);
+}
+
+void MdiFrame::updateWindowList(Menu& bar) {
+    // The menu whose items include Cascade: the open children follow its own
+    // items, numbered from 1, the active one checked.
+    Menu* menu = bar.findPopupByFirstCommand(cmd::WindowNew);
+    if (!menu || menu->findItem(cmd::WindowCascade) < 0) return;
+    std::vector<std::pair<std::string, bool>> want;
+    const std::size_t most = cmd::WindowLastChild - cmd::WindowFirstChild + 1;
+    for (std::size_t i = 0; i < m_->children.size() && i < most; ++i) {
+        MdiChild* c = m_->children[i];
+        want.emplace_back("&" + std::to_string(i + 1) + " " + c->text(), c == m_->active);
+    }
+    // What the menu lists now.
+    std::vector<std::pair<std::string, bool>> have;
+    int first = -1;
+    bool separator = false;
+    for (int i = 0; i < menu->itemCount(); ++i) {
+        const u32 id = menu->itemId(i);
+        if (id < cmd::WindowFirstChild || id > cmd::WindowLastChild) continue;
+        if (first < 0) first = i;
+        have.emplace_back(menu->item(i).text, menu->checkState(id) == 1);
+    }
+    if (first > 0) separator = menu->item(first - 1).separator;
+    if (want == have) return;
+    for (int i = menu->itemCount() - 1; i >= 0; --i) {
+        const u32 id = menu->itemId(i);
+        if (id >= cmd::WindowFirstChild && id <= cmd::WindowLastChild) menu->removeAt(i);
+    }
+    if (separator) menu->removeAt(first - 1);
+    if (want.empty()) return;
+    menu->appendSeparator();
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const u32 id = cmd::WindowFirstChild + u32(i);
+        menu->appendItem(want[i].first, id);
+        menu->checkItem(id, want[i].second);
+    }
 }
 
 void MdiFrame::mdiNewWindow() {
@@ -421,7 +471,36 @@ void MdiFrame::mdiRestore(MdiChild* child) {
 }
 
 void MdiFrame::mdiCascade() {
-    if (m_->area) m_->area->cascadeSubWindows();
+    if (m_->area) cascadeChildren();
+}
+
+void MdiFrame::cascadeChildren() {
+    // The children not minimised, the active one last (on top): each one
+    // title bar lower and to the right of the one before, all of the same
+    // size, as large as the offsets leave of the area.
+    std::vector<MdiChild*> order;
+    for (MdiChild* c : m_->children)
+        if (c != m_->active) order.push_back(c);
+    if (m_->active) order.push_back(m_->active);
+    std::vector<QMdiSubWindow*> subs;
+    for (MdiChild* c : order) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(c->impl().outer);
+        if (!sub || sub->isMinimized() || sub->isHidden()) continue;
+        if (c->isMaximized()) c->restore();
+        subs.push_back(sub);
+    }
+    if (subs.empty()) return;
+    const QSize area = m_->area->viewport()->size();
+    const int step = std::max(1, subs.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs.front()));
+    const int n = int(subs.size());
+    const QSize each(std::max(area.width() - (n - 1) * step, area.width() / 2),
+                     std::max(area.height() - (n - 1) * step, area.height() / 2));
+    for (int i = 0; i < n; ++i) {
+        const int offset = std::min(i * step, std::min(area.width() - each.width(), area.height() - each.height()));
+        subs[std::size_t(i)]->setGeometry(QRect(QPoint(offset, offset), each));
+        subs[std::size_t(i)]->raise();
+    }
+    if (m_->active) giveKeysToActiveView(m_->active);
 }
 
 void MdiFrame::mdiTile(bool) {

@@ -129,11 +129,19 @@ public:
 
     struct MdiImpl;
 
+    // The open children as the Window menu's last entries.
+    void updateWindowList(Menu& bar);
+
     // The keyboard focus to the active child's view, unless it is there
     // already (a child activated, its view made the active one).
     void giveKeysToActiveView(MdiChild* child);
 
 private:
+    // The Window menu's entry `id` chosen: its child becomes the active one.
+    void activateListedChild(u32 id);
+    // Window > Cascade.
+    void cascadeChildren();
+
     std::unique_ptr<MdiImpl> m_;
     friend class MdiChild;
 };

@@ -8,6 +8,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMdiArea>
+#include <QMenu>
+#include <QAction>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMimeData>
@@ -284,5 +286,73 @@ const Path kPaths[] = {
 
 INSTANTIATE_TEST_SUITE_P(Paths, KeyboardAfterActivationTest, ::testing::ValuesIn(kPaths),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The Window menu, through the real menu bar: its last entries are the open
+// area windows, numbered from 1, the active one checked; choosing one makes
+// it the active window.
+using WindowMenuTest = KeyboardTest;
+
+std::vector<QAction*> listedWindows(QMenu* menu) {
+    std::vector<QAction*> listed;
+    for (QAction* a : menu->actions())
+        if (a->text().size() > 2 && a->text().at(0) == '&' && a->text().at(1).isDigit()) listed.push_back(a);
+    return listed;
+}
+
+TEST_F(WindowMenuTest, ListsTheOpenWindowsAndActivatesTheOneChosen) {
+    ASSERT_TRUE(StartShown());
+    ASSERT_TRUE(OpenByKeys(plate));
+    plat::MdiChild* first = Frame().activeChild();
+    ASSERT_TRUE(OpenByKeys(beam));
+    plat::MdiChild* second = Frame().activeChild();
+    settle();
+    QMenu* menu = ScreenUser::openMenu(main, "&Window");
+    ASSERT_NE(menu, nullptr);
+    const std::vector<QAction*> listed = listedWindows(menu);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0]->text().toStdString(), "&1 " + first->text());
+    EXPECT_EQ(listed[1]->text().toStdString(), "&2 " + second->text());
+    EXPECT_FALSE(listed[0]->isChecked());
+    EXPECT_TRUE(listed[1]->isChecked());
+    menu->hide();
+    ASSERT_TRUE(ScreenUser::chooseInMenu(main, "&Window", '1'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().activeChild() == first; }, kAnswerMs));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), first->activeView()->widget()) << describe(QApplication::focusWidget());
+    menu = ScreenUser::openMenu(main, "&Window");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(listedWindows(menu).size(), 2u);
+    EXPECT_TRUE(listedWindows(menu)[0]->isChecked());
+    EXPECT_FALSE(listedWindows(menu)[1]->isChecked());
+    menu->hide();
+}
+
+// Window > Cascade: every window keeps a large share of the area, each one
+// title bar below and right of the one before, the active one on top.
+TEST_F(WindowMenuTest, CascadeGivesEachWindowALargeShareOffsetByOneTitleBar) {
+    ASSERT_TRUE(StartShown());
+    ASSERT_TRUE(OpenByKeys(plate));
+    ASSERT_TRUE(OpenByKeys(beam));
+    ASSERT_TRUE(choose("&Window", "&Cascade"));
+    settle();
+    const QSize space = area()->viewport()->size();
+    const QList<QMdiSubWindow*> subs = area()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(subs.size(), 2);
+    for (QMdiSubWindow* s : subs) {
+        EXPECT_GE(s->width(), space.width() * 3 / 4) << s->width() << " of " << space.width();
+        EXPECT_GE(s->height(), space.height() * 3 / 4) << s->height() << " of " << space.height();
+        EXPECT_TRUE(QRect(QPoint(0, 0), space).contains(s->geometry()));
+    }
+    const QPoint step = subs[1]->pos() - subs[0]->pos();
+    const int caption = subs[1]->widget()->geometry().top();
+    EXPECT_GT(step.y(), 10);
+    EXPECT_LE(std::abs(step.y() - caption), 8) << step.y() << " for a caption of " << caption;
+    EXPECT_EQ(step.x(), step.y());
+    EXPECT_EQ(subs.back(), area()->activeSubWindow());
+}
 
 } // namespace
