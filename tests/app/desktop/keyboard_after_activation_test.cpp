@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMdiArea>
+#include <QToolButton>
 #include <QMenu>
 #include <QAction>
 #include <QMdiSubWindow>
@@ -24,7 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "app/leaveacq.h"
 #include "app/mainfrm.h"
+#include "app/resource.h"
+#include "common/point.h"
+#include "platform/ui/control.h"
+#include "platform/ui/modal.h"
 #include "app/support/older_files.h"
 #include "app/support/tavapp_bench.h"
 #include "app/tavdoc.h"
@@ -353,6 +359,77 @@ TEST_F(WindowMenuTest, CascadeGivesEachWindowALargeShareOffsetByOneTitleBar) {
     EXPECT_LE(std::abs(step.y() - caption), 8) << step.y() << " for a caption of " << caption;
     EXPECT_EQ(step.x(), step.y());
     EXPECT_EQ(subs.back(), area()->activeSubWindow());
+}
+
+} // namespace
+
+namespace {
+
+// File > Exit with a changed band window: the band question comes while
+// the main window has its tool bar and status bar, the other area windows
+// and the band window theirs; the program goes after the answer.
+using ExitOrderTest = KeyboardTest;
+
+TEST_F(ExitOrderTest, TheBandQuestionComesWhileTheFrameIsWhole) {
+    ASSERT_TRUE(StartShown());
+    // A scan of this program's own (the bands of older files are read-only).
+    const std::string scan = tempPath("scan.arz");
+    {
+        plat::ModalScript script;
+        script.answerMessage(plat::id::Ok, IDS_ALIGNMENT_INVALID);
+        App().OnViewAcquisition();
+        App().SetGridSize(2, 2);
+        CScanPoints& grid = App().m_pAcqDoc->m_Grid;
+        for (int p = 0; p < grid.GetCount(); ++p) grid.SetStatus(p, SPS_SELECTED);
+        script.answerFile(scan).answerMessage(plat::id::Ok, IDS_SCAN_FINISHED);
+        App().OnStartAreaScan();
+        ASSERT_TRUE(plat::pumpUntil([&] { return !App().m_bRunning; }, plat::Clock::fromMs(60000)));
+        script.answerDialog(CLeaveAcqDlg::IDD, [](plat::Window& w) {
+            auto* open = dynamic_cast<CLeaveAcqDlg&>(w).itemAs<plat::Button>(CLeaveAcqDlg::IDC_OPEN_LAST_SCAN);
+            if (open->getCheck() == 1) open->click();
+            return plat::id::Ok;
+        });
+        App().OnViewPresentation();
+        ASSERT_TRUE(script.ok());
+    }
+    settle();
+    ASSERT_TRUE(OpenByKeys(beam));
+    ASSERT_TRUE(OpenByKeys(scan));
+    auto* doc = dynamic_cast<CTavDoc*>(activeDocument());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(ScreenUser::chooseInMenu(main, "&Setup", 'f'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->m_pBandFrame != nullptr; }, kAnswerMs));
+    settle();
+    ASSERT_TRUE(ScreenUser::clickTool(main, "Select 3rd Octave Bands"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->m_bThirdOctaveBands != 0; }, kAnswerMs));
+    const QPointer<QWidget> bandWindow = doc->m_pBandFrame->widget();
+    const int windows = int(area()->subWindowList().size());
+    ASSERT_EQ(windows, 3);
+    struct Seen {
+        bool asked = false, toolBar = false, statusBar = false, bandBar = false;
+        int windows = 0;
+    } seen;
+    plat::ToolBar& tools = Frame().PresentationToolBar();
+    plat::StatusBar& status = Frame().StatusBar();
+    atModal([&](QWidget* box) {
+        auto* question = qobject_cast<QMessageBox*>(box);
+        seen.asked = question && question->text().contains("Band selection");
+        seen.toolBar = tools.isCreated() && tools.widget()->isVisible();
+        seen.statusBar = status.isCreated() && status.widget()->isVisible();
+        seen.windows = int(area()->subWindowList().size());
+        // The band window's own bar: a tool button of it still on the screen.
+        if (bandWindow)
+            for (QToolButton* b : bandWindow->findChildren<QToolButton*>())
+                seen.bandBar = seen.bandBar || (b->isVisible() && b->toolTip() == "Select 3rd Octave Bands");
+        if (question) question->button(QMessageBox::No)->click();
+        else box->close();
+    });
+    ASSERT_TRUE(choose("&File", "E&xit"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.asked && !app->m_pMainFrame; }, kAnswerMs));
+    EXPECT_TRUE(seen.toolBar) << "the tool bar went before the question";
+    EXPECT_TRUE(seen.statusBar) << "the status bar went before the question";
+    EXPECT_EQ(seen.windows, windows) << "windows closed before the question";
+    EXPECT_TRUE(seen.bandBar) << "the band window's bar went before the question";
 }
 
 } // namespace
