@@ -114,8 +114,11 @@ public:
         main = app->m_pMainFrame->widget();
         // The program's own dialogs, on the screen.
         guard.reset();
-        return QTest::qWaitFor([this] { return main->windowState() & Qt::WindowMaximized; }, kAnswerMs) &&
-               shownActive(main);
+        if (!QTest::qWaitFor([this] { return main->windowState() & Qt::WindowMaximized; }, kAnswerMs)) return false;
+        // The desktop may leave the keyboard where it was when the program
+        // starts right after another one ended: the user clicks it first.
+        if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == main; }, 2000)) main->activateWindow();
+        return shownActive(main);
     }
     QMdiArea* area() const { return main->findChild<QMdiArea*>(); }
     plat::Document* activeDocument() const { return app->m_pMainFrame->activeDocument(); }
