@@ -9,6 +9,7 @@
 #include "app/splash.h"
 #include "app/tav.h"
 #include "app/tavdde.h"
+#include "app/tavdoc.h"
 #include "common/kestapp.h"
 #include "platform/base/debug_trace.h"
 #include "platform/base/error.h"
@@ -438,7 +439,22 @@ void CMainFrame::onClose() {
         if (plat::messageBoxId(IDS_SCAN_IN_PROGRESS, plat::mb::YesNo) != plat::id::Yes) return;
         app().OnStopMeasurement();   // directly: closing must stop the scan whatever the command state
     }
+    // A close asked for while the band questions are up waits for them.
+    if (m_bAskingBands) return;
+    m_bAskingBands = true;
+    CloseBandWindows();
+    m_bAskingBands = false;
     plat::MdiFrame::onClose();
+}
+
+void CMainFrame::CloseBandWindows() {
+    // Each document's band question comes while the frame still has all its
+    // bars and windows; the frame is taken down after the answers.
+    std::vector<CTavDoc*> asking;
+    for (const auto& t : app().docTemplates())
+        for (plat::Document* d : t->documents())
+            if (auto* doc = dynamic_cast<CTavDoc*>(d); doc && doc->m_bBandWindowOpen) asking.push_back(doc);
+    for (CTavDoc* doc : asking) doc->CloseBandWindow();
 }
 
 plat::LResult CMainFrame::OnOpenDocumentLater(plat::WParam wParam, plat::LParam lParam) {

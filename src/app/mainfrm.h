@@ -87,6 +87,9 @@ protected:
     void onDestroy() override;
     void onTimer(u32 timerId) override { OnTimer(timerId); }
     void onClose() override;
+    // Closes every document's band window, with its question.
+    void CloseBandWindows();
+    bool m_bAskingBands = false;
     void onSize(plat::SizeType type, int cx, int cy) override;
     void onMove(int x, int y) override;
     void onDropFiles(const std::vector<std::string>& paths) override;

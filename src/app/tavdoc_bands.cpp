@@ -575,15 +575,17 @@ void CTavDoc::loadStoredBands(CBandDataArray& bands, CBandDataArray& thirds) {
 
 void CTavDoc::CloseBandWindow() {
     m_bBandWindowOpen = 0;
+    const bool changed = !sameLayout(m_Bands, m_EditBands) ||
+                         (m_bThirdOctaveBands != 0) != (m_ThirdOctaveBands.GetSize() > 0);
+    // Asked while the band window is still on the screen beside the others.
+    const bool apply = changed && !m_bReadOnly &&
+                       plat::messageBoxId(IDS_ASK_RECALCULATE, plat::mb::YesNo | plat::mb::IconQuestion) == plat::id::Yes;
     if (m_pBandFrame) {
         plat::FrameWindow* frame = m_pBandFrame;
         m_pBandFrame = nullptr;
         frame->destroy();
     }
-    const bool changed = !sameLayout(m_Bands, m_EditBands) ||
-                         (m_bThirdOctaveBands != 0) != (m_ThirdOctaveBands.GetSize() > 0);
-    if (changed && !m_bReadOnly &&
-        plat::messageBoxId(IDS_ASK_RECALCULATE, plat::mb::YesNo | plat::mb::IconQuestion) == plat::id::Yes) {
+    if (apply) {
         m_Bands = m_EditBands;
         if (m_bThirdOctaveBands) {
             if (m_ThirdOctaveBands.GetSize() == 0)

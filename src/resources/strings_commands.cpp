@@ -174,6 +174,15 @@ const StringEntry kEntries[] = {
     {0xE145, "Display help for clicked buttons, menus and windows\nContext Help"},
     {0xE146, "Display help for current task or command\nHelp"},
     {0xE147, "List Help topics\nHelp Topics"},
+    {0xFF00, "Activate this window"},
+    {0xFF01, "Activate this window"},
+    {0xFF02, "Activate this window"},
+    {0xFF03, "Activate this window"},
+    {0xFF04, "Activate this window"},
+    {0xFF05, "Activate this window"},
+    {0xFF06, "Activate this window"},
+    {0xFF07, "Activate this window"},
+    {0xFF08, "Activate this window"},
 };
 
 #undef TAV_FRAME_PROMPT

@@ -27,6 +27,9 @@ constexpr u32 WindowArrange = 0xE131;
 constexpr u32 WindowCascade = 0xE132;
 constexpr u32 WindowTileHorz = 0xE133;
 constexpr u32 WindowTileVert = 0xE134;
+// The Window menu's entries for the open MDI children, the first nine.
+constexpr u32 WindowFirstChild = 0xFF00;
+constexpr u32 WindowLastChild = 0xFF08;
 constexpr u32 AppAbout = 0xE140;
 constexpr u32 AppExit = 0xE141;
 constexpr u32 HelpIndex = 0xE142;

@@ -2,9 +2,13 @@
 
 #include "platform/ui/command_ids.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QTimer>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -101,6 +105,40 @@ constexpr WParam kNextChild = 1, kPreviousChild = 2, kSystemMenu = 3;
 
 QMdiSubWindow* wrapperOf(const MdiChild* child) { return qobject_cast<QMdiSubWindow*>(child->impl().outer); }
 
+
+// The toolkit gives an MDI child's keyboard to the child's first control
+// whenever it activates the child (a new child shown, the frame active again
+// after a dialog, a box or another program, a child closed): that move,
+// which the user did not make, is handed on to the active view, once the
+// toolkit is done. A click, Tab or mnemonic into a bar's control keeps it.
+class ChildKeys : public QObject {
+public:
+    ChildKeys(MdiFrame* frame, QMdiArea* area) : QObject(area), frame_(frame), area_(area) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::FocusIn || !o->isWidgetType()) return false;
+        if (!area_ || !area_->isAncestorOf(static_cast<QWidget*>(o))) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        byUser_ = reason != Qt::OtherFocusReason && reason != Qt::ActiveWindowFocusReason;
+        if (byUser_ || pending_) return false;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            if (!byUser_) frame_->giveKeysToActiveView(frame_->activeChild());
+        });
+        return false;
+    }
+
+private:
+    MdiFrame* frame_;
+    QPointer<QMdiArea> area_;
+    bool byUser_ = false;
+    bool pending_ = false;
+};
+
 void installAccelerators() {
     static bool installed = false;
     if (installed) return;
@@ -166,9 +204,26 @@ bool FrameWindow::createFrame(const std::string& title, const Rect& rect, u32 st
     return true;
 }
 
+namespace {
+
+// Where a frame first shown maximised goes when the user restores it: most
+// of the work area, centred, with room all round for the desktop's caption
+// and borders (a frame the size of the screen would put its caption above
+// it).
+Rect restoredPlacement() {
+    const Rect work = desktopWorkArea();
+    if (work.isEmpty()) return work;
+    const int dx = std::max(48, work.width() / 16), dy = std::max(48, work.height() / 16);
+    return Rect(work.left + dx, work.top + dy, work.right - dx, work.bottom - dy);
+}
+
+} // namespace
+
 void FrameWindow::showMaximized() {
     if (!isCreated()) return;
     QWidget* w = widget();
+    if (!w->isVisible() && !(w->windowState() & Qt::WindowMaximized))
+        if (const Rect normal = restoredPlacement(); !normal.isEmpty()) setWindowPos(normal);
     w->setWindowState(w->windowState() | Qt::WindowMaximized);
     show(true);
 }
@@ -218,6 +273,8 @@ void FrameWindow::setActiveView(View* view) {
     if (old) old->onActivateView(false, view, old);
     if (view) view->onActivateView(true, view, old);
     applyMinTrackSize();
+    if (auto* child = dynamic_cast<MdiChild*>(this))
+        if (MdiFrame* frame = child->mdiFrame()) frame->giveKeysToActiveView(child);
 }
 
 Document* FrameWindow::activeDocument() const {
@@ -273,6 +330,7 @@ void FrameWindow::applyMinTrackSize() {
 void FrameWindow::updateCommandUi() {
     if (f_->menu) {
         if (Application* app = Application::instance()) app->updateRecentFileMenu(*f_->menu);
+        if (auto* mdi = dynamic_cast<MdiFrame*>(this)) mdi->updateWindowList(*f_->menu);
         f_->menu->updateCommandUi(*this);
         if (f_->menuBar && f_->menu->needsRebuild()) f_->menu->fillMenuBar(f_->menuBar, this);
     }
@@ -345,6 +403,54 @@ MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
     onCommand(cmd::WindowTileHorz, [this] { mdiTile(true); });
     onCommand(cmd::WindowNew, [this] { mdiNewWindow(); });
     onUpdateUi(cmd::WindowNew, [this](CmdUI& ui) { ui.enable(activeDocument() && activeDocument()->docTemplate()); });
+    onCommandRange(cmd::WindowFirstChild, cmd::WindowLastChild, [this](u32 id) { activateListedChild(id); });
+}
+
+void MdiFrame::activateListedChild(u32 id) {
+    const std::size_t n = id - cmd::WindowFirstChild;
+    if (n >= m_->children.size()) return;
+    MdiChild* child = m_->children[n];
+    // A minimised child comes back as it was before.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->impl().outer); sub && sub->isMinimized()) sub->showNormal();
+    mdiActivate(child);
+    giveKeysToActiveView(child);
+}
+
+void MdiFrame::updateWindowList(Menu& bar) {
+    // The menu whose items include Cascade: the open children follow its own
+    // items, numbered from 1, the active one checked.
+    Menu* menu = bar.findPopupByFirstCommand(cmd::WindowNew);
+    if (!menu || menu->findItem(cmd::WindowCascade) < 0) return;
+    std::vector<std::pair<std::string, bool>> want;
+    const std::size_t most = cmd::WindowLastChild - cmd::WindowFirstChild + 1;
+    for (std::size_t i = 0; i < m_->children.size() && i < most; ++i) {
+        MdiChild* c = m_->children[i];
+        want.emplace_back("&" + std::to_string(i + 1) + " " + c->text(), c == m_->active);
+    }
+    // What the menu lists now.
+    std::vector<std::pair<std::string, bool>> have;
+    int first = -1;
+    bool separator = false;
+    for (int i = 0; i < menu->itemCount(); ++i) {
+        const u32 id = menu->itemId(i);
+        if (id < cmd::WindowFirstChild || id > cmd::WindowLastChild) continue;
+        if (first < 0) first = i;
+        have.emplace_back(menu->item(i).text, menu->checkState(id) == 1);
+    }
+    if (first > 0) separator = menu->item(first - 1).separator;
+    if (want == have) return;
+    for (int i = menu->itemCount() - 1; i >= 0; --i) {
+        const u32 id = menu->itemId(i);
+        if (id >= cmd::WindowFirstChild && id <= cmd::WindowLastChild) menu->removeAt(i);
+    }
+    if (separator) menu->removeAt(first - 1);
+    if (want.empty()) return;
+    menu->appendSeparator();
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const u32 id = cmd::WindowFirstChild + u32(i);
+        menu->appendItem(want[i].first, id);
+        menu->checkItem(id, want[i].second);
+    }
 }
 
 void MdiFrame::mdiNewWindow() {
@@ -363,13 +469,19 @@ QWidget* MdiFrame::childContainer() {
         m_->area->setFrameShape(QFrame::NoFrame);
         m_->area->setGeometry(0, 0, std::max(1, clientRect().width()), std::max(1, clientRect().height()));
         m_->area->show();
+        new ChildKeys(this, m_->area);
         QObject::connect(m_->area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
             if (!sub) return;
             // A child not shown yet (its document still opening) becomes
             // active once it is shown, not when the toolkit moves the focus
             // into it.
-            for (MdiChild* c : m_->children)
-                if (c->impl().outer == sub && c != m_->active && c->impl().visible) mdiActivate(c);
+            for (MdiChild* c : m_->children) {
+                if (c->impl().outer != sub) continue;
+                // Activated again (its frame active again after a dialog):
+                // the toolkit has just given its keyboard away.
+                if (c == m_->active) giveKeysToActiveView(c);
+                else if (c->impl().visible) mdiActivate(c);
+            }
         });
         recalcLayout();
     }
@@ -402,6 +514,7 @@ void MdiFrame::mdiActivate(MdiChild* child) {
     if (child) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(child->impl().outer)) m_->area->setActiveSubWindow(sub);
         child->onMdiActivate(true);
+        giveKeysToActiveView(child);
     }
     // A maximised child hands its state on to the one activated.
     if (old && old->maximized_ && child && m_->active == child && !child->maximized_) {
@@ -529,6 +642,19 @@ void MdiFrame::updateMaximizedControls() {
     recalcLayout();
 }
 
+void MdiFrame::giveKeysToActiveView(MdiChild* child) {
+    // The toolkit gives an activated child's keyboard to its first control
+    // (a bar's list, which takes Ctrl+letter as a search): the keys belong
+    // to the view, where every accelerator of the menus works.
+    if (!child || child != m_->active || !child->isCreated()) return;
+    View* view = child->activeView();
+    if (!view || !view->isCreated() || !view->widget() || !view->widget()->isVisible()) return;
+    QWidget* has = QApplication::focusWidget();
+
+    if (has && view->widget()->isAncestorOf(has)) return;
+    view->setFocus();
+}
+
 void MdiFrame::mdiMaximize(MdiChild* child) {
     if (child) child->maximize();
 }
@@ -538,7 +664,36 @@ void MdiFrame::mdiRestore(MdiChild* child) {
 }
 
 void MdiFrame::mdiCascade() {
-    if (m_->area) m_->area->cascadeSubWindows();
+    if (m_->area) cascadeChildren();
+}
+
+void MdiFrame::cascadeChildren() {
+    // The children not minimised, the active one last (on top): each one
+    // title bar lower and to the right of the one before, all of the same
+    // size, as large as the offsets leave of the area.
+    std::vector<MdiChild*> order;
+    for (MdiChild* c : m_->children)
+        if (c != m_->active) order.push_back(c);
+    if (m_->active) order.push_back(m_->active);
+    std::vector<QMdiSubWindow*> subs;
+    for (MdiChild* c : order) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(c->impl().outer);
+        if (!sub || sub->isMinimized() || sub->isHidden()) continue;
+        if (c->isMaximized()) c->restore();
+        subs.push_back(sub);
+    }
+    if (subs.empty()) return;
+    const QSize area = m_->area->viewport()->size();
+    const int step = std::max(1, subs.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs.front()));
+    const int n = int(subs.size());
+    const QSize each(std::max(area.width() - (n - 1) * step, area.width() / 2),
+                     std::max(area.height() - (n - 1) * step, area.height() / 2));
+    for (int i = 0; i < n; ++i) {
+        const int offset = std::min(i * step, std::min(area.width() - each.width(), area.height() - each.height()));
+        subs[std::size_t(i)]->setGeometry(QRect(QPoint(offset, offset), each));
+        subs[std::size_t(i)]->raise();
+    }
+    if (m_->active) giveKeysToActiveView(m_->active);
 }
 
 void MdiFrame::mdiTile(bool) {

@@ -143,6 +143,13 @@ public:
 
     struct MdiImpl;
 
+    // The open children as the Window menu's last entries.
+    void updateWindowList(Menu& bar);
+
+    // The keyboard focus to the active child's view, unless it is there
+    // already (a child activated, its view made the active one).
+    void giveKeysToActiveView(MdiChild* child);
+
 protected:
     // Keeps what the frame is given as its own title; shows it with the
     // active child's part (updateFrameTitle).
@@ -152,6 +159,11 @@ private:
     std::string frameTitle() const;
     // A maximised active child's icon and buttons on the menu bar.
     void updateMaximizedControls();
+    // The Window menu's entry `id` chosen: its child becomes the active one.
+    void activateListedChild(u32 id);
+    // Window > Cascade.
+    void cascadeChildren();
+
     std::unique_ptr<MdiImpl> m_;
     friend class MdiChild;
 };

@@ -81,6 +81,47 @@ TEST_F(WindowManagerTest, TheMainWindowIsMaximisedWithItsWholeFrameOnTheScreen) 
     EXPECT_EQ(QRect(r.left, r.top, r.width(), r.height()), main->geometry());
 }
 
+// A double click on the caption, through the X server as the mouse makes it.
+bool doubleClickCaption(QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    const int x = frame.center().x(), y = frame.top() + (w->geometry().top() - frame.top()) / 2;
+    return testsupport::RunOnDisplay("xdotool", {"mousemove", std::to_string(x), std::to_string(y), "click",
+                                                 "--repeat", "2", "--delay", "80", "1"}) == std::string();
+}
+
+bool maximised(QWidget* w) {
+    const std::string state = testsupport::WindowManagerState(w->winId());
+    return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+           state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+}
+
+// Restored from maximised by its caption, the main window keeps its caption
+// and borders on the screen (within the pointer's reach), smaller than the
+// screen; maximised again the same way, it fills the work area again.
+TEST_F(WindowManagerTest, TheMainWindowRestoredAndMaximisedAgainKeepsItsWholeFrameOnTheScreen) {
+    ASSERT_TRUE(Start({"-Embedding"}));
+    QWidget* main = app->m_pMainFrame->widget();
+    ASSERT_TRUE(QTest::qWaitFor([main] { return isManaged(main) && maximised(main); }, kAnswerMs));
+    (void)framedGeometry(main);
+    ASSERT_TRUE(testsupport::SettleWindowManager());
+    ASSERT_TRUE(doubleClickCaption(main));
+    ASSERT_TRUE(QTest::qWaitFor([main] { return !maximised(main) && !(main->windowState() & Qt::WindowMaximized); },
+                                kAnswerMs))
+        << testsupport::WindowManagerState(main->winId());
+    ASSERT_TRUE(testsupport::SettleWindowManager());
+    QRect frame;
+    (void)QTest::qWaitFor([&] { return availableArea().contains(frame = main->frameGeometry()); }, kAnswerMs);
+    EXPECT_TRUE(availableArea().contains(frame)) << text(frame) << " outside " << text(availableArea());
+    EXPECT_GT(frame.height(), main->height()) << "no caption: " << text(frame);
+    ASSERT_TRUE(doubleClickCaption(main));
+    ASSERT_TRUE(QTest::qWaitFor([main] { return maximised(main); }, kAnswerMs))
+        << testsupport::WindowManagerState(main->winId());
+    ASSERT_TRUE(testsupport::SettleWindowManager());
+    (void)QTest::qWaitFor([&] { return (frame = main->frameGeometry()).width() == availableArea().width(); }, kAnswerMs);
+    EXPECT_TRUE(availableArea().contains(frame)) << text(frame) << " outside " << text(availableArea());
+    EXPECT_EQ(frame.width(), availableArea().width()) << text(frame);
+}
+
 TEST_F(WindowManagerTest, TheStartUpPictureStaysAboveTheMainWindowUntilItEnds) {
     ASSERT_TRUE(Start());
     CSplashWnd* splash = CSplashWnd::Current();
