@@ -390,6 +390,10 @@ struct MdiFrame::MdiImpl {
     // A maximised child's icon and buttons, on the menu bar's corners.
     QPointer<QToolButton> childIcon;
     QPointer<QWidget> childButtons;
+    // Lives with the area's widget, which may outlast the frame: it goes
+    // with the frame, so that no focus move it waits for reaches a frame gone.
+    QPointer<QObject> childKeys;
+    ~MdiImpl() { delete childKeys.data(); }
 };
 
 MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
@@ -469,7 +473,7 @@ QWidget* MdiFrame::childContainer() {
         m_->area->setFrameShape(QFrame::NoFrame);
         m_->area->setGeometry(0, 0, std::max(1, clientRect().width()), std::max(1, clientRect().height()));
         m_->area->show();
-        new ChildKeys(this, m_->area);
+        m_->childKeys = new ChildKeys(this, m_->area);
         QObject::connect(m_->area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
             if (!sub) return;
             // A child not shown yet (its document still opening) becomes

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -104,7 +105,14 @@ TEST_F(ToolBarDragTest, TheRealMouseFloatsTheToolBarByItsGripAndADoubleClickDock
     ASSERT_TRUE(Start({"-Embedding"}));
     CMainFrame& f = *app->m_pMainFrame;
     QWidget* main = f.widget();
-    ASSERT_TRUE(QTest::qWaitFor([main] { return main->windowState() & Qt::WindowMaximized; }, kAnswerMs));
+    // Maximised, and placed so: the window manager's move from the first
+    // placement comes after the state.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [main] {
+            return (main->windowState() & Qt::WindowMaximized) &&
+                   main->frameGeometry().width() >= main->screen()->availableGeometry().width();
+        },
+        kAnswerMs));
     plat::ToolBar& bar = f.PresentationToolBar();
     QWidget* grip = bar.grip();
     ASSERT_NE(grip, nullptr);
