@@ -222,33 +222,19 @@ void CBandFrameData::Save(CBinOStream out, i32* arrays) const {
                            (!hasMagnitudeA_ || magnitudeA_.GetSize() == points_);
         *arrays = exact ? out.GetPosition() : -1;
     }
-    auto raw = [&out](bool present, const auto& array) {
+    forEachArray([&out](bool present, const auto& array) {
         if (present && array.GetSize() > 0)
             out.WriteBytes(array.GetData(), static_cast<size_t>(array.GetSize()) * sizeof(array[0]));
-    };
-    raw(hasSpectrumB_, spectrumB_);
-    raw(hasSpectrumA_, spectrumA_);
-    raw(hasPowerB_, powerB_);
-    raw(hasPowerA_, powerA_);
-    raw(hasCross_, cross_);
-    raw(hasMagnitudeB_, magnitudeB_);
-    raw(hasMagnitudeA_, magnitudeA_);
+    });
     out.WriteChunkTail();
 }
 
 u32 CBandFrameData::SavedBytes() const {
     // Header, start, end, peak, point count, a flag and an offset per kind.
     u32 bytes = 24 + 16 + 8 * KIND_COUNT;
-    auto raw = [&bytes](bool present, const auto& array) {
+    forEachArray([&bytes](bool present, const auto& array) {
         if (present && array.GetSize() > 0) bytes += static_cast<u32>(array.GetSize()) * sizeof(array[0]);
-    };
-    raw(hasSpectrumB_, spectrumB_);
-    raw(hasSpectrumA_, spectrumA_);
-    raw(hasPowerB_, powerB_);
-    raw(hasPowerA_, powerA_);
-    raw(hasCross_, cross_);
-    raw(hasMagnitudeB_, magnitudeB_);
-    raw(hasMagnitudeA_, magnitudeA_);
+    });
     return bytes;
 }
 

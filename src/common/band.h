@@ -143,6 +143,17 @@ private:
         f(hasMagnitudeB_, magnitudeB_, o.magnitudeB_);
         f(hasMagnitudeA_, magnitudeA_, o.magnitudeA_);
     }
+    // f(present, array), for every kind a record can hold, in the file's order.
+    template <class F>
+    void forEachArray(F f) const {
+        f(hasSpectrumB_, spectrumB_);
+        f(hasSpectrumA_, spectrumA_);
+        f(hasPowerB_, powerB_);
+        f(hasPowerA_, powerA_);
+        f(hasCross_, cross_);
+        f(hasMagnitudeB_, magnitudeB_);
+        f(hasMagnitudeA_, magnitudeA_);
+    }
     void moveFrom(CBandFrameData& other) noexcept;
     void sizeArrays();
     i32* flag(Kind k);
