@@ -312,6 +312,7 @@ bool closeBox(QWidget*, QMdiSubWindow* area) { return area->close() || true; }
 bool lockInMenu(QWidget* main, QMdiSubWindow*) {
     return ScreenUser::chooseMenuItem(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L");
 }
+bool closeAllMenu(QWidget* main, QMdiSubWindow*) { return ScreenUser::chooseMenuItem(main, "&Window", "Close &All"); }
 bool presentationMenu(QWidget* main, QMdiSubWindow*) {
     return ScreenUser::chooseMenuItem(main, "&View", "&Presentation\tAlt+P");
 }
@@ -323,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NoAnswerCase{"LockInRestored", true, false, lockInMenu},
                       NoAnswerCase{"LockInMaximised", false, false, lockInMenu},
                       NoAnswerCase{"PresentationRestoredScanNamed", true, true, presentationMenu},
-                      NoAnswerCase{"PresentationMaximised", false, true, presentationMenu}),
+                      NoAnswerCase{"PresentationMaximised", false, true, presentationMenu},
+                      NoAnswerCase{"CloseAllRestoredScanNamed", true, true, closeAllMenu}),
     [](const ::testing::TestParamInfo<NoAnswerCase>& i) { return std::string(i.param.name); });
 
 } // namespace
