@@ -26,6 +26,20 @@ constexpr u32 kViewModeScanning = 7;
 
 bool anyChildOpen(CMainFrame* frame) { return frame && !frame->mdiChildren().empty(); }
 
+// A question answered No leaves the mode as it was: the board shows its
+// picture again only once it is placed, so the views place it anew over
+// what the question covered.
+void placeLivePictureAgain(const CTavApp& app) {
+    if (app.m_bAcquisitionMode && app.m_pMainFrame) app.m_pMainFrame->sendToDescendants(UM_OVERLAY_MOVED, 0, 0);
+}
+
+// Asks `question`; No leaves everything, the live picture included, as it was.
+bool askToLeave(const CTavApp& app, int question) {
+    if (plat::messageBoxId(question, plat::mb::YesNo | plat::mb::IconQuestion) == plat::id::Yes) return true;
+    placeLivePictureAgain(app);
+    return false;
+}
+
 plat::View* firstView(CTavDoc* doc) { return doc && !doc->views().empty() ? doc->views().front() : nullptr; }
 
 plat::MdiChild* frameOf(CTavDoc* doc) {
@@ -57,7 +71,7 @@ void CTavApp::OnViewAcquisition() {
     if (m_bAcquisitionMode && !m_bLockInMode) return;
     if (anyChildOpen(m_pMainFrame)) {
         const int question = m_bLockInMode ? IDS_LEAVE_LOCKIN : IDS_LEAVE_PRESENTATION;
-        if (plat::messageBoxId(question, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes) return;
+        if (!askToLeave(*this, question)) return;
     }
     m_pLockInBar.reset();
     m_bAcquisitionMode = true;
@@ -106,7 +120,7 @@ void CTavApp::OnViewLockInAcquisition() {
     if (m_bAcquisitionMode && m_bLockInMode) return;
     if (anyChildOpen(m_pMainFrame)) {
         const int question = m_bAcquisitionMode ? IDS_LEAVE_ACQUISITION : IDS_LEAVE_PRESENTATION;
-        if (plat::messageBoxId(question, plat::mb::YesNo | plat::mb::IconQuestion) != plat::id::Yes) return;
+        if (!askToLeave(*this, question)) return;
     }
     // "Last.set" may bring it back.
     m_bAutoRemeasure = false;
@@ -170,7 +184,10 @@ void CTavApp::OnViewPresentation() {
         choice.bandsOffered = !m_bLockInMode && m_pAdcBoard->m_bFrequencyDomain == 1 && !m_pAdcBoard->m_fastScan.m_bOn;
         choice.reopenBands = m_bReopenBands;
     }
-    if (!wiring::RunLeaveAcquisition(choice)) return;
+    if (!wiring::RunLeaveAcquisition(choice)) {
+        placeLivePictureAgain(*this);
+        return;
+    }
     if (!m_strLastFile.empty()) {
         m_bReopenLastFile = choice.reopenFile;
         m_bReopenBands = choice.reopenBands;

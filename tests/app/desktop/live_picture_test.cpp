@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -246,5 +248,84 @@ TEST_F(LivePictureTest, NoKeyColourShowsAfterTheAreaWindowMovesOrChangesSize) {
     area->showMaximized();
     EXPECT_EQ(keyPixels(lookAtOnce(), "area-maximised"), 0);
 }
+
+// A question about leaving the mode answered No changes nothing: the live
+// picture is over the view after it as before, wherever the question came
+// from and however the view's window was placed.
+struct NoAnswerCase {
+    const char* name;
+    bool areaRestored;   // the area window not maximised
+    bool scanNamed;      // a scan file named, so the question offers to reopen it
+    std::function<bool(QWidget* main, QMdiSubWindow* area)> ask;
+};
+
+class LivePictureAfterNoTest : public LivePictureTest, public ::testing::WithParamInterface<NoAnswerCase> {};
+
+TEST_P(LivePictureAfterNoTest, ThePictureStaysOverTheView) {
+    const NoAnswerCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(EnterAcquisition());
+    QMdiSubWindow* area = areaWindow();
+    ASSERT_NE(area, nullptr);
+    if (c.areaRestored) {
+        area->showNormal();
+        ASSERT_EQ(keyPixels(lookAtOnce(), std::string(c.name) + "-restored"), 0);
+    }
+    if (c.scanNamed) {
+        app->m_strLastFile = tempPath("scan.arz");
+        app->m_bReopenLastFile = true;
+        app->m_bReopenBands = true;
+    }
+    int during = -1;
+    bool answered = false;
+    // The close box asks through a posted command: look for the question
+    // until it is up.
+    auto* poll = new QTimer(main);
+    QObject::connect(poll, &QTimer::timeout, main, [&, poll] {
+        QWidget* question = QApplication::activeModalWidget();
+        if (!question) return;
+        poll->stop();
+        poll->deleteLater();
+        (void)QTest::qWaitFor([question] { return question->frameGeometry() != question->geometry(); }, kAnswerMs);
+        for (QCheckBox* box : question->findChildren<QCheckBox*>())
+            if (box->isEnabled() && !box->isChecked()) QTest::mouseClick(box, Qt::LeftButton);
+        during = keyPixels(lookAtOnce(), std::string(c.name) + "-question");
+        for (QPushButton* b : question->findChildren<QPushButton*>())
+            if (b->text().remove('&') == "No") {
+                QTest::mouseClick(b, Qt::LeftButton);
+                answered = true;
+                break;
+            }
+    });
+    poll->start(10);
+    ASSERT_TRUE(c.ask(main, area));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, kAnswerMs))
+        << "no question answered No";
+    ASSERT_TRUE(app->m_bAcquisitionMode);
+    ASSERT_NE(areaView(), nullptr);
+    EXPECT_EQ(during, 0);
+    EXPECT_EQ(keyPixels(lookAtOnce(), std::string(c.name) + "-after"), 0);
+    plat::pumpFor(plat::Clock::fromMs(1000));
+    EXPECT_EQ(keyPixels(lookAtOnce(), std::string(c.name) + "-later"), 0);
+}
+
+bool closeBox(QWidget*, QMdiSubWindow* area) { return area->close() || true; }
+bool lockInMenu(QWidget* main, QMdiSubWindow*) {
+    return ScreenUser::chooseMenuItem(main, "&View", "Acquisition &Lock-in Amplifier\tAlt+L");
+}
+bool closeAllMenu(QWidget* main, QMdiSubWindow*) { return ScreenUser::chooseMenuItem(main, "&Window", "Close &All"); }
+bool presentationMenu(QWidget* main, QMdiSubWindow*) {
+    return ScreenUser::chooseMenuItem(main, "&View", "&Presentation\tAlt+P");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, LivePictureAfterNoTest,
+    ::testing::Values(NoAnswerCase{"CloseBoxRestoredScanNamed", true, true, closeBox},
+                      NoAnswerCase{"CloseBoxMaximised", false, false, closeBox},
+                      NoAnswerCase{"LockInRestored", true, false, lockInMenu},
+                      NoAnswerCase{"LockInMaximised", false, false, lockInMenu},
+                      NoAnswerCase{"PresentationRestoredScanNamed", true, true, presentationMenu},
+                      NoAnswerCase{"PresentationMaximised", false, true, presentationMenu},
+                      NoAnswerCase{"CloseAllRestoredScanNamed", true, true, closeAllMenu}),
+    [](const ::testing::TestParamInfo<NoAnswerCase>& i) { return std::string(i.param.name); });
 
 } // namespace
