@@ -383,13 +383,6 @@ void CMainFrame::RestoreToolBarState() {
     if (!app().m_bAcquisitionMode) {
         m_wndToolBar.showBar(m_bToolBarVisible);
         m_wndAcqToolBar.showBar(false);
-    // Both tool bars may be dragged to any edge of the frame, or float in a
-    // window captioned with the name the View menu gives them.
-    plat::enableDocking(*this, plat::dock::Any);
-    for (plat::ToolBar* bar : {&m_wndToolBar, &m_wndAcqToolBar}) {
-        bar->setText("Toolbar");
-        bar->enableDocking(plat::dock::Any);
-    }
     } else {
         m_wndToolBar.showBar(false);
         m_wndAcqToolBar.showBar(m_bToolBarVisible);
