@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -167,6 +168,16 @@ bool SettleWindowManager() {
             return std::find(order.begin(), order.end(), id) != order.end();
         },
         kStartMs);
+}
+
+QRect FrameOf(const QWidget* w) {
+    const QWindow* window = w->windowHandle();
+    return window ? window->frameGeometry() : w->geometry();
+}
+
+bool Framed(const QWidget* w) {
+    const QWindow* window = w->windowHandle();
+    return window && !window->frameMargins().isNull();
 }
 
 std::string WindowManagerState(unsigned long window) {

@@ -45,6 +45,13 @@ std::vector<unsigned long> StackingOrder();
 // Waits until the window manager has handled every request this process
 // made of it (a raise, an activation); false when it does not answer.
 bool SettleWindowManager();
+// The frame the window manager put around the top-level `w`, as its window
+// has it now; its client rectangle while it has none. (The widget's own frame
+// geometry is a copy from its last move or resize, and can stay without a
+// frame put on after it.)
+QRect FrameOf(const QWidget* w);
+// Whether the window manager has put a frame around `w`.
+bool Framed(const QWidget* w);
 // The atoms of a window's _NET_WM_STATE, as xprop names them.
 std::string WindowManagerState(unsigned long window);
 

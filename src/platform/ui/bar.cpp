@@ -30,6 +30,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/ui/svgicon_p.h"
 #include "platform/ui/toolwindow_p.h"
+#include "platform/ui/placement_p.h"
 #include "platform/ui/window_p.h"
 #include "platform/base/resources.h"
 
@@ -443,19 +444,11 @@ Size ControlBar::floatingSize() {
     return s;
 }
 
-namespace {
-Rect frameMargins(const QWidget* w) {
-    if (!w || !w->isWindow()) return {};
-    const QRect f = w->frameGeometry(), g = w->geometry();
-    return Rect(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-}
-} // namespace
-
 Rect ControlBar::floatingFrameMargins() {
     if (side_ != DockSide::Floating) return {};
-    const Rect own = frameMargins(barWindow().widget());
+    const Rect own = detail::frameMarginsOf(barWindow().widget());
     if (!own.isNull() || !frame_) return own;
-    return frameMargins(frame_->topLevel()->widget());
+    return detail::frameMarginsOf(frame_->topLevel()->widget());
 }
 
 void ControlBar::setCloseBox(bool closeBox) {

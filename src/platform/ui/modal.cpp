@@ -20,6 +20,7 @@
 #include "platform/ui/loop.h"
 #include "platform/ui/loopwatch.h"
 #include "platform/ui/window.h"
+#include "platform/ui/placement_p.h"
 #include "platform/ui/window_p.h"
 
 namespace plat {
@@ -332,7 +333,8 @@ void fitColumns(QFileDialog& dlg) {
         const int missing = nameRoom + others - room;
         if (missing <= 0) return;
         const QScreen* screen = dlg.screen();
-        const int most = screen ? screen->availableGeometry().width() - 2 * (dlg.frameGeometry().width() - dlg.width())
+        const Rect frame = detail::frameMarginsOf(&dlg);
+        const int most = screen ? screen->availableGeometry().width() - 2 * (frame.left + frame.right)
                                 : dlg.width() + missing;
         dlg.resize(std::max(dlg.width(), std::min(dlg.width() + missing, most)), dlg.height());
     };

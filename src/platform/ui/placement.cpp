@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -31,11 +32,11 @@ FrameEdges desktopFrameEdges() {
     if (!qApp) return e;
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || (w->windowFlags() & Qt::FramelessWindowHint)) continue;
-        const QRect f = w->frameGeometry(), g = w->geometry();
-        e.left = std::max(e.left, g.left() - f.left());
-        e.top = std::max(e.top, g.top() - f.top());
-        e.right = std::max(e.right, f.right() - g.right());
-        e.bottom = std::max(e.bottom, f.bottom() - g.bottom());
+        const Rect m = frameMarginsOf(w);
+        e.left = std::max(e.left, m.left);
+        e.top = std::max(e.top, m.top);
+        e.right = std::max(e.right, m.right);
+        e.bottom = std::max(e.bottom, m.bottom);
     }
     return e;
 }
@@ -53,6 +54,13 @@ Point frameCorner(const Rect& area, Size size, const FrameEdges& e) {
 }
 
 } // namespace
+
+Rect frameMarginsOf(const QWidget* w) {
+    const QWindow* window = w && w->isWindow() ? w->windowHandle() : nullptr;
+    if (!window) return {};
+    const QMargins m = window->frameMargins();
+    return Rect(m.left(), m.top(), m.right(), m.bottom());
+}
 
 Rect centringArea(Window* owner) {
     Window* top = shownTopLevel(owner);

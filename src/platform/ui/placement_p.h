@@ -4,6 +4,8 @@
 // layer's own sources include this.
 #include "platform/base/geometry.h"
 
+class QWidget;
+
 namespace plat {
 
 class Window;
@@ -20,6 +22,11 @@ Rect centringArea(Window* owner);
 // windows, which are moved by their frames), centredIn the client area's.
 Point centredFrameIn(const Rect& area, Size size);
 Point centredIn(const Rect& area, Size size);
+// What the desktop draws around the top-level widget `w` (left, top, right,
+// bottom), as its window has it now; nothing for a child or an unframed
+// window. The widget's own frame geometry is a copy taken at its last move or
+// resize, and stays without a frame the window manager puts on later.
+Rect frameMarginsOf(const QWidget* w);
 
 } // namespace detail
 } // namespace plat

@@ -110,7 +110,7 @@ TEST_F(ToolBarDragTest, TheRealMouseFloatsTheToolBarByItsGripAndADoubleClickDock
     ASSERT_TRUE(QTest::qWaitFor(
         [main] {
             return (main->windowState() & Qt::WindowMaximized) &&
-                   main->frameGeometry().width() >= main->screen()->availableGeometry().width();
+                   testsupport::FrameOf(main).width() >= main->screen()->availableGeometry().width();
         },
         kAnswerMs));
     plat::ToolBar& bar = f.PresentationToolBar();
@@ -132,7 +132,7 @@ TEST_F(ToolBarDragTest, TheRealMouseFloatsTheToolBarByItsGripAndADoubleClickDock
     // The room it took goes to the frame's windows.
     EXPECT_LT(f.GetFreeClientRect().top, freeTop);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.grip()->isVisible() && w->frameGeometry() != w->geometry(); }, kAnswerMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.grip()->isVisible() && testsupport::Framed(w); }, kAnswerMs));
     MouseTo(bar.grip()->mapToGlobal(bar.grip()->rect().center()));
     Xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.dockSide() == plat::DockSide::Top; }, kAnswerMs));

@@ -86,7 +86,7 @@ QPointer<QTimer> atModal(std::function<void(QWidget*)> act) {
 // Waits for the desktop to have shown `w` (framed it) and given it the
 // keyboard.
 bool shownActive(QWidget* w) {
-    return QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry() && QApplication::activeWindow() == w; },
+    return QTest::qWaitFor([w] { return testsupport::Framed(w) && QApplication::activeWindow() == w; },
                            kAnswerMs);
 }
 

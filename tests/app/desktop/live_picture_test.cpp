@@ -77,7 +77,7 @@ protected:
         l.view = screenRect(view);
         l.open = QRegion(l.view);
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main && w->isVisible()) l.open -= QRegion(w->frameGeometry());
+            if (w != main && w->isVisible()) l.open -= QRegion(testsupport::FrameOf(w));
         l.screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return l;
     }
@@ -111,7 +111,7 @@ protected:
         bool answered = false;
         whenModal<QMessageBox>(main, [&](QMessageBox* box) {
             // As soon as the desktop shows the box.
-            (void)QTest::qWaitFor([box] { return box->frameGeometry() != box->geometry(); }, kAnswerMs);
+            (void)QTest::qWaitFor([box] { return testsupport::Framed(box); }, kAnswerMs);
             if (atMessage) atMessage(box);
             QTest::keyClick(box, Qt::Key_Return);
             answered = true;
@@ -169,12 +169,12 @@ TEST_F(LivePictureTest, NoKeyColourShowsBesideTheHelpWindowInFrontOfTheView) {
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w != main && w->isVisible() && w->windowTitle().endsWith(" Help")) help = w;
-            return help && help->frameGeometry() != help->geometry();
+            return help && testsupport::Framed(help);
         },
         kAnswerMs));
     const Look l = lookAtOnce();
     // It lies in front of part of the view, not all of it.
-    EXPECT_TRUE(l.view.intersects(help->frameGeometry()));
+    EXPECT_TRUE(l.view.intersects(testsupport::FrameOf(help)));
     EXPECT_FALSE(l.open.isEmpty());
     EXPECT_EQ(keyPixels(l, "help-window"), 0);
     // And while it stays there, the live picture refreshing.
@@ -194,7 +194,7 @@ TEST_F(LivePictureTest, NoKeyColourShowsBesideAQuestionInFrontOfTheView) {
     // Lock-in acquisition asks first whether to leave acquisition mode.
     int seen = -1, later = -1;
     whenModal<QMessageBox>(main, [&](QMessageBox* box) {
-        (void)QTest::qWaitFor([box] { return box->frameGeometry() != box->geometry(); }, kAnswerMs);
+        (void)QTest::qWaitFor([box] { return testsupport::Framed(box); }, kAnswerMs);
         seen = keyPixels(lookAtOnce(), "question");
         plat::pumpFor(plat::Clock::fromMs(1000));
         later = keyPixels(lookAtOnce(), "question-later");
@@ -218,7 +218,7 @@ TEST_F(LivePictureTest, NoKeyColourShowsAcrossTheSwitchToLockInAcquisition) {
     whenModal<QMessageBox>(main, [&](QMessageBox* question) {
         question->button(QMessageBox::Yes)->click();
         whenModal<QMessageBox>(main, [&](QMessageBox* box) {
-            (void)QTest::qWaitFor([box] { return box->frameGeometry() != box->geometry(); }, kAnswerMs);
+            (void)QTest::qWaitFor([box] { return testsupport::Framed(box); }, kAnswerMs);
             atMessage = keyPixels(lookAtOnce(), "lock-in-alignment-message");
             QTest::keyClick(box, Qt::Key_Return);
             answered = true;
@@ -285,7 +285,7 @@ TEST_P(LivePictureAfterNoTest, ThePictureStaysOverTheView) {
         if (!question) return;
         poll->stop();
         poll->deleteLater();
-        (void)QTest::qWaitFor([question] { return question->frameGeometry() != question->geometry(); }, kAnswerMs);
+        (void)QTest::qWaitFor([question] { return testsupport::Framed(question); }, kAnswerMs);
         for (QCheckBox* box : question->findChildren<QCheckBox*>())
             if (box->isEnabled() && !box->isChecked()) QTest::mouseClick(box, Qt::LeftButton);
         during = keyPixels(lookAtOnce(), std::string(c.name) + "-question");

@@ -41,8 +41,8 @@ std::string text(const QRect& r) {
 // The widget's frame once the window manager has framed it (a frame larger
 // than the client), else its client rectangle.
 QRect framedGeometry(QWidget* w) {
-    (void)QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, kAnswerMs);
-    return w->frameGeometry();
+    (void)QTest::qWaitFor([w] { return testsupport::Framed(w); }, kAnswerMs);
+    return testsupport::FrameOf(w);
 }
 
 bool isManaged(QWidget* w) {
@@ -83,7 +83,7 @@ TEST_F(WindowManagerTest, TheMainWindowIsMaximisedWithItsWholeFrameOnTheScreen) 
 
 // A double click on the caption, through the X server as the mouse makes it.
 bool doubleClickCaption(QWidget* w) {
-    const QRect frame = w->frameGeometry();
+    const QRect frame = testsupport::FrameOf(w);
     const int x = frame.center().x(), y = frame.top() + (w->geometry().top() - frame.top()) / 2;
     return testsupport::RunOnDisplay("xdotool", {"mousemove", std::to_string(x), std::to_string(y), "click",
                                                  "--repeat", "2", "--delay", "80", "1"}) == std::string();
@@ -110,14 +110,14 @@ TEST_F(WindowManagerTest, TheMainWindowRestoredAndMaximisedAgainKeepsItsWholeFra
         << testsupport::WindowManagerState(main->winId());
     ASSERT_TRUE(testsupport::SettleWindowManager());
     QRect frame;
-    (void)QTest::qWaitFor([&] { return availableArea().contains(frame = main->frameGeometry()); }, kAnswerMs);
+    (void)QTest::qWaitFor([&] { return availableArea().contains(frame = testsupport::FrameOf(main)); }, kAnswerMs);
     EXPECT_TRUE(availableArea().contains(frame)) << text(frame) << " outside " << text(availableArea());
     EXPECT_GT(frame.height(), main->height()) << "no caption: " << text(frame);
     ASSERT_TRUE(doubleClickCaption(main));
     ASSERT_TRUE(QTest::qWaitFor([main] { return maximised(main); }, kAnswerMs))
         << testsupport::WindowManagerState(main->winId());
     ASSERT_TRUE(testsupport::SettleWindowManager());
-    (void)QTest::qWaitFor([&] { return (frame = main->frameGeometry()).width() == availableArea().width(); }, kAnswerMs);
+    (void)QTest::qWaitFor([&] { return (frame = testsupport::FrameOf(main)).width() == availableArea().width(); }, kAnswerMs);
     EXPECT_TRUE(availableArea().contains(frame)) << text(frame) << " outside " << text(availableArea());
     EXPECT_EQ(frame.width(), availableArea().width()) << text(frame);
 }
@@ -137,7 +137,7 @@ TEST_F(WindowManagerTest, TheStartUpPictureStaysAboveTheMainWindowUntilItEnds) {
     EXPECT_GT(stackingPosition(picture), stackingPosition(main));
     EXPECT_EQ(CSplashWnd::Current(), splash);
     // All of it on the screen.
-    EXPECT_TRUE(availableArea().contains(picture->frameGeometry())) << text(picture->frameGeometry());
+    EXPECT_TRUE(availableArea().contains(testsupport::FrameOf(picture))) << text(testsupport::FrameOf(picture));
 }
 
 // Where the main window is when a sheet opens over it: maximised as the
