@@ -1,13 +1,13 @@
 // The single-point file (.ptz): header text, header checksum at 0x40, the
 // directory chunk 10002 at 0x44 (written last), records from 0x100.
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "app/anadoc.h"
 #include "app/docfile.h"
 #include "common/bin_strm.h"
 #include "platform/base/error.h"
+#include "platform/system/replacement.h"
 #include "platform/ui/application.h"
 #include "platform/ui/document.h"
 #include "platform/ui/modal.h"
@@ -32,33 +32,29 @@ bool CAnalyzerDoc::SaveAnalyzer(const std::string& path) {
     if (plat::refuseFileOfOpenDocument(path)) return false;
     // Written beside the target and renamed over it once whole: a save cut
     // short (a full disk, a kill) leaves the file that was there as it was.
-    // A link, and a folder that takes no new file, are written in place.
-    std::error_code ignored;
-    std::string written = std::filesystem::is_symlink(path, ignored) ? path : path + ".new";
-    auto file = std::make_unique<CBinOStream>(written, CBinOStream::Mode::CreateTruncate);
-    if (!file->IsOpen()) {
-        written = path;
-        file = std::make_unique<CBinOStream>(path, CBinOStream::Mode::CreateTruncate);
-    }
-    CBinOStream& out = *file;
-    if (!out.IsOpen()) {
+    plat::FileReplacement replacement(path);
+    std::unique_ptr<CBinOStream> file;
+    if (replacement.ok()) file = std::make_unique<CBinOStream>(replacement.writePath(), CBinOStream::Mode::CreateTruncate);
+    if (!file || !file->IsOpen()) {
         plat::messageBoxId(kIdsFileInUse, plat::mb::Ok | plat::mb::IconExclamation);
         return false;
     }
+    CBinOStream& out = *file;
     out.SetWriteErrorId(IDS_FILE_WRITE_FAILED);
     if (plat::Application* app = plat::Application::instance()) app->addToRecentFileList(path);
     try {
         writePointFile(out);
         out.Close();
-        if (written != path && std::rename(written.c_str(), path.c_str()) != 0) throw plat::ErrorId(IDS_FILE_WRITE_FAILED);
+        if (!replacement.commit()) throw plat::ErrorId(IDS_FILE_WRITE_FAILED);
     } catch (const plat::ErrorId& e) {
         // A file that could not be written completely would fail its checks
-        // on reading: it is removed rather than reported as saved.
+        // on reading: one written in place is removed rather than reported as
+        // saved (the file beside goes with the replacement).
         try {
             out.Close();
         } catch (const plat::ErrorId&) {
         }
-        std::remove(written.c_str());
+        if (replacement.inPlace()) std::remove(path.c_str());
         ShowErrorId(e.id());
         return false;
     }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/system/paths.h"
+#include "platform/system/replacement.h"
 
 namespace {
 
@@ -40,19 +41,7 @@ bool writeIfChanged(const std::filesystem::path& path, const std::string& text, 
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec) && readAll(path) == text) return true;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return false;
-    const std::filesystem::path temp = path.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
+    if (ec || !plat::FileReplacement::replaceWith(path.string(), text)) return false;
     written.push_back(path.string());
     return true;
 }

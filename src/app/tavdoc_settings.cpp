@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "app/docfile.h"
 #include "app/tavdoc.h"
@@ -9,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/system/paths.h"
+#include "platform/system/replacement.h"
 #include "platform/system/settings.h"
 #include "platform/ui/modal.h"
 
@@ -54,12 +56,14 @@ bool CTavDoc::WriteSettingsFile(u32 flag) {
     const std::string path = SettingsFilePath();
     // Written beside the file and then put in its place, so that a file that
     // cannot be written completely never replaces a good one.
-    const std::string temp = path + ".new";
+    std::optional<plat::FileReplacement> replacement;
     std::error_code cause;
     try {
         const std::string folder = plat::directoryPart(path);
         if (!folder.empty() && !std::filesystem::create_directories(folder, cause) && cause) throw cause;
-        CBinOStream out(temp, CBinOStream::Mode::CreateTruncate);
+        replacement.emplace(path);
+        if (!replacement->ok()) throw std::error_code(replacement->error(), std::generic_category());
+        CBinOStream out(replacement->writePath(), CBinOStream::Mode::CreateTruncate);
         if (!out.IsOpen()) throw std::error_code(errno, std::generic_category());
         out.SetWriteErrorId(IDS_FILE_WRITE_FAILED);
         WriteFileHeader(out, kSettingsFileSignature);
@@ -94,13 +98,11 @@ bool CTavDoc::WriteSettingsFile(u32 flag) {
         out.WriteChunkEnd();
         out.WriteChunkTail();
         out.Close();
-        std::filesystem::rename(temp, path, cause);
-        if (cause) throw cause;
+        if (!replacement->commit()) throw std::error_code(replacement->error(), std::generic_category());
     } catch (const std::error_code& e) {
         cause = e;
     } catch (const plat::ErrorId& e) {
         if (e.id() != IDS_FILE_WRITE_FAILED) {
-            std::remove(temp.c_str());
             ShowErrorId(e.id());
             return false;
         }
@@ -108,7 +110,8 @@ bool CTavDoc::WriteSettingsFile(u32 flag) {
         cause = std::error_code(errno != 0 ? errno : ENOSPC, std::generic_category());
     }
     if (!cause) return true;
-    std::remove(temp.c_str());
+    // One written in place and cut short is no settings file any more.
+    if (replacement && replacement->inPlace()) std::remove(path.c_str());
     plat::messageBox(plat::formatMessageId(IDS_SETTINGS_WRITE_FAILED, {path, cause.message()}),
                      plat::mb::Ok | plat::mb::IconExclamation);
     return false;

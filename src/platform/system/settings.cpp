@@ -13,6 +13,7 @@
 
 #include "platform/base/text.h"
 #include "platform/system/paths.h"
+#include "platform/system/replacement.h"
 
 namespace plat {
 namespace {
@@ -222,19 +223,6 @@ std::string serialise(const Content& c) {
     return out;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 bool makeDirectories(const std::string& dir) {
     if (dir.empty()) return true;
     struct stat st {};
@@ -355,17 +343,7 @@ struct SettingsStore::Impl {
         if (!writable()) return false;
         const std::string dir = directoryPart(path);
         if (!makeDirectories(dir)) return false;
-        std::string tmp = path + ".XXXXXX";
-        const int fd = ::mkstemp(tmp.data());
-        if (fd < 0) return false;
-        const mode_t mode = exists ? (seen.st_mode & 07777) : (privateFile ? 0600 : 0644);
-        bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, serialise(next)) && ::fsync(fd) == 0;
-        ok = (::close(fd) == 0) && ok;
-        if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-        if (!ok) {
-            ::unlink(tmp.c_str());
-            return false;
-        }
+        if (!FileReplacement::replaceWith(path, serialise(next), privateFile ? 0600 : 0644)) return false;
         content = std::move(next);
         exists = true;
         damaged.clear();
