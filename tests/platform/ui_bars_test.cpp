@@ -434,6 +434,93 @@ TEST_F(BarsTest, DialogBarFromATemplateRoutesItsButtonsToTheFrame) {
     EXPECT_TRUE(bar.item(1200)->isEnabled());   // no handler: left alone
 }
 
+// A key pressed and let go as the keyboard sends it: Ctrl+letter carries its
+// control character, a function key no text.
+void TypeAsAKeyboardDoes(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
+    QString text;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        text = (mods & Qt::ControlModifier) ? QString(QChar(char16_t(key - Qt::Key_A + 1)))
+                                            : QString(QChar(char16_t('a' + (key - Qt::Key_A))));
+    QTest::sendKeyEvent(QTest::Click, w, key, text, mods);
+}
+
+// A key typed into a control of a bar (its list, field, combo box, button;
+// docked or floating) reaches the frame's accelerators, as one typed into the
+// view does: Ctrl+I and F8 run their commands wherever the focus is in the
+// frame. A field keeps the keys it edits with and what it types; a dialog's
+// own field keeps every key from the frame that owns it.
+TEST_F(BarsTest, AKeyTypedIntoABarsControlReachesTheFramesAccelerators) {
+    constexpr int IDC_LIST = 1301, IDC_FIELD = 1302, IDC_CHOICE = 1303, IDC_BUTTON = 1304, IDC_COMBO_FIELD = 1305,
+                  IDC_SLIDER = 1306;
+    frame.setAccelerators(
+        {{'I', mod::Control, ID_GO}, {'P', mod::Alt, ID_GO}, {key::F8, 0, ID_STOP}, {'C', mod::Control, ID_STOP}});
+    res::DialogDef def;
+    def.id = 0x91;
+    def.caption = "Selection";
+    def.controls = {
+        res::ControlDef{.id = IDC_LIST, .kind = res::Ctl::ListBox, .row = 0, .col = 0, .items = {"one", "two"}},
+        res::ControlDef{.id = IDC_FIELD, .kind = res::Ctl::Edit, .row = 0, .col = 1},
+        res::ControlDef{.id = IDC_CHOICE, .kind = res::Ctl::ComboList, .row = 0, .col = 2, .items = {"a", "b"}},
+        res::ControlDef{.id = IDC_BUTTON, .kind = res::Ctl::Button, .text = "Hold", .row = 0, .col = 3},
+        res::ControlDef{.id = IDC_COMBO_FIELD, .kind = res::Ctl::ComboDropDown, .row = 0, .col = 4, .items = {"x"}},
+        res::ControlDef{.id = IDC_SLIDER, .kind = res::Ctl::Slider, .row = 0, .col = 5},
+    };
+    DialogBar bar(def);
+    ASSERT_TRUE(bar.create(frame, DockSide::Top));
+    Dialog own(def, &frame);
+    ASSERT_TRUE(own.createModeless(&frame, true));
+    struct Row {
+        const char* what;
+        Dialog* holder;
+        int control;
+        bool floating;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int go, stop;        // the commands run
+        const char* typed;   // what the field holds afterwards (nullptr: not a field)
+    };
+    const Row rows[] = {
+        {"Ctrl+I in the list", &bar, IDC_LIST, false, Qt::Key_I, Qt::ControlModifier, 1, 0, nullptr},
+        {"F8 in the list", &bar, IDC_LIST, false, Qt::Key_F8, Qt::NoModifier, 0, 1, nullptr},
+        {"Ctrl+I in the field", &bar, IDC_FIELD, false, Qt::Key_I, Qt::ControlModifier, 1, 0, ""},
+        {"F8 in the field", &bar, IDC_FIELD, false, Qt::Key_F8, Qt::NoModifier, 0, 1, ""},
+        {"Ctrl+C in the field copies", &bar, IDC_FIELD, false, Qt::Key_C, Qt::ControlModifier, 0, 0, ""},
+        {"a letter in the field is typed", &bar, IDC_FIELD, false, Qt::Key_A, Qt::NoModifier, 0, 0, "a"},
+        {"Ctrl+I in the drop-down list", &bar, IDC_CHOICE, false, Qt::Key_I, Qt::ControlModifier, 1, 0, nullptr},
+        {"Alt+P in the drop-down list", &bar, IDC_CHOICE, false, Qt::Key_P, Qt::AltModifier, 1, 0, nullptr},
+        {"Ctrl+I on the slider", &bar, IDC_SLIDER, false, Qt::Key_I, Qt::ControlModifier, 1, 0, nullptr},
+        {"F8 on the button", &bar, IDC_BUTTON, false, Qt::Key_F8, Qt::NoModifier, 0, 1, nullptr},
+        {"Ctrl+I in the combo box's field", &bar, IDC_COMBO_FIELD, false, Qt::Key_I, Qt::ControlModifier, 1, 0, nullptr},
+        {"Ctrl+I in the list of the floating bar", &bar, IDC_LIST, true, Qt::Key_I, Qt::ControlModifier, 1, 0, nullptr},
+        {"F8 in the field of the floating bar", &bar, IDC_FIELD, true, Qt::Key_F8, Qt::NoModifier, 0, 1, ""},
+        {"Ctrl+I in a dialog's field", &own, IDC_FIELD, false, Qt::Key_I, Qt::ControlModifier, 0, 0, ""},
+        {"F8 in a dialog's list", &own, IDC_LIST, false, Qt::Key_F8, Qt::NoModifier, 0, 0, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.holder == &bar && r.floating != (bar.dockSide() == DockSide::Floating)) {
+            if (r.floating) bar.floatAt({200, 150});
+            else bar.dock(DockSide::Top);
+            bar.showBar(true);
+        }
+        Control* control = r.holder->item(r.control);
+        ASSERT_NE(control, nullptr);
+        if (r.typed) control->setWindowText("");
+        ASSERT_TRUE(ActivateForReal(*control));
+        QWidget* inner = control->inner() ? control->inner() : control->widget();
+        inner->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([inner] { return inner->hasFocus() || inner->isAncestorOf(QApplication::focusWidget()); }, 1000));
+        frame.go = frame.stop = 0;
+        TypeAsAKeyboardDoes(QApplication::focusWidget(), r.key, r.mods);
+        pumpEvents();
+        EXPECT_EQ(frame.go, r.go);
+        EXPECT_EQ(frame.stop, r.stop);
+        if (r.typed) {
+            EXPECT_EQ(control->windowText(), r.typed);
+        }
+    }
+}
+
 } // namespace
 
 namespace {

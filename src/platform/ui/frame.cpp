@@ -24,6 +24,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/bar.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/document.h"
 #include "platform/ui/window_p.h"
 #include "platform/base/resources.h"
@@ -145,12 +146,16 @@ void installAccelerators() {
     installed = true;
     detail::setAcceleratorHook([](Window* target, u32 k, u32 mods) {
         // The innermost frame's table first (an MDI child's), then its owners'.
+        // A dialog keeps its keys from the frame that owns it; a bar, a
+        // dialog bar too, is part of its frame.
         FrameWindow* innermost = nullptr;
-        for (Window* w = target; w; w = w->parent())
+        for (Window* w = target; w; w = w->parent()) {
+            if (dynamic_cast<Dialog*>(w) && !dynamic_cast<ControlBar*>(w)) break;
             if (auto* f = dynamic_cast<FrameWindow*>(w)) {
                 if (!innermost) innermost = f;
                 if (f->translateAccelerator(k, mods)) return true;
             }
+        }
         // The children's window keys come after the tables.
         if (innermost)
             if (auto* mdi = dynamic_cast<MdiFrame*>(innermost->topLevel()))

@@ -15,6 +15,11 @@
 #include <QPixmap>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QTextEdit>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -1055,6 +1060,52 @@ public:
     }
 };
 
+// The edit fields' own keys: what they type, move and copy with.
+bool isFieldKey(const QWidget* w, const QKeyEvent& e) {
+    if (!qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
+        !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w))
+        return false;
+    static const QKeySequence::StandardKey kFieldKeys[] = {
+        QKeySequence::Copy,         QKeySequence::Cut,          QKeySequence::Paste,
+        QKeySequence::Undo,         QKeySequence::Redo,         QKeySequence::SelectAll,
+        QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+        QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+    };
+    return std::any_of(std::begin(kFieldKeys), std::end(kFieldKeys),
+                       [&e](QKeySequence::StandardKey k) { return e.matches(k); });
+}
+
+// A key typed into a control's own widget (a list, a field, a button of a
+// bar) reaches the frames' accelerators first, as one typed into a window of
+// the program's own does (deliverKey): Ctrl+O, F8 and F10 work wherever the
+// focus is in the main window and its bars. A field keeps the keys it edits
+// with, and plain keys stay with the control. A dialog's controls keep
+// theirs (the accelerator hook stops at a dialog), and nothing typed under a
+// modal window or an open menu reaches a frame.
+class ControlAccelerators : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || o != QApplication::focusWidget()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (dynamic_cast<HostWidget*>(w) || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        const auto* press = static_cast<QKeyEvent*>(e);
+        const u32 k = keyFromQt(press->key());
+        const u32 mods = keyMods(press->modifiers());
+        const bool functionKey = k >= key::F1 && k <= key::F12;
+        if (!k || (!functionKey && !(mods & (mod::Control | mod::Alt))) || isFieldKey(w, *press)) return false;
+        // F1 has its own ways to the guide (a dialog's section, the frames' table).
+        if (k == key::F1) return false;
+        Window* target = nearestWindow(w);
+        if (!target) return false;
+        bool taken = false;
+        runGuarded([&] { taken = accelerator(target, k, mods); });
+        return taken;
+    }
+};
+
 } // namespace
 
 void installActivationWatch() {
@@ -1064,6 +1115,7 @@ void installActivationWatch() {
     qApp->installEventFilter(watch);
     installInputWatch();
     installDialogHelpKey();   // after the input watch: F1 in a dialog reaches it first
+    qApp->installEventFilter(new ControlAccelerators(qApp));
 }
 
 u32 mouseFlagsOf(const QMouseEvent& e) { return mouseFlags(e.buttons(), e.modifiers()); }
