@@ -102,6 +102,19 @@ private:
 // the loop once the key handler has returned.
 constexpr u32 kMdiKey = 0x0112;
 constexpr WParam kNextChild = 1, kPreviousChild = 2, kSystemMenu = 3;
+// The command of an accelerator key (wParam: the command id), posted like
+// the window keys.
+constexpr u32 kKeyCommand = 0x0114;
+
+// A modal window other than the frame's own window is up: it blocks the
+// frame's keys. A key's command posted before that window came up (the
+// second of two presses queued together, a repeat) is dropped when its turn
+// comes, as the key itself would be: one press opens one dialog.
+bool blockedByModal(const Window& frame) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    const QWidget* own = frame.widget() ? frame.widget()->window() : nullptr;
+    return modal && own && modal != own && !modal->isAncestorOf(own);
+}
 
 QMdiSubWindow* wrapperOf(const MdiChild* child) { return qobject_cast<QMdiSubWindow*>(child->impl().outer); }
 
@@ -159,7 +172,7 @@ void installAccelerators() {
         // posted like an accelerator's command, so the help window opens
         // once the key handler has returned.
         if (innermost && k == key::F1 && (mods == 0 || mods == mod::Shift)) {
-            innermost->post(msg::Command, mods == 0 ? cmd::Help : cmd::ContextHelp, 0);
+            innermost->post(kKeyCommand, mods == 0 ? cmd::Help : cmd::ContextHelp, 0);
             return true;
         }
         return false;
@@ -171,6 +184,9 @@ void installAccelerators() {
 FrameWindow::FrameWindow() : f_(std::make_unique<FrameImpl>()) {
     setAutoDelete(true);
     installAccelerators();
+    addHandler(kKeyCommand, [this](WParam w, LParam) {
+        return blockedByModal(*this) ? LResult(0) : send(msg::Command, w, 0);
+    });
     // Help requests end in the main window's winHelp, whichever frame gets them.
     const auto helpFrame = [this]() -> FrameWindow& {
         Application* app = Application::instance();
@@ -256,7 +272,7 @@ bool FrameWindow::translateAccelerator(u32 k, u32 mods) {
         if (a.key == k && a.mods == mods) {
             // From the loop, once the key handler has returned: the command
             // may destroy the window the key went to.
-            post(msg::Command, a.command, 0);
+            post(kKeyCommand, a.command, 0);
             // Matched: the key is consumed even when the command is disabled.
             return true;
         }
@@ -398,6 +414,7 @@ struct MdiFrame::MdiImpl {
 
 MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
     addHandler(kMdiKey, [this](WParam w, LParam) {
+        if (blockedByModal(*this)) return LResult(0);
         if (w == kSystemMenu) showChildSystemMenu();
         else mdiNext(w == kPreviousChild);
         return LResult(0);
