@@ -348,8 +348,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, KeyboardAfterActivationTest, ::testing::ValuesIn
 
 // An accelerator pressed twice before the program takes the first press (a
 // quick double press, a key's repeat on a busy machine): the first press's
-// dialog is up when the second one's turn comes, and blocks the frame's
-// keys as it blocks its menus; no second dialog opens over the first.
+// dialog comes before the second one's turn, and blocks the frame's keys as
+// it blocks its menus; no second dialog opens, neither over the first nor
+// after it.
 class AcceleratorPressedTwiceTest : public KeyboardTest, public ::testing::WithParamInterface<Accelerator> {};
 
 void PrintTo(const Accelerator& a, std::ostream* os) { *os << a.keys; }
@@ -378,11 +379,7 @@ TEST_P(AcceleratorPressedTwiceTest, OpensItsDialogOnce) {
     EXPECT_EQ(dialogs.size(), 1u) << GetParam().command << " opened " << dialogs.size() << " times: " << seen;
 }
 
-// The commands whose dialogs run the program's loop (the file dialogs take
-// the second press only once the first has closed).
-const Accelerator kLoopDialogs[] = {kAccelerators[0], kAccelerators[1]};
-
-INSTANTIATE_TEST_SUITE_P(Keys, AcceleratorPressedTwiceTest, ::testing::ValuesIn(kLoopDialogs),
+INSTANTIATE_TEST_SUITE_P(Keys, AcceleratorPressedTwiceTest, ::testing::ValuesIn(kAccelerators),
                          [](const auto& info) {
                              std::string name = info.param.command;
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
