@@ -361,12 +361,14 @@ TEST_P(AcceleratorPressedTwiceTest, OpensItsDialogOnce) {
     settle();
     // Every dialog that comes is closed as the user closes it.
     std::vector<QPointer<QWidget>> dialogs;
+    std::string seen;
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QWidget* w = modalUp();
-        if (!w) return;
-        if (std::find(dialogs.begin(), dialogs.end(), w) == dialogs.end()) dialogs.emplace_back(w);
+        if (!w || std::find(dialogs.begin(), dialogs.end(), w) != dialogs.end()) return;
+        dialogs.emplace_back(w);
+        seen += describe(w) + "'" + w->windowTitle().toStdString() + "'; ";
         (void)closeByKey(w);
     });
     watch.start();
@@ -374,8 +376,6 @@ TEST_P(AcceleratorPressedTwiceTest, OpensItsDialogOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.empty() && !modalUp(); }, 3 * kAnswerMs));
     settle();
     EXPECT_FALSE(modalUp());
-    std::string seen;
-    for (const QPointer<QWidget>& d : dialogs) seen += describe(d) + "; ";
     EXPECT_EQ(dialogs.size(), 1u) << GetParam().command << " opened " << dialogs.size() << " times: " << seen;
 }
 
