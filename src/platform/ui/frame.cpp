@@ -103,6 +103,46 @@ private:
 // the loop once the key handler has returned.
 constexpr u32 kMdiKey = 0x0112;
 constexpr WParam kNextChild = 1, kPreviousChild = 2, kSystemMenu = 3;
+// The command of an accelerator key (wParam: the command id, lParam: the
+// modal windows shown when the key came), posted like the window keys.
+constexpr u32 kKeyCommand = 0x0114;
+
+// A modal window other than the frame's own window is up: it blocks the
+// frame's keys.
+bool blockedByModal(const Window& frame) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    const QWidget* own = frame.widget() ? frame.widget()->window() : nullptr;
+    return modal && own && modal != own && !modal->isAncestorOf(own);
+}
+
+// Counts the modal windows shown (each blocks the windows under it).
+class ModalCount : public QObject {
+public:
+    static LParam now() {
+        static QPointer<ModalCount> count;
+        if (!count && qApp) {
+            count = new ModalCount;
+            count->setParent(qApp);
+            qApp->installEventFilter(count);
+        }
+        return shown_;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowBlocked) ++shown_;
+        return false;
+    }
+
+private:
+    static inline LParam shown_ = 0;
+};
+
+// A key's command whose turn comes while a modal window blocks the frame,
+// or after one came up since the key (the second of two presses queued
+// together, a repeat: the first one's dialog came between), is dropped, as
+// the key itself would be had it come then: one press opens one dialog.
+void postKeyCommand(FrameWindow& frame, u32 command) { frame.post(kKeyCommand, command, ModalCount::now()); }
 
 QMdiSubWindow* wrapperOf(const MdiChild* child) { return qobject_cast<QMdiSubWindow*>(child->impl().outer); }
 
@@ -164,7 +204,7 @@ void installAccelerators() {
         // posted like an accelerator's command, so the help window opens
         // once the key handler has returned.
         if (innermost && k == key::F1 && (mods == 0 || mods == mod::Shift)) {
-            innermost->post(msg::Command, mods == 0 ? cmd::Help : cmd::ContextHelp, 0);
+            postKeyCommand(*innermost, mods == 0 ? cmd::Help : cmd::ContextHelp);
             return true;
         }
         return false;
@@ -176,6 +216,9 @@ void installAccelerators() {
 FrameWindow::FrameWindow() : f_(std::make_unique<FrameImpl>()) {
     setAutoDelete(true);
     installAccelerators();
+    addHandler(kKeyCommand, [this](WParam w, LParam modalsThen) {
+        return blockedByModal(*this) || modalsThen != ModalCount::now() ? LResult(0) : send(msg::Command, w, 0);
+    });
     // Help requests end in the main window's winHelp, whichever frame gets them.
     const auto helpFrame = [this]() -> FrameWindow& {
         Application* app = Application::instance();
@@ -261,7 +304,7 @@ bool FrameWindow::translateAccelerator(u32 k, u32 mods) {
         if (a.key == k && a.mods == mods) {
             // From the loop, once the key handler has returned: the command
             // may destroy the window the key went to.
-            post(msg::Command, a.command, 0);
+            postKeyCommand(*this, a.command);
             // Matched: the key is consumed even when the command is disabled.
             return true;
         }
@@ -403,6 +446,7 @@ struct MdiFrame::MdiImpl {
 
 MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
     addHandler(kMdiKey, [this](WParam w, LParam) {
+        if (blockedByModal(*this)) return LResult(0);
         if (w == kSystemMenu) showChildSystemMenu();
         else mdiNext(w == kPreviousChild);
         return LResult(0);

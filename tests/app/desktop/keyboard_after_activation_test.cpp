@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -52,9 +54,10 @@ constexpr int kKeyMs = 4000;
 
 // Keys typed through the X server into the window that has its focus, as
 // xdotool names them ("ctrl+o", "Return").
-bool typeKeys(const std::string& keys) {
-    return testsupport::RunOnDisplay("xdotool", {"key", "--clearmodifiers", keys}) == std::string() &&
-           testsupport::SettleWindowManager();
+bool typeKeys(const std::string& keys, int times = 1) {
+    std::vector<std::string> args{"key", "--clearmodifiers"};
+    args.insert(args.end(), size_t(times), keys);
+    return testsupport::RunOnDisplay("xdotool", args) == std::string() && testsupport::SettleWindowManager();
 }
 bool typeText(const std::string& text) {
     (void)testsupport::RunOnDisplay("xdotool", {"type", "--delay", "5", text});
@@ -97,15 +100,21 @@ std::string describe(const QWidget* w) {
     return chain.empty() ? "no widget" : chain;
 }
 
+void closeIfOpen(const QPointer<QWidget>& window) {
+    if (window && window->isVisible()) window->close();
+}
+
 // Closes the modal window `w` with `key` typed as the user types it; false
-// when the key could not be typed to it. One still open a while later is
-// closed all the same: no test waits on a window nobody answers.
+// when the key could not be typed to it. One the key could not reach, or
+// still open a while after it, is closed all the same: no test waits on a
+// window nobody answers. Only once the wait for it has ended, so that a
+// failure's message tells of the window as it was.
 bool closeByKey(QWidget* w, const char* key = "Escape") {
     const QPointer<QWidget> window = w;
-    QTimer::singleShot(kAnswerMs, w, [window] {
-        if (window && window->isVisible()) window->close();
-    });
-    return shownActive(w) && typeKeys(key);
+    const bool typed = shownActive(w) && typeKeys(key);
+    if (typed) QTimer::singleShot(kAnswerMs, w, [window] { closeIfOpen(window); });
+    else closeIfOpen(window);
+    return typed;
 }
 
 class KeyboardTest : public TavAppTest {
@@ -122,6 +131,7 @@ public:
     }
     bool StartShown(std::vector<std::string> args = {"-Embedding"}) {
         if (!Start(std::move(args))) return false;
+        closeUnanswered();
         main = app->m_pMainFrame->widget();
         // The program's own dialogs, on the screen.
         guard.reset();
@@ -173,6 +183,28 @@ public:
 
     QWidget* main = nullptr;
     std::string plate, beam;
+
+private:
+    // A modal window nobody answers (one that came after the wait for it
+    // had ended) fails the test and is closed: no test waits on it for ever.
+    void closeUnanswered() {
+        unanswered_.setInterval(500);
+        QObject::connect(&unanswered_, &QTimer::timeout, [this] {
+            QWidget* w = modalUp();
+            if (w != lastModal_) {
+                lastModal_ = w;
+                upSince_.start();
+            } else if (w && upSince_.hasExpired(3 * kAnswerMs)) {
+                ADD_FAILURE() << "nobody answered the modal window " << describe(w);
+                w->close();
+                upSince_.start();
+            }
+        });
+        unanswered_.start();
+    }
+    QTimer unanswered_;
+    QPointer<QWidget> lastModal_;
+    QElapsedTimer upSince_;
 };
 
 // A way a window becomes active or goes, from a program started with
@@ -313,6 +345,46 @@ const Path kPaths[] = {
 
 INSTANTIATE_TEST_SUITE_P(Paths, KeyboardAfterActivationTest, ::testing::ValuesIn(kPaths),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An accelerator pressed twice before the program takes the first press (a
+// quick double press, a key's repeat on a busy machine): the first press's
+// dialog comes before the second one's turn, and blocks the frame's keys as
+// it blocks its menus; no second dialog opens, neither over the first nor
+// after it.
+class AcceleratorPressedTwiceTest : public KeyboardTest, public ::testing::WithParamInterface<Accelerator> {};
+
+void PrintTo(const Accelerator& a, std::ostream* os) { *os << a.keys; }
+
+TEST_P(AcceleratorPressedTwiceTest, OpensItsDialogOnce) {
+    ASSERT_TRUE(StartShown({plate}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened(plate); }, kAnswerMs));
+    settle();
+    // Every dialog that comes is closed as the user closes it.
+    std::vector<QPointer<QWidget>> dialogs;
+    std::string seen;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* w = modalUp();
+        if (!w || std::find(dialogs.begin(), dialogs.end(), w) != dialogs.end()) return;
+        dialogs.emplace_back(w);
+        seen += describe(w) + "'" + w->windowTitle().toStdString() + "'; ";
+        (void)closeByKey(w);
+    });
+    watch.start();
+    ASSERT_TRUE(typeKeys(GetParam().keys, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.empty() && !modalUp(); }, 3 * kAnswerMs));
+    settle();
+    EXPECT_FALSE(modalUp());
+    EXPECT_EQ(dialogs.size(), 1u) << GetParam().command << " opened " << dialogs.size() << " times: " << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AcceleratorPressedTwiceTest, ::testing::ValuesIn(kAccelerators),
+                         [](const auto& info) {
+                             std::string name = info.param.command;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 } // namespace
 
