@@ -5,6 +5,10 @@
 // only once its document opened.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <QDialog>
+
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -36,6 +40,17 @@ public:
 
 class MdiView : public View {};
 
+// A child that asks before it closes, when a test gives it the question.
+class AskingChild : public MdiChild {
+public:
+    static inline std::function<bool()> ask;
+
+protected:
+    void onClose() override {
+        if (!ask || ask()) MdiChild::onClose();
+    }
+};
+
 class MdiMain : public MdiFrame {};
 
 class MdiTest : public ::testing::Test {
@@ -52,7 +67,7 @@ protected:
         }));
         tmpl = app->addDocTemplate(std::make_unique<DocTemplate>(
             129, "\nPlate\nPlate\nPlate Files (*.arz)\n.arz\n\n", [] { return std::make_unique<MdiDoc>(); },
-            [] { return new MdiChild; }, [] { return new MdiView; }));
+            [] { return new AskingChild; }, [] { return new MdiView; }));
     }
     void TearDown() override {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -205,6 +220,33 @@ TEST_F(MdiTest, CtrlF4ClosesTheActiveChild) {
     ASSERT_EQ(main->mdiChildren().size(), 1u);
     EXPECT_EQ(main->activeChild(), a);
     EXPECT_EQ(Title(), "tav - a.arz");
+}
+
+// Ctrl+F4 pressed twice, the second press queued behind the first: the
+// first one's question is up when the second one's turn comes, and the second
+// belongs to the question, as a key typed while it shows does. One question,
+// not a second one over it.
+TEST_F(MdiTest, CtrlF4PressedTwiceAsksOnce) {
+    Open("/data/a.arz");
+    MdiChild* b = Open("/data/b.arz");
+    int asked = 0;
+    AskingChild::ask = [&asked] {
+        ++asked;
+        QDialog question;
+        QTimer::singleShot(0, &question, [&question] {
+            pumpEvents();   // what was queued behind the first press
+            question.reject();
+        });
+        question.exec();
+        return false;   // the user keeps the window
+    };
+    QTest::keyClick(b->activeView()->widget(), Qt::Key_F4, Qt::ControlModifier);
+    QTest::keyClick(b->activeView()->widget(), Qt::Key_F4, Qt::ControlModifier);
+    pumpEvents();
+    AskingChild::ask = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(main->mdiChildren().size(), 2u);
+    EXPECT_EQ(main->activeChild(), b);
 }
 
 TEST_F(MdiTest, TheSystemMenuOffersTheWindowKeys) {

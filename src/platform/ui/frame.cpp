@@ -100,9 +100,10 @@ private:
 };
 
 // The frame's own message for the window keys, posted so that they act from
-// the loop once the key handler has returned.
+// the loop once the key handler has returned (lParam: the modal windows shown
+// when the key came, as for an accelerator's command).
 constexpr u32 kMdiKey = 0x0112;
-constexpr WParam kNextChild = 1, kPreviousChild = 2, kSystemMenu = 3;
+constexpr WParam kNextChild = 1, kPreviousChild = 2, kSystemMenu = 3, kCloseChild = 4;
 // The command of an accelerator key (wParam: the command id, lParam: the
 // modal windows shown when the key came), posted like the window keys.
 constexpr u32 kKeyCommand = 0x0114;
@@ -445,10 +446,13 @@ struct MdiFrame::MdiImpl {
 };
 
 MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
-    addHandler(kMdiKey, [this](WParam w, LParam) {
-        if (blockedByModal(*this)) return LResult(0);
+    addHandler(kMdiKey, [this](WParam w, LParam modalsThen) {
+        if (blockedByModal(*this) || modalsThen != ModalCount::now()) return LResult(0);
         if (w == kSystemMenu) showChildSystemMenu();
-        else mdiNext(w == kPreviousChild);
+        // As its close box closes it: the child may ask, or refuse.
+        else if (w == kCloseChild) {
+            if (m_->active) m_->active->send(msg::Close);
+        } else mdiNext(w == kPreviousChild);
         return LResult(0);
     });
     // The Window menu's own commands; a program may replace them.
@@ -589,22 +593,15 @@ void MdiFrame::mdiNext(bool previous) {
 }
 
 bool MdiFrame::translateMdiKey(u32 k, u32 mods) {
-    MdiChild* child = m_->active;
-    if (!child) return false;
-    if (k == key::F6 && (mods == mod::Control || mods == (mod::Control | mod::Shift))) {
-        post(kMdiKey, mods & mod::Shift ? kPreviousChild : kNextChild);
-        return true;
-    }
-    if (k == key::F4 && mods == mod::Control) {
-        // As its close box closes it: the child may ask, or refuse.
-        child->post(msg::Close);
-        return true;
-    }
-    if (k == key::Subtract && mods == mod::Alt) {
-        post(kMdiKey, kSystemMenu);
-        return true;
-    }
-    return false;
+    if (!m_->active) return false;
+    WParam what = 0;
+    if (k == key::F6 && (mods == mod::Control || mods == (mod::Control | mod::Shift)))
+        what = mods & mod::Shift ? kPreviousChild : kNextChild;
+    else if (k == key::F4 && mods == mod::Control) what = kCloseChild;
+    else if (k == key::Subtract && mods == mod::Alt) what = kSystemMenu;
+    if (!what) return false;
+    post(kMdiKey, what, ModalCount::now());
+    return true;
 }
 
 void MdiFrame::showChildSystemMenu() {
@@ -854,7 +851,7 @@ void MdiChild::setUpSystemMenu() {
     menu->addSeparator();
     QAction* next = menu->addAction(QStringLiteral("Nex&t\tCtrl+F6"));
     QObject::connect(next, &QAction::triggered, sub, [this] {
-        if (frame_) frame_->post(kMdiKey, kNextChild);
+        if (frame_) frame_->post(kMdiKey, kNextChild, ModalCount::now());
     });
 }
 
