@@ -15,27 +15,11 @@
 #include "app/support/tavapp_bench.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "support/real_widgets.h"
 #include "support/screen_user.h"
 #include "support/test_files.h"
 
 namespace {
-
-// Counts the MDI child windows the toolkit shows.
-class ShowWatch : public QObject {
-public:
-    ShowWatch() {
-        plat::ensureGuiApplication();   // the command line is read as the program starts
-        qApp->installEventFilter(this);
-    }
-    ~ShowWatch() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && qobject_cast<QMdiSubWindow*>(o)) ++shown;
-        return false;
-    }
-};
 
 constexpr int kFileDoesNotExist = 6005;
 

@@ -27,6 +27,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/modal.h"
+#include "support/real_widgets.h"
 #include "support/screen_user.h"
 
 using namespace plat;
@@ -348,24 +349,6 @@ TEST_F(MdiTest, TheMaximisedChildsButtonsOnTheMenuBarWork) {
         }
     }
 }
-
-namespace {
-
-// Records every MDI child window the toolkit shows.
-class ShowWatch : public QObject {
-public:
-    ShowWatch() { qApp->installEventFilter(this); }
-    ~ShowWatch() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && qobject_cast<QMdiSubWindow*>(o)) ++shown;
-        return false;
-    }
-};
-
-} // namespace
 
 // A file that does not open leaves nothing on the screen, however it was asked for.
 TEST_F(MdiTest, NoChildShowsForAFileThatDoesNotOpen) {

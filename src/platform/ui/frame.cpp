@@ -139,6 +139,12 @@ private:
     static inline LParam shown_ = 0;
 };
 
+// Whether a key that came when `modalsThen` modal windows had been shown
+// still belongs to `frame` at its command's turn.
+bool keyStillFor(const Window& frame, LParam modalsThen) {
+    return !blockedByModal(frame) && modalsThen == ModalCount::now();
+}
+
 // A key's command whose turn comes while a modal window blocks the frame,
 // or after one came up since the key (the second of two presses queued
 // together, a repeat: the first one's dialog came between), is dropped, as
@@ -218,7 +224,7 @@ FrameWindow::FrameWindow() : f_(std::make_unique<FrameImpl>()) {
     setAutoDelete(true);
     installAccelerators();
     addHandler(kKeyCommand, [this](WParam w, LParam modalsThen) {
-        return blockedByModal(*this) || modalsThen != ModalCount::now() ? LResult(0) : send(msg::Command, w, 0);
+        return keyStillFor(*this, modalsThen) ? send(msg::Command, w, 0) : LResult(0);
     });
     // Help requests end in the main window's winHelp, whichever frame gets them.
     const auto helpFrame = [this]() -> FrameWindow& {
@@ -447,7 +453,7 @@ struct MdiFrame::MdiImpl {
 
 MdiFrame::MdiFrame() : m_(std::make_unique<MdiImpl>()) {
     addHandler(kMdiKey, [this](WParam w, LParam modalsThen) {
-        if (blockedByModal(*this) || modalsThen != ModalCount::now()) return LResult(0);
+        if (!keyStillFor(*this, modalsThen)) return LResult(0);
         if (w == kSystemMenu) showChildSystemMenu();
         // As its close box closes it: the child may ask, or refuse.
         else if (w == kCloseChild) {
